@@ -1,0 +1,127 @@
+#include "core/failure_frames.h"
+
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FailureFrames, RaiseResumesInnermostFrameAndReRaiseReachesOuter) {
+    RFailureFrame* const testFrame = gFailureChain;
+    RFailureFrame* outer = nullptr;
+    RFailureFrame* seenInInnerHandler = nullptr;
+    std::int16_t outerError = 0;
+    std::int32_t outerMessage = 0;
+    RGuarded(
+        [&] {
+            outer = gFailureChain;
+            RGuarded([&] { RaiseError(-36, 0x00800003); },
+                     [&](RFailureFrame& frame) {
+                         seenInInnerHandler = gFailureChain;
+                         EXPECT_EQ(frame.error, -36);
+                         EXPECT_EQ(frame.message, 0x00800003);
+                         RaiseError(frame.error, frame.message);
+                     });
+            ADD_FAILURE() << "the re-raise returned";
+        },
+        [&](RFailureFrame& frame) {
+            EXPECT_EQ(gFailureChain, testFrame);
+            outerError = frame.error;
+            outerMessage = frame.message;
+        });
+    EXPECT_EQ(seenInInnerHandler, outer);
+    EXPECT_EQ(outerError, -36);
+    EXPECT_EQ(outerMessage, 0x00800003);
+    EXPECT_EQ(gFailureChain, testFrame);
+}
+
+TEST(FailureFrames, BodyWithoutFailureSkipsHandlerAndRestoresChain) {
+    RFailureFrame* const before = gFailureChain;
+    bool handled = false;
+    int ran = 0;
+    RGuarded([&] { ++ran; }, [&](RFailureFrame&) { handled = true; });
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(gFailureChain, before);
+}
+
+TEST(FailureFrames, RaiseHelpers) {
+    int dummy = 0;
+    EXPECT_EQ(RTryCatch([] { RaiseIfError(0); }), 0);
+    EXPECT_EQ(RTryCatch([&] { RaiseIfNull(&dummy); }), 0);
+    EXPECT_EQ(RTryCatch([] { RaiseIfNull(nullptr); }), -5);
+    EXPECT_EQ(RTryCatch([] { RaiseIfError(17004); }), 17004);
+
+    std::int32_t message = -1;
+    EXPECT_EQ(RTryCatch([] { RaiseCancel(); }, &message), 0);
+    EXPECT_TRUE(IsCancel(0, message));
+    EXPECT_EQ(message, 130 << 16);
+}
+
+TEST(FailureFrames, BodyLeavingAFrameOpenRaisesMinus7AtTheClosingCheck) {
+    RFailureFrame* const before = gFailureChain;
+    RFailureFrame stray;
+    std::int16_t error = RTryCatch([&] {
+        RGuarded(
+            [&] {
+                stray.previous = gFailureChain;
+                gFailureChain = &stray;  // opened by hand and never closed
+            },
+            [](RFailureFrame&) { ADD_FAILURE() << "no failure was raised in the body"; });
+    });
+    EXPECT_EQ(error, -7);
+    EXPECT_EQ(gFailureChain, before);
+}
+
+TEST(FailureFrames, CheckCatchChain) {
+    RFailureFrame frame;
+    frame.previous = gFailureChain;
+    EXPECT_EQ(RTryCatch([&] { CheckCatchChain(frame); }), -7);  // the chain head is RTryCatch's frame
+    RFailureFrame outermost;                                     // opened with an empty chain: not checked
+    EXPECT_EQ(RTryCatch([&] { CheckCatchChain(outermost); }), 0);
+    RFailureFrame balanced;
+    balanced.previous = gFailureChain;
+    CheckCatchChain(balanced);
+}
+
+TEST(FailureFrames, ForeignCatchThatSwallowsAFailureKeepsTheChain) {
+    RFailureFrame* const before = gFailureChain;
+    bool handled = false;
+    RGuarded(
+        [&] {
+            RFailureFrame* mine = gFailureChain;
+            try {
+                RaiseError(-1, 0);
+            } catch (...) {
+            }
+            EXPECT_EQ(gFailureChain, mine);
+        },
+        [&](RFailureFrame&) { handled = true; });
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(gFailureChain, before);
+}
+
+TEST(FailureFrames, OtherExceptionsPassThroughAndUnlinkTheFrame) {
+    RFailureFrame* const before = gFailureChain;
+    EXPECT_THROW(RGuarded([] { throw std::runtime_error("not a failure"); }, [](RFailureFrame&) {}),
+                 std::runtime_error);
+    EXPECT_EQ(gFailureChain, before);
+}
+
+TEST(FailureFrames, HandlerMayOpenFramesOfItsOwn) {
+    std::int16_t inner = 0;
+    RGuarded([] { RaiseError(-39, 0); },
+             [&](RFailureFrame& frame) { inner = RTryCatch([&] { RaiseError(frame.error, 0); }); });
+    EXPECT_EQ(inner, -39);
+}
+
+TEST(FailureFramesDeathTest, RaiseWithNoFrameStopsTheProgram) {
+    EXPECT_DEATH(
+        {
+            gFailureChain = nullptr;
+            RaiseError(-1, 0);
+        },
+        "no failure frame open");
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// Test controls of the Win32 stand-in. Only tests include this header.
+#pragma once
+
+#include "platform/winapi/winapi.h"
+
+// Global memory: after `skip` more successful GlobalAlloc calls, the next
+// `count` calls fail. Keep the window to the calls a test makes: the C++
+// runtime and the test framework allocate through the same calls.
+void WinTestFailGlobalAlloc(int skip, int count);
+void WinTestClearGlobalAllocFailures();
+// The figure GlobalMemoryStatus reports as available page file.
+void WinTestSetAvailPageFile(SIZE_T bytes);
+void WinTestResetAvailPageFile();
+// Number of live global blocks, and the flags of the latest GlobalAlloc call.
+SIZE_T WinTestLiveGlobalBlocks();
+UINT WinTestLastGlobalAllocFlags();
+
+// The version GetVersionExA reports (Windows NT 4.00 by default).
+void WinTestSetVersion(DWORD platformId, DWORD major, DWORD minor, DWORD build);
+void WinTestResetVersion();
