@@ -98,3 +98,73 @@ using LPOSVERSIONINFOA = OSVERSIONINFOA*;
 
 // Fails (FALSE) unless dwOSVersionInfoSize is sizeof(OSVERSIONINFOA).
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info);
+
+// ---- Files (kernel) ----------------------------------------------------------
+// Over POSIX files. Paths are the program's Windows-1252 text: Linux paths work
+// as they are; Windows-form paths ("C:\dir\name", "\" separators) are mapped
+// onto Linux paths in one place (see WinPathToLinux).
+
+using HFILE = int;
+constexpr HFILE HFILE_ERROR = -1;
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
+
+constexpr DWORD GENERIC_READ = 0x80000000;
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+constexpr DWORD FILE_SHARE_READ = 0x00000001;
+constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_WRITE_FAULT = 29;
+constexpr DWORD ERROR_READ_FAULT = 30;
+constexpr DWORD ERROR_HANDLE_DISK_FULL = 39;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+
+struct SECURITY_ATTRIBUTES;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+struct OVERLAPPED;
+using LPOVERLAPPED = OVERLAPPED*;
+using LPDWORD = DWORD*;
+using PLONG = LONG*;
+
+DWORD WINAPI GetLastError();
+void WINAPI SetLastError(DWORD error);
+
+HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                          DWORD creation, DWORD flags, HANDLE templateFile);
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped);
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped);
+// The new position's low 32 bits (and the high ones through `high` when given).
+DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method);
+BOOL WINAPI SetEndOfFile(HANDLE file);
+DWORD WINAPI GetFileSize(HANDLE file, LPDWORD high);
+// Closes file handles (the only kernel objects the stand-in has so far).
+BOOL WINAPI CloseHandle(HANDLE object);
+BOOL WINAPI DeleteFileA(LPCSTR name);
+BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags);
+// Creates or truncates a file for writing; HFILE_ERROR on failure.
+HFILE WINAPI _lcreat(LPCSTR name, int attribute);
+HFILE WINAPI _lclose(HFILE file);
+
+// The Linux path of a program path, written as UTF-8 into `out` (NUL-terminated).
+// "\" becomes "/"; a drive prefix ("C:") is replaced by that drive's root
+// ("/" unless a test set another). Answers false when `out` is too small.
+bool WinPathToLinux(LPCSTR path, char* out, SIZE_T outSize);

@@ -18,3 +18,14 @@ UINT WinTestLastGlobalAllocFlags();
 // The version GetVersionExA reports (Windows NT 4.00 by default).
 void WinTestSetVersion(DWORD platformId, DWORD major, DWORD minor, DWORD build);
 void WinTestResetVersion();
+
+// ---- Files -------------------------------------------------------------------
+
+enum class WinTestFileCall { kOpen, kCreate, kRead, kWrite, kSeek, kSetEnd, kSize, kClose, kMove, kDelete };
+// After `skip` more successful calls of that kind, the next `count` fail.
+void WinTestFailFileCall(WinTestFileCall call, int skip, int count);
+void WinTestClearFileFailures();
+// The Linux folder that a drive letter's root maps onto ("/" by default); nil resets it.
+void WinTestSetDriveRoot(char drive, const char* linuxFolder);
+// Open file handles, for leak checks.
+SIZE_T WinTestOpenFileHandles();

@@ -1,0 +1,319 @@
+// Files over POSIX descriptors, with the results and error codes the program
+// expects of the Windows calls.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#include "platform/winapi/winapi.h"
+#include "platform/winapi/winapi_testing.h"
+
+namespace {
+
+constexpr std::uint32_t kFileMagic = 0x46494C45;  // 'FILE'
+
+struct FileRecord {
+    std::uint32_t magic = kFileMagic;
+    int fd = -1;
+    DWORD access = 0;
+};
+
+std::set<FileRecord*>& LiveFiles() {
+    static std::set<FileRecord*> files;
+    return files;
+}
+
+std::vector<HANDLE>& LegacyHandles() {
+    static std::vector<HANDLE> handles;
+    return handles;
+}
+
+DWORD gLastError = ERROR_SUCCESS;
+
+struct Failures {
+    int skip = 0;
+    int count = 0;
+};
+constexpr int kCallKinds = static_cast<int>(WinTestFileCall::kDelete) + 1;
+Failures gFailures[kCallKinds];
+
+bool Injected(WinTestFileCall call) {
+    Failures& f = gFailures[static_cast<int>(call)];
+    if (f.count <= 0) return false;
+    if (f.skip > 0) {
+        --f.skip;
+        return false;
+    }
+    --f.count;
+    return true;
+}
+
+DWORD ErrorFromErrno(int error) {
+    switch (error) {
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS:
+            return ERROR_ACCESS_DENIED;
+        case EBADF:
+            return ERROR_INVALID_HANDLE;
+        case EEXIST:
+            return ERROR_FILE_EXISTS;
+        case ENOSPC:
+            return ERROR_HANDLE_DISK_FULL;
+        case EINVAL:
+            return ERROR_INVALID_PARAMETER;
+        default:
+            return ERROR_ACCESS_DENIED;
+    }
+}
+
+bool Fail(DWORD error) {
+    gLastError = error;
+    return false;
+}
+
+FileRecord* Live(HANDLE handle) {
+    auto* record = static_cast<FileRecord*>(handle);
+    if (!record || handle == INVALID_HANDLE_VALUE || !LiveFiles().count(record)) return nullptr;
+    return record;
+}
+
+bool LinuxPath(LPCSTR name, char (&out)[PATH_MAX]) {
+    if (!name || !*name) return Fail(ERROR_PATH_NOT_FOUND);
+    if (!WinPathToLinux(name, out, sizeof out)) return Fail(ERROR_PATH_NOT_FOUND);
+    return true;
+}
+
+}  // namespace
+
+DWORD WINAPI GetLastError() { return gLastError; }
+void WINAPI SetLastError(DWORD error) { gLastError = error; }
+
+HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD, HANDLE) {
+    char path[PATH_MAX];
+    if (!LinuxPath(name, path)) return INVALID_HANDLE_VALUE;
+    if (Injected(WinTestFileCall::kOpen)) {
+        Fail(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    int flags = O_CLOEXEC;
+    bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
+    flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+    switch (creation) {
+        case CREATE_NEW:
+            flags |= O_CREAT | O_EXCL;
+            break;
+        case CREATE_ALWAYS:
+            flags |= O_CREAT | O_TRUNC;
+            break;
+        case OPEN_EXISTING:
+            break;
+        case OPEN_ALWAYS:
+            flags |= O_CREAT;
+            break;
+        case TRUNCATE_EXISTING:
+            flags |= O_TRUNC;
+            break;
+        default:
+            Fail(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
+    }
+    int fd = ::open(path, flags, 0666);
+    if (fd < 0) {
+        Fail(ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    // Windows refuses to open a folder as a file.
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        Fail(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto* record = new FileRecord;
+    record->fd = fd;
+    record->access = access;
+    LiveFiles().insert(record);
+    gLastError = ERROR_SUCCESS;
+    return record;
+}
+
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED) {
+    if (read) *read = 0;
+    FileRecord* record = Live(file);
+    if (!record) return Fail(ERROR_INVALID_HANDLE);
+    if (Injected(WinTestFileCall::kRead)) return Fail(ERROR_READ_FAULT);
+    DWORD total = 0;
+    while (total < toRead) {
+        ssize_t n = ::read(record->fd, static_cast<char*>(buffer) + total, toRead - total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail(ErrorFromErrno(errno));
+        }
+        if (n == 0) break;
+        total += static_cast<DWORD>(n);
+    }
+    if (read) *read = total;
+    return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED) {
+    if (written) *written = 0;
+    FileRecord* record = Live(file);
+    if (!record) return Fail(ERROR_INVALID_HANDLE);
+    if (Injected(WinTestFileCall::kWrite)) return Fail(ERROR_WRITE_FAULT);
+    DWORD total = 0;
+    while (total < toWrite) {
+        ssize_t n = ::write(record->fd, static_cast<const char*>(buffer) + total, toWrite - total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (written) *written = total;
+            return Fail(ErrorFromErrno(errno));
+        }
+        total += static_cast<DWORD>(n);
+    }
+    if (written) *written = total;
+    return TRUE;
+}
+
+DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method) {
+    FileRecord* record = Live(file);
+    if (!record) {
+        Fail(ERROR_INVALID_HANDLE);
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (Injected(WinTestFileCall::kSeek)) {
+        Fail(ERROR_ACCESS_DENIED);
+        return INVALID_SET_FILE_POINTER;
+    }
+    // Without `high` the distance is a signed 32-bit number.
+    std::int64_t move = high ? static_cast<std::int64_t>((std::uint64_t(std::uint32_t(*high)) << 32) |
+                                                         std::uint32_t(distance))
+                             : distance;
+    int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
+    if (whence < 0) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    off_t base = 0;
+    if (whence == SEEK_CUR) base = ::lseek(record->fd, 0, SEEK_CUR);
+    if (whence == SEEK_END) {
+        struct stat info;
+        base = ::fstat(record->fd, &info) == 0 ? info.st_size : -1;
+    }
+    if (base < 0 || base + move < 0) {
+        Fail(ERROR_NEGATIVE_SEEK);
+        return INVALID_SET_FILE_POINTER;
+    }
+    off_t position = ::lseek(record->fd, base + move, SEEK_SET);
+    if (position < 0) {
+        Fail(ErrorFromErrno(errno));
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (high) *high = static_cast<LONG>(static_cast<std::uint64_t>(position) >> 32);
+    gLastError = ERROR_SUCCESS;
+    return static_cast<DWORD>(static_cast<std::uint64_t>(position) & 0xFFFFFFFFu);
+}
+
+BOOL WINAPI SetEndOfFile(HANDLE file) {
+    FileRecord* record = Live(file);
+    if (!record) return Fail(ERROR_INVALID_HANDLE);
+    if (Injected(WinTestFileCall::kSetEnd)) return Fail(ERROR_ACCESS_DENIED);
+    off_t position = ::lseek(record->fd, 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(record->fd, position) != 0) return Fail(ErrorFromErrno(errno));
+    return TRUE;
+}
+
+DWORD WINAPI GetFileSize(HANDLE file, LPDWORD high) {
+    FileRecord* record = Live(file);
+    if (!record) {
+        Fail(ERROR_INVALID_HANDLE);
+        return INVALID_FILE_SIZE;
+    }
+    struct stat info;
+    if (Injected(WinTestFileCall::kSize) || ::fstat(record->fd, &info) != 0) {
+        Fail(ERROR_ACCESS_DENIED);
+        return INVALID_FILE_SIZE;
+    }
+    auto size = static_cast<std::uint64_t>(info.st_size);
+    if (high) *high = static_cast<DWORD>(size >> 32);
+    gLastError = ERROR_SUCCESS;
+    return static_cast<DWORD>(size & 0xFFFFFFFFu);
+}
+
+BOOL WINAPI CloseHandle(HANDLE object) {
+    FileRecord* record = Live(object);
+    if (!record) return Fail(ERROR_INVALID_HANDLE);
+    LiveFiles().erase(record);
+    bool injected = Injected(WinTestFileCall::kClose);
+    int result = ::close(record->fd);
+    delete record;
+    if (injected || result != 0) return Fail(ERROR_ACCESS_DENIED);
+    return TRUE;
+}
+
+BOOL WINAPI DeleteFileA(LPCSTR name) {
+    char path[PATH_MAX];
+    if (!LinuxPath(name, path)) return FALSE;
+    if (Injected(WinTestFileCall::kDelete)) return Fail(ERROR_ACCESS_DENIED);
+    if (::unlink(path) != 0) return Fail(ErrorFromErrno(errno));
+    return TRUE;
+}
+
+BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
+    char from[PATH_MAX], to[PATH_MAX];
+    if (!LinuxPath(existing, from) || !LinuxPath(replacement, to)) return FALSE;
+    if (Injected(WinTestFileCall::kMove)) return Fail(ERROR_ACCESS_DENIED);
+    struct stat info;
+    if (!(flags & MOVEFILE_REPLACE_EXISTING) && ::stat(to, &info) == 0) return Fail(ERROR_ALREADY_EXISTS);
+    if (::rename(from, to) != 0) return Fail(ErrorFromErrno(errno));
+    return TRUE;
+}
+
+HFILE WINAPI _lcreat(LPCSTR name, int) {
+    if (Injected(WinTestFileCall::kCreate)) {
+        Fail(ERROR_ACCESS_DENIED);
+        return HFILE_ERROR;
+    }
+    HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return HFILE_ERROR;
+    std::vector<HANDLE>& handles = LegacyHandles();
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        if (!handles[i]) {
+            handles[i] = handle;
+            return static_cast<HFILE>(i + 1);
+        }
+    }
+    handles.push_back(handle);
+    return static_cast<HFILE>(handles.size());
+}
+
+HFILE WINAPI _lclose(HFILE file) {
+    std::vector<HANDLE>& handles = LegacyHandles();
+    if (file < 1 || static_cast<std::size_t>(file) > handles.size() || !handles[file - 1]) return HFILE_ERROR;
+    HANDLE handle = handles[file - 1];
+    handles[file - 1] = nullptr;
+    return CloseHandle(handle) ? 0 : HFILE_ERROR;
+}
+
+void WinTestFailFileCall(WinTestFileCall call, int skip, int count) {
+    gFailures[static_cast<int>(call)] = {skip < 0 ? 0 : skip, count < 0 ? 0 : count};
+}
+
+void WinTestClearFileFailures() {
+    for (Failures& f : gFailures) f = {};
+}
+
+SIZE_T WinTestOpenFileHandles() { return LiveFiles().size(); }

@@ -1,0 +1,182 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/winapi/winapi.h"
+#include "platform/winapi/winapi_testing.h"
+
+namespace {
+
+class Files : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kestrin-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        handlesBefore_ = WinTestOpenFileHandles();
+    }
+    void TearDown() override {
+        WinTestClearFileFailures();
+        WinTestSetDriveRoot('C', nullptr);
+        EXPECT_EQ(WinTestOpenFileHandles(), handlesBefore_);
+        std::string command = "rm -rf '" + dir_ + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    std::string Path(const char* name) const { return dir_ + "/" + name; }
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    static void Put(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    std::string dir_;
+    SIZE_T handlesBefore_ = 0;
+};
+
+TEST_F(Files, WriteSeekReadAndSize) {
+    HANDLE file = CreateFileA(Path("a.bin").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(file, "0123456789", 10, &done, nullptr));
+    EXPECT_EQ(done, 10u);
+    EXPECT_EQ(GetFileSize(file, nullptr), 10u);
+    EXPECT_EQ(SetFilePointer(file, 2, nullptr, FILE_BEGIN), 2u);
+    EXPECT_EQ(SetFilePointer(file, 3, nullptr, FILE_CURRENT), 5u);
+    EXPECT_EQ(SetFilePointer(file, -1, nullptr, FILE_END), 9u);
+    char buffer[16] = {};
+    ASSERT_TRUE(ReadFile(file, buffer, 16, &done, nullptr));
+    EXPECT_EQ(done, 1u);
+    EXPECT_EQ(buffer[0], '9');
+    ASSERT_TRUE(ReadFile(file, buffer, 16, &done, nullptr));  // at the end: success, no bytes
+    EXPECT_EQ(done, 0u);
+
+    EXPECT_EQ(SetFilePointer(file, -20, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+    EXPECT_EQ(SetFilePointer(file, 4, nullptr, FILE_BEGIN), 4u);
+    ASSERT_TRUE(SetEndOfFile(file));
+    EXPECT_EQ(GetFileSize(file, nullptr), 4u);
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_EQ(Contents(Path("a.bin")), "0123");
+    EXPECT_FALSE(CloseHandle(file));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Files, OpeningModes) {
+    const std::string missing = Path("missing.txt");
+    EXPECT_EQ(CreateFileA(missing.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(CreateFileA(dir_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);  // a folder is not a file
+
+    Put(Path("r.txt"), "abc");
+    HANDLE reader = CreateFileA(Path("r.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    DWORD done = 7;
+    EXPECT_FALSE(WriteFile(reader, "x", 1, &done, nullptr));  // not opened for writing
+    EXPECT_EQ(done, 0u);
+    CloseHandle(reader);
+
+    HANDLE writer = CreateFileA(Path("r.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    char byte;
+    EXPECT_FALSE(ReadFile(writer, &byte, 1, &done, nullptr));  // a write-only handle cannot read
+    CloseHandle(writer);
+
+    EXPECT_EQ(CreateFileA(Path("r.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+}
+
+TEST_F(Files, LegacyCreateDeleteAndMove) {
+    Put(Path("old.txt"), "old contents");
+    HFILE created = _lcreat(Path("old.txt").c_str(), 0);  // truncates
+    ASSERT_NE(created, HFILE_ERROR);
+    EXPECT_EQ(_lclose(created), 0);
+    EXPECT_EQ(_lclose(created), HFILE_ERROR);
+    EXPECT_EQ(Contents(Path("old.txt")), "");
+
+    Put(Path("new.txt"), "new");
+    EXPECT_FALSE(MoveFileExA(Path("new.txt").c_str(), Path("old.txt").c_str(), 0));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(MoveFileExA(Path("new.txt").c_str(), Path("old.txt").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(Contents(Path("old.txt")), "new");
+    EXPECT_TRUE(DeleteFileA(Path("old.txt").c_str()));
+    EXPECT_FALSE(DeleteFileA(Path("old.txt").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Files, WindowsFormPathsMapOntoLinuxPaths) {
+    struct Case {
+        const char* path;
+        const char* expected;
+    };
+    WinTestSetDriveRoot('C', "/srv/c");
+    const Case cases[] = {
+        {"/home/user/a.kst", "/home/user/a.kst"},
+        {"relative/name", "relative/name"},
+        {"dir\\sub\\x.txt", "dir/sub/x.txt"},
+        {"C:\\docs\\a.txt", "/srv/c/docs/a.txt"},
+        {"c:/docs/a.txt", "/srv/c/docs/a.txt"},
+        {"C:", "/srv/c"},
+        {"D:\\y.txt", "/y.txt"},
+        {"caf\xe9 \x80.txt", "caf\xc3\xa9 \xe2\x82\xac.txt"},
+    };
+    for (const Case& c : cases) {
+        char out[256];
+        ASSERT_TRUE(WinPathToLinux(c.path, out, sizeof out)) << c.path;
+        EXPECT_STREQ(out, c.expected) << c.path;
+    }
+    char tiny[4];
+    EXPECT_FALSE(WinPathToLinux("abcdef", tiny, sizeof tiny));
+
+    // A drive path reaches the file it names.
+    WinTestSetDriveRoot('C', dir_.c_str());
+    Put(Path("mapped.txt"), "hi");
+    HANDLE file = CreateFileA("C:\\mapped.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileSize(file, nullptr), 2u);
+    CloseHandle(file);
+}
+
+TEST_F(Files, FaultInjection) {
+    HANDLE file = CreateFileA(Path("f.bin").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                              nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    WinTestFailFileCall(WinTestFileCall::kWrite, 1, 1);
+    EXPECT_TRUE(WriteFile(file, "ab", 2, &done, nullptr));
+    EXPECT_FALSE(WriteFile(file, "cd", 2, &done, nullptr));
+    EXPECT_TRUE(WriteFile(file, "ef", 2, &done, nullptr));
+    EXPECT_EQ(GetFileSize(file, nullptr), 4u);
+
+    WinTestFailFileCall(WinTestFileCall::kRead, 0, 1);
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    char buffer[4];
+    EXPECT_FALSE(ReadFile(file, buffer, 4, &done, nullptr));
+    WinTestFailFileCall(WinTestFileCall::kSeek, 0, 1);
+    EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+    WinTestFailFileCall(WinTestFileCall::kSize, 0, 1);
+    EXPECT_EQ(GetFileSize(file, nullptr), INVALID_FILE_SIZE);
+    WinTestFailFileCall(WinTestFileCall::kClose, 0, 1);
+    EXPECT_FALSE(CloseHandle(file));  // reported, but the handle is gone all the same
+
+    WinTestFailFileCall(WinTestFileCall::kOpen, 0, 1);
+    EXPECT_EQ(CreateFileA(Path("f.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    WinTestFailFileCall(WinTestFileCall::kCreate, 0, 1);
+    EXPECT_EQ(_lcreat(Path("g.bin").c_str(), 0), HFILE_ERROR);
+}
+
+}  // namespace
