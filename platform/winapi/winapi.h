@@ -98,3 +98,9 @@ using LPOSVERSIONINFOA = OSVERSIONINFOA*;
 
 // Fails (FALSE) unless dwOSVersionInfoSize is sizeof(OSVERSIONINFOA).
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info);
+
+// ---- Time (kernel) -----------------------------------------------------------
+
+// Milliseconds since the stand-in was loaded (wrapping at 2^32), unless a test
+// set the clock.
+DWORD WINAPI GetTickCount();

@@ -18,3 +18,10 @@ UINT WinTestLastGlobalAllocFlags();
 // The version GetVersionExA reports (Windows NT 4.00 by default).
 void WinTestSetVersion(DWORD platformId, DWORD major, DWORD minor, DWORD build);
 void WinTestResetVersion();
+
+// The tick clock: WinTestSetTickCount makes GetTickCount answer that value
+// until the test moves it (WinTestAdvanceTickCount, which sets the clock at its
+// current value first when it runs free) or lets it run free again.
+void WinTestSetTickCount(DWORD milliseconds);
+void WinTestAdvanceTickCount(DWORD milliseconds);
+void WinTestReleaseTickCount();
