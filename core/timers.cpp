@@ -10,7 +10,9 @@ constinit std::uint32_t gEarliestDue = kNoDueTick;
 
 namespace {
 
-RTimer* TimerAt(std::int32_t i) { return static_cast<RTimer*>(gTimers->At(i)); }
+RTimer* TimerAt(std::int32_t i) {
+    return static_cast<RTimer*>(gTimers->At(i));
+}
 
 void RecomputeEarliestDue() {
     gEarliestDue = kNoDueTick;

@@ -14,7 +14,7 @@
 #include "core/ptr_list.h"
 
 class RTimer {
-public:
+  public:
     using Callback = bool (*)(RTimer* timer, void* data);
 
     // Due at now + interval; appended to gTimers (which it creates when needed).
@@ -34,7 +34,7 @@ public:
     std::uint32_t DueTick() const { return due_; }
     void* Data() const { return data_; }
 
-private:
+  private:
     std::uint32_t interval_ = 0;
     std::uint32_t due_ = 0;
     Callback callback_ = nullptr;

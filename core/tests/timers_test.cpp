@@ -13,7 +13,7 @@ namespace {
 
 // Timers run on the stand-in's clock, one framework tick being 16 ms.
 class Timers : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(gTimers, nullptr);
         SetTick(100);
@@ -30,7 +30,7 @@ protected:
         RunDueTimers();
     }
 
-private:
+  private:
     std::uint64_t smallBefore_ = 0;
 };
 
@@ -79,7 +79,8 @@ TEST_F(Timers, FalseOnTheThirdCallDeletesTheTimerAndTheList) {
     Probe probe;
     probe.stopAt = 3;
     new RTimer(1, Record, &probe);
-    for (std::uint32_t tick = 102; tick <= 110; ++tick) RunAt(tick);
+    for (std::uint32_t tick = 102; tick <= 110; ++tick)
+        RunAt(tick);
     EXPECT_EQ(probe.calls, (std::vector<std::uint32_t>{102, 104, 106}));
     EXPECT_EQ(gTimers, nullptr);
     EXPECT_EQ(gEarliestDue, 0xFFFFFFFFu);
@@ -108,7 +109,8 @@ TEST_F(Timers, WalkSurvivesTimersDeletingThemselvesAndOthers) {
     order.clear();
     RunAt(106);
     EXPECT_EQ(order, (std::vector<int>{3, 4, 4}));
-    while (gTimers) delete static_cast<RTimer*>(gTimers->Last());
+    while (gTimers)
+        delete static_cast<RTimer*>(gTimers->Last());
 }
 
 TEST_F(Timers, TimerWithoutCallbackOnlyMovesOn) {

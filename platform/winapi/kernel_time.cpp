@@ -16,7 +16,8 @@ constinit std::uint64_t gStartMs = 0;
 std::uint64_t MonotonicMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+           static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
 }
 
 }  // namespace
@@ -41,4 +42,6 @@ void WinTestAdvanceTickCount(DWORD milliseconds) {
     gSetTicks += milliseconds;
 }
 
-void WinTestReleaseTickCount() { gClockSet = false; }
+void WinTestReleaseTickCount() {
+    gClockSet = false;
+}
