@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -79,6 +80,8 @@ struct Schedule {
     int steps;
     const char* expected;  // A, B: a worker step; P: an application turn; a, b: a worker ended
 };
+
+void PrintTo(const Schedule& schedule, std::ostream* out) { *out << schedule.name; }
 
 struct Worker {
     const Schedule* schedule = nullptr;
