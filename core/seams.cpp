@@ -13,3 +13,54 @@ bool DefaultIsWin32s() {
 constinit IsWin32sFn IsWin32s = DefaultIsWin32s;
 
 }  // namespace seam
+
+// ---- Ticks, failure reports, commands and view focus (timers and threads) ----
+
+#include <cstdio>
+
+#include "core/failure_frames.h"
+
+namespace seam {
+
+std::uint32_t DefaultCurrentTicks() { return GetTickCount() / 16; }
+constinit CurrentTicksFn CurrentTicks = DefaultCurrentTicks;
+
+namespace {
+constinit std::int32_t gReportCount = 0;
+constinit std::int16_t gLastReportError = 0;
+constinit std::int32_t gLastReportMessage = 0;
+constinit RView* gDefaultFocusView = nullptr;
+}  // namespace
+
+void DefaultReportFailure(std::int16_t error, std::int32_t message) {
+    if (IsCancel(error, message)) return;
+    ++gReportCount;
+    gLastReportError = error;
+    gLastReportMessage = message;
+    std::fprintf(stderr, "kestrin: failure %d (message 0x%08x)\n", error, static_cast<unsigned>(message));
+}
+constinit ReportFailureFn ReportFailure = DefaultReportFailure;
+
+std::int32_t DefaultReportedFailureCount() { return gReportCount; }
+
+void DefaultLastReportedFailure(std::int16_t* error, std::int32_t* message) {
+    if (error) *error = gLastReportError;
+    if (message) *message = gLastReportMessage;
+}
+
+void DefaultPostThreadFailureCommand(std::int16_t error, std::int32_t message) { ReportFailure(error, message); }
+constinit PostThreadFailureCommandFn PostThreadFailureCommand = DefaultPostThreadFailureCommand;
+
+RViewRef* DefaultGetViewRef(RView*) { return nullptr; }
+void DefaultViewRefOperation(RViewRef*) {}
+constinit GetViewRefFn GetViewRef = DefaultGetViewRef;
+constinit ViewRefFn ViewRefAddRef = DefaultViewRefOperation;
+constinit ViewRefFn ViewRefRelease = DefaultViewRefOperation;
+constinit ViewRefFn ViewRefFocus = DefaultViewRefOperation;
+
+RView* DefaultFocusView() { return gDefaultFocusView; }
+void DefaultClearFocusView() { gDefaultFocusView = nullptr; }
+constinit FocusViewFn FocusView = DefaultFocusView;
+constinit ClearFocusViewFn ClearFocusView = DefaultClearFocusView;
+
+}  // namespace seam

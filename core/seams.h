@@ -28,3 +28,56 @@ private:
     Fn& slot_;
     Fn saved_;
 };
+
+// ---- Ticks, failure reports, commands and view focus (timers and threads) ----
+
+#include <cstdint>
+
+class RView;     // a view of the application framework
+class RViewRef;  // the framework's counted weak reference to a view
+
+namespace seam {
+
+// The framework tick: milliseconds / 16.
+using CurrentTicksFn = std::uint32_t (*)();
+extern CurrentTicksFn CurrentTicks;
+std::uint32_t DefaultCurrentTicks();
+
+// The application's failure report. The default ignores the user-cancel
+// failure and records and logs every other one.
+using ReportFailureFn = void (*)(std::int16_t error, std::int32_t message);
+extern ReportFailureFn ReportFailure;
+void DefaultReportFailure(std::int16_t error, std::int32_t message);
+// What the default report has recorded: the number of reports and the last one.
+std::int32_t DefaultReportedFailureCount();
+void DefaultLastReportedFailure(std::int16_t* error, std::int32_t* message);
+
+// Posts a thread-failure command (error, message) to the application, whose
+// performing passes both to the failure report. The default reports at once.
+using PostThreadFailureCommandFn = void (*)(std::int16_t error, std::int32_t message);
+extern PostThreadFailureCommandFn PostThreadFailureCommand;
+void DefaultPostThreadFailureCommand(std::int16_t error, std::int32_t message);
+
+// A view's weak reference (nil for nil), and the reference's add, release and
+// focus (focus the view, or let the application drop the focus when the view
+// is gone). Without the framework there are no views: the defaults answer nil
+// and do nothing.
+using GetViewRefFn = RViewRef* (*)(RView* view);
+extern GetViewRefFn GetViewRef;
+using ViewRefFn = void (*)(RViewRef* ref);
+extern ViewRefFn ViewRefAddRef;
+extern ViewRefFn ViewRefRelease;
+extern ViewRefFn ViewRefFocus;
+RViewRef* DefaultGetViewRef(RView* view);
+void DefaultViewRefOperation(RViewRef* ref);
+
+// The focus-view global: the view that has the drawing focus, nil when none.
+// The default is a plain global that nothing but ClearFocusView changes.
+using FocusViewFn = RView* (*)();
+extern FocusViewFn FocusView;
+using ClearFocusViewFn = void (*)();
+extern ClearFocusViewFn ClearFocusView;
+RView* DefaultFocusView();
+void DefaultClearFocusView();
+
+}  // namespace seam

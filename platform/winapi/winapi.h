@@ -168,3 +168,9 @@ HFILE WINAPI _lclose(HFILE file);
 // "\" becomes "/"; a drive prefix ("C:") is replaced by that drive's root
 // ("/" unless a test set another). Answers false when `out` is too small.
 bool WinPathToLinux(LPCSTR path, char* out, SIZE_T outSize);
+
+// ---- Time (kernel) -----------------------------------------------------------
+
+// Milliseconds since the stand-in was loaded (wrapping at 2^32), unless a test
+// set the clock.
+DWORD WINAPI GetTickCount();

@@ -29,3 +29,12 @@ void WinTestClearFileFailures();
 void WinTestSetDriveRoot(char drive, const char* linuxFolder);
 // Open file handles, for leak checks.
 SIZE_T WinTestOpenFileHandles();
+
+// ---- Time --------------------------------------------------------------------
+
+// The tick clock: WinTestSetTickCount makes GetTickCount answer that value
+// until the test moves it (WinTestAdvanceTickCount, which sets the clock at its
+// current value first when it runs free) or lets it run free again.
+void WinTestSetTickCount(DWORD milliseconds);
+void WinTestAdvanceTickCount(DWORD milliseconds);
+void WinTestReleaseTickCount();
