@@ -59,7 +59,7 @@ void MakeStockObjects(State& state) {
     bitmap->stock = true;
     bitmap->surface.pixels[0] = RGB(255, 255, 255);
     state.defaultBitmap = bitmap.get();
-    state.objects.emplace(bitmap->Handle(), bitmap.release());
+    state.objects.emplace(state.defaultBitmap->Handle(), bitmap.release());
 }
 
 }  // namespace
