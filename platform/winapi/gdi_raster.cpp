@@ -76,7 +76,9 @@ Paint RealiseBrush(DC& dc, const Brush* brush) {
         case BrushStyle::Pattern:
             paint.width = brush->patternWidth;
             paint.height = brush->patternHeight;
-            for (COLORREF c : brush->pattern) paint.colors.push_back(MatchColor(dc, c));
+            // Pattern colours match like DIB pixels: the nearest entry of the selected palette.
+            for (COLORREF c : brush->pattern)
+                paint.colors.push_back(MatchColor(dc, PALETTERGB(GetRValue(c), GetGValue(c), GetBValue(c))));
             break;
     }
     return paint;

@@ -738,6 +738,18 @@ TEST_F(PaletteScreenTest, ColoursSnapToTheSelectedPalette) {
     info.bmiHeader.biBitCount = 24;
     HBITMAP device = Own(CreateDIBitmap(dc_, &info.bmiHeader, CBM_INIT, pixels, &info, DIB_RGB_COLORS));
     EXPECT_EQ(WinTestReadSurface(device).At(0, 0), RGB(51, 153, 0));
+    // A DIB pattern brush of cube colours, as dithering makes them, keeps them.
+    HGLOBAL packed = GlobalAlloc(GHND, 40 + 4);
+    auto* bytes = static_cast<BYTE*>(GlobalLock(packed));
+    std::memcpy(bytes, &info.bmiHeader, 40);
+    bytes[40] = 153;  // blue
+    bytes[41] = 102;  // green
+    bytes[42] = 51;   // red
+    GlobalUnlock(packed);
+    SelectObject(dc_, Own(CreateDIBPatternBrush(packed, DIB_RGB_COLORS)));
+    GlobalFree(packed);
+    PatBlt(dc_, 0, 0, 2, 2, PATCOPY);
+    EXPECT_EQ(At(1, 1), RGB(51, 102, 153));
     SelectPalette(dc_, previous, FALSE);
 }
 
