@@ -238,7 +238,8 @@ TEST_F(GdiTest, EveryRop2CombinesPenAndDestination) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rop);
         SetPixel(dc_, 2, 2, D);
-        EXPECT_EQ(SetROP2(dc_, c.rop), GetROP2(dc_));
+        EXPECT_EQ(SetROP2(dc_, c.rop), R2_COPYPEN);  // answers the mode it replaces
+        EXPECT_EQ(GetROP2(dc_), c.rop);
         MoveToEx(dc_, 2, 2, nullptr);
         LineTo(dc_, 3, 2);
         EXPECT_EQ(At(2, 2), c.expected);
