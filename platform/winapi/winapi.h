@@ -174,3 +174,304 @@ bool WinPathToLinux(LPCSTR path, char* out, SIZE_T outSize);
 // Milliseconds since the stand-in was loaded (wrapping at 2^32), unless a test
 // set the clock.
 DWORD WINAPI GetTickCount();
+
+// ---- GDI: device contexts, objects, drawing (gdi, user) ----------------------
+//
+// Device contexts draw into 32-bit memory surfaces (one COLORREF a pixel). The
+// pixel rules (which pixels a primitive touches) are written down in the
+// folder's README. Handles of GDI objects derive from HGDIOBJ__, so HPEN,
+// HBRUSH, HBITMAP, HRGN and HPALETTE convert to HGDIOBJ and HANDLE without
+// casts; SelectObject answers an HGDIOBJ that the caller casts back.
+
+struct HGDIOBJ__ {};
+struct HPEN__ : HGDIOBJ__ {};
+struct HBRUSH__ : HGDIOBJ__ {};
+struct HBITMAP__ : HGDIOBJ__ {};
+struct HRGN__ : HGDIOBJ__ {};
+struct HPALETTE__ : HGDIOBJ__ {};
+struct HDC__ {};
+struct HWND__ {};
+
+using HGDIOBJ = HGDIOBJ__*;
+using HPEN = HPEN__*;
+using HBRUSH = HBRUSH__*;
+using HBITMAP = HBITMAP__*;
+using HRGN = HRGN__*;
+using HPALETTE = HPALETTE__*;
+using HDC = HDC__*;
+using HWND = HWND__*;
+
+using COLORREF = DWORD;
+
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
+    return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
+}
+// Matched to the nearest entry of the selected palette on palette devices.
+constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) { return 0x02000000u | RGB(r, g, b); }
+// Entry `index` of the selected palette.
+constexpr COLORREF PALETTEINDEX(WORD index) { return 0x01000000u | index; }
+constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
+constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
+constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+struct POINT {
+    LONG x = 0;
+    LONG y = 0;
+};
+using LPPOINT = POINT*;
+
+struct SIZE {
+    LONG cx = 0;
+    LONG cy = 0;
+};
+using LPSIZE = SIZE*;
+
+// Right and bottom are exclusive.
+struct RECT {
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
+};
+using LPRECT = RECT*;
+
+// Stock objects (GetStockObject). Never counted, never deleted.
+constexpr int WHITE_BRUSH = 0;
+constexpr int LTGRAY_BRUSH = 1;
+constexpr int GRAY_BRUSH = 2;
+constexpr int DKGRAY_BRUSH = 3;
+constexpr int BLACK_BRUSH = 4;
+constexpr int NULL_BRUSH = 5;
+constexpr int HOLLOW_BRUSH = NULL_BRUSH;
+constexpr int WHITE_PEN = 6;
+constexpr int BLACK_PEN = 7;
+constexpr int NULL_PEN = 8;
+constexpr int DEFAULT_PALETTE = 15;
+
+// Pen styles.
+constexpr int PS_SOLID = 0;
+constexpr int PS_DASH = 1;
+constexpr int PS_DOT = 2;
+constexpr int PS_NULL = 5;
+
+// Hatch styles (CreateHatchBrush).
+constexpr int HS_HORIZONTAL = 0;
+constexpr int HS_VERTICAL = 1;
+constexpr int HS_FDIAGONAL = 2;
+constexpr int HS_BDIAGONAL = 3;
+constexpr int HS_CROSS = 4;
+constexpr int HS_DIAGCROSS = 5;
+
+// Binary raster operations (SetROP2).
+constexpr int R2_BLACK = 1;
+constexpr int R2_NOTMERGEPEN = 2;
+constexpr int R2_MASKNOTPEN = 3;
+constexpr int R2_NOTCOPYPEN = 4;
+constexpr int R2_MASKPENNOT = 5;
+constexpr int R2_NOT = 6;
+constexpr int R2_XORPEN = 7;
+constexpr int R2_NOTMASKPEN = 8;
+constexpr int R2_MASKPEN = 9;
+constexpr int R2_NOTXORPEN = 10;
+constexpr int R2_NOP = 11;
+constexpr int R2_MERGENOTPEN = 12;
+constexpr int R2_COPYPEN = 13;
+constexpr int R2_MERGEPENNOT = 14;
+constexpr int R2_MERGEPEN = 15;
+constexpr int R2_WHITE = 16;
+
+// Ternary raster operations (BitBlt, StretchBlt, PatBlt): bits 16-23 are the
+// truth table over pattern, source and destination.
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr DWORD SRCPAINT = 0x00EE0086;
+constexpr DWORD SRCAND = 0x008800C6;
+constexpr DWORD SRCINVERT = 0x00660046;
+constexpr DWORD NOTSRCCOPY = 0x00330008;
+constexpr DWORD PATCOPY = 0x00F00021;
+constexpr DWORD PATINVERT = 0x005A0049;
+constexpr DWORD DSTINVERT = 0x00550009;
+constexpr DWORD BLACKNESS = 0x00000042;
+constexpr DWORD WHITENESS = 0x00FF0062;
+
+// Background modes (gaps of styled pens, hatch backgrounds).
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+
+// Polygon fill modes.
+constexpr int ALTERNATE = 1;
+constexpr int WINDING = 2;
+
+// Region results and CombineRgn modes.
+constexpr int ERROR = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+constexpr int COMPLEXREGION = 3;
+constexpr int RGN_AND = 1;
+constexpr int RGN_OR = 2;
+constexpr int RGN_XOR = 3;
+constexpr int RGN_DIFF = 4;
+constexpr int RGN_COPY = 5;
+
+// GetDeviceCaps.
+constexpr int RASTERCAPS = 38;
+constexpr int RC_PALETTE = 0x0100;
+
+// Device-independent bitmaps.
+constexpr DWORD BI_RGB = 0;
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr DWORD CBM_INIT = 4;
+
+struct BITMAPINFOHEADER {
+    DWORD biSize = 0;
+    LONG biWidth = 0;
+    LONG biHeight = 0;  // positive: bottom row first; negative: top row first
+    WORD biPlanes = 0;
+    WORD biBitCount = 0;
+    DWORD biCompression = 0;
+    DWORD biSizeImage = 0;
+    LONG biXPelsPerMeter = 0;
+    LONG biYPelsPerMeter = 0;
+    DWORD biClrUsed = 0;
+    DWORD biClrImportant = 0;
+};
+using LPBITMAPINFOHEADER = BITMAPINFOHEADER*;
+
+struct BITMAPCOREHEADER {
+    DWORD bcSize = 0;
+    WORD bcWidth = 0;
+    WORD bcHeight = 0;
+    WORD bcPlanes = 0;
+    WORD bcBitCount = 0;
+};
+
+struct RGBQUAD {
+    BYTE rgbBlue = 0;
+    BYTE rgbGreen = 0;
+    BYTE rgbRed = 0;
+    BYTE rgbReserved = 0;
+};
+
+// A header followed by its colour table (as many entries as the header says).
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1] = {};
+};
+using LPBITMAPINFO = BITMAPINFO*;
+
+// Logical palettes: a header followed by palNumEntries entries.
+struct PALETTEENTRY {
+    BYTE peRed = 0;
+    BYTE peGreen = 0;
+    BYTE peBlue = 0;
+    BYTE peFlags = 0;
+};
+using LPPALETTEENTRY = PALETTEENTRY*;
+
+struct LOGPALETTE {
+    WORD palVersion = 0x300;
+    WORD palNumEntries = 0;
+    PALETTEENTRY palPalEntry[1] = {};
+};
+using LPLOGPALETTE = LOGPALETTE*;
+
+// Objects. Each successful Create call counts one created object, each
+// DeleteObject of it one deleted object. DeleteObject refuses (FALSE) an
+// object selected into a device context; stock objects are never deleted.
+HGDIOBJ WINAPI GetStockObject(int index);
+HPEN WINAPI CreatePen(int style, int width, COLORREF color);
+HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+HBRUSH WINAPI CreateHatchBrush(int hatch, COLORREF color);
+// The brush copies the top-left 8 x 8 pixels of the bitmap (fewer when smaller).
+HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmap);
+// A packed DIB (header, colour table, rows) in global memory; the brush keeps
+// its own copy of the pattern, so the caller may free the block afterwards.
+HBRUSH WINAPI CreateDIBPatternBrush(HGLOBAL packedDib, UINT usage);
+BOOL WINAPI DeleteObject(HGDIOBJ object);
+// Answers the object that was selected before (for a region, the region type).
+HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
+
+// Device contexts. A memory DC starts with a 1 x 1 monochrome bitmap selected.
+HDC WINAPI CreateCompatibleDC(HDC dc);
+BOOL WINAPI DeleteDC(HDC dc);
+// The screen's DC when `window` is null; the screen is a settable surface
+// (true colour or an 8-bit palette display, winapi_testing.h).
+HDC WINAPI GetDC(HWND window);
+int WINAPI ReleaseDC(HWND window, HDC dc);
+int WINAPI GetDeviceCaps(HDC dc, int index);
+int WINAPI SetROP2(HDC dc, int mode);
+int WINAPI GetROP2(HDC dc);
+int WINAPI SetBkMode(HDC dc, int mode);
+COLORREF WINAPI SetBkColor(HDC dc, COLORREF color);
+int WINAPI SetPolyFillMode(HDC dc, int mode);
+int WINAPI GetPolyFillMode(HDC dc);
+// Logical coordinates are device coordinates minus the viewport origin.
+BOOL WINAPI SetViewportOrgEx(HDC dc, int x, int y, LPPOINT previous);
+BOOL WINAPI GetViewportOrgEx(HDC dc, LPPOINT origin);
+// The mapping is always one to one: the extent is (1, 1).
+BOOL WINAPI GetViewportExtEx(HDC dc, LPSIZE extent);
+
+// Primitives (pen, brush and SetROP2 mode of the DC).
+BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous);
+BOOL WINAPI LineTo(HDC dc, int x, int y);
+BOOL WINAPI Polyline(HDC dc, const POINT* points, int count);
+BOOL WINAPI Polygon(HDC dc, const POINT* points, int count);
+BOOL WINAPI PolyPolygon(HDC dc, const POINT* points, const INT* counts, int polygons);
+BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom);
+BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom);
+// SetPixel answers the colour actually stored, CLR_INVALID outside the clip.
+COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
+COLORREF WINAPI GetPixel(HDC dc, int x, int y);
+
+// Bitmaps and block transfers.
+HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
+HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                              const BITMAPINFO* info, UINT usage);
+BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                   DWORD rop);
+BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                       int sourceWidth, int sourceHeight, DWORD rop);
+// sourceY counts from the bottom row of a bottom-up DIB (from the top of a
+// top-down one); `bits` holds the rows firstScan .. firstScan + scans - 1.
+// Answers the number of rows drawn from, 0 on failure.
+int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sourceX, int sourceY,
+                             UINT firstScan, UINT scans, const void* bits, const BITMAPINFO* info, UINT usage);
+
+// Regions (device coordinates) and clipping.
+HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom);
+HRGN WINAPI CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, int fillMode);
+int WINAPI CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode);
+int WINAPI OffsetRgn(HRGN region, int dx, int dy);
+BOOL WINAPI EqualRgn(HRGN region1, HRGN region2);
+int WINAPI GetRgnBox(HRGN region, LPRECT box);
+BOOL WINAPI PtInRegion(HRGN region, int x, int y);
+// The DC keeps a copy of the region; null removes the clip.
+int WINAPI SelectClipRgn(HDC dc, HRGN region);
+int WINAPI OffsetClipRgn(HDC dc, int dx, int dy);
+
+// Palettes.
+HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
+HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
+UINT WINAPI RealizePalette(HDC dc);
+UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries);
+
+// Message boxes (user): headless, recorded for tests, answered by a script.
+constexpr UINT MB_OK = 0x00000000;
+constexpr UINT MB_OKCANCEL = 0x00000001;
+constexpr UINT MB_YESNOCANCEL = 0x00000003;
+constexpr UINT MB_YESNO = 0x00000004;
+constexpr UINT MB_ICONHAND = 0x00000010;
+constexpr UINT MB_ICONSTOP = MB_ICONHAND;
+constexpr UINT MB_ICONQUESTION = 0x00000020;
+constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
+constexpr UINT MB_ICONINFORMATION = 0x00000040;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+inline int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    return MessageBoxA(owner, text, caption, type);
+}

@@ -38,3 +38,56 @@ SIZE_T WinTestOpenFileHandles();
 void WinTestSetTickCount(DWORD milliseconds);
 void WinTestAdvanceTickCount(DWORD milliseconds);
 void WinTestReleaseTickCount();
+
+// ---- GDI and message boxes ----------------------------------------------------
+
+#include <string>
+#include <vector>
+
+// Objects (pens, brushes, bitmaps, regions, palettes; stock objects excluded)
+// and device contexts created and deleted since the program started.
+struct WinTestGdiCounts {
+    long objectsCreated = 0;
+    long objectsDeleted = 0;
+    long dcsCreated = 0;
+    long dcsDeleted = 0;
+    long LiveObjects() const { return objectsCreated - objectsDeleted; }
+    long LiveDCs() const { return dcsCreated - dcsDeleted; }
+};
+WinTestGdiCounts WinTestGetGdiCounts();
+// Whether the handle names a live object (stock objects included).
+bool WinTestIsGdiObject(HGDIOBJ object);
+
+// The screen: 32 bits a pixel (true colour, the default) or 8 (a palette
+// display: RC_PALETTE, colours snapped to the selected palette). Bitmaps made
+// compatible with the screen take the depth in force when they are made.
+void WinTestSetScreenDepth(int bitsPerPixel);
+int WinTestScreenDepth();
+// Size of the screen surface (1024 x 768 by default); clears it to white.
+void WinTestSetScreenSize(int width, int height);
+
+// A surface as it is: device coordinates, no clip, one COLORREF a pixel, rows
+// from the top. An empty surface (width 0) for a handle that names none.
+struct WinTestSurface {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels;
+    COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+WinTestSurface WinTestReadSurface(HDC dc);
+WinTestSurface WinTestReadSurface(HBITMAP bitmap);
+// Writes the surface as an 8-bit RGB PNG so a person can look at it.
+bool WinTestWritePng(HDC dc, const std::string& path);
+bool WinTestWritePng(HBITMAP bitmap, const std::string& path);
+
+// Message boxes shown since the last clear, and scripted answers: each box
+// takes the next scripted answer, or IDOK (IDYES for yes/no boxes) when none.
+struct WinTestMessageBoxRecord {
+    std::string text;
+    std::string caption;
+    UINT type = 0;
+    int answer = 0;
+};
+const std::vector<WinTestMessageBoxRecord>& WinTestMessageBoxes();
+void WinTestClearMessageBoxes();  // also drops unused scripted answers
+void WinTestScriptMessageBoxAnswer(int answer);

@@ -1,0 +1,176 @@
+// Device contexts: memory DCs over selected bitmaps, screen DCs over the one
+// screen surface, and the attributes they carry.
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/winapi/gdi_internal.h"
+#include "platform/winapi/winapi_testing.h"
+
+namespace gdi {
+
+namespace {
+
+constexpr int kDefaultScreenWidth = 1024;
+constexpr int kDefaultScreenHeight = 768;
+
+}  // namespace
+
+Surface& ScreenSurface() {
+    State& state = TheState();
+    if (!state.screen)
+        state.screen = std::make_unique<Surface>(kDefaultScreenWidth, kDefaultScreenHeight, state.screenDepth,
+                                                 RGB(255, 255, 255));
+    return *state.screen;
+}
+
+Surface& DC::Target() { return kind == DcKind::Screen ? ScreenSurface() : bitmap->surface; }
+
+bool DC::Visible(int64_t x, int64_t y) {
+    const Surface& surface = Target();
+    if (x < 0 || y < 0 || x >= surface.width || y >= surface.height) return false;
+    return !clipped || clip.Contains(static_cast<int>(x), static_cast<int>(y));
+}
+
+DC* FindDC(HDC handle) {
+    if (!handle) return nullptr;
+    State& state = TheState();
+    return state.dcs.count(handle) ? static_cast<DC*>(handle) : nullptr;
+}
+
+DC* NewDC(DcKind kind) {
+    State& state = TheState();
+    auto* dc = new DC;
+    dc->kind = kind;
+    state.dcs.insert(dc);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    if (kind == DcKind::Memory) SelectObject(dc, state.defaultBitmap->Handle());
+    ++state.counts.dcsCreated;
+    return dc;
+}
+
+void FreeDC(DC* dc) {
+    State& state = TheState();
+    for (Object* object : {static_cast<Object*>(dc->pen), static_cast<Object*>(dc->brush),
+                           static_cast<Object*>(dc->bitmap), static_cast<Object*>(dc->palette)})
+        if (object) --object->selections;
+    state.dcs.erase(dc);
+    ++state.counts.dcsDeleted;
+    delete dc;
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+HDC WINAPI CreateCompatibleDC(HDC dc) {
+    if (dc && !FindDC(dc)) return nullptr;
+    return NewDC(DcKind::Memory);
+}
+
+BOOL WINAPI DeleteDC(HDC handle) {
+    DC* dc = FindDC(handle);
+    if (!dc) return FALSE;
+    FreeDC(dc);
+    return TRUE;
+}
+
+int WINAPI GetDeviceCaps(HDC handle, int index) {
+    DC* dc = FindDC(handle);
+    if (!dc) return 0;
+    if (index == RASTERCAPS) return dc->Target().bitsPixel == 8 ? RC_PALETTE : 0;
+    return 0;
+}
+
+int WINAPI SetROP2(HDC handle, int mode) {
+    DC* dc = FindDC(handle);
+    if (!dc || mode < R2_BLACK || mode > R2_WHITE) return 0;
+    return std::exchange(dc->rop2, mode);
+}
+
+int WINAPI GetROP2(HDC handle) {
+    DC* dc = FindDC(handle);
+    return dc ? dc->rop2 : 0;
+}
+
+int WINAPI SetBkMode(HDC handle, int mode) {
+    DC* dc = FindDC(handle);
+    if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    return std::exchange(dc->bkMode, mode);
+}
+
+COLORREF WINAPI SetBkColor(HDC handle, COLORREF color) {
+    DC* dc = FindDC(handle);
+    if (!dc) return CLR_INVALID;
+    return std::exchange(dc->bkColor, color);
+}
+
+int WINAPI SetPolyFillMode(HDC handle, int mode) {
+    DC* dc = FindDC(handle);
+    if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
+    return std::exchange(dc->fillMode, mode);
+}
+
+int WINAPI GetPolyFillMode(HDC handle) {
+    DC* dc = FindDC(handle);
+    return dc ? dc->fillMode : 0;
+}
+
+BOOL WINAPI SetViewportOrgEx(HDC handle, int x, int y, LPPOINT previous) {
+    DC* dc = FindDC(handle);
+    if (!dc) return FALSE;
+    if (previous) *previous = dc->viewportOrigin;
+    dc->viewportOrigin = POINT{x, y};
+    return TRUE;
+}
+
+BOOL WINAPI GetViewportOrgEx(HDC handle, LPPOINT origin) {
+    DC* dc = FindDC(handle);
+    if (!dc || !origin) return FALSE;
+    *origin = dc->viewportOrigin;
+    return TRUE;
+}
+
+BOOL WINAPI GetViewportExtEx(HDC handle, LPSIZE extent) {
+    DC* dc = FindDC(handle);
+    if (!dc || !extent) return FALSE;
+    *extent = SIZE{1, 1};
+    return TRUE;
+}
+
+void WinTestSetScreenDepth(int bitsPerPixel) {
+    State& state = TheState();
+    state.screenDepth = bitsPerPixel == 8 ? 8 : 32;
+    ScreenSurface().bitsPixel = state.screenDepth;
+}
+
+int WinTestScreenDepth() { return TheState().screenDepth; }
+
+void WinTestSetScreenSize(int width, int height) {
+    State& state = TheState();
+    state.screen = std::make_unique<Surface>(width, height, state.screenDepth, RGB(255, 255, 255));
+}
+
+namespace {
+
+WinTestSurface Copy(const Surface& surface) {
+    WinTestSurface copy;
+    copy.width = surface.width;
+    copy.height = surface.height;
+    copy.pixels = surface.pixels;
+    return copy;
+}
+
+}  // namespace
+
+WinTestSurface WinTestReadSurface(HDC handle) {
+    DC* dc = FindDC(handle);
+    return dc ? Copy(dc->Target()) : WinTestSurface{};
+}
+
+WinTestSurface WinTestReadSurface(HBITMAP handle) {
+    Bitmap* bitmap = Find<Bitmap>(handle, Kind::Bitmap);
+    return bitmap ? Copy(bitmap->surface) : WinTestSurface{};
+}

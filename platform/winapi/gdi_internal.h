@@ -1,0 +1,239 @@
+// Internals of the stand-in's GDI, shared by the gdi_*.cpp and user_*.cpp
+// files. Nothing outside platform/winapi includes this header.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/winapi/winapi.h"
+#include "platform/winapi/winapi_testing.h"
+
+namespace gdi {
+
+// ---- Surfaces -----------------------------------------------------------------
+
+// One COLORREF (0x00BBGGRR) a pixel, rows from the top. The depth says how
+// colours are matched when they are stored: 32 true colour, 8 palette device
+// (colours snapped to the DC's palette), 1 monochrome (black or white).
+struct Surface {
+    int width = 0;
+    int height = 0;
+    int bitsPixel = 32;
+    std::vector<COLORREF> pixels;
+
+    Surface(int w, int h, int bits, COLORREF fill);
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    COLORREF& At(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// ---- Regions --------------------------------------------------------------------
+
+// A region as y-bands; each band holds sorted, disjoint half-open x intervals
+// [xs[2i], xs[2i+1]). Bands are sorted, non-empty, and two touching bands never
+// hold the same intervals (the form is canonical, so equality is ==).
+struct Band {
+    int y0 = 0;
+    int y1 = 0;
+    std::vector<int> xs;
+    bool operator==(const Band&) const = default;
+};
+
+struct RegionData {
+    std::vector<Band> bands;
+
+    static RegionData FromRect(int left, int top, int right, int bottom);
+    bool Empty() const { return bands.empty(); }
+    RECT Box() const;
+    int Type() const;  // NULLREGION, SIMPLEREGION or COMPLEXREGION
+    bool Contains(int x, int y) const;
+    // The intervals of row y (nil when the row is empty).
+    const std::vector<int>* Row(int y) const;
+    void Offset(int dx, int dy);
+    // Appends a band, merging it with the last one when they touch and agree.
+    void AppendBand(int y0, int y1, std::vector<int> xs);
+    bool operator==(const RegionData&) const = default;
+};
+
+RegionData CombineRegions(const RegionData& a, const RegionData& b, int mode);
+
+// Scan conversion shared by polygon fills and polygon regions. Pixel (x, y) is
+// inside when its centre (x + 0.5, y + 0.5) is inside by the rule (winding or
+// alternate); centres on an edge count for the edge's right side, which is the
+// top-left rule. Emits runs [x0, x1) of rows top <= y < bottom, in order.
+struct Polygons {
+    const POINT* points = nullptr;
+    const INT* counts = nullptr;
+    int polygons = 0;
+    int64_t dx = 0;  // offset added to every point
+    int64_t dy = 0;
+};
+void ScanPolygonsInto(const Polygons& shape, bool winding, int top, int bottom,
+                      std::vector<std::array<int, 3>>& runs);  // {y, x0, x1}
+
+// ---- Objects --------------------------------------------------------------------
+
+enum class Kind { Pen, Brush, Bitmap, Region, Palette };
+
+struct Object {
+    Kind kind;
+    bool stock = false;
+    int selections = 0;  // DCs that have it selected
+    explicit Object(Kind k) : kind(k) {}
+    virtual ~Object() = default;
+    virtual HGDIOBJ Handle() = 0;
+};
+
+struct Pen final : Object, HPEN__ {
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF color = 0;
+    Pen() : Object(Kind::Pen) {}
+    HGDIOBJ Handle() override { return static_cast<HPEN__*>(this); }
+};
+
+enum class BrushStyle { Null, Solid, Hatch, Pattern };
+
+struct Brush final : Object, HBRUSH__ {
+    BrushStyle style = BrushStyle::Solid;
+    COLORREF color = 0;
+    int hatch = 0;
+    // Pattern brushes: rows from the top, tiled from the device origin.
+    int patternWidth = 0;
+    int patternHeight = 0;
+    std::vector<COLORREF> pattern;
+    Brush() : Object(Kind::Brush) {}
+    HGDIOBJ Handle() override { return static_cast<HBRUSH__*>(this); }
+};
+
+struct Bitmap final : Object, HBITMAP__ {
+    Surface surface;
+    Bitmap(int w, int h, int bits) : Object(Kind::Bitmap), surface(w, h, bits, 0) {}
+    HGDIOBJ Handle() override { return static_cast<HBITMAP__*>(this); }
+};
+
+struct Region final : Object, HRGN__ {
+    RegionData data;
+    Region() : Object(Kind::Region) {}
+    HGDIOBJ Handle() override { return static_cast<HRGN__*>(this); }
+};
+
+struct Palette final : Object, HPALETTE__ {
+    std::vector<PALETTEENTRY> entries;
+    Palette() : Object(Kind::Palette) {}
+    HGDIOBJ Handle() override { return static_cast<HPALETTE__*>(this); }
+};
+
+// ---- Device contexts ------------------------------------------------------------
+
+enum class DcKind { Memory, Screen };
+
+struct DC final : HDC__ {
+    DcKind kind = DcKind::Memory;
+    Pen* pen = nullptr;
+    Brush* brush = nullptr;
+    Bitmap* bitmap = nullptr;  // memory DCs
+    Palette* palette = nullptr;
+    POINT position;
+    POINT viewportOrigin;
+    int rop2 = R2_COPYPEN;
+    int bkMode = OPAQUE;
+    COLORREF bkColor = RGB(255, 255, 255);
+    int fillMode = ALTERNATE;
+    bool clipped = false;
+    RegionData clip;  // device coordinates, when clipped
+    long styleStep = 0;  // position in the dash pattern of a styled pen
+
+    Surface& Target();
+    // Logical to device coordinates, in 64 bits so that no offset overflows.
+    int64_t DevX(int x) const { return static_cast<int64_t>(x) + viewportOrigin.x; }
+    int64_t DevY(int y) const { return static_cast<int64_t>(y) + viewportOrigin.y; }
+    // Whether device pixel (x, y) may be written: on the surface and in the clip.
+    bool Visible(int64_t x, int64_t y);
+};
+
+// ---- Program-wide state ----------------------------------------------------------
+
+struct State {
+    std::unordered_map<HGDIOBJ, Object*> objects;
+    std::unordered_set<HDC> dcs;
+    std::array<Object*, 16> stock{};
+    Bitmap* defaultBitmap = nullptr;  // the 1 x 1 monochrome bitmap of new memory DCs
+    std::unique_ptr<Surface> screen;
+    int screenDepth = 32;
+    WinTestGdiCounts counts;
+};
+
+// Built on first use and never destroyed: objects may be used until exit.
+State& TheState();
+Object* FindObject(HGDIOBJ handle);
+template <class T>
+T* Find(HGDIOBJ handle, Kind kind) {
+    Object* object = FindObject(handle);
+    return object && object->kind == kind ? static_cast<T*>(object) : nullptr;
+}
+DC* FindDC(HDC handle);
+// Enters a new object into the table and counts it; answers its handle.
+HGDIOBJ Register(std::unique_ptr<Object> object);
+Surface& ScreenSurface();
+DC* NewDC(DcKind kind);
+void FreeDC(DC* dc);
+
+// ---- Colours and raster operations ------------------------------------------------
+
+// The colour stored for `color` on the DC's target surface.
+COLORREF MatchColor(DC& dc, COLORREF color);
+// The 20 colours of the default palette (the first 20 system colours).
+const std::vector<PALETTEENTRY>& DefaultPaletteEntries();
+
+constexpr COLORREF kRgbMask = 0x00FFFFFF;
+COLORREF ApplyRop2(int rop2, COLORREF pen, COLORREF dest);
+// `rop` is a ternary raster operation; only bits 16-23 matter.
+COLORREF ApplyRop3(DWORD rop, COLORREF pattern, COLORREF source, COLORREF dest);
+inline bool RopUsesSource(DWORD rop) {
+    const unsigned t = (rop >> 16) & 0xFF;
+    return ((t >> 2) & 0x33) != (t & 0x33);
+}
+inline bool RopUsesPattern(DWORD rop) {
+    const unsigned t = (rop >> 16) & 0xFF;
+    return ((t >> 4) & 0x0F) != (t & 0x0F);
+}
+
+// A brush realised for one DC: the colour of every device pixel, or
+// kLeaveDest where a hatch brush in TRANSPARENT mode leaves the pixel alone.
+constexpr COLORREF kLeaveDest = 0xFF000000;
+struct Paint {
+    bool null = true;
+    int width = 1;
+    int height = 1;
+    std::vector<COLORREF> colors;
+    COLORREF At(int64_t x, int64_t y) const;
+};
+Paint RealiseBrush(DC& dc, const Brush* brush);
+
+// Writes the run [x0, x1) of device row y with the paint through the DC's
+// ROP2 mode, clipped.
+void FillRun(DC& dc, int64_t y, int64_t x0, int64_t x1, const Paint& paint);
+void PlotPixel(DC& dc, int64_t x, int64_t y, COLORREF matchedColor);
+
+// ---- DIBs ------------------------------------------------------------------------
+
+// A parsed DIB header (40-byte info header or 12-byte core header).
+struct DibFormat {
+    int width = 0;
+    int height = 0;  // always positive
+    bool topDown = false;
+    int bitCount = 0;
+    size_t rowBytes = 0;
+    std::vector<COLORREF> colors;  // colour table as COLORREFs
+    size_t headerAndTableBytes = 0;
+};
+// False for a header this stand-in does not draw (compression, depth).
+bool ParseDib(const BITMAPINFO* info, DibFormat& format);
+// Pixel x of a row that starts at `row`.
+COLORREF DibPixel(const DibFormat& format, const BYTE* row, int x);
+
+}  // namespace gdi
