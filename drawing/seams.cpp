@@ -1,0 +1,36 @@
+#include "drawing/seams.h"
+
+#include <cstdio>
+
+namespace seam {
+
+namespace {
+
+std::vector<std::string>& AlertRecord() {
+    static std::vector<std::string> record;
+    return record;
+}
+
+}  // namespace
+
+void DefaultAlertMsg(const char* format, std::va_list args) {
+    char text[256];
+    std::vsnprintf(text, sizeof(text), format ? format : "", args);
+    AlertRecord().emplace_back(text);
+    std::fprintf(stderr, "alert: %s\n", text);
+}
+
+const std::vector<std::string>& RecordedAlerts() { return AlertRecord(); }
+
+void ClearRecordedAlerts() { AlertRecord().clear(); }
+
+constinit AlertMsgFn AlertMsgSlot = DefaultAlertMsg;
+
+}  // namespace seam
+
+void AlertMsg(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    seam::AlertMsgSlot(format, args);
+    va_end(args);
+}
