@@ -240,12 +240,12 @@ TEST_F(TranslationTest, MapsRemovesAndExpands) {
 
     std::uint8_t map0[256], map1[256];
     for (int c = 0; c < 256; ++c) map0[c] = map1[c] = static_cast<std::uint8_t>(c);
-    map0['a'] = 'A';
-    map0['x'] = 0;
-    map0['e'] = 27;
-    map0['q'] = 27;  // no expansion listed: removed
-    map1['A'] = 'a';
-    map1['s'] = 27;
+    map0[static_cast<std::uint8_t>('a')] = 'A';
+    map0[static_cast<std::uint8_t>('x')] = 0;
+    map0[static_cast<std::uint8_t>('e')] = 27;
+    map0[static_cast<std::uint8_t>('q')] = 27;  // no expansion listed: removed
+    map1[static_cast<std::uint8_t>('A')] = 'a';
+    map1[static_cast<std::uint8_t>('s')] = 27;
     const std::vector<std::uint8_t> list0 = {'e', 'E', 'E', 'E', 0};
     const std::vector<std::uint8_t> list1 = {'z', 0, 's', 's', 's', 0};
     const std::vector<std::uint8_t> data = TranslationResource(map0, map1, list0, list1);
