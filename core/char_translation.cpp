@@ -18,24 +18,26 @@ RCharTranslation::RCharTranslation(const std::uint8_t* data, std::int32_t size) 
     // Stored column by column: the entry of c sits at (low nibble) * 16 + high nibble.
     for (int map = 0; map < 2; ++map)
         for (int c = 0; c < 256; ++c) maps_[map][c] = data[map * 256 + (c & 15) * 16 + (c >> 4)];
+    // Both lists in one block, so that a failed allocation leaves nothing behind.
+    std::int32_t lengths[2] = {};
     std::int32_t at = kMapsSize;
-    for (int list = 0; list < 2; ++list) {
-        std::int32_t n = 0;
-        if (at < size) {
-            n = data[at];
-            if (n > size - at - 1) n = size - at - 1;
-        }
-        std::uint8_t* block = static_cast<std::uint8_t*>(MemAllocate(static_cast<std::uint32_t>(n) + 1));
-        block[0] = static_cast<std::uint8_t>(n);
-        if (n > 0) std::memcpy(block + 1, data + at + 1, static_cast<std::size_t>(n));
-        lists_[list] = block;
+    for (std::int32_t& n : lengths) {
+        if (at < size) n = data[at] < size - at - 1 ? data[at] : size - at - 1;
         at += 1 + n;
+    }
+    std::uint8_t* block = static_cast<std::uint8_t*>(MemAllocate(static_cast<std::uint32_t>(lengths[0] + lengths[1] + 2)));
+    at = kMapsSize;
+    std::uint8_t* list = block;
+    for (int i = 0; i < 2; ++i) {
+        list[0] = static_cast<std::uint8_t>(lengths[i]);
+        if (lengths[i] > 0) std::memcpy(list + 1, data + at + 1, static_cast<std::size_t>(lengths[i]));
+        lists_[i] = list;
+        at += 1 + lengths[i];
+        list += 1 + lengths[i];
     }
 }
 
-RCharTranslation::~RCharTranslation() {
-    for (std::uint8_t* block : lists_) MemFree(block);
-}
+RCharTranslation::~RCharTranslation() { MemFree(lists_[0]); }
 
 std::uint8_t RCharTranslation::Map(int map, std::uint8_t c) const {
     if (map != 0 && map != 1) return c;

@@ -26,7 +26,7 @@ public:
 
 private:
     std::uint8_t maps_[2][256] = {};
-    std::uint8_t* lists_[2] = {};  // length byte, then the entries; blocks of the core allocator
+    std::uint8_t* lists_[2] = {};  // length byte, then the entries; one block of the core allocator
 };
 
 // Nil when the resource data file has no table.
