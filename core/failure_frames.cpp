@@ -48,3 +48,5 @@ void Unbalanced(RFailureFrame& frame) {
 }
 
 }  // namespace failure_detail
+
+void RaiseAbstractCall() { RaiseError(-3, 0); }

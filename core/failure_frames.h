@@ -110,3 +110,6 @@ std::int16_t RTryCatch(Body&& body, std::int32_t* message = nullptr) {
     });
     return error;
 }
+
+// The stub of operations a class leaves abstract: raises -3 with message 0.
+[[noreturn]] void RaiseAbstractCall();

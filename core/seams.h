@@ -81,3 +81,18 @@ RView* DefaultFocusView();
 void DefaultClearFocusView();
 
 }  // namespace seam
+
+// ---- The framework's drawing port, as rectangle regions draw through it ------
+
+struct RRect16;
+
+// The outline-rectangle and fill-rectangle operations of the framework's
+// port. The framework's port provides them; tests record the calls.
+class RRectPort {
+public:
+    virtual void FrameRect(const RRect16& rect) = 0;
+    virtual void PaintRect(const RRect16& rect) = 0;
+
+protected:
+    ~RRectPort() = default;
+};

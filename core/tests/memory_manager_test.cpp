@@ -249,9 +249,10 @@ TEST(MemoryManager, OperatorNewZeroFillsAndNeverReturnsNil) {
     ::operator delete(empty);
 
     ArmedFailures armed(0, 1);
-    EXPECT_EQ(RTryCatch([] { delete[] new char[20000]; }), -108);
+    // Called directly: a compiler may leave out the allocation of a new-expression it can see through.
+    EXPECT_EQ(RTryCatch([] { ::operator delete[](::operator new[](20000)); }), -108);
     WinTestFailGlobalAlloc(0, 1);
-    char* none = new (std::nothrow) char[20000];
+    void* none = ::operator new[](20000, std::nothrow);
     EXPECT_EQ(none, nullptr);
 }
 

@@ -475,3 +475,39 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 inline int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return MessageBoxA(owner, text, caption, type);
 }
+
+// ---- Locale, case mapping and profile strings (kernel, user) -----------------
+//
+// Text is Windows-1252 bytes. The system is US English (language 0x0409, ANSI
+// code page 1252) unless a test makes it Japanese (code page 932, whose lead
+// bytes are 0x81-0x9F and 0xE0-0xFC).
+
+using LANGID = WORD;
+
+constexpr UINT CP_ACP = 0;
+constexpr UINT MAX_LEADBYTES = 12;
+constexpr UINT MAX_DEFAULTCHAR = 2;
+
+struct CPINFO {
+    UINT MaxCharSize = 0;
+    BYTE DefaultChar[MAX_DEFAULTCHAR] = {};
+    BYTE LeadByte[MAX_LEADBYTES] = {};  // pairs of first and last lead byte, ended by a zero pair
+};
+using LPCPINFO = CPINFO*;
+
+// Compares without regard to case (both folded to lower case), byte by byte:
+// negative, 0 or positive. Nil counts as the empty text.
+int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b);
+// Map the text in place to upper or lower case and answer it. On a double-byte
+// system the two bytes of a double-byte character are left as they are.
+LPSTR WINAPI CharUpperA(LPSTR text);
+LPSTR WINAPI CharLowerA(LPSTR text);
+// The entry of a WIN.INI section (names compared without regard to case), or
+// the default when there is none; cut to size - 1 bytes and terminated. Answers
+// the bytes copied.
+DWORD WINAPI GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size);
+LANGID WINAPI GetSystemDefaultLangID();
+// CP_ACP, 1252 and 932 are known; FALSE for any other code page.
+BOOL WINAPI GetCPInfo(UINT codePage, LPCPINFO info);
+// A lead byte of the ANSI code page.
+BOOL WINAPI IsDBCSLeadByte(BYTE byte);

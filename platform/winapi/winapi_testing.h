@@ -91,3 +91,14 @@ struct WinTestMessageBoxRecord {
 const std::vector<WinTestMessageBoxRecord>& WinTestMessageBoxes();
 void WinTestClearMessageBoxes();  // also drops unused scripted answers
 void WinTestScriptMessageBoxAnswer(int answer);
+
+// ---- Locale and profile strings ----------------------------------------------
+
+// The system language (0x0409 by default). A language whose low byte is 0x11
+// (Japanese) makes the ANSI code page 932, any other 1252.
+void WinTestSetSystemLangID(LANGID language);
+void WinTestResetSystemLangID();
+// Sets a WIN.INI entry (nil value removes it), e.g. ("intl", "sDecimal", ",").
+// Up to 16 entries of up to 63 bytes each; longer texts are cut.
+void WinTestSetProfileString(LPCSTR section, LPCSTR key, LPCSTR value);
+void WinTestClearProfileStrings();

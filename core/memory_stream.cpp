@@ -1,0 +1,131 @@
+#include "core/memory_stream.h"
+
+#include <cstring>
+
+#include "core/failure_frames.h"
+#include "core/memory_manager.h"
+
+namespace {
+
+constexpr std::int32_t kGrowth = 4096;
+
+}  // namespace
+
+RMemoryStream::RMemoryStream() {
+    owned_ = static_cast<char*>(MemAllocateZeroed(kGrowth, 1));
+    start_ = cursor_ = owned_;
+    size_ = kGrowth;
+    flags_ = kEndOfData;
+}
+
+RMemoryStream::RMemoryStream(const char* text) {
+    RaiseIfNull(text);
+    start_ = cursor_ = const_cast<char*>(text);  // never written: readOnly_
+    size_ = static_cast<std::int32_t>(std::strlen(text));
+    readOnly_ = true;
+}
+
+RMemoryStream::RMemoryStream(void* buffer, std::int32_t length, std::uint32_t mode) {
+    if (!buffer && length != 0) RaiseError(-1, 0);
+    if (length < 1 && (mode & kModeWrite)) RaiseError(17004, 0);
+    if (length < 1) length = buffer ? static_cast<std::int32_t>(std::strlen(static_cast<const char*>(buffer))) : 0;
+    start_ = cursor_ = static_cast<char*>(buffer);
+    size_ = length;
+    mode_ = mode;
+}
+
+RMemoryStream::~RMemoryStream() { MemFree(owned_); }
+
+void RMemoryStream::CheckAttached() {
+    if (size_ < 0) Fail(17004);
+}
+
+std::int32_t RMemoryStream::Tell() { return Offset(); }
+
+std::int32_t RMemoryStream::Size() const {
+    if (!(mode_ & kModeRead)) RaiseError(17004, 0);
+    return size_;
+}
+
+void RMemoryStream::Seek(std::int32_t offset, std::int16_t whence) {
+    flags_ = 0;
+    CheckAttached();
+    std::int64_t target;
+    switch (whence) {
+        case 0: target = offset; break;
+        case 1: target = static_cast<std::int64_t>(Offset()) + offset; break;
+        case 2:
+            if (offset < 0 || offset > size_) Fail(17002);
+            target = static_cast<std::int64_t>(size_) - offset;
+            break;
+        default: return;
+    }
+    if (target < 0 || target > size_) Fail(17002);
+    cursor_ = start_ + target;
+    if (target == size_) flags_ |= kEndOfData;
+}
+
+void RMemoryStream::Read(void* buffer, std::int32_t n) {
+    flags_ = 0;
+    lastCount_ = 0;
+    CheckAttached();
+    if (n < 0) n = 0;
+    const std::int32_t from = Offset();
+    std::int32_t k = n;
+    if (static_cast<std::int64_t>(from) + n > size_) {
+        k = size_ - from;
+        flags_ |= kEndOfData;
+    }
+    if (k > 0) {
+        std::memcpy(buffer, cursor_, static_cast<std::size_t>(k));
+        if (putBackAt_ >= from && putBackAt_ < from + k) static_cast<char*>(buffer)[putBackAt_ - from] = putBack_;
+        cursor_ += k;
+    }
+    lastCount_ = k;
+}
+
+void RMemoryStream::Unread(char byte) {
+    CheckAttached();
+    if (Offset() < 1) Fail(17002);
+    --cursor_;
+    const std::int32_t at = Offset();
+    if (owned_) {
+        *cursor_ = byte;
+    } else if (*cursor_ == byte) {
+        if (putBackAt_ == at) putBackAt_ = -1;
+    } else {
+        // A caller's data is never written: the byte is kept aside.
+        putBackAt_ = at;
+        putBack_ = byte;
+    }
+}
+
+void RMemoryStream::Write(const void* buffer, std::int32_t n) {
+    flags_ = 0;
+    CheckAttached();
+    if (readOnly_) Fail(17004);
+    if (n <= 0) return;
+    const std::int32_t at = Offset();
+    if (static_cast<std::int64_t>(at) + n > size_) {
+        if (!owned_) Fail(17002);
+        const std::int64_t grown = static_cast<std::int64_t>(size_) + n + kGrowth;
+        if (grown > INT32_MAX) RaiseError(-108, 0);
+        char* block = static_cast<char*>(MemReallocate(owned_, static_cast<std::uint32_t>(grown)));
+        std::memset(block + size_, 0, static_cast<std::size_t>(grown - size_));
+        owned_ = start_ = block;
+        cursor_ = block + at;
+        size_ = static_cast<std::int32_t>(grown);
+    }
+    std::memcpy(cursor_, buffer, static_cast<std::size_t>(n));
+    if (putBackAt_ >= at && putBackAt_ < at + n) putBackAt_ = -1;
+    cursor_ += n;
+}
+
+char* RMemoryStream::DetachBuffer() {
+    char* start = start_;
+    if (owned_) {
+        owned_ = nullptr;
+        size_ = -1;
+    }
+    return start;
+}
