@@ -308,7 +308,3 @@ double TransformHandle::ScaleFactor() const {
     return std::max(r1, r2) / denominator;
 }
 
-void TransformTextFailure(bool alert) {
-    if (alert) AlertMsg("Failure occur!!!");
-    RaiseError(0, 0);
-}

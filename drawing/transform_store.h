@@ -21,6 +21,8 @@
 // the old transform in place.
 #pragma once
 
+class RStream;
+
 #include <cstdint>
 
 using TransformHandleValue = std::uint32_t;
@@ -216,14 +218,12 @@ public:
 
     // The text form: "[]", "[tx,ty]" or three rows "[a,b,c]", each line
     // ended by CR LF, numbers with at most 10 fraction digits.
-    template <class Sink>
-    void Write(Sink& sink) const;
+    void Write(RStream& stream) const;
     // Replaces the transform with one read in the text form. Text that does
     // not start with "[" fails silently (error 0); a malformed end alerts
     // "Failure occur!!!" and fails silently; a malformed number fails with
     // the reader's own error.
-    template <class Source>
-    void Read(Source& source);
+    void Read(RStream& stream);
 
 private:
     explicit TransformHandle(TransformHandleValue value) : value_(value) {}
@@ -235,79 +235,3 @@ private:
     TransformHandleValue value_ = 0;
 };
 
-template <class Sink>
-void TransformHandle::Write(Sink& sink) const {
-    struct DigitsGuard {
-        Sink& sink;
-        int saved;
-        ~DigitsGuard() { sink.SetFractionDigits(saved); }
-    } guard{sink, sink.SetFractionDigits(10)};
-    auto row = [&sink](float a, float b, float c) {
-        sink.WriteCString("[");
-        sink.WriteDouble(static_cast<double>(a));
-        sink.WriteCString(",");
-        sink.WriteDouble(static_cast<double>(b));
-        sink.WriteCString(",");
-        sink.WriteDouble(static_cast<double>(c));
-        sink.WriteCString("]\r\n");
-    };
-    if (value_ == 0) {
-        sink.WriteCString("[]\r\n");
-    } else if (IsTranslation()) {
-        const TranslationRecord* t = gTransformStore.LookupTranslation(value_);
-        sink.WriteCString("[");
-        sink.WriteDouble(static_cast<double>(t->tx));
-        sink.WriteCString(",");
-        sink.WriteDouble(static_cast<double>(t->ty));
-        sink.WriteCString("]\r\n");
-    } else {
-        const TransformMatrix m = *gTransformStore.LookupMatrix(value_);
-        row(m.m11, m.m12, m.p1);
-        row(m.m21, m.m22, m.p2);
-        row(m.tx, m.ty, m.w);
-    }
-}
-
-void TransformTextFailure(bool alert);
-
-template <class Source>
-void TransformHandle::Read(Source& source) {
-    constexpr std::uint32_t kEndFlag = 1;
-    constexpr std::uint32_t kErrorFlag = 2;
-    Release();
-    char c = source.SkipBlanks();
-    if (source.Flags() != 0 || c != '[') TransformTextFailure(false);
-    c = source.SkipBlanks();
-    if (c != ']' || (source.Flags() & kEndFlag) != 0) {
-        double a = 0, b = 0;
-        if ((source.Flags() & kEndFlag) == 0) source.Unread(c);
-        source.ReadDouble(a);
-        source.SkipBlanks();
-        source.ReadDouble(b);
-        c = source.SkipBlanks();
-        if (c == ']') {
-            Replace(gTransformStore.NewTranslation(static_cast<float>(a), static_cast<float>(b)));
-        } else {
-            double p1 = 0, m21 = 0, m22 = 0, p2 = 0, tx = 0, ty = 0, w = 0;
-            source.ReadDouble(p1);
-            source.SkipBlanks();
-            source.SkipBlanks();
-            source.ReadDouble(m21);
-            source.SkipBlanks();
-            source.ReadDouble(m22);
-            source.SkipBlanks();
-            source.ReadDouble(p2);
-            source.SkipBlanks();
-            source.SkipBlanks();
-            source.ReadDouble(tx);
-            source.SkipBlanks();
-            source.ReadDouble(ty);
-            source.SkipBlanks();
-            source.ReadDouble(w);
-            c = source.SkipBlanks();
-            auto f = [](double v) { return static_cast<float>(v); };
-            Replace(gTransformStore.NewMatrix(f(tx), f(ty), f(a), f(b), f(m21), f(m22), f(p1), f(p2), f(w)));
-        }
-    }
-    if ((source.Flags() & kErrorFlag) != 0 || c != ']') TransformTextFailure(true);
-}

@@ -1,156 +1,116 @@
 #include "drawing/transform_text.h"
 
-#include <cmath>
+#include <cstring>
 
 #include "core/failure_frames.h"
+#include "core/memory_stream.h"
+#include "core/stream.h"
+
+#include "drawing/seams.h"
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-constexpr double kLargestInteger = 2147483647.0;
+// Text that is not a transform fails silently; a malformed end also alerts.
+[[noreturn]] void TransformTextFailure(bool alert) {
+    if (alert) AlertMsg("Failure occur!!!");
+    RaiseError(0, 0);
+}
 
 }  // namespace
 
-// ---- Writer ----
-
-void TransformTextWriter::Put(char c) {
-    if (length_ + 1 < capacity_) buffer_[length_] = c;
-    ++length_;
-}
-
-int TransformTextWriter::SetFractionDigits(int n) {
-    const int old = fractionDigits_;
-    fractionDigits_ = n;
-    return old;
-}
-
-void TransformTextWriter::WriteCString(const char* text) {
-    for (; *text; ++text) Put(*text);
-}
-
-void TransformTextWriter::WriteDouble(double value) {
-    // No NaN or out-of-range value reaches the integer conversion.
-    if (std::isnan(value)) value = 0.0;
-    if (value < 0) {
-        Put('-');
-        value = -value;
-    }
-    if (value > kLargestInteger) value = kLargestInteger;
-    const auto integer = static_cast<std::uint32_t>(value);
-    char digits[12];
-    int n = 0;
-    std::uint32_t rest = integer;
-    do {
-        digits[n++] = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    while (n > 0) Put(digits[--n]);
-    double r = (value - integer) * 10.0;
-    if (r == 0.0) return;
-    Put('.');
-    for (int written = 0; written < fractionDigits_; ++written) {
-        const int digit = static_cast<int>(r);
-        Put(static_cast<char>('0' + digit));
-        r = (r - digit) * 10.0;
-        if (r == 0.0) break;
+void TransformHandle::Write(RStream& sink) const {
+    struct DigitsGuard {
+        RStream& sink;
+        std::int32_t saved;
+        ~DigitsGuard() { sink.SetFractionDigits(saved); }
+    } guard{sink, sink.SetFractionDigits(10)};
+    auto row = [&sink](float a, float b, float c) {
+        sink.WriteCString("[");
+        sink.WriteDouble(static_cast<double>(a));
+        sink.WriteCString(",");
+        sink.WriteDouble(static_cast<double>(b));
+        sink.WriteCString(",");
+        sink.WriteDouble(static_cast<double>(c));
+        sink.WriteCString("]\r\n");
+    };
+    if (value_ == 0) {
+        sink.WriteCString("[]\r\n");
+    } else if (IsTranslation()) {
+        const TranslationRecord* t = gTransformStore.LookupTranslation(value_);
+        sink.WriteCString("[");
+        sink.WriteDouble(static_cast<double>(t->tx));
+        sink.WriteCString(",");
+        sink.WriteDouble(static_cast<double>(t->ty));
+        sink.WriteCString("]\r\n");
+    } else {
+        const TransformMatrix m = *gTransformStore.LookupMatrix(value_);
+        row(m.m11, m.m12, m.p1);
+        row(m.m21, m.m22, m.p2);
+        row(m.tx, m.ty, m.w);
     }
 }
 
-// ---- Reader ----
-
-bool TransformTextReader::Next(char& c) {
-    flags_ = 0;
-    if (position_ >= length_) {
-        flags_ |= kEndFlag;
-        return false;
-    }
-    c = text_[position_++];
-    return true;
-}
-
-void TransformTextReader::Fail(std::int16_t error) {
-    flags_ |= kErrorFlag;
-    RaiseError(error, 0);
-}
-
-char TransformTextReader::SkipBlanks() {
-    char c = 0;
-    while (Next(c)) {
-        if (!IsBlank(c)) return c;
-    }
-    return 0;
-}
-
-void TransformTextReader::Unread(char c) {
-    (void)c;  // the text is the caller's and is not written
-    if (position_ < 1) Fail(17002);
-    --position_;
-}
-
-void TransformTextReader::ReadDouble(double& value) {
-    char c = SkipBlanks();
-    bool atEnd = (flags_ & kEndFlag) != 0;
-    bool negative = false;
-    if (!atEnd && (c == '+' || c == '-')) {
-        negative = c == '-';
-        atEnd = !Next(c);
-    }
-    if (atEnd || !(IsDigit(c) || c == '.')) Fail(17001);
-    std::uint32_t integer = 0;
-    while (!atEnd && IsDigit(c)) {
-        integer = integer * 10u + static_cast<std::uint32_t>(c - '0');
-        atEnd = !Next(c);
-    }
-    double fraction = 0.0;
-    if (!atEnd && c == '.') {
-        double scale = 0.1;
-        atEnd = !Next(c);
-        while (!atEnd && IsDigit(c)) {
-            fraction += (c - '0') * scale;
-            scale *= 0.1;
-            atEnd = !Next(c);
+void TransformHandle::Read(RStream& source) {
+    constexpr std::uint32_t kEndFlag = 1;
+    constexpr std::uint32_t kErrorFlag = 2;
+    Release();
+    char c = source.SkipBlanks();
+    if (source.Flags() != 0 || c != '[') TransformTextFailure(false);
+    c = source.SkipBlanks();
+    if (c != ']' || (source.Flags() & kEndFlag) != 0) {
+        double a = 0, b = 0;
+        if ((source.Flags() & kEndFlag) == 0) source.Unread(c);
+        a = source.ReadDouble();
+        source.SkipBlanks();
+        b = source.ReadDouble();
+        c = source.SkipBlanks();
+        if (c == ']') {
+            Replace(gTransformStore.NewTranslation(static_cast<float>(a), static_cast<float>(b)));
+        } else {
+            double p1 = 0, m21 = 0, m22 = 0, p2 = 0, tx = 0, ty = 0, w = 0;
+            p1 = source.ReadDouble();
+            source.SkipBlanks();
+            source.SkipBlanks();
+            m21 = source.ReadDouble();
+            source.SkipBlanks();
+            m22 = source.ReadDouble();
+            source.SkipBlanks();
+            p2 = source.ReadDouble();
+            source.SkipBlanks();
+            source.SkipBlanks();
+            tx = source.ReadDouble();
+            source.SkipBlanks();
+            ty = source.ReadDouble();
+            source.SkipBlanks();
+            w = source.ReadDouble();
+            c = source.SkipBlanks();
+            auto f = [](double v) { return static_cast<float>(v); };
+            Replace(gTransformStore.NewMatrix(f(tx), f(ty), f(a), f(b), f(m21), f(m22), f(p1), f(p2), f(w)));
         }
     }
-    std::int32_t exponent = 0;
-    if (!atEnd && (c == 'e' || c == 'E')) {
-        bool negativeExponent = false;
-        atEnd = !Next(c);
-        if (!atEnd && (c == '+' || c == '-')) {
-            negativeExponent = c == '-';
-            atEnd = !Next(c);
-        }
-        if (atEnd || !IsDigit(c)) Fail(17001);
-        while (!atEnd && IsDigit(c)) {
-            if (exponent < 100000) exponent = exponent * 10 + (c - '0');
-            atEnd = !Next(c);
-        }
-        if (negativeExponent) exponent = -exponent;
-    }
-    if (!atEnd && !IsBlank(c)) Unread(c);
-    double result = static_cast<double>(integer) + fraction;
-    if (negative) result = -result;
-    static const double kPowers[] = {1e-05, 0.0001, 0.001, 0.01, 0.1, 1.0, 10, 100, 1000, 10000};
-    if (exponent >= -5 && exponent <= 4)
-        result *= kPowers[exponent + 5];
-    else
-        result = 0.0;
-    value = result;
+    if ((source.Flags() & kErrorFlag) != 0 || c != ']') TransformTextFailure(true);
 }
-
-// ---- Buffer forms ----
 
 std::size_t FormatTransformText(const TransformHandle& transform, char* buffer, std::size_t capacity) {
-    TransformTextWriter writer(buffer, capacity);
-    transform.Write(writer);
-    const std::size_t length = writer.Length();
-    if (capacity > 0) buffer[length < capacity ? length : capacity - 1] = '\0';
+    RMemoryStream stream;
+    transform.Write(stream);
+    const std::size_t length = static_cast<std::size_t>(stream.Offset());
+    if (capacity > 0) {
+        const std::size_t kept = length < capacity ? length : capacity - 1;
+        stream.Seek(0, 0);
+        stream.Read(buffer, static_cast<std::int32_t>(kept));
+        buffer[kept] = '\0';
+    }
     return length;
 }
 
 std::size_t ParseTransformText(TransformHandle& transform, const char* text, std::size_t length) {
-    TransformTextReader reader(text, length);
-    transform.Read(reader);
-    return reader.Consumed();
+    if (length == 0) {
+        RMemoryStream stream("");
+        transform.Read(stream);
+        return 0;
+    }
+    RMemoryStream stream(const_cast<char*>(text), static_cast<std::int32_t>(length), 1);
+    transform.Read(stream);
+    return static_cast<std::size_t>(stream.Tell());
 }

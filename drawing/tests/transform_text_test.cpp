@@ -18,30 +18,6 @@ std::string Format(const TransformHandle& h) {
     return std::string(buffer, n);
 }
 
-std::string FormatNumber(double v, int digits = 10) {
-    char buffer[64];
-    TransformTextWriter writer(buffer, sizeof(buffer));
-    writer.SetFractionDigits(digits);
-    writer.WriteDouble(v);
-    return std::string(buffer, writer.Length());
-}
-
-TEST(TransformText, NumbersAsTheStreamWritesThem) {
-    struct Case {
-        double value;
-        int digits;
-        const char* text;
-    };
-    const Case cases[] = {
-        {2.0, 8, "2"},           {-0.5, 8, "-0.5"},          {1.0 / 3, 8, "0.33333333"},
-        {1.0 / 3, 2, "0.33"},    {12.5, 10, "12.5"},         {-3.0, 10, "-3"},
-        {0.1f, 10, "0.1000000014"},  // the float widened, truncated, never rounded
-        {-0.0, 10, "0"},         {1e20, 10, "2147483647"},   {-1e20, 10, "-2147483647"},
-        {std::nan(""), 10, "0"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(FormatNumber(c.value, c.digits), c.text) << c.value;
-}
-
 TEST(TransformText, Forms) {
     EXPECT_EQ(Format(TransformHandle()), "[]\r\n");
     EXPECT_EQ(Format(TransformHandle::Translation(12.5f, -3.0f)), "[12.5,-3]\r\n");
