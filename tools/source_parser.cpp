@@ -548,7 +548,7 @@ private:
             result.name = Take().text;
             if (result.name.size() > 255) throw RSourceError(result.place, "the resource name is longer than 255 bytes");
         }
-        if (!IsPunct('{')) Fail("expected '{' to open the resource's fields");
+        if (!IsPunct('{') && !IsPunct('(')) Fail("expected '{' to open the resource's fields");
         result.value = Value();
         return result;
     }
