@@ -165,11 +165,10 @@ private:
                 bool pascal = field.kind == RField::Kind::PString;
                 if (!pascal && text.find('\0') != std::string::npos)
                     Fail(value->place, "the text of " + Label(field) + " may not hold \\0 (it ends the text)");
-                std::size_t stored = text.size() + 1;
                 if (pascal) out_.push_back(std::uint8_t(text.size()));
                 out_.insert(out_.end(), text.begin(), text.end());
                 if (!pascal) out_.push_back(0);
-                if (field.even && stored % 2 != 0) out_.push_back(0);
+                if (field.even && text.size() % 2 != 0) out_.push_back(0);
                 return;
             }
             case RField::Kind::Hex:

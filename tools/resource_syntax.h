@@ -91,7 +91,7 @@ struct RField {
     std::optional<RValue> byDefault;                // the value when a resource gives none
     std::map<std::string, std::int64_t> symbols;    // Integer, Bits, Code: named values
     int maxLength = 255;     // PString, CString: the most bytes of text
-    bool even = false;       // PString, CString: a pad byte makes the stored length even
+    bool even = false;       // PString, CString: a zero pad byte follows a text of odd length
     ListForm listForm = ListForm::Plain;
     int countWidth = 2;      // Counted: bytes of the count; Terminated: bytes of the end mark
     bool countSigned = false;

@@ -380,7 +380,7 @@ private:
                 if (IsWord("max")) {
                     Take();
                     field.maxLength = int(SmallNumber("the most bytes of text", 0, kind == "pstring" ? 255 : 0xFFFFFF));
-                } else if (IsWord("even")) {
+                } else if (IsWord("even") && kind == "pstring") {
                     Take();
                     field.even = true;
                 } else {
