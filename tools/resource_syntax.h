@@ -90,7 +90,7 @@ struct RField {
     bool isSigned = false;   // Integer
     std::optional<RValue> byDefault;                // the value when a resource gives none
     std::map<std::string, std::int64_t> symbols;    // Integer, Bits, Code: named values
-    int maxLength = 255;     // PString, CString: the most bytes of text
+    int maxLength = 255;     // PString, CString: the most bytes of text (a C string's is unlimited unless given)
     bool even = false;       // PString, CString: a zero pad byte follows a text of odd length
     ListForm listForm = ListForm::Plain;
     int countWidth = 2;      // Counted: bytes of the count; Terminated: bytes of the end mark

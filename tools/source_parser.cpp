@@ -375,6 +375,7 @@ private:
             ScalarRest(field);
         } else if (kind == "pstring" || kind == "cstring") {
             field.kind = kind == "pstring" ? RField::Kind::PString : RField::Kind::CString;
+            field.maxLength = kind == "pstring" ? 255 : 0xFFFFFF;
             OptionalName(field);
             for (;;) {
                 if (IsWord("max")) {

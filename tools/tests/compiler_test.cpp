@@ -29,6 +29,7 @@ struct FieldCase {
 };
 
 TEST(ResourceCompiler, EveryFieldKindEncodesBigEndian) {
+    const std::string longText = "{ \"" + std::string(300, 'x') + "\" }";
     const FieldCase cases[] = {
         {"integers of 1, 2 and 4 bytes", "u8 a i8 b u16 c i16 d u32 e i32 f",
          "{ a = 255 b = -128 c = 0xBEEF d = -2 e = 'ABCD' f = -1 }",
@@ -60,6 +61,8 @@ TEST(ResourceCompiler, EveryFieldKindEncodesBigEndian) {
         {"terminated list", "list l until u8 0 { pstring s }", R"({ ["a", "b"] })", {1, 'a', 1, 'b', 0}},
         {"plain list", "list l { u16 v }", "{ [1, 2,] }", {0, 1, 0, 2}},
         {"alignment from the resource start", "u8 a align 4 u8 b align 2", "(1, 2)", {1, 0, 0, 0, 2, 0}},
+        {"C strings have no length limit unless given", "cstring s", longText.c_str(),
+         [] { Bytes b(300, 'x'); b.push_back(0); return b; }()},
         {"switch case with fields", "switch s { case one { u8 = 1 u8 v } case two { u8 = 2 } }", "{ one { v = 5 } }",
          {1, 5}},
         {"switch case positional", "switch s { case one { u8 = 1 u8 v } case two { u8 = 2 } }", "{ one (6) }",
