@@ -5,6 +5,7 @@
 // The map is written beside the output and renamed over it only when
 // complete, so a failed compile leaves the former file as it was.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -31,8 +32,8 @@ bool WriteFile(const std::string& path, const void* bytes, std::size_t size) {
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-// A Makefile rule for the build: the output depends on every source and on
-// every file the sources included.
+// A Makefile rule for the build, with absolute paths: the output depends on
+// every source and on every file the sources included.
 std::string DependencyRule(const std::string& output, const std::vector<std::string>& files) {
     auto escaped = [](const std::string& path) {
         std::string text;
@@ -43,8 +44,13 @@ std::string DependencyRule(const std::string& output, const std::vector<std::str
         }
         return text;
     };
-    std::string rule = escaped(output) + ":";
-    for (const std::string& file : files) rule += " \\\n  " + escaped(file);
+    auto absolute = [](const std::string& path) {
+        std::error_code ignored;
+        std::filesystem::path full = std::filesystem::absolute(path, ignored);
+        return full.empty() ? path : full.lexically_normal().string();
+    };
+    std::string rule = escaped(absolute(output)) + ":";
+    for (const std::string& file : files) rule += " \\\n  " + escaped(absolute(file));
     return rule + "\n";
 }
 

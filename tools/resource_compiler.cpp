@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -179,8 +180,10 @@ private:
                 if (value->kind != RValue::Kind::String) Mismatch(field, *value, "a file name in \" \"");
                 std::string path = value->utf8;
                 if (path.empty() || path[0] != '/') path = DirectoryOf(value->place.file) + path;
-                std::ifstream in(path, std::ios::binary);
-                if (!in) Fail(value->place, "cannot read the file '" + path + "' for " + Label(field));
+                std::error_code ignored;
+                std::ifstream in;
+                if (std::filesystem::is_regular_file(path, ignored)) in.open(path, std::ios::binary);
+                if (!in.is_open()) Fail(value->place, "cannot read the file '" + path + "' for " + Label(field));
                 out_.insert(out_.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
                 included_.push_back(path);
                 return;

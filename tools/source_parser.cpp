@@ -358,6 +358,7 @@ private:
     }
 
     RField Field() {
+        RDepth depth(*this);
         RField field;
         field.place = Place();
         if (!At(RToken::Kind::Identifier))
@@ -566,7 +567,23 @@ private:
         return std::int16_t(value);
     }
 
+    // Bounds the recursion of nested values and fields, so no source can exhaust the stack.
+    class RDepth {
+    public:
+        explicit RDepth(RParser& parser) : parser_(parser) {
+            if (++parser_.depth_ > kMostDepth) parser_.Fail("values and fields nest at most 100 deep");
+        }
+        ~RDepth() { --parser_.depth_; }
+        RDepth(const RDepth&) = delete;
+        RDepth& operator=(const RDepth&) = delete;
+
+    private:
+        RParser& parser_;
+    };
+    static constexpr int kMostDepth = 100;
+
     RValue Value() {
+        RDepth depth(*this);
         RValue value;
         value.place = Place();
         if (At(RToken::Kind::String)) {
@@ -664,6 +681,7 @@ private:
     std::vector<RToken> tokens_;
     std::string file_;
     std::size_t at_ = 0;
+    int depth_ = 0;
 };
 
 }  // namespace

@@ -166,6 +166,8 @@ TEST(ResourceCompiler, SourceErrorsNameFileLineAndWhatWasExpected) {
         {"type 'TEST' { code c }  resource 'TEST' 1 { 'AB' }", "expected four characters in ' '"},
         {"type 'TEST' { hex h }  resource 'TEST' 1 { $\"123\" }", "the hex data has an odd number of digits"},
         {"type 'TEST' { u8 a }  resource 'TEST' 1 { 1.5 }", "expected a whole number"},
+        {"resource 'STR#' 1 { [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+         "nest at most 100 deep"},
         {"resource 'STR ' 1 { \"a\" }\n\nresource 'STR ' 1 { \"b\" }", "a second resource 'STR ' 1 (the first is at bad.rdef:3)", 5},
     };
     for (const ErrorCase& c : cases) {
