@@ -50,7 +50,8 @@ std::string DependencyRule(const std::string& output, const std::vector<std::str
         return full.empty() ? path : full.lexically_normal().string();
     };
     std::string rule = escaped(absolute(output)) + ":";
-    for (const std::string& file : files) rule += " \\\n  " + escaped(absolute(file));
+    for (const std::string& file : files)
+        rule += " \\\n  " + escaped(absolute(file));
     return rule + "\n";
 }
 
@@ -72,7 +73,8 @@ int Run(int argc, char** argv) {
     rescomp::RResourceCompiler compiler;
     std::vector<std::uint8_t> map;
     try {
-        for (const std::string& source : sources) compiler.AddSourceFile(source);
+        for (const std::string& source : sources)
+            compiler.AddSourceFile(source);
         map = compiler.CompileMap();
     } catch (const rescomp::RSourceError& error) {
         std::fprintf(stderr, "%s\n", error.what());

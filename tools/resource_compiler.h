@@ -30,10 +30,11 @@ class REncoder;
 
 // A typed encoder: turns the value given for an `encoded` field into bytes.
 // It appends to `out` and reports mistakes with context.Fail(value, ...).
-using REncoderFn = std::function<void(REncodeContext& context, const RValue& value, std::vector<std::uint8_t>& out)>;
+using REncoderFn =
+    std::function<void(REncodeContext& context, const RValue& value, std::vector<std::uint8_t>& out)>;
 
 class RResourceCompiler {
-public:
+  public:
     RResourceCompiler();
     ~RResourceCompiler();
     RResourceCompiler(const RResourceCompiler&) = delete;
@@ -58,7 +59,7 @@ public:
     // Compile (for the build's dependency file).
     const std::vector<std::string>& IncludedFiles() const { return included_; }
 
-private:
+  private:
     friend class REncoder;
     struct Sources;
     std::unique_ptr<Sources> sources_;
@@ -68,7 +69,7 @@ private:
 
 // What an encoder may ask while it encodes one value.
 class REncodeContext {
-public:
+  public:
     // Raises RSourceError at the value's place.
     [[noreturn]] void Fail(const RValue& value, const std::string& message) const;
     // The integer a value stands for (an expression without symbols of its own).
@@ -77,7 +78,7 @@ public:
     // resources of other types, such as a view inside a view list).
     void EncodeWithTemplate(std::uint32_t type, const RValue& value, std::vector<std::uint8_t>& out);
 
-private:
+  private:
     friend class REncoder;
     explicit REncodeContext(REncoder& encoder) : encoder_(encoder) {}
     REncoder& encoder_;
@@ -85,6 +86,7 @@ private:
 
 // Compiles the standard templates and one source text into a map: the short
 // way for tests that need a small resource file.
-std::vector<std::uint8_t> CompileResourceText(std::string_view text, const std::string& fileName = "test.rdef");
+std::vector<std::uint8_t> CompileResourceText(std::string_view text,
+                                              const std::string& fileName = "test.rdef");
 
 }  // namespace rescomp

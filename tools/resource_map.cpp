@@ -9,7 +9,9 @@ namespace {
 constexpr std::uint32_t kDataOffset = 256;  // header and the system and application data before it
 constexpr std::uint32_t kTypeListOffset = 28;
 
-void Put8(std::vector<std::uint8_t>& out, std::uint32_t v) { out.push_back(std::uint8_t(v)); }
+void Put8(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(std::uint8_t(v));
+}
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(std::uint8_t(v >> 8));
     out.push_back(std::uint8_t(v));
@@ -23,23 +25,28 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     Put16(out, v);
 }
 void Set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
 }
 
-std::string Describe(const RResourceEntry& r) { return FourCharText(r.type) + " " + std::to_string(r.id); }
+std::string Describe(const RResourceEntry& r) {
+    return FourCharText(r.type) + " " + std::to_string(r.id);
+}
 
 }  // namespace
 
 std::string FourCharText(std::uint32_t code) {
     std::string text = "'";
-    for (int shift = 24; shift >= 0; shift -= 8) text.push_back(char(code >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        text.push_back(char(code >> shift));
     return text + "'";
 }
 
 std::vector<std::uint8_t> WriteResourceMap(std::vector<RResourceEntry> resources) {
-    std::stable_sort(resources.begin(), resources.end(), [](const RResourceEntry& a, const RResourceEntry& b) {
-        return a.type != b.type ? a.type < b.type : a.id < b.id;
-    });
+    std::stable_sort(resources.begin(), resources.end(),
+                     [](const RResourceEntry& a, const RResourceEntry& b) {
+                         return a.type != b.type ? a.type < b.type : a.id < b.id;
+                     });
     for (std::size_t i = 1; i < resources.size(); ++i)
         if (resources[i].type == resources[i - 1].type && resources[i].id == resources[i - 1].id)
             throw RMapError("two resources " + Describe(resources[i]));
@@ -49,7 +56,8 @@ std::vector<std::uint8_t> WriteResourceMap(std::vector<RResourceEntry> resources
     for (const RResourceEntry& r : resources) {
         std::uint64_t offset = file.size() - kDataOffset;
         if (offset > 0xFFFFFF) throw RMapError("the resource data outgrows 16 MB at " + Describe(r));
-        if (r.data.size() > 0xFFFFFFFFu - file.size()) throw RMapError("resource " + Describe(r) + " is too large");
+        if (r.data.size() > 0xFFFFFFFFu - file.size())
+            throw RMapError("resource " + Describe(r) + " is too large");
         dataOffsets.push_back(std::uint32_t(offset));
         Put32(file, std::uint32_t(r.data.size()));
         file.insert(file.end(), r.data.begin(), r.data.end());
@@ -83,7 +91,8 @@ std::vector<std::uint8_t> WriteResourceMap(std::vector<RResourceEntry> resources
         const RResourceEntry& r = resources[i];
         Put16(map, std::uint16_t(r.id));
         if (r.hasName) {
-            if (r.name.size() > 255) throw RMapError("the name of " + Describe(r) + " is longer than 255 bytes");
+            if (r.name.size() > 255)
+                throw RMapError("the name of " + Describe(r) + " is longer than 255 bytes");
             if (names.size() > 0x7FFF) throw RMapError("the names outgrow the name list at " + Describe(r));
             Put16(map, std::uint32_t(names.size()));
             Put8(names, std::uint32_t(r.name.size()));

@@ -36,7 +36,7 @@ std::string FourCharText(std::uint32_t code);
 // id, a name over 255 bytes, or offsets that outgrow their fields (data over
 // 16 MB, a map over 64 KB).
 class RMapError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -20,14 +20,14 @@ struct RSourcePlace {
 
 // A mistake in a source: "file:line: what was expected".
 class RSourceError : public std::runtime_error {
-public:
+  public:
     RSourceError(const RSourcePlace& place, const std::string& message);
     const std::string& File() const { return place_.file; }
     int Line() const { return place_.line; }
     // The message without the place.
     const std::string& Problem() const { return problem_; }
 
-private:
+  private:
     RSourcePlace place_;
     std::string problem_;
 };
@@ -80,26 +80,40 @@ struct RCase;
 
 // One field of a template.
 struct RField {
-    enum class Kind { Integer, Bits, Fixed, Code, PString, CString, Hex, File, Record, List, Switch, Align, Encoded };
+    enum class Kind {
+        Integer,
+        Bits,
+        Fixed,
+        Code,
+        PString,
+        CString,
+        Hex,
+        File,
+        Record,
+        List,
+        Switch,
+        Align,
+        Encoded
+    };
     enum class ListForm { Plain, Counted, Terminated };
 
     Kind kind = Kind::Integer;
     std::string name;  // empty for constants and alignment
     RSourcePlace place;
-    int width = 0;           // Integer: bytes (1, 2, 4); Bits: bits (1-32); Align: the alignment
-    bool isSigned = false;   // Integer
-    std::optional<RValue> byDefault;                // the value when a resource gives none
-    std::map<std::string, std::int64_t> symbols;    // Integer, Bits, Code: named values
-    int maxLength = 255;     // PString, CString: the most bytes of text (a C string's is unlimited unless given)
-    bool even = false;       // PString, CString: a zero pad byte follows a text of odd length
+    int width = 0;                    // Integer: bytes (1, 2, 4); Bits: bits (1-32); Align: the alignment
+    bool isSigned = false;            // Integer
+    std::optional<RValue> byDefault;  // the value when a resource gives none
+    std::map<std::string, std::int64_t> symbols;  // Integer, Bits, Code: named values
+    int maxLength = 255;  // PString, CString: the most bytes of text (a C string's is unlimited unless given)
+    bool even = false;    // PString, CString: a zero pad byte follows a text of odd length
     ListForm listForm = ListForm::Plain;
-    int countWidth = 2;      // Counted: bytes of the count; Terminated: bytes of the end mark
+    int countWidth = 2;  // Counted: bytes of the count; Terminated: bytes of the end mark
     bool countSigned = false;
-    std::int64_t countBias = 0;      // Counted: stored = elements - bias
-    std::int64_t terminator = 0;     // Terminated: the end mark
-    std::vector<RField> fields;      // Record and List element
-    std::vector<RCase> cases;        // Switch
-    std::string encoder;             // Encoded
+    std::int64_t countBias = 0;   // Counted: stored = elements - bias
+    std::int64_t terminator = 0;  // Terminated: the end mark
+    std::vector<RField> fields;   // Record and List element
+    std::vector<RCase> cases;     // Switch
+    std::string encoder;          // Encoded
 
     bool IsSettable() const { return !name.empty(); }
     // The kind as a word for messages: "i16", "pstring", "list"...
@@ -124,7 +138,7 @@ struct RResourceSource {
     bool hasName = false;
     std::string name;  // Windows-1252
     RSourcePlace place;
-    RValue value;      // a Record or Tuple
+    RValue value;  // a Record or Tuple
 };
 
 struct RParsedSource {

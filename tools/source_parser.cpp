@@ -8,11 +8,13 @@
 namespace rescomp {
 
 RSourceError::RSourceError(const RSourcePlace& place, const std::string& message)
-    : std::runtime_error(place.file + ":" + std::to_string(place.line) + ": " + message), place_(place),
+    : std::runtime_error(place.file + ":" + std::to_string(place.line) + ": " + message),
+      place_(place),
       problem_(message) {}
 
 const std::string* RValue::LoneSymbol() const {
-    if (kind == Kind::Expression && terms.size() == 1 && terms[0].kind == RTerm::Kind::Symbol && !terms[0].negate)
+    if (kind == Kind::Expression && terms.size() == 1 && terms[0].kind == RTerm::Kind::Symbol &&
+        !terms[0].negate)
         return &terms[0].text;
     return nullptr;
 }
@@ -21,32 +23,52 @@ std::string RValue::Describe() const {
     switch (kind) {
         case Kind::Expression:
             if (LoneSymbol()) return "the name '" + *LoneSymbol() + "'";
-            return terms.size() == 1 && terms[0].kind == RTerm::Kind::Chars ? "characters in ' '" : "a number";
-        case Kind::String: return "a string";
-        case Kind::Hex: return "hex data";
-        case Kind::Record: return "a record { }";
-        case Kind::Tuple: return "values in ( )";
-        case Kind::List: return "a list [ ]";
-        case Kind::Case: return "the case '" + bytes + "'";
+            return terms.size() == 1 && terms[0].kind == RTerm::Kind::Chars ? "characters in ' '"
+                                                                            : "a number";
+        case Kind::String:
+            return "a string";
+        case Kind::Hex:
+            return "hex data";
+        case Kind::Record:
+            return "a record { }";
+        case Kind::Tuple:
+            return "values in ( )";
+        case Kind::List:
+            return "a list [ ]";
+        case Kind::Case:
+            return "the case '" + bytes + "'";
     }
     return "a value";
 }
 
 std::string RField::Describe() const {
     switch (kind) {
-        case Kind::Integer: return (isSigned ? "i" : "u") + std::to_string(width * 8);
-        case Kind::Bits: return "bits " + std::to_string(width);
-        case Kind::Fixed: return "fixed";
-        case Kind::Code: return "code";
-        case Kind::PString: return "pstring";
-        case Kind::CString: return "cstring";
-        case Kind::Hex: return "hex";
-        case Kind::File: return "file";
-        case Kind::Record: return "record";
-        case Kind::List: return "list";
-        case Kind::Switch: return "switch";
-        case Kind::Align: return "align";
-        case Kind::Encoded: return "encoded " + encoder;
+        case Kind::Integer:
+            return (isSigned ? "i" : "u") + std::to_string(width * 8);
+        case Kind::Bits:
+            return "bits " + std::to_string(width);
+        case Kind::Fixed:
+            return "fixed";
+        case Kind::Code:
+            return "code";
+        case Kind::PString:
+            return "pstring";
+        case Kind::CString:
+            return "cstring";
+        case Kind::Hex:
+            return "hex";
+        case Kind::File:
+            return "file";
+        case Kind::Record:
+            return "record";
+        case Kind::List:
+            return "list";
+        case Kind::Switch:
+            return "switch";
+        case Kind::Align:
+            return "align";
+        case Kind::Encoded:
+            return "encoded " + encoder;
     }
     return "field";
 }
@@ -57,28 +79,40 @@ struct RToken {
     enum class Kind { End, Identifier, Integer, Decimal, String, Chars, Hex, Punct };
     Kind kind = Kind::End;
     int line = 0;
-    std::string text;   // Identifier: the name; String, Chars: Windows-1252 bytes; Hex: the bytes; Punct: the character
-    std::string utf8;   // String: as written (escapes resolved)
+    std::string text;  // Identifier: the name; String, Chars: Windows-1252 bytes; Hex: the bytes; Punct: the
+                       // character
+    std::string utf8;  // String: as written (escapes resolved)
     std::int64_t integer = 0;
     double decimal = 0;
 
     std::string Describe() const {
         switch (kind) {
-            case Kind::End: return "the end of the file";
-            case Kind::Identifier: return "'" + text + "'";
+            case Kind::End:
+                return "the end of the file";
+            case Kind::Identifier:
+                return "'" + text + "'";
             case Kind::Integer:
-            case Kind::Decimal: return "a number";
-            case Kind::String: return "a string";
-            case Kind::Chars: return "characters in ' '";
-            case Kind::Hex: return "hex data";
-            case Kind::Punct: return "'" + text + "'";
+            case Kind::Decimal:
+                return "a number";
+            case Kind::String:
+                return "a string";
+            case Kind::Chars:
+                return "characters in ' '";
+            case Kind::Hex:
+                return "hex data";
+            case Kind::Punct:
+                return "'" + text + "'";
         }
         return "something else";
     }
 };
 
-bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsIdentStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -87,7 +121,7 @@ int HexDigit(char c) {
 }
 
 class RLexer {
-public:
+  public:
     RLexer(std::string_view text, const std::string& file) : text_(text), file_(file) {}
 
     std::vector<RToken> Tokens() {
@@ -99,7 +133,7 @@ public:
         }
     }
 
-private:
+  private:
     [[noreturn]] void Fail(const std::string& message) const { throw RSourceError({file_, line_}, message); }
     char Peek(std::size_t ahead = 0) const { return at_ + ahead < text_.size() ? text_[at_ + ahead] : '\0'; }
     bool AtEnd() const { return at_ >= text_.size(); }
@@ -112,7 +146,8 @@ private:
         char c = Peek();
         if (IsIdentStart(c)) {
             token.kind = RToken::Kind::Identifier;
-            while (IsIdentStart(Peek()) || IsDigit(Peek())) token.text.push_back(text_[at_++]);
+            while (IsIdentStart(Peek()) || IsDigit(Peek()))
+                token.text.push_back(text_[at_++]);
         } else if (IsDigit(c)) {
             Number(token);
         } else if (c == '"') {
@@ -150,7 +185,8 @@ private:
             } else if (c == ' ' || c == '\t' || c == '\r') {
                 ++at_;
             } else if (c == '#') {
-                while (!AtEnd() && Peek() != '\n') ++at_;
+                while (!AtEnd() && Peek() != '\n')
+                    ++at_;
             } else {
                 return;
             }
@@ -161,20 +197,24 @@ private:
         token.kind = RToken::Kind::Integer;
         std::uint64_t value = 0;
         auto add = [&](int digit, int base) {
-            if (value > (std::uint64_t(std::numeric_limits<std::int64_t>::max()) - std::uint64_t(digit)) / std::uint64_t(base))
+            if (value > (std::uint64_t(std::numeric_limits<std::int64_t>::max()) - std::uint64_t(digit)) /
+                            std::uint64_t(base))
                 Fail("the number is too large");
             value = value * std::uint64_t(base) + std::uint64_t(digit);
         };
         if (Peek() == '0' && (Peek(1) == 'x' || Peek(1) == 'X')) {
             at_ += 2;
             if (HexDigit(Peek()) < 0) Fail("expected hex digits after 0x");
-            while (HexDigit(Peek()) >= 0) add(HexDigit(text_[at_++]), 16);
+            while (HexDigit(Peek()) >= 0)
+                add(HexDigit(text_[at_++]), 16);
         } else {
             std::size_t start = at_;
-            while (IsDigit(Peek())) add(text_[at_++] - '0', 10);
+            while (IsDigit(Peek()))
+                add(text_[at_++] - '0', 10);
             if (Peek() == '.' && IsDigit(Peek(1))) {
                 ++at_;
-                while (IsDigit(Peek())) ++at_;
+                while (IsDigit(Peek()))
+                    ++at_;
                 token.kind = RToken::Kind::Decimal;
                 token.decimal = std::stod(std::string(text_.substr(start, at_ - start)));
             }
@@ -199,7 +239,8 @@ private:
             utf8.append(run);
         };
         for (;;) {
-            if (AtEnd() || Peek() == '\n') Fail(std::string("expected ") + quote + " to close the text on its line");
+            if (AtEnd() || Peek() == '\n')
+                Fail(std::string("expected ") + quote + " to close the text on its line");
             char c = Peek();
             if (c == quote) {
                 flushRun();
@@ -215,13 +256,27 @@ private:
             at_ += 2;
             char value = 0;
             switch (e) {
-                case 'n': value = '\n'; break;
-                case 'r': value = '\r'; break;
-                case 't': value = '\t'; break;
-                case '0': value = '\0'; break;
-                case '\\': value = '\\'; break;
-                case '"': value = '"'; break;
-                case '\'': value = '\''; break;
+                case 'n':
+                    value = '\n';
+                    break;
+                case 'r':
+                    value = '\r';
+                    break;
+                case 't':
+                    value = '\t';
+                    break;
+                case '0':
+                    value = '\0';
+                    break;
+                case '\\':
+                    value = '\\';
+                    break;
+                case '"':
+                    value = '"';
+                    break;
+                case '\'':
+                    value = '\'';
+                    break;
                 case 'x': {
                     int high = HexDigit(Peek()), low = HexDigit(Peek(1));
                     if (high < 0 || low < 0) Fail("expected two hex digits after \\x");
@@ -229,7 +284,8 @@ private:
                     value = char(high * 16 + low);
                     break;
                 }
-                default: Fail("unknown escape: expected \\n, \\r, \\t, \\0, \\\\, \\\", \\' or \\xHH");
+                default:
+                    Fail("unknown escape: expected \\n, \\r, \\t, \\0, \\\\, \\\", \\' or \\xHH");
             }
             bytes.push_back(value);
             utf8.push_back(value);
@@ -267,7 +323,7 @@ private:
 };
 
 class RParser {
-public:
+  public:
     RParser(std::vector<RToken> tokens, const std::string& file) : tokens_(std::move(tokens)), file_(file) {}
 
     RParsedSource Parse() {
@@ -284,7 +340,7 @@ public:
         return source;
     }
 
-private:
+  private:
     const RToken& Current() const { return tokens_[at_]; }
     RSourcePlace Place() const { return {file_, Current().line}; }
     bool At(RToken::Kind kind) const { return Current().kind == kind; }
@@ -315,10 +371,12 @@ private:
         return Take().text;
     }
     std::uint32_t Code(const std::string& what) {
-        if (!At(RToken::Kind::Chars) || Current().text.size() != 4) Fail("expected " + what + " of four characters in ' '");
+        if (!At(RToken::Kind::Chars) || Current().text.size() != 4)
+            Fail("expected " + what + " of four characters in ' '");
         const std::string& text = Take().text;
         std::uint32_t code = 0;
-        for (char c : text) code = (code << 8) | std::uint8_t(c);
+        for (char c : text)
+            code = (code << 8) | std::uint8_t(c);
         return code;
     }
     std::int64_t SmallNumber(const std::string& what, std::int64_t least, std::int64_t most) {
@@ -361,8 +419,7 @@ private:
         RDepth depth(*this);
         RField field;
         field.place = Place();
-        if (!At(RToken::Kind::Identifier))
-            Fail("expected a field kind (u8, i16, pstring, list, ...) or '}'");
+        if (!At(RToken::Kind::Identifier)) Fail("expected a field kind (u8, i16, pstring, list, ...) or '}'");
         std::string kind = Take().text;
         if (IntegerKind(kind, field.width, field.isSigned)) {
             field.kind = RField::Kind::Integer;
@@ -381,7 +438,8 @@ private:
             for (;;) {
                 if (IsWord("max")) {
                     Take();
-                    field.maxLength = int(SmallNumber("the most bytes of text", 0, kind == "pstring" ? 255 : 0xFFFFFF));
+                    field.maxLength =
+                        int(SmallNumber("the most bytes of text", 0, kind == "pstring" ? 255 : 0xFFFFFF));
                 } else if (IsWord("even") && kind == "pstring") {
                     Take();
                     field.even = true;
@@ -426,12 +484,14 @@ private:
             field.encoder = Name("the encoder's name");
             field.name = Name("the field's name");
         } else {
-            throw RSourceError(field.place, "unknown field kind '" + kind +
-                                                "': expected u8, u16, u32, i8, i16, i32, bits, fixed, code, pstring, "
-                                                "cstring, rect, hex, file, record, list, switch, align or encoded");
+            throw RSourceError(field.place,
+                               "unknown field kind '" + kind +
+                                   "': expected u8, u16, u32, i8, i16, i32, bits, fixed, code, pstring, "
+                                   "cstring, rect, hex, file, record, list, switch, align or encoded");
         }
         if (field.name.empty() && !field.byDefault && field.kind != RField::Kind::Align)
-            throw RSourceError(field.place, "a " + field.Describe() + " field without a name needs a value (= ...)");
+            throw RSourceError(field.place,
+                               "a " + field.Describe() + " field without a name needs a value (= ...)");
         return field;
     }
 
@@ -447,9 +507,9 @@ private:
     // A field kind is never taken as a name: "u8 i16 x" is an unnamed u8 without a value.
     void OptionalName(RField& field) {
         if (!At(RToken::Kind::Identifier) || IsWord("max") || IsWord("even")) return;
-        static const char* const kKinds[] = {"u8", "u16", "u32", "i8", "i16", "i32", "bits", "fixed", "code",
-                                             "pstring", "cstring", "rect", "hex", "file", "record", "list",
-                                             "switch", "align", "encoded"};
+        static const char* const kKinds[] = {"u8",     "u16",  "u32",     "i8",      "i16",    "i32", "bits",
+                                             "fixed",  "code", "pstring", "cstring", "rect",   "hex", "file",
+                                             "record", "list", "switch",  "align",   "encoded"};
         for (const char* kind : kKinds)
             if (IsWord(kind)) return;
         field.name = Take().text;
@@ -468,10 +528,13 @@ private:
                 std::string symbol = Name("a symbol name or '}'");
                 Expect('=', "after the symbol '" + symbol + "'");
                 bool negate = Skip('-');
-                if (!At(RToken::Kind::Integer) && !At(RToken::Kind::Chars)) Fail("expected the symbol's number");
+                if (!At(RToken::Kind::Integer) && !At(RToken::Kind::Chars))
+                    Fail("expected the symbol's number");
                 const RToken& token = Take();
-                std::int64_t value = token.kind == RToken::Kind::Chars ? CharsValue(token.text) : token.integer;
-                if (field.symbols.count(symbol)) throw RSourceError(place, "a second symbol named '" + symbol + "'");
+                std::int64_t value =
+                    token.kind == RToken::Kind::Chars ? CharsValue(token.text) : token.integer;
+                if (field.symbols.count(symbol))
+                    throw RSourceError(place, "a second symbol named '" + symbol + "'");
                 field.symbols[symbol] = negate ? -value : value;
                 SkipSeparator();
             }
@@ -481,7 +544,8 @@ private:
 
     static std::int64_t CharsValue(const std::string& text) {
         std::int64_t value = 0;
-        for (char c : text) value = (value << 8) | std::uint8_t(c);
+        for (char c : text)
+            value = (value << 8) | std::uint8_t(c);
         return value;
     }
 
@@ -489,7 +553,8 @@ private:
         RSourcePlace place = Place();
         std::string kind = Name(what);
         if (!IntegerKind(kind, width, isSigned))
-            throw RSourceError(place, "expected " + what + " (u8, u16, u32, i8, i16 or i32), found '" + kind + "'");
+            throw RSourceError(place,
+                               "expected " + what + " (u8, u16, u32, i8, i16 or i32), found '" + kind + "'");
     }
 
     // list name [count <int> [- n | + n] | until <int> <value>] { fields }
@@ -528,12 +593,14 @@ private:
             entry.place = Place();
             entry.name = Name("the case's name");
             for (const RCase& other : field.cases)
-                if (other.name == entry.name) throw RSourceError(entry.place, "a second case named '" + entry.name + "'");
+                if (other.name == entry.name)
+                    throw RSourceError(entry.place, "a second case named '" + entry.name + "'");
             Expect('{', "to open the case's fields");
             entry.fields = Fields("the case '" + entry.name + "'");
             field.cases.push_back(std::move(entry));
         }
-        if (field.cases.empty()) throw RSourceError(field.place, "the switch '" + field.name + "' needs a case");
+        if (field.cases.empty())
+            throw RSourceError(field.place, "the switch '" + field.name + "' needs a case");
     }
 
     // ---- resources and values ----
@@ -548,7 +615,8 @@ private:
         if (At(RToken::Kind::String)) {
             result.hasName = true;
             result.name = Take().text;
-            if (result.name.size() > 255) throw RSourceError(result.place, "the resource name is longer than 255 bytes");
+            if (result.name.size() > 255)
+                throw RSourceError(result.place, "the resource name is longer than 255 bytes");
         }
         if (!IsPunct('{') && !IsPunct('(')) Fail("expected '{' to open the resource's fields");
         result.value = Value();
@@ -558,7 +626,8 @@ private:
     std::int16_t ResourceId(const RValue& id) const {
         std::int64_t value = 0;
         for (const RTerm& term : id.terms) {
-            if (term.kind != RTerm::Kind::Integer) throw RSourceError(id.place, "expected the resource id as a number");
+            if (term.kind != RTerm::Kind::Integer)
+                throw RSourceError(id.place, "expected the resource id as a number");
             std::int64_t v = term.negate ? -term.integer : term.integer;
             value = term.join == '-' ? value - v : term.join == '|' ? (value | v) : value + v;
         }
@@ -569,7 +638,7 @@ private:
 
     // Bounds the recursion of nested values and fields, so no source can exhaust the stack.
     class RDepth {
-    public:
+      public:
         explicit RDepth(RParser& parser) : parser_(parser) {
             if (++parser_.depth_ > kMostDepth) parser_.Fail("values and fields nest at most 100 deep");
         }
@@ -577,7 +646,7 @@ private:
         RDepth(const RDepth&) = delete;
         RDepth& operator=(const RDepth&) = delete;
 
-    private:
+      private:
         RParser& parser_;
     };
     static constexpr int kMostDepth = 100;
@@ -623,13 +692,15 @@ private:
 
     // After '{': named fields, or one value for a record of one field.
     void RecordBody(RValue& value) {
-        bool named = IsPunct('}') ||
-                     (At(RToken::Kind::Identifier) && tokens_[at_ + 1].kind == RToken::Kind::Punct && tokens_[at_ + 1].text == "=");
+        bool named =
+            IsPunct('}') || (At(RToken::Kind::Identifier) && tokens_[at_ + 1].kind == RToken::Kind::Punct &&
+                             tokens_[at_ + 1].text == "=");
         if (!named) {
             value.kind = RValue::Kind::Tuple;
             value.items.push_back(Value());
             SkipSeparator();
-            Expect('}', "to close the record (a record of one field holds one value; others hold name = value)");
+            Expect('}',
+                   "to close the record (a record of one field holds one value; others hold name = value)");
             return;
         }
         value.kind = RValue::Kind::Record;
@@ -641,7 +712,8 @@ private:
             Expect('=', "after the field name '" + field.name + "'");
             field.value = Value();
             for (const RNamedValue& other : value.fields)
-                if (other.name == field.name) throw RSourceError(place, "the field '" + field.name + "' is given twice");
+                if (other.name == field.name)
+                    throw RSourceError(place, "the field '" + field.name + "' is given twice");
             value.fields.push_back(std::move(field));
             SkipSeparator();
         }
@@ -665,11 +737,24 @@ private:
             term.negate = Skip('-');
             const RToken& token = Current();
             switch (token.kind) {
-                case RToken::Kind::Integer: term.kind = RTerm::Kind::Integer; term.integer = token.integer; break;
-                case RToken::Kind::Decimal: term.kind = RTerm::Kind::Decimal; term.decimal = token.decimal; break;
-                case RToken::Kind::Chars: term.kind = RTerm::Kind::Chars; term.text = token.text; break;
-                case RToken::Kind::Identifier: term.kind = RTerm::Kind::Symbol; term.text = token.text; break;
-                default: Fail("expected a value (a number, a name, a string, { }, ( ) or [ ])");
+                case RToken::Kind::Integer:
+                    term.kind = RTerm::Kind::Integer;
+                    term.integer = token.integer;
+                    break;
+                case RToken::Kind::Decimal:
+                    term.kind = RTerm::Kind::Decimal;
+                    term.decimal = token.decimal;
+                    break;
+                case RToken::Kind::Chars:
+                    term.kind = RTerm::Kind::Chars;
+                    term.text = token.text;
+                    break;
+                case RToken::Kind::Identifier:
+                    term.kind = RTerm::Kind::Symbol;
+                    term.text = token.text;
+                    break;
+                default:
+                    Fail("expected a value (a number, a name, a string, { }, ( ) or [ ])");
             }
             Take();
             value.terms.push_back(term);

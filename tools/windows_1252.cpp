@@ -27,7 +27,11 @@ bool Utf8ToWindows1252(std::string_view utf8, std::string& out, long& badCodePoi
     std::size_t i = 0;
     while (i < utf8.size()) {
         auto lead = std::uint8_t(utf8[i]);
-        int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        int extra = lead < 0x80             ? 0
+                    : (lead & 0xE0) == 0xC0 ? 1
+                    : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3
+                                            : -1;
         if (extra < 0 || i + std::size_t(extra) >= utf8.size()) {
             badCodePoint = -1;
             return false;
@@ -43,7 +47,8 @@ bool Utf8ToWindows1252(std::string_view utf8, std::string& out, long& badCodePoi
         }
         // Overlong forms and surrogates are broken UTF-8, not characters.
         static constexpr long kLeast[4] = {0, 0x80, 0x800, 0x10000};
-        if (codePoint < kLeast[extra] || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) {
+        if (codePoint < kLeast[extra] || (codePoint >= 0xD800 && codePoint <= 0xDFFF) ||
+            codePoint > 0x10FFFF) {
             badCodePoint = -1;
             return false;
         }

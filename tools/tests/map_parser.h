@@ -28,7 +28,8 @@ inline std::uint32_t Get(const Bytes& b, std::size_t at, int width, bool& ok) {
         return 0;
     }
     std::uint32_t v = 0;
-    for (int i = 0; i < width; ++i) v = (v << 8) | b[at + std::size_t(i)];
+    for (int i = 0; i < width; ++i)
+        v = (v << 8) | b[at + std::size_t(i)];
     return v;
 }
 
@@ -57,7 +58,8 @@ inline bool ParseMap(const Bytes& file, ParsedMap& out) {
                 std::size_t name = nameList + nameOffset;
                 std::uint32_t n = Get(file, name, 1, ok);
                 if (!ok || name + 1 + n > file.size()) return false;
-                out.names[key] = std::string(file.begin() + long(name + 1), file.begin() + long(name + 1 + n));
+                out.names[key] =
+                    std::string(file.begin() + long(name + 1), file.begin() + long(name + 1 + n));
             }
         }
     }

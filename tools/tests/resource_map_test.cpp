@@ -48,7 +48,7 @@ TEST(ResourceMap, TypesAndIdsAreSortedAndEveryByteIsFound) {
     ASSERT_TRUE(maptest::ParseMap(file, parsed));
     EXPECT_EQ(parsed.types, (std::vector<std::uint32_t>{FourCharCode("a   "), FourCharCode("b   ")}));
     EXPECT_EQ(parsed.data.size(), 4u);
-    auto data = [&](const char (&type)[5], std::int16_t id) { return parsed.data[{FourCharCode(type), id}]; };
+    auto data = [&](const char(&type)[5], std::int16_t id) { return parsed.data[{FourCharCode(type), id}]; };
     EXPECT_EQ(data("a   ", 1), Bytes(70000, 0xAB));
     EXPECT_EQ(data("a   ", 7), Bytes{});
     EXPECT_EQ(data("b   ", -3), Bytes{9});
@@ -56,7 +56,8 @@ TEST(ResourceMap, TypesAndIdsAreSortedAndEveryByteIsFound) {
     EXPECT_EQ(parsed.names.size(), 1u);
     EXPECT_EQ(parsed.names[maptest::Key(FourCharCode("a   "), 7)], "seven");
     // Within a type the references come in id order: -3 before 5.
-    std::size_t mapOffset = std::size_t(file[4]) << 24 | std::size_t(file[5]) << 16 | std::size_t(file[6]) << 8 | file[7];
+    std::size_t mapOffset =
+        std::size_t(file[4]) << 24 | std::size_t(file[5]) << 16 | std::size_t(file[6]) << 8 | file[7];
     std::size_t secondType = mapOffset + 28 + 2 + 8;
     std::size_t refs = mapOffset + 28 + (std::size_t(file[secondType + 6]) << 8 | file[secondType + 7]);
     EXPECT_EQ(file[refs], 0xFF);
@@ -65,8 +66,9 @@ TEST(ResourceMap, TypesAndIdsAreSortedAndEveryByteIsFound) {
 
 TEST(ResourceMap, RefusesWhatTheMapCannotHold) {
     using rescomp::FourCharCode;
-    EXPECT_THROW(rescomp::WriteResourceMap({Entry(FourCharCode("STR "), 1, {}), Entry(FourCharCode("STR "), 1, {})}),
-                 rescomp::RMapError);
+    EXPECT_THROW(
+        rescomp::WriteResourceMap({Entry(FourCharCode("STR "), 1, {}), Entry(FourCharCode("STR "), 1, {})}),
+        rescomp::RMapError);
     auto longName = Entry(FourCharCode("STR "), 1, {});
     longName.hasName = true;
     longName.name.assign(256, 'x');

@@ -45,7 +45,8 @@ TEST(StandardTemplates, DialogItemsCarryTypeDisabledBitAndPadding) {
     Bytes expected = {0, 5};
     auto add = [&](Bytes part) { expected.insert(expected.end(), part.begin(), part.end()); };
     add(z4), add({0, 10, 0, 20, 0, 30, 0, 40, 0x04, 2, 'O', 'K'});
-    add(z4), add({0, 1, 0, 2, 0, 3, 0, 4, 0x88, 3, 'a', 'b', 'c', 0});  // odd text: a pad byte; disabled by default
+    add(z4), add({0, 1, 0, 2, 0, 3, 0, 4, 0x88, 3, 'a', 'b', 'c',
+                  0});  // odd text: a pad byte; disabled by default
     add(z4), add({0, 0, 0, 0, 0, 32, 0, 32, 0x20, 2, 0, 5});
     add(z4), add({0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0});
     add(z4), add({0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0});
@@ -56,9 +57,10 @@ TEST(StandardTemplates, DialogItemsCarryTypeDisabledBitAndPadding) {
 // ---- the compiled resource file ----
 
 class CompiledResources : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        ASSERT_TRUE(maptest::ParseMap(maptest::ReadFile(KESTRIN_RESOURCE_FILE), map_)) << KESTRIN_RESOURCE_FILE;
+        ASSERT_TRUE(maptest::ParseMap(maptest::ReadFile(KESTRIN_RESOURCE_FILE), map_))
+            << KESTRIN_RESOURCE_FILE;
     }
 
     const Bytes* Find(const char (&type)[5], std::int16_t id) const {
@@ -66,7 +68,9 @@ protected:
         return found == map_.data.end() ? nullptr : &found->second;
     }
 
-    static std::uint32_t U16(const Bytes& b, std::size_t at) { return at + 2 <= b.size() ? b[at] << 8 | b[at + 1] : 0; }
+    static std::uint32_t U16(const Bytes& b, std::size_t at) {
+        return at + 2 <= b.size() ? b[at] << 8 | b[at + 1] : 0;
+    }
 
     std::vector<std::string> Strings(std::int16_t id) const {
         std::vector<std::string> strings;
@@ -128,7 +132,7 @@ protected:
 };
 
 TEST_F(CompiledResources, EveryCoreErrorHasATextAndAnExplanation) {
-    const std::int16_t codes[] = {-1,  -2,    -3,    -4,    -5,    -6,    -7,     -8,     -36,   -39,   -43,
+    const std::int16_t codes[] = {-1,   -2,   -3,    -4,    -5,    -6,    -7,    -8,     -36,    -39,   -43,
                                   -108, 1638, 17001, 17002, 17003, 17004, 32000, -30011, -30012, -32768};
     for (std::int16_t code : codes) {
         SCOPED_TRACE(code);
@@ -188,7 +192,8 @@ TEST_F(CompiledResources, AlertsShowTheTextsTheyAreChosenFor) {
         EXPECT_EQ(items[0].type, 4);
         EXPECT_EQ(items[0].text, "OK");
         std::string all;
-        for (const Item& item : items) all += item.text;
+        for (const Item& item : items)
+            all += item.text;
         std::set<char> shown;
         for (std::size_t at = all.find('^'); at != std::string::npos; at = all.find('^', at + 1))
             if (at + 1 < all.size()) shown.insert(all[at + 1]);
