@@ -32,6 +32,9 @@ function(kestrin_add_tests name)
   target_compile_definitions(${name} PRIVATE
     KESTRIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KESTRIN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-    KESTRIN_BIN_DIR="${KESTRIN_BIN_DIR}")
+    KESTRIN_BIN_DIR="${KESTRIN_BIN_DIR}"
+    KESTRIN_RESOURCE_FILE="${KESTRIN_RESOURCE_FILE}")
+  # Tests may read the compiled resource file (tools/ builds it).
+  add_dependencies(${name} kestrin_resources)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
