@@ -73,8 +73,9 @@ void RStream::ReadWord(char* buffer, std::int32_t size) {
     if (size > 0) buffer[n] = 0;
 }
 
-std::uint32_t RStream::ReadULong() {
-    char c = SkipBlanks();
+// Decimal digits from c on, wrapping in 32 bits; the character after them is
+// put back unless it is a blank. 17001 when c is no digit.
+std::uint32_t RStream::ReadDigits(char c) {
     if (AtEnd() || !IsDigit(c)) Fail(17001);
     std::uint32_t value = 0;
     for (;;) {
@@ -89,6 +90,8 @@ std::uint32_t RStream::ReadULong() {
     return value;
 }
 
+std::uint32_t RStream::ReadULong() { return ReadDigits(SkipBlanks()); }
+
 std::int32_t RStream::ReadLong() {
     char c = SkipBlanks();
     bool negative = false;
@@ -96,17 +99,7 @@ std::int32_t RStream::ReadLong() {
         negative = c == '-';
         c = ReadChar();
     }
-    if (AtEnd() || !IsDigit(c)) Fail(17001);
-    std::uint32_t value = 0;
-    for (;;) {
-        value = value * 10u + static_cast<std::uint32_t>(c - '0');
-        c = ReadChar();
-        if (AtEnd()) break;
-        if (!IsDigit(c)) {
-            if (!IsBlank(c)) Unread(c);
-            break;
-        }
-    }
+    const std::uint32_t value = ReadDigits(c);
     return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
 

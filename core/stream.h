@@ -93,6 +93,8 @@ public:
     [[noreturn]] void Fail(std::int16_t error);
 
 protected:
+    std::uint32_t ReadDigits(char first);
+
     std::uint32_t flags_ = 0;
     std::uint32_t mode_ = 0;
     std::int32_t fractionDigits_ = 8;
