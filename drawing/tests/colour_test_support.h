@@ -1,0 +1,45 @@
+// Helpers of the colour tests: the text a writer leaves in a memory stream,
+// and a named colour list installed as the program's for one test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/memory_manager.h"
+#include "core/memory_stream.h"
+#include "drawing/color_model.h"
+#include "drawing/named_color.h"
+
+template <class Write>
+std::string WrittenText(Write&& write) {
+    RMemoryStream stream;
+    write(stream);
+    const std::int32_t n = stream.Offset();
+    char* data = stream.DetachBuffer();
+    std::string text(data, static_cast<std::size_t>(n));
+    MemFree(data);
+    return text;
+}
+
+// gNamedColors is `list` and gColorModel a default model for the test.
+class ProgramColorsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedList_ = gNamedColors;
+        savedModel_ = gColorModel;
+        gNamedColors = &list;
+        gColorModel = &model;
+    }
+    void TearDown() override {
+        gNamedColors = savedList_;
+        gColorModel = savedModel_;
+    }
+
+    NamedColorList list;
+    ColorModel model;
+
+private:
+    NamedColorList* savedList_ = nullptr;
+    ColorModel* savedModel_ = nullptr;
+};

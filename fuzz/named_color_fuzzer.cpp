@@ -1,0 +1,78 @@
+// The spot colour file and the colour text form over arbitrary bytes: every
+// input reads (up to a bad entry) without a crash or a leak, and what is
+// written reads back to the same text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/failure_frames.h"
+#include "core/memory_manager.h"
+#include "core/memory_stream.h"
+#include "drawing/named_color.h"
+#include "drawing/paint_color.h"
+
+namespace {
+
+std::string Written(const NamedColorList& list) {
+    RMemoryStream out;
+    list.WriteAll(out);
+    const std::int32_t n = out.Offset();
+    char* data = out.DetachBuffer();
+    std::string text(data, static_cast<std::size_t>(n));
+    MemFree(data);
+    return text;
+}
+
+void ReadList(NamedColorList& list, std::string& text) {
+    RMemoryStream in(text.data(), static_cast<std::int32_t>(text.size()), RStream::kModeRead);
+    list.ReadAll(in);
+}
+
+void Check(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "named_color_fuzzer: %s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > (1u << 20)) return 0;  // an empty buffer takes the length of its text
+    const RMemStatistics before = MemGetStatistics();
+    RGuarded(
+        [&] {
+            std::string input(reinterpret_cast<const char*>(data), size);
+            NamedColorList list;
+            ReadList(list, input);
+            const std::string once = Written(list);
+            if (!once.empty()) {
+                NamedColorList again;
+                std::string copy = once;
+                ReadList(again, copy);
+                Check(Written(again) == once, "the written file does not read back to itself");
+            }
+
+            // The same bytes as a run of colour texts, named ones going into the list.
+            NamedColorList* const saved = gNamedColors;
+            gNamedColors = &list;
+            RGuarded(
+                [&] {
+                    RMemoryStream in(input.data(), static_cast<std::int32_t>(input.size()), RStream::kModeRead);
+                    for (int i = 0; i < 256 && !in.AtEnd(); ++i) {
+                        PaintColor color;
+                        color.Read(in);
+                        if (in.AtEnd()) break;
+                        if (color.IsNone() && !in.HasError()) in.ReadChar();  // step past what was no colour
+                    }
+                },
+                [&](RFailureFrame&) {});
+            gNamedColors = saved;
+        },
+        [](RFailureFrame&) {});
+    const RMemStatistics after = MemGetStatistics();
+    Check(after.smallBlocksInUse == before.smallBlocksInUse && after.largeBlocksInUse == before.largeBlocksInUse,
+          "blocks leaked");
+    return 0;
+}
