@@ -96,3 +96,41 @@ public:
 protected:
     ~RRectPort() = default;
 };
+
+// ---- The framework's image, as the picture walker fills it ----------------------
+
+// The pixel buffer of a locked image: the allocated height of rows, top row
+// first, each rowBytes bytes long.
+struct RImagePixels {
+    std::uint8_t* address = nullptr;
+    std::int32_t rowBytes = 0;
+};
+
+// Where the colour components of a pixel of 24 bits or more lie: the byte
+// offset of red, green and blue within a pixel, and the bytes from one pixel
+// to the next.
+struct RImageComponentLayout {
+    std::int32_t red = 0;
+    std::int32_t green = 0;
+    std::int32_t blue = 0;
+    std::int32_t pixelStride = 0;
+};
+
+// The allocate, lock, unlock and component-layout operations of the
+// framework's image. The framework's image provides them; tests implement
+// them over a plain buffer.
+class RPixelImage {
+public:
+    // Pixels of depth bits (1, 2, 4, 8, 16 or 32), width by height; may raise
+    // (-108 when they do not fit in memory).
+    virtual void AllocatePixels(std::int16_t depth, std::int32_t width, std::int32_t height) = 0;
+    // Only between AllocatePixels and the image's end; each lock is followed
+    // by one unlock.
+    virtual RImagePixels LockPixels() = 0;
+    virtual void UnlockPixels() = 0;
+    // For images of 24 bits or more.
+    virtual RImageComponentLayout ComponentLayout() = 0;
+
+protected:
+    ~RPixelImage() = default;
+};

@@ -1,0 +1,400 @@
+#include "core/pict_walker.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/failure_frames.h"
+#include "core/memory_stream.h"
+#include "core/seams.h"
+#include "core/stream.h"
+
+namespace {
+
+constexpr std::int32_t kWordLength = -1;     // table length: a u16 length precedes the data
+constexpr std::uint32_t kSkipPiece = 1024;   // SkipStreamBytes reads at most this much at once
+constexpr std::uint16_t kEndOpcode = 0x00FF;
+constexpr std::uint16_t kHeaderOpcode = 0x0C00;
+constexpr std::uint32_t kHeaderBytes = 24;
+constexpr std::int32_t kPixelMapBytes = 44;  // the pixel map after its row-bytes word
+constexpr std::int32_t kUnpackedRowBytes = 8;      // rows below this are stored unpacked
+constexpr std::int32_t kByteLengthRowBytes = 250;  // up to this a packed row's length is a u8
+
+[[noreturn]] void Malformed() { RaiseError(-1, 0); }
+
+void ReadExact(RStream& stream, void* buffer, std::int32_t n) {
+    if (n <= 0) return;
+    stream.Read(buffer, n);
+    if (stream.LastCount() != n) Malformed();
+}
+
+std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+
+std::uint32_t Get32(const std::uint8_t* p) {
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+           (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
+}
+
+std::uint8_t ReadU8(RStream& stream) {
+    std::uint8_t b = 0;
+    ReadExact(stream, &b, 1);
+    return b;
+}
+
+std::uint16_t ReadU16(RStream& stream) {
+    std::uint8_t b[2] = {};
+    ReadExact(stream, b, 2);
+    return Get16(b);
+}
+
+std::uint32_t ReadU32(RStream& stream) {
+    std::uint8_t b[4] = {};
+    ReadExact(stream, b, 4);
+    return Get32(b);
+}
+
+RRect16 GetRect(const std::uint8_t* p) {
+    RRect16 r;
+    r.top = static_cast<std::int16_t>(Get16(p));
+    r.left = static_cast<std::int16_t>(Get16(p + 2));
+    r.bottom = static_cast<std::int16_t>(Get16(p + 4));
+    r.right = static_cast<std::int16_t>(Get16(p + 6));
+    return r;
+}
+
+RRect16 ReadRect(RStream& stream) {
+    std::uint8_t b[8] = {};
+    ReadExact(stream, b, 8);
+    return GetRect(b);
+}
+
+}  // namespace
+
+struct RPictWalker::PixelMap {
+    RRect16 bounds{};
+    std::int32_t rowBytes = 0;
+    std::uint16_t pixelType = 0;
+    std::uint16_t pixelSize = 0;
+    std::uint16_t componentCount = 0;
+    std::uint16_t componentSize = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+RPictWalker::RPictWalker() {
+    auto set = [this](int first, int last, std::int32_t length, Handler handler = nullptr) {
+        for (int op = first; op <= last; ++op) table_[static_cast<std::size_t>(op)] = {length, handler};
+    };
+    // The published lengths of the version-2 opcodes; the reserved ranges
+    // carry their own u16 length.
+    set(0x00, 0x00, 0);
+    set(0x01, 0x01, 0, &RPictWalker::SkipSized);  // clip region
+    set(0x02, 0x02, 8);                           // background pattern
+    set(0x03, 0x03, 2);                           // text font
+    set(0x04, 0x04, 1);                           // text face
+    set(0x05, 0x05, 2);                           // text mode
+    set(0x06, 0x07, 4);                           // space extra, pen size
+    set(0x08, 0x08, 2);                           // pen mode
+    set(0x09, 0x0A, 8);                           // pen and fill pattern
+    set(0x0B, 0x0C, 4);                           // oval size, origin
+    set(0x0D, 0x0D, 2);                           // text size
+    set(0x0E, 0x0F, 4);                           // foreground and background colour
+    set(0x10, 0x10, 8);                           // text ratio
+    set(0x11, 0x11, 2);                           // version
+    set(0x12, 0x14, 0, &RPictWalker::PixelPattern);
+    set(0x15, 0x16, 2);                           // fractional pen position, character extra
+    set(0x17, 0x19, 0);
+    set(0x1A, 0x1B, 6);                           // RGB foreground and background colour
+    set(0x1C, 0x1C, 0);                           // highlight mode
+    set(0x1D, 0x1D, 6);                           // highlight colour
+    set(0x1E, 0x1E, 0);                           // default highlight
+    set(0x1F, 0x1F, 6);                           // operation colour
+    set(0x20, 0x20, 8);                           // line
+    set(0x21, 0x21, 4);                           // line from
+    set(0x22, 0x22, 6);                           // short line
+    set(0x23, 0x23, 2);                           // short line from
+    set(0x24, 0x27, kWordLength);
+    set(0x28, 0x2B, 0, &RPictWalker::SkipText);
+    set(0x2C, 0x2F, kWordLength);                 // font name, justification, glyph state
+    set(0x30, 0x37, 8);                           // rectangles
+    set(0x38, 0x3F, 0);
+    set(0x40, 0x47, 8);                           // rounded rectangles
+    set(0x48, 0x4F, 0);
+    set(0x50, 0x57, 8);                           // ovals
+    set(0x58, 0x5F, 0);
+    set(0x60, 0x67, 12);                          // arcs: rectangle and two angles
+    set(0x68, 0x6F, 4);
+    set(0x70, 0x77, 0, &RPictWalker::SkipSized);  // polygons
+    set(0x78, 0x7F, 0);
+    set(0x80, 0x87, 0, &RPictWalker::SkipSized);  // regions
+    set(0x88, 0x8F, 0);
+    set(0x90, 0x91, 0, &RPictWalker::PixelMapOpcode);
+    set(0x92, 0x97, kWordLength);
+    set(0x98, 0x9B, 0, &RPictWalker::PixelMapOpcode);
+    set(0x9C, 0x9F, kWordLength);
+    set(0xA0, 0xA0, 2);                           // short comment
+    set(0xA1, 0xA1, 0, &RPictWalker::SkipLongComment);
+}
+
+void RPictWalker::SkipStreamBytes(RStream& stream, std::uint32_t n) {
+    std::uint8_t piece[kSkipPiece];
+    while (n > 0) {
+        const std::uint32_t k = std::min(n, kSkipPiece);
+        ReadExact(stream, piece, static_cast<std::int32_t>(k));
+        n -= k;
+    }
+}
+
+void RPictWalker::Walk(const void* data, std::int32_t length, RPixelImage* target) {
+    if (!target || !data || length < 1) Malformed();
+    // The stream only reads: a memory stream never writes into a caller's data.
+    RMemoryStream stream(const_cast<void*>(data), length, RStream::kModeRead);
+    Walk(stream, target);
+}
+
+void RPictWalker::Walk(RStream& stream, RPixelImage* target) {
+    if (!target) Malformed();
+    stream_ = &stream;
+    target_ = target;
+    started_ = false;
+    depth_ = 0;
+    start_ = stream.Tell();
+
+    ReadU16(stream);  // the picture size, which a version-2 picture outgrows
+    frame_ = ReadRect(stream);
+    frameHeight_ = static_cast<std::int32_t>(frame_.bottom) - frame_.top;
+    frameWidth_ = static_cast<std::int32_t>(frame_.right) - frame_.left;
+    if (ReadU16(stream) != 0x0011 || ReadU16(stream) != 0x02FF || ReadU16(stream) != kHeaderOpcode) Malformed();
+    SkipStreamBytes(stream, kHeaderBytes);
+
+    for (;;) {
+        // Opcodes start at even offsets from the picture's start.
+        if ((static_cast<std::int64_t>(stream.Tell()) - start_) & 1) SkipStreamBytes(stream, 1);
+        const std::uint16_t op = ReadU16(stream);
+        if (op == kEndOpcode) break;
+        if (op < kTableSize) {
+            const OpcodeEntry& entry = table_[op];
+            if (entry.handler) {
+                (this->*entry.handler)(op);
+            } else if (entry.length == kWordLength) {
+                SkipStreamBytes(stream, ReadU16(stream));
+            } else {
+                SkipStreamBytes(stream, static_cast<std::uint32_t>(entry.length));
+            }
+        } else if (op == kHeaderOpcode) {
+            SkipStreamBytes(stream, kHeaderBytes);
+        } else if (op <= 0x00AF) {
+            SkipStreamBytes(stream, ReadU16(stream));
+        } else if (op <= 0x00CF) {
+            // no data
+        } else if (op <= 0x00FE) {
+            SkipStreamBytes(stream, ReadU32(stream));
+        } else if (op <= 0x7FFF) {
+            SkipStreamBytes(stream, static_cast<std::uint32_t>(op >> 8) * 2);
+        } else if (op <= 0x80FF) {
+            // no data
+        } else {
+            SkipStreamBytes(stream, ReadU32(stream));
+        }
+    }
+    stream_ = nullptr;
+}
+
+void RPictWalker::SkipSized(std::uint16_t) {
+    const std::uint16_t size = ReadU16(*stream_);  // counts itself
+    if (size < 2) Malformed();
+    SkipStreamBytes(*stream_, size - 2u);
+}
+
+void RPictWalker::SkipText(std::uint16_t opcode) {
+    static constexpr std::uint32_t kPositionBytes[4] = {4, 1, 1, 2};  // 0x28 to 0x2B
+    SkipStreamBytes(*stream_, kPositionBytes[opcode - 0x28]);
+    SkipStreamBytes(*stream_, ReadU8(*stream_));
+}
+
+void RPictWalker::SkipLongComment(std::uint16_t) {
+    SkipStreamBytes(*stream_, 2);  // the kind
+    SkipStreamBytes(*stream_, ReadU16(*stream_));
+}
+
+void RPictWalker::PixelPattern(std::uint16_t) {
+    const std::uint16_t type = ReadU16(*stream_);
+    if (type == 1) {
+        // A pattern paints, it is not the picture's image: its pixels are
+        // read and dropped.
+        SkipStreamBytes(*stream_, 8);
+        const PixelMap map = ReadPixelMap();
+        if (map.pixelType != 16) ReadColorTable();
+        TransferRows(map, nullptr);
+    } else if (type == 2) {
+        SkipStreamBytes(*stream_, 8 + 6);  // the pattern and its RGB colour
+    } else {
+        Malformed();
+    }
+}
+
+RPictWalker::PixelMap RPictWalker::ReadPixelMap() {
+    const std::uint16_t rowBytesWord = ReadU16(*stream_);
+    if (!(rowBytesWord & 0x8000)) Malformed();  // a one-bit bitmap
+    std::uint8_t b[kPixelMapBytes] = {};
+    ReadExact(*stream_, b, kPixelMapBytes);
+    // bounds 0, version 8, pack type 10, pack size 12, resolutions 16 and 20,
+    // pixel type 24, pixel size 26, component count 28, component size 30,
+    // plane bytes 32, colour-table handle 36, reserved 40.
+    PixelMap map;
+    map.rowBytes = rowBytesWord & 0x7FFF;
+    map.bounds = GetRect(b);
+    map.pixelType = Get16(b + 24);
+    map.pixelSize = Get16(b + 26);
+    map.componentCount = Get16(b + 28);
+    map.componentSize = Get16(b + 30);
+    map.width = static_cast<std::int32_t>(map.bounds.right) - map.bounds.left;
+    map.height = static_cast<std::int32_t>(map.bounds.bottom) - map.bounds.top;
+
+    const std::uint16_t size = map.pixelSize;
+    bool supported = false;
+    if (map.pixelType == 0) supported = size == 1 || size == 2 || size == 4 || size == 8;
+    if (map.pixelType == 16) supported = size == 16 || size == 32;
+    const std::uint16_t count = map.componentCount;
+    if (!supported || (count != 1 && count != 3 && count != 4)) Malformed();
+    if (static_cast<std::uint32_t>(count) * map.componentSize > size) Malformed();
+    // 32-bit rows hold one plane of bytes per component.
+    if (size == 32 && (count == 1 || map.componentSize != 8)) Malformed();
+    if (map.width <= 0 || map.height <= 0) Malformed();
+    const std::int64_t needed = size == 32 ? static_cast<std::int64_t>(count) * map.width
+                                           : (static_cast<std::int64_t>(map.width) * size + 7) / 8;
+    if (needed > map.rowBytes) Malformed();
+    return map;
+}
+
+void RPictWalker::ReadColorTable() {
+    std::uint8_t head[8] = {};  // seed, flags, size (entries - 1)
+    ReadExact(*stream_, head, 8);
+    const bool device = (Get16(head + 4) & 0x8000) != 0;  // entries in order, values not used
+    const std::uint32_t size = Get16(head + 6);
+    // The image takes no colours: the entries are checked and dropped.
+    for (std::uint32_t i = 0; i <= size; ++i) {
+        std::uint8_t entry[8] = {};  // value, red, green, blue
+        ReadExact(*stream_, entry, 8);
+        if (!device && Get16(entry) > size) Malformed();
+    }
+}
+
+void RPictWalker::PixelMapOpcode(std::uint16_t opcode) {
+    const bool direct = opcode == 0x9A || opcode == 0x9B;
+    const bool region = opcode == 0x91 || opcode == 0x99 || opcode == 0x9B;
+    if (direct) SkipStreamBytes(*stream_, 4);  // base address
+    const PixelMap map = ReadPixelMap();
+    if (map.pixelType != 16) ReadColorTable();
+    SkipStreamBytes(*stream_, 8 + 8 + 2);  // source and destination rectangles, transfer mode
+    if (region) SkipSized(opcode);
+
+    const RRect16& b = map.bounds;
+    if (b.top < 0 || b.left < 0 || b.bottom > frameHeight_ || b.right > frameWidth_) Malformed();
+    if (!started_) {
+        target_->AllocatePixels(static_cast<std::int16_t>(map.pixelSize), frameWidth_, frameHeight_);
+        started_ = true;
+        depth_ = static_cast<std::int16_t>(map.pixelSize);
+    } else if (map.pixelSize != depth_) {
+        Malformed();  // its rows would not fit the image's
+    }
+    TransferRows(map, target_);
+}
+
+void RPictWalker::TransferRows(const PixelMap& map, RPixelImage* image) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(map.rowBytes));
+    if (!image) {
+        for (std::int32_t y = 0; y < map.height; ++y) ReadRow(map, row.data());
+        return;
+    }
+    const RImagePixels pixels = image->LockPixels();
+    RGuarded(
+        [&] {
+            // The image must hold the frame's rows at its depth.
+            RImageComponentLayout layout;
+            std::int64_t needed = (static_cast<std::int64_t>(frameWidth_) * depth_ + 7) / 8;
+            if (depth_ >= 24) {
+                layout = image->ComponentLayout();
+                const std::int32_t stride = layout.pixelStride;
+                for (std::int32_t offset : {layout.red, layout.green, layout.blue}) {
+                    if (offset < 0 || offset >= stride) Malformed();
+                }
+                needed = static_cast<std::int64_t>(frameWidth_) * stride;
+            }
+            if (!pixels.address || pixels.rowBytes < needed) Malformed();
+            for (std::int32_t y = 0; y < map.height; ++y) {
+                ReadRow(map, row.data());
+                const std::int64_t at = static_cast<std::int64_t>(map.bounds.top + y) * pixels.rowBytes;
+                StoreRow(map, row.data(), pixels.address + at, layout);
+            }
+        },
+        [&](RFailureFrame& frame) {
+            image->UnlockPixels();
+            RaiseError(frame.error, frame.message);
+        });
+    image->UnlockPixels();
+}
+
+void RPictWalker::ReadRow(const PixelMap& map, std::uint8_t* row) {
+    const std::int32_t rowBytes = map.rowBytes;
+    if (rowBytes < kUnpackedRowBytes) {
+        ReadExact(*stream_, row, rowBytes);
+        return;
+    }
+    std::memset(row, 0, static_cast<std::size_t>(rowBytes));
+    std::uint32_t packed = rowBytes > kByteLengthRowBytes ? ReadU16(*stream_) : ReadU8(*stream_);
+    std::int32_t out = 0;
+    // PackBits: n below 0x80 copies n + 1 bytes, n above repeats the next
+    // byte 257 - n times, 0x80 is nothing. Neither may run past the packed
+    // length or the row bytes.
+    while (packed > 0) {
+        const std::uint8_t n = ReadU8(*stream_);
+        --packed;
+        if (n < 0x80) {
+            const std::int32_t count = n + 1;
+            if (static_cast<std::uint32_t>(count) > packed || count > rowBytes - out) Malformed();
+            ReadExact(*stream_, row + out, count);
+            packed -= static_cast<std::uint32_t>(count);
+            out += count;
+        } else if (n > 0x80) {
+            const std::int32_t count = 257 - n;
+            if (packed < 1 || count > rowBytes - out) Malformed();
+            const std::uint8_t value = ReadU8(*stream_);
+            --packed;
+            std::memset(row + out, value, static_cast<std::size_t>(count));
+            out += count;
+        }
+    }
+}
+
+void RPictWalker::StoreRow(const PixelMap& map, const std::uint8_t* row, std::uint8_t* dest,
+                           const RImageComponentLayout& layout) {
+    const std::int32_t x0 = map.bounds.left;
+    const std::int32_t width = map.width;
+    const std::int32_t size = map.pixelSize;
+    if (size == 32) {
+        // One plane per component; an alpha plane comes first and is dropped.
+        const std::uint8_t* plane = row + (map.componentCount == 4 ? width : 0);
+        const std::int32_t stride = layout.pixelStride;
+        for (std::int32_t offset : {layout.red, layout.green, layout.blue}) {
+            std::uint8_t* d = dest + static_cast<std::int64_t>(x0) * stride + offset;
+            for (std::int32_t i = 0; i < width; ++i) d[static_cast<std::int64_t>(i) * stride] = plane[i];
+            plane += width;
+        }
+    } else if (size >= 8) {
+        const std::int32_t bytes = size / 8;
+        std::memcpy(dest + static_cast<std::int64_t>(x0) * bytes, row, static_cast<std::size_t>(width) * bytes);
+    } else {
+        // Pixels within bytes, leftmost in the high bits; the image's other
+        // pixels in a shared byte stay as they were.
+        const unsigned mask = (1u << size) - 1;
+        for (std::int32_t i = 0; i < width; ++i) {
+            const std::int64_t from = static_cast<std::int64_t>(i) * size;
+            const unsigned value = (row[from >> 3] >> (8 - size - (from & 7))) & mask;
+            const std::int64_t to = static_cast<std::int64_t>(x0 + i) * size;
+            const int shift = static_cast<int>(8 - size - (to & 7));
+            std::uint8_t& byte = dest[to >> 3];
+            byte = static_cast<std::uint8_t>((byte & ~(mask << shift)) | (value << shift));
+        }
+    }
+}
