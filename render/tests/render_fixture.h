@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gRaster.Init(600);
+        // What the drawing resources give the port layer at depth 0.
+        nullPen_.handle = static_cast<HPEN>(GetStockObject(NULL_PEN));
+        hollowBrush_.handle = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+        gPortResources = PortResources{};
+        gPortResources.nullPen = &nullPen_;
+        gPortResources.hollowBrush = &hollowBrush_;
         InitPortLayer();
         gPortStack = xStack{};
         gRaster.transparency = 0;
@@ -35,6 +42,7 @@ protected:
         RestorePortState(PortState{-1, -1, 0});
         gCurrentPort = kNoPortRecord;
         gRaster.transparency = 0;
+        gPortResources = PortResources{};
         const WinTestGdiCounts end = WinTestGetGdiCounts();
         EXPECT_EQ(end.LiveObjects(), start_.LiveObjects());
         EXPECT_EQ(end.LiveDCs(), start_.LiveDCs());
@@ -78,6 +86,8 @@ protected:
     }
 
     std::unique_ptr<xBrush> brush_;
+    xPen nullPen_;
+    xBrush hollowBrush_;
     std::unique_ptr<xPen> pen_;
 
 private:
