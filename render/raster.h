@@ -66,6 +66,7 @@ public:
     std::vector<ActiveEdge> edges;
     std::vector<std::int32_t> sortedVertices;
     std::vector<std::int32_t> previousVertices;
+    std::vector<std::uint8_t> removedEdgeIds;  // scratch of the scan converter
     DevicePoint gradientOrigin;
     DevicePoint firstAxis;
     DevicePoint secondAxis;

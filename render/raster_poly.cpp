@@ -116,15 +116,6 @@ void StepEdgeRows(ActiveEdge& e, std::int64_t n) {
     }
 }
 
-void RemoveEdge(std::vector<ActiveEdge>& edges, std::int32_t id) {
-    for (auto it = edges.begin(); it != edges.end(); ++it) {
-        if (it->id == id) {
-            edges.erase(it);
-            return;
-        }
-    }
-}
-
 std::int32_t ClampToInt32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
@@ -146,18 +137,38 @@ struct ScanConverter {
         std::vector<ActiveEdge>& edges = r.edges;
         const std::size_t vertexCount = r.sortedVertices.size();
         std::size_t next = 0;
+        // An edge is active at most once, from the row of its upper end to the
+        // row of its lower end: removals are marked by id and the table is
+        // compacted once per row, which keeps the order one by one removal gives.
+        std::vector<std::uint8_t>& removed = r.removedEdgeIds;
+        removed.assign(static_cast<std::size_t>(r.vertexCount), 0);
+        bool anyRemoved = false;
         for (std::int64_t y = first; y <= last; ++y) {
             while (next < vertexCount && VertexY(r.sortedVertices[next]) <= y) {
                 const std::int32_t v = r.sortedVertices[next++];
                 const std::int32_t p = r.previousVertices[v];
-                if (y < VertexY(p))
+                if (y < VertexY(p)) {
                     edges.push_back(MakeEdge(r.vertices, p));
-                else
-                    RemoveEdge(edges, p);
-                if (y < VertexY(v + 1))
+                } else {
+                    removed[p] = 1;
+                    anyRemoved = true;
+                }
+                if (y < VertexY(v + 1)) {
                     edges.push_back(MakeEdge(r.vertices, v));
-                else
-                    RemoveEdge(edges, v);
+                } else {
+                    removed[v] = 1;
+                    anyRemoved = true;
+                }
+            }
+            if (anyRemoved) {
+                edges.erase(std::remove_if(edges.begin(), edges.end(),
+                                           [&](const ActiveEdge& e) {
+                                               if (!removed[e.id]) return false;
+                                               removed[e.id] = 0;
+                                               return true;
+                                           }),
+                            edges.end());
+                anyRemoved = false;
             }
             if (y < visibleTop) {
                 // No vertex is taken before the next vertex row.
