@@ -215,6 +215,9 @@ TEST_F(FileStream, SystemFailuresRaiseInOperationsAndAreLoggedByTheDestructor) {
 
 TEST_F(FileStream, BufferSizeIsHalvedUntilAnAllocationSucceeds) {
     Put(Path("f"), "x");
+    // An open stream keeps the pools of the stand-in's handle records alive, so
+    // the one failing system allocation is the stream's buffer.
+    RFileStream first(Path("f").c_str(), kRead, 0);
     WinTestFailGlobalAlloc(0, 1);
     RFileStream stream(Path("f").c_str(), kRead, kFileStreamBufferSize);
     EXPECT_EQ(stream.Capacity(), kFileStreamBufferSize / 2);
