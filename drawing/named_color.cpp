@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "core/failure_frames.h"
+#include "core/file_stream.h"
 #include "core/safe_save.h"
 #include "core/stream.h"
 #include "drawing/color_model.h"
@@ -222,14 +224,14 @@ void NamedColorList::Clear() {
 // ---- The file --------------------------------------------------------------------------
 
 bool OpenSpotColorFile(const char* path, std::uint32_t mode, const std::function<void(RStream&)>& body) {
-    // The buffered file stream is connected here: open `path` with `mode` and
-    // kSpotColorFileBuffer, answer false when it is not open, run body, and
-    // close a written stream explicitly. Until then no file can be opened: the
-    // list starts empty and a save fails with the old file kept.
-    (void)path;
-    (void)mode;
-    (void)body;
-    return false;
+    // A file that cannot be opened is no failure here: the list then starts
+    // empty, and a save reports it through its caller.
+    std::unique_ptr<RFileStream> stream;
+    if (RTryCatch([&] { stream.reset(new RFileStream(path, mode, kSpotColorFileBuffer)); }) != 0) return false;
+    body(*stream);
+    // Closing explicitly lets a failed last write raise instead of being logged.
+    if (mode & RStream::kModeWrite) stream->Close();
+    return true;
 }
 
 void LoadSpotColorFile(NamedColorList& list, const char* path, SpotColorFileAccess open) {

@@ -319,3 +319,26 @@ TEST_F(SpotColorFile, StartAndFinishTheProgramsColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same through the program's buffered file stream.
+TEST_F(SpotColorFile, ThroughTheFileStream) {
+    NamedColorList list;
+    list.Add(0, "Gold", 0x00641400u);
+    list.Add(1, "Teal", 0x000080FFu);
+    SaveSpotColorFile(list, path_.c_str());
+    EXPECT_EQ(FileText(path_), "(Gold) + 0 20 100 0\n\n(Teal) 255 128 0 0\n\n");
+    EXPECT_FALSE(NewFileLeft());
+
+    NamedColorList loaded;
+    LoadSpotColorFile(loaded, path_.c_str());
+    EXPECT_EQ(ListText(loaded), ListText(list));
+
+    NamedColorList empty;
+    LoadSpotColorFile(empty, (dir_ + "/missing.dat").c_str());
+    EXPECT_EQ(empty.Count(), 0);
+    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, (dir_ + "/no/such/folder/x.dat").c_str()); }), -36);
+}
+
+}  // namespace
