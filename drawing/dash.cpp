@@ -32,7 +32,10 @@ public:
     bool Add(FloatPoint p, std::uint8_t flags) {
         if (full_) return false;
         if (count_ == static_cast<std::int32_t>(nodes_.Size())) {
-            if (nodes_.Size() + 32 > INT32_MAX || !nodes_.Resize(nodes_.Size() + 32)) {
+            // 32 nodes at a time; a quarter of the size once it is large, so
+            // that a long dashed path is not copied over and over.
+            const std::size_t step = nodes_.Size() < 4096 ? 32 : nodes_.Size() / 4 / 32 * 32;
+            if (nodes_.Size() + step > INT32_MAX || !nodes_.Resize(nodes_.Size() + step)) {
                 full_ = true;
                 return false;
             }

@@ -19,7 +19,7 @@ constexpr int kDashEntries = 8;
 constexpr double kMinDashPeriod = 0.1;
 // At most this many dash boundaries are placed along one path; past it the
 // rest of the path is drawn solid.
-constexpr std::int32_t kMaxDashBoundaries = 1 << 20;
+constexpr std::int32_t kMaxDashBoundaries = 1 << 18;
 
 // The active entries of a dash pattern: the leading lengths before the first
 // negative (or non-finite) one; -0 is an entry of length 0. count 0: not
