@@ -151,6 +151,22 @@ TEST_F(DeviceFlattenTest, PerspectiveSplitsEveryPieceInTwo) {
     EXPECT_EQ(flat.flags[flat.count - 1], 9);
 }
 
+TEST_F(DeviceFlattenTest, PerspectiveTermsAtTheFuzzyLevelCountAsAffine) {
+    // A straight piece: one point when mapped whole, one a half when split.
+    const std::vector<PathPoint> nodes = {N(0, 0, 2), N(10, 0, 3), N(20, 0, 4), N(30, 0, 1), N(0, 0, 9)};
+    struct Case {
+        float p1;
+        std::int32_t count;
+    };
+    for (const Case c : {Case{0.0f, 3}, Case{1e-12f, 3}, Case{0.001f, 4}}) {
+        TransformMatrix m;
+        m.m11 = 2;
+        m.p1 = c.p1;
+        transform = TransformHandle::Matrix(m);
+        EXPECT_EQ(Flatten(nodes).count, c.count) << c.p1;
+    }
+}
+
 TEST_F(DeviceFlattenTest, BoundsOfAllSegments) {
     const DeviceFlatPath flat = Flatten({N(0, 0, 0), N(10, -10, 0), N(0, 0, 9), N(-5, -40, 0), N(5, -50, 0), N(-5, -40, 9)},
                                         {3, 3});
