@@ -172,14 +172,6 @@ double UseSplineTolerance(double tolerance);
 
 // ---- Flattening to device pixels ----
 
-// Left, top, right, bottom; inclusive.
-struct DeviceRect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-};
-
 struct DeviceFlatPath {
     GeomArray<DevicePoint> points;
     GeomArray<std::uint8_t> flags;
@@ -188,7 +180,7 @@ struct DeviceFlatPath {
     // 0: nothing (the arrays empty).
     std::int32_t count = 0;
     // Of every segment's points before the clip reduction.
-    DeviceRect bounds;
+    DeviceRect bounds;  // inclusive
 };
 
 // Maps the nodes through the transform and the view (which become current)

@@ -24,6 +24,19 @@ struct DevicePoint16 {
     std::int16_t y = 0;
 };
 
+// A rectangle of device pixels. Whether right and bottom are inside is the
+// user's convention: flattening bounds include them, component device bounds
+// do not (each user says which).
+struct DeviceRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+
+    bool IsZero() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
+    bool operator==(const DeviceRect&) const = default;
+};
+
 // The point (-98765.875, -98765.875) that callers pass to say that no point
 // is given.
 extern const FloatPoint gNoPoint;

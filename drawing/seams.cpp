@@ -34,3 +34,19 @@ void AlertMsg(const char* format, ...) {
     seam::AlertMsgSlot(format, args);
     va_end(args);
 }
+
+namespace seam {
+
+const GraphAttr* DefaultEditorAttributes() { return nullptr; }
+constinit EditorAttributesFn EditorAttributes = DefaultEditorAttributes;
+
+void DefaultRecordUndo(ViewTransform*, std::int16_t, GraphComp*, GraphComp**, GraphComp*) {}
+constinit RecordUndoFn RecordUndo = DefaultRecordUndo;
+
+void DefaultInvalidateArea(ViewTransform*, const DeviceRect&, bool) {}
+constinit InvalidateAreaFn InvalidateArea = DefaultInvalidateArea;
+
+std::uint16_t DefaultViewEditMode(const ViewTransform*) { return 0; }
+constinit ViewEditModeFn ViewEditMode = DefaultViewEditMode;
+
+}  // namespace seam

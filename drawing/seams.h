@@ -34,3 +34,42 @@ void AlertMsg(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// ---- The editor's state and the editing view (components and lists) ----
+
+#include <cstdint>
+
+class GraphAttr;
+class GraphComp;
+class ViewTransform;  // the editing view derives from it
+
+struct DeviceRect;
+
+namespace seam {
+
+// The editor's current attributes, whose MapDefn is the template of new
+// stroke mappings. Default: nil (no editor; new mappings start plain).
+using EditorAttributesFn = const GraphAttr* (*)();
+extern EditorAttributesFn EditorAttributes;
+const GraphAttr* DefaultEditorAttributes();
+
+// TEditingView::RecordUndo(kind, component, list head, list last) of the
+// view. Default: the record is dropped.
+using RecordUndoFn = void (*)(ViewTransform* view, std::int16_t kind, GraphComp* component, GraphComp** head,
+                              GraphComp* last);
+extern RecordUndoFn RecordUndo;
+void DefaultRecordUndo(ViewTransform* view, std::int16_t kind, GraphComp* component, GraphComp** head,
+                       GraphComp* last);
+
+// TEditingView::InvalidateArea(device rectangle, refresh the off-screen
+// copy). Default: nothing to invalidate.
+using InvalidateAreaFn = void (*)(ViewTransform* view, const DeviceRect& area, bool refresh);
+extern InvalidateAreaFn InvalidateArea;
+void DefaultInvalidateArea(ViewTransform* view, const DeviceRect& area, bool refresh);
+
+// The view's edit mode (1: node editing). Default: 0.
+using ViewEditModeFn = std::uint16_t (*)(const ViewTransform* view);
+extern ViewEditModeFn ViewEditMode;
+std::uint16_t DefaultViewEditMode(const ViewTransform* view);
+
+}  // namespace seam

@@ -1,0 +1,3 @@
+#include "strokes/engine_state.h"
+
+std::int32_t gCachedRepeatCount = -1;

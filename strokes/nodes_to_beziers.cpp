@@ -1,0 +1,153 @@
+#include "strokes/nodes_to_beziers.h"
+
+#include <cmath>
+
+#include "core/failure_frames.h"
+#include "drawing/fuzzy_zero.h"
+#include "drawing/seams.h"
+
+namespace {
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+Point Of(const PathPoint& p) { return Point{p.x, p.y}; }
+
+bool SamePoint(Point a, Point b) {
+    return IsFuzzyZero(a.x - b.x, gFuzzy5e12) && IsFuzzyZero(a.y - b.y, gFuzzy5e12);
+}
+
+class Output {
+public:
+    explicit Output(std::int32_t n) : nodes(GeomArray<PathPoint>::Make(static_cast<std::size_t>(2 * n + 1))) {}
+
+    void Reserve() {
+        if (count + 7 < Capacity()) return;
+        if (!nodes.Resize(static_cast<std::size_t>(count) + 16)) RaiseError(-108, 0);
+    }
+    void Copy(const PathPoint& p) { nodes[static_cast<std::size_t>(count++)] = p; }
+    void Emit(Point p, std::uint8_t flags) {
+        PathPoint& q = nodes[static_cast<std::size_t>(count++)];
+        q.x = static_cast<float>(p.x);
+        q.y = static_cast<float>(p.y);
+        q.flags = flags;
+    }
+    const PathPoint* Last() const { return count > 0 ? &nodes[static_cast<std::size_t>(count - 1)] : nullptr; }
+    std::int32_t Capacity() const { return static_cast<std::int32_t>(nodes.Size()); }
+
+    GeomArray<PathPoint> nodes;
+    std::int32_t count = 0;
+};
+
+[[noreturn]] void Fail() {
+    AlertMsg("Failure occur!!!");
+    RaiseError(0, 0);
+}
+
+Point Mix(Point a, double wa, Point b, double wb, double d) { return Point{(a.x * wa + b.x * wb) / d, (a.y * wa + b.y * wb) / d}; }
+
+Point SplineEnd(Point q0, Point q1, Point q2) {
+    return Point{(q0.x + 4 * q1.x + q2.x) / 6, (q0.y + 4 * q1.y + q2.y) / 6};
+}
+
+}  // namespace
+
+GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std::int32_t* outCount, float tolerance,
+                                    std::uint8_t flags, std::int32_t* index) {
+    if (outCount) *outCount = 0;
+    if (n < 1 || !nodes) n = 0;
+    Output out(n);
+    if (!out.nodes) return GeomArray<PathPoint>();
+    const std::int32_t linkInput = index ? *index : -1;
+    std::int32_t i = 0;
+    while (i < n) {
+        out.Reserve();
+        if (index && i == linkInput) *index = out.count;
+        const PathPoint& node = nodes[i];
+        const std::uint8_t type = node.Type();
+        Point p[4];
+        std::uint8_t mark = 0;
+        switch (type) {
+            case 0:
+            case 1:
+            case 8:
+            case 13: {
+                const PathPoint* last = out.Last();
+                if (last && last->Type() == type && std::fabs(double{last->x} - node.x) <= tolerance &&
+                    std::fabs(double{last->y} - node.y) <= tolerance) {
+                    ++i;
+                    continue;
+                }
+                out.Copy(node);
+                ++i;
+                continue;
+            }
+            case 9:
+                out.Copy(node);
+                ++i;
+                continue;
+            case 2:
+            case 14:
+                if (i + 3 >= n) Fail();
+                for (int k = 0; k < 4; ++k) p[k] = Of(nodes[i + k]);
+                mark = node.flags & 0x30;
+                i += 3;
+                break;
+            case 5:
+            case 15:
+            case 6:
+            case 7: {
+                if (i + 1 >= n) Fail();
+                const Point q0 = Of(node), q1 = Of(nodes[i + 1]);
+                const Point qp = Of(nodes[i == 0 ? n - 2 : i - 1]);
+                const Point q2 = Of(nodes[(i + 2) % (n - 1)]);
+                p[0] = (type == 5 || type == 15) ? q0 : SplineEnd(qp, q0, q1);
+                p[1] = Mix(q0, 2, q1, 1, 3);
+                p[2] = Mix(q0, 1, q1, 2, 3);
+                p[3] = type == 7 ? q1 : SplineEnd(q0, q1, q2);
+                mark = (type == 5 || type == 15) ? 0 : 32;
+                ++i;
+                break;
+            }
+            default:
+                Fail();
+        }
+        int distinct = 1;
+        for (int k = 0; k < 3; ++k)
+            if (!SamePoint(p[k], p[k + 1])) ++distinct;
+        if (distinct < 2) continue;
+        if (distinct == 2) {
+            const PathPoint* last = out.Last();
+            if (!(last && (last->Type() == 0 || last->Type() == 1) && SamePoint(Of(*last), p[0]))) out.Emit(p[0], 0);
+            continue;
+        }
+        const bool closes = i < n && nodes[i].Type() == 9;
+        if (!(flags & bezierform::kHalve)) {
+            out.Emit(p[0], static_cast<std::uint8_t>(mark | 2));
+            out.Emit(p[1], 3);
+            out.Emit(p[2], 4);
+            if ((type == 5 || type == 6) && closes) {
+                out.Emit(p[3], 9);
+                ++i;
+            }
+            continue;
+        }
+        // de Casteljau at t = 0.5.
+        const Point a = Mix(p[0], 1, p[1], 1, 2), b = Mix(p[1], 1, p[2], 1, 2), c = Mix(p[2], 1, p[3], 1, 2);
+        const Point ab = Mix(a, 1, b, 1, 2), bc = Mix(b, 1, c, 1, 2), mid = Mix(ab, 1, bc, 1, 2);
+        out.Emit(p[0], static_cast<std::uint8_t>(mark | 2));
+        out.Emit(a, 3);
+        out.Emit(ab, 4);
+        out.Emit(mid, 34);
+        out.Emit(bc, 3);
+        out.Emit(c, 4);
+        if (type == 6 && closes) {
+            out.Emit(p[3], 9);
+            ++i;
+        }
+    }
+    if (outCount) *outCount = out.count;
+    return std::move(out.nodes);
+}
