@@ -22,9 +22,9 @@ HBITMAP MakeDeviceBitmap(const void* packedDib) {
         previous = SelectPalette(screen, gPortResources.palette, FALSE);
         RealizePalette(screen);
     }
-    HBITMAP bitmap = CreateDIBitmap(screen, static_cast<const BITMAPINFOHEADER*>(packedDib), CBM_INIT,
-                                    PackedDibBits(packedDib), static_cast<const BITMAPINFO*>(packedDib),
-                                    DIB_RGB_COLORS);
+    HBITMAP bitmap =
+        CreateDIBitmap(screen, static_cast<const BITMAPINFOHEADER*>(packedDib), CBM_INIT,
+                       PackedDibBits(packedDib), static_cast<const BITMAPINFO*>(packedDib), DIB_RGB_COLORS);
     if (gPortResources.palette) SelectPalette(screen, previous, FALSE);
     ReleaseDC(nullptr, screen);
     return bitmap;
@@ -140,7 +140,9 @@ void DrawDib(xDib* dib, std::int16_t destX, std::int16_t destY, std::int16_t wid
                       static_cast<const BITMAPINFO*>(dib->header), DIB_RGB_COLORS);
 }
 
-int WriteDibData(const void*, RStream&, int) { return 0; }
+int WriteDibData(const void*, RStream&, int) {
+    return 0;
+}
 
 void DrawGamutSlice(ColorModel& model, xDib* dib, const PaintColor& color) {
     PixelView24 view;

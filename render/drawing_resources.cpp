@@ -37,8 +37,12 @@ xBrush* StockBrushRecord(int index, COLORREF color) {
     return brush;
 }
 
-xPen* NewPen(COLORREF color, int style = PS_SOLID) { return new (std::nothrow) xPen(style, 1, color, 0, 0); }
-xBrush* NewBrush(COLORREF color) { return new (std::nothrow) xBrush(color, 0, 0); }
+xPen* NewPen(COLORREF color, int style = PS_SOLID) {
+    return new (std::nothrow) xPen(style, 1, color, 0, 0);
+}
+xBrush* NewBrush(COLORREF color) {
+    return new (std::nothrow) xBrush(color, 0, 0);
+}
 
 // Stock records are freed without their object (which GDI keeps anyway).
 template <class Record>
@@ -109,15 +113,16 @@ TDrawingResources::~TDrawingResources() {
     FreeStockRecord(blackPen);
     FreeStockRecord(whitePen);
     FreeStockRecord(nullPen);
-    for (xPen** pen : {&lightGreyPen, &greyPen, &greyDottedPen, &cyanDottedPen, &redDottedPen, &cyanPen, &redPen,
-                       &bluePen, &selectionPen, &controlPen})
+    for (xPen** pen : {&lightGreyPen, &greyPen, &greyDottedPen, &cyanDottedPen, &redDottedPen, &cyanPen,
+                       &redPen, &bluePen, &selectionPen, &controlPen})
         DeleteRecord(*pen);
     FreeStockRecord(whiteBrush);
     FreeStockRecord(blackBrush);
     FreeStockRecord(hollowBrush);
     FreeStockRecord(lightGreyBrush);
     FreeStockRecord(darkGreyBrush);
-    for (xBrush** brush : {&redBrush, &blueBrush, &selectionBrush}) DeleteRecord(*brush);
+    for (xBrush** brush : {&redBrush, &blueBrush, &selectionBrush})
+        DeleteRecord(*brush);
     if (emptyRegion) DeleteObject(emptyRegion);
     emptyRegion = nullptr;
     if (scratchBitmap) GlobalFree(scratchBitmap);
@@ -148,7 +153,8 @@ void TDrawingResources::DeleteHandleBitmaps() {
     }
 }
 
-void TDrawingResources::SetApplicationPalette(HPALETTE handle, const PALETTEENTRY* entries, std::uint32_t count) {
+void TDrawingResources::SetApplicationPalette(HPALETTE handle, const PALETTEENTRY* entries,
+                                              std::uint32_t count) {
     paletteEntries.reset();
     paletteEntryCount = 0;
     palette = handle;
@@ -164,14 +170,17 @@ void TDrawingResources::SetApplicationPalette(HPALETTE handle, const PALETTEENTR
 }
 
 void TDrawingResources::UseHighlightColor(COLORREF color) {
-    for (xPen** pen : {&selectionPen, &controlPen}) DeleteRecord(*pen);
+    for (xPen** pen : {&selectionPen, &controlPen})
+        DeleteRecord(*pen);
     DeleteRecord(selectionBrush);
     selectionPen = NewPen(color);
     controlPen = NewPen(color, PS_DOT);
     selectionBrush = NewBrush(color);
 }
 
-void TDrawingResources::RestoreSelectionColors() { UseHighlightColor(kSelectionColor); }
+void TDrawingResources::RestoreSelectionColors() {
+    UseHighlightColor(kSelectionColor);
+}
 
 void TDrawingResources::PublishToPortLayer() {
     gPortResources.palette = palette;

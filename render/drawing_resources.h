@@ -28,11 +28,11 @@ struct xPen;
 struct xBrush;
 
 class TDrawingResources {
-public:
+  public:
     static constexpr int kIconCount = 9;
     // The 'icl8' resources of the icons, in field order.
     static constexpr std::int16_t kIconResourceIds[kIconCount] = {4500, 4501, 4502, 5000, 5010,
-                                                                   5020, 5030, 4512, 4510};
+                                                                  5020, 5030, 4512, 4510};
     static constexpr std::uint32_t kMaxPaletteEntries = 236;
     static constexpr COLORREF kSelectionColor = 0x0000FF;  // red
 
@@ -96,7 +96,7 @@ public:
     std::int32_t viewBookkeeping = 0;
     TransformHandle sharedTransform;
 
-private:
+  private:
     void PublishToPortLayer();
 
     std::string spotColorPath_;

@@ -6,6 +6,7 @@
 
 #include "core/failure_frames.h"
 #include "drawing/color_model.h"
+#include "render/color_cube.h"
 #include "render/packed_dib.h"
 #include "render/tests/render_fixture.h"
 
@@ -25,7 +26,9 @@ int Dithered(int c, int x, int y) {
     return s > 255 ? 255 : s / 43 * 51;
 }
 
-std::uint8_t* Pixel(const xDib& dib, int x, int y) { return dib.topRow + y * dib.rowStep + 3 * x; }
+std::uint8_t* Pixel(const xDib& dib, int x, int y) {
+    return dib.topRow + y * dib.rowStep + 3 * x;
+}
 
 COLORREF ColorAt(const xDib& dib, int x, int y) {
     const std::uint8_t* p = Pixel(dib, x, y);
@@ -37,14 +40,15 @@ void FillRandom(xDib& dib, std::uint32_t seed) {
     std::mt19937 random(seed);
     const int rowSize = -dib.rowStep;
     for (int y = 0; y < dib.height; ++y)
-        for (int b = 0; b < rowSize; ++b) dib.topRow[y * dib.rowStep + b] = static_cast<std::uint8_t>(random());
+        for (int b = 0; b < rowSize; ++b)
+            dib.topRow[y * dib.rowStep + b] = static_cast<std::uint8_t>(random());
 }
 
 std::vector<std::uint8_t> Rows(const xDib& dib) {
     const int rowSize = -dib.rowStep;
     std::vector<std::uint8_t> rows;
-    for (int y = 0; y < dib.height; ++y) rows.insert(rows.end(), dib.topRow + y * dib.rowStep,
-                                                      dib.topRow + y * dib.rowStep + rowSize);
+    for (int y = 0; y < dib.height; ++y)
+        rows.insert(rows.end(), dib.topRow + y * dib.rowStep, dib.topRow + y * dib.rowStep + rowSize);
     return rows;
 }
 
@@ -61,6 +65,25 @@ std::vector<std::uint8_t> ReferenceRows(const xDib& dib) {
 }
 
 class DibTest : public RenderTest {};
+
+TEST(ColorCube, TablesAtAndAroundTheCube) {
+    for (int cube = 0; cube < kCubeSize; ++cube) {
+        EXPECT_EQ(gColorCube.cubeToPalette[cube], cube + 20);
+        EXPECT_EQ(gColorCube.paletteToCube[cube + 20], cube);
+    }
+    for (int outside : {0, 19, 236, 255}) {
+        EXPECT_EQ(gColorCube.paletteToCube[outside], 0) << outside;
+        EXPECT_EQ(gColorCube.packedColor[outside], 0u) << outside;
+    }
+    // Red level 5, green 2, blue 1: 255, 102, 51, each shifted right by 5.
+    EXPECT_EQ(gColorCube.packedColor[20 + 36 * 5 + 6 * 2 + 1], 7u << 16 | 3u << 8 | 1u);
+    EXPECT_EQ(CubePaletteIndex(5, 2, 1), 20 + 36 * 5 + 6 * 2 + 1);
+    EXPECT_EQ(gColorCube.level[42], 0);
+    EXPECT_EQ(gColorCube.level[43], 1);
+    EXPECT_EQ(gColorCube.level[255], 5);
+    EXPECT_EQ(gColorCube.cubeValue[128], 102);
+    EXPECT_EQ(gColorCube.cubeValue[255], 255);
+}
 
 TEST_F(DibTest, LayoutOfANewImage) {
     xDib dib(3, 2);
@@ -144,7 +167,8 @@ TEST_F(DibTest, TheDitheredImageShowsInExactCubeColours) {
     const WinTestSurface s = WinTestReadSurface(bitmap);
     ASSERT_EQ(s.width, 6);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 6; ++x) EXPECT_EQ(s.At(x, y), ColorAt(dib, x, y)) << x << " " << y;
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(s.At(x, y), ColorAt(dib, x, y)) << x << " " << y;
     DeleteObject(bitmap);
 
     // Without an out bitmap the rectangle goes to the current port.
@@ -172,7 +196,8 @@ TEST_F(DibTest, OnAPaletteDisplayAnImageIsDitheredOncePerGetDibBits) {
     xDib* dib = NewDib24(4, 4);
     ASSERT_NE(dib, nullptr);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) std::fill(Pixel(*dib, x, y), Pixel(*dib, x, y) + 3, 100);
+        for (int x = 0; x < 4; ++x)
+            std::fill(Pixel(*dib, x, y), Pixel(*dib, x, y) + 3, 100);
     const std::vector<std::uint8_t> once = ReferenceRows(*dib);
 
     DrawDib(dib, 0, 0, 4, 4, 0, 0);
@@ -269,7 +294,8 @@ TEST_F(DibTest, TheGamutSlicePaintsTheImageThroughItsRows) {
     DrawDib(&dib, 0, 0, 61, 41, 0, 0);
     const WinTestSurface s = WinTestReadSurface(dc);
     for (int y = 0; y < 41; ++y)
-        for (int x = 0; x < 61; ++x) ASSERT_EQ(s.At(x, y), ColorAt(dib, x, y)) << x << " " << y;
+        for (int x = 0; x < 61; ++x)
+            ASSERT_EQ(s.At(x, y), ColorAt(dib, x, y)) << x << " " << y;
     destroyport();
     DeleteObject(target);
 

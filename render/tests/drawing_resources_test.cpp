@@ -26,10 +26,11 @@ namespace {
 // colour table gives index i the components (i, 255 - i, 7i mod 256) in their
 // high bytes (with low bytes that must be dropped).
 class IconImage final : public RPixelImage {
-public:
+  public:
     IconImage() : pixels(32 * 36, 0) {
         for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) pixels[static_cast<std::size_t>(y * 36 + x)] = Index(x, y);
+            for (int x = 0; x < 32; ++x)
+                pixels[static_cast<std::size_t>(y * 36 + x)] = Index(x, y);
     }
     static std::uint8_t Index(int x, int y) { return static_cast<std::uint8_t>(3 * x + 5 * y); }
     static COLORREF Expected(int x, int y) {
@@ -70,7 +71,8 @@ void ExpectIcon(HBITMAP bitmap) {
     ASSERT_EQ(s.width, 32);
     ASSERT_EQ(s.height, 32);
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) ASSERT_EQ(s.At(x, y), IconImage::Expected(x, y)) << x << " " << y;
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(s.At(x, y), IconImage::Expected(x, y)) << x << " " << y;
 }
 
 class IconBitmapTest : public RenderTest {};
@@ -138,7 +140,7 @@ bool TestFileAccess(const char* path, std::uint32_t mode, const std::function<vo
 }
 
 class DrawingResourcesTest : public RenderTest {
-protected:
+  protected:
     void SetUp() override {
         RenderTest::SetUp();
         char pattern[] = "/tmp/kestrin_resources_XXXXXX";
@@ -215,7 +217,8 @@ TEST_F(DrawingResourcesTest, ConstructionOnATrueColourDisplay) {
     EXPECT_EQ(r->limits[1], 9999);
     EXPECT_EQ(r->viewBookkeeping, 0);
     EXPECT_TRUE(r->sharedTransform.IsIdentity());
-    for (HBITMAP icon : r->icons) EXPECT_EQ(icon, nullptr);
+    for (HBITMAP icon : r->icons)
+        EXPECT_EQ(icon, nullptr);
 
     // The stock records paint on off-screen bitmaps in their colours.
     PushBitmapPort(4, 4, 3);
@@ -243,7 +246,9 @@ TEST_F(DrawingResourcesTest, ConstructionOnATrueColourDisplay) {
 }
 
 seam::PlatformPaletteInfo gPlatformPalette;
-seam::PlatformPaletteInfo TestPlatformPalette() { return gPlatformPalette; }
+seam::PlatformPaletteInfo TestPlatformPalette() {
+    return gPlatformPalette;
+}
 
 TEST_F(DrawingResourcesTest, APaletteDisplayTakesACopyOfThePlatformsPalette) {
     CubePaletteDisplay display;
@@ -257,7 +262,8 @@ TEST_F(DrawingResourcesTest, APaletteDisplayTakesACopyOfThePlatformsPalette) {
         EXPECT_EQ(r->palette, display.palette);
         ASSERT_EQ(r->paletteEntryCount, 236u);
         EXPECT_NE(r->paletteEntries.get(), entries.data());
-        for (int i = 0; i < 236; ++i) EXPECT_EQ(r->paletteEntries[i].peGreen, entries[i].peGreen) << i;
+        for (int i = 0; i < 236; ++i)
+            EXPECT_EQ(r->paletteEntries[i].peGreen, entries[i].peGreen) << i;
         EXPECT_EQ(gPortResources.palette, display.palette);
         EXPECT_EQ(gPortResources.paletteEntries, r->paletteEntries.get());
         entries[26].peGreen = 7;  // the copy is the resources' own
@@ -315,15 +321,18 @@ TEST_F(DrawingResourcesTest, HandleBitmapsComeFromTheIconResources) {
     const WinTestGdiCounts before = WinTestGetGdiCounts();
     auto r = Make();
     r->LoadHandleBitmaps();  // no resource reader: none
-    for (HBITMAP icon : r->icons) EXPECT_EQ(icon, nullptr);
+    for (HBITMAP icon : r->icons)
+        EXPECT_EQ(icon, nullptr);
 
     gIconsAsked.clear();
     RSeamOverride<seam::ReadIconImageFn> reader(seam::ReadIconImage, ReadTestIcon);
     r->LoadHandleBitmaps();
     EXPECT_EQ(gIconsAsked, (std::vector<std::int16_t>{4500, 4501, 4502, 5000, 5010, 5020, 5030, 4512, 4510}));
-    for (HBITMAP icon : r->icons) ExpectIcon(icon);
+    for (HBITMAP icon : r->icons)
+        ExpectIcon(icon);
     r->DeleteHandleBitmaps();
-    for (HBITMAP icon : r->icons) EXPECT_EQ(icon, nullptr);
+    for (HBITMAP icon : r->icons)
+        EXPECT_EQ(icon, nullptr);
     r->LoadHandleBitmaps();
     r.reset();  // deletes the icons with the rest
     EXPECT_EQ(WinTestGetGdiCounts().LiveObjects(), before.LiveObjects());
