@@ -70,7 +70,10 @@ void DitherPackedDib24(void* packedDib) {
 
 void DitherDib24(void* packedDib, std::int32_t sourceX, std::int32_t sourceY, std::int32_t width,
                  std::int32_t height, HBITMAP* deviceBitmap, std::int32_t destX, std::int32_t destY) {
-    if (packedDib == nullptr) return;
+    if (packedDib == nullptr) {
+        if (deviceBitmap) *deviceBitmap = nullptr;
+        return;
+    }
     DitherPackedDib24(packedDib);
     HBITMAP bitmap = MakeDeviceBitmap(packedDib);
     if (deviceBitmap) {
