@@ -64,3 +64,9 @@ constinit FocusViewFn FocusView = DefaultFocusView;
 constinit ClearFocusViewFn ClearFocusView = DefaultClearFocusView;
 
 }  // namespace seam
+
+// ---- The framework's image: the colour table of images without one ------------
+
+#include "core/failure_frames.h"
+
+RPixelImage::IndexedColor RPixelImage::IndexColor(std::uint8_t) { RaiseError(-30010, 0); }

@@ -130,6 +130,15 @@ public:
     virtual void UnlockPixels() = 0;
     // For images of 24 bits or more.
     virtual RImageComponentLayout ComponentLayout() = 0;
+    // The colour-table entry of an 8-bit index as three 16-bit components.
+    // Raises -30010 when the image has no colour table, which is what an
+    // image without one answers by default.
+    struct IndexedColor {
+        std::uint16_t red = 0;
+        std::uint16_t green = 0;
+        std::uint16_t blue = 0;
+    };
+    virtual IndexedColor IndexColor(std::uint8_t index);
 
 protected:
     ~RPixelImage() = default;

@@ -12,4 +12,9 @@ constinit ViewPortVisibleRectFn ViewPortVisibleRect = DefaultViewPortVisibleRect
 constinit EditingViewMainViewFn EditingViewMainView = DefaultEditingViewMainView;
 constinit PlatformPortDCFn PlatformPortDC = DefaultPlatformPortDC;
 
+bool DefaultReadIconImage(std::int16_t, const std::function<void(RPixelImage&)>&) { return false; }
+PlatformPaletteInfo DefaultPlatformPalette() { return {}; }
+constinit ReadIconImageFn ReadIconImage = DefaultReadIconImage;
+constinit PlatformPaletteFn PlatformPalette = DefaultPlatformPalette;
+
 }  // namespace seam

@@ -7,6 +7,9 @@
 // their own with RSeamOverride (core/seams.h).
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "core/rect.h"
 #include "core/seams.h"
 #include "platform/winapi/winapi.h"
@@ -14,6 +17,7 @@
 class RView;         // a view of the application framework
 class TEditingView;  // the editing view of the document editing layer
 class RWinPort;      // a drawing port of the Win32 platform layer
+class RPixelImage;   // the framework's image (core/seams.h)
 
 namespace seam {
 
@@ -37,5 +41,26 @@ RView* DefaultEditingViewMainView(TEditingView* view);
 using PlatformPortDCFn = HDC (*)(RWinPort* port);
 extern PlatformPortDCFn PlatformPortDC;
 HDC DefaultPlatformPortDC(RWinPort* port);
+
+// Reads the 'icl8' icon resource of that id from the resource data file into
+// a new platform image (32 x 32 pixels of 8 bits, with the colour table that
+// icons index), runs body on it and deletes the image. Answers false, without
+// running body, when the icon cannot be read. Default: false, since the
+// resource file reader is not connected yet (no icon can be read).
+using ReadIconImageFn = bool (*)(std::int16_t resourceId, const std::function<void(RPixelImage&)>& body);
+extern ReadIconImageFn ReadIconImage;
+bool DefaultReadIconImage(std::int16_t resourceId, const std::function<void(RPixelImage&)>& body);
+
+// The platform layer's application palette on palette displays: its handle
+// (which the platform layer keeps and deletes) and its logical entries.
+// Default: none (handle nil, no entries).
+struct PlatformPaletteInfo {
+    HPALETTE handle = nullptr;
+    const PALETTEENTRY* entries = nullptr;
+    std::uint32_t entryCount = 0;
+};
+using PlatformPaletteFn = PlatformPaletteInfo (*)();
+extern PlatformPaletteFn PlatformPalette;
+PlatformPaletteInfo DefaultPlatformPalette();
 
 }  // namespace seam

@@ -96,3 +96,53 @@ private:
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+// ---- A palette display with the colour cube --------------------------------------
+
+#include <cstring>
+
+// The application palette of a 256-colour display: the first 20 entries of
+// the default palette, then the 6 x 6 x 6 cube at entries 20 to 235. The
+// screen is 8 bits deep while the object lives.
+class CubePaletteDisplay {
+public:
+    static constexpr int kEntries = 236;
+
+    CubePaletteDisplay() {
+        HPALETTE system = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+        GetPaletteEntries(system, 0, 20, entries.data());
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b)
+                    entries[static_cast<std::size_t>(20 + 36 * r + 6 * g + b)] = {
+                        static_cast<BYTE>(51 * r), static_cast<BYTE>(51 * g), static_cast<BYTE>(51 * b), 0};
+        std::vector<std::uint8_t> record(sizeof(LOGPALETTE) + (kEntries - 1) * sizeof(PALETTEENTRY));
+        auto* logical = reinterpret_cast<LOGPALETTE*>(record.data());
+        logical->palVersion = 0x300;
+        logical->palNumEntries = kEntries;
+        std::memcpy(record.data() + offsetof(LOGPALETTE, palPalEntry), entries.data(),
+                    kEntries * sizeof(PALETTEENTRY));
+        palette = CreatePalette(logical);
+        savedDepth_ = WinTestScreenDepth();
+        WinTestSetScreenDepth(8);
+    }
+    ~CubePaletteDisplay() {
+        WinTestSetScreenDepth(savedDepth_);
+        DeleteObject(palette);
+    }
+    CubePaletteDisplay(const CubePaletteDisplay&) = delete;
+    CubePaletteDisplay& operator=(const CubePaletteDisplay&) = delete;
+
+    // Makes the palette the port layer's.
+    void Publish() {
+        gPortResources.palette = palette;
+        gPortResources.paletteEntries = entries.data();
+        gPortResources.paletteEntryCount = kEntries;
+    }
+
+    std::vector<PALETTEENTRY> entries = std::vector<PALETTEENTRY>(kEntries);
+    HPALETTE palette = nullptr;
+
+private:
+    int savedDepth_ = 32;
+};
