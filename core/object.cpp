@@ -17,7 +17,7 @@ struct RClassSignature {
     std::uint32_t signature = 0;
     // Built from a text: the explicit instantiation of RString31 does not emit
     // its constexpr default constructor for an out-of-line caller.
-    RString31 name{""};
+    RString31 name;
 };
 
 // Built on first use, like the registry: registrars of other units may run first.

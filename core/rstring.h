@@ -151,11 +151,6 @@ using RString63 = RFixedString<63>;
 using RString255 = RFixedString<255>;
 using RString1023 = RFixedString<1023>;
 
-extern template class RFixedString<15>;
-extern template class RFixedString<31>;
-extern template class RFixedString<63>;
-extern template class RFixedString<255>;
-extern template class RFixedString<1023>;
 
 // A string whose bytes live in a block of the core allocator. Assignments and
 // Insert grow it; Append does not.

@@ -132,7 +132,7 @@ public:
     RFixed angle;
     RFixed length = gFixedOne;
     std::uint32_t type = 0;  // 0 unset, 1 linear, 2 radial
-    RString31 name{""};  // from a text: the default constructor is not emitted out of line
+    RString31 name;
 
     // Other's origin, angle and length, and its type only while this one's is
     // 0; the name stays.
@@ -145,7 +145,7 @@ public:
 // Keys "min ", "max " (points), "name".
 class TPatternRef : public TTaggedValueRecord {
 public:
-    RString31 name{""};  // from a text: the default constructor is not emitted out of line
+    RString31 name;
     RFixedPoint tileMin;
     RFixedPoint tileMax;
 
@@ -183,7 +183,7 @@ public:
 // Keys "visi", "lock", "colo" (block), "name".
 class TLayerAttr : public TTaggedValueRecord {
 public:
-    RString31 name{""};  // from a text: the default constructor is not emitted out of line
+    RString31 name;
     std::uint8_t visible = 0;
     std::uint8_t locked = 0;
     TColor color{TColor::kRed};
