@@ -27,9 +27,12 @@ void KestrinStroke(benchmark::State& state) {
     for (const Polyline& line : MakePolylineScene()) {
         if (line.points.size() < 2) continue;
         KestrinPolyline k;
-        for (const POINT& p : line.points)
-            k.nodes.push_back(PathPoint{static_cast<float>(p.x), static_cast<float>(kCanvasSize - p.y), 0});
-        k.nodes.back().flags = 1;
+        for (std::size_t j = 0; j < line.points.size(); ++j) {
+            // The last point ends the open run (type 1).
+            const std::uint8_t type = j + 1 == line.points.size() ? 1 : 0;
+            k.nodes.push_back(
+                PathPoint{static_cast<float>(line.points[j].x), static_cast<float>(kCanvasSize - line.points[j].y), type});
+        }
         k.nodes.push_back(PathPoint{k.nodes[0].x, k.nodes[0].y, 9});
         k.width = static_cast<float>(line.width);
         k.cap = line.cap;
