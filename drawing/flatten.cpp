@@ -92,6 +92,13 @@ ForwardDifferencing DashFlattening() {
     return k;
 }
 
+ForwardDifferencing OutlineFlattening(double tolerance) {
+    ForwardDifferencing k;
+    k.tolerance = tolerance;
+    k.stepLimit = 128;
+    return k;
+}
+
 int FlattenPiece(const FloatPoint* b, const ForwardDifferencing& k, FloatPoint* out, int* stride) {
     auto zero = [&](double v) { return k.exactStraightTest ? v == 0.0 : IsFuzzyZero(v, gFuzzy5e10); };
     // Second differences, chord and control legs, each held in single precision.

@@ -61,6 +61,9 @@ ForwardDifferencing SplinePointsFlattening(double tolerance);
 ForwardDifferencing DeviceFlattening();
 // Dashing: 0.5625, tolerance 0.1 in single precision, 128 steps.
 ForwardDifferencing DashFlattening();
+// Stroke outlines: 0.5625, fuzzy straightness tests, the given tolerance,
+// 128 steps.
+ForwardDifferencing OutlineFlattening(double tolerance);
 
 // Flattens B0..B3 into n points (a power of two, 1 to the step limit, or 2
 // for a closed piece): B0 first, B3 not included. out needs room for

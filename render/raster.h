@@ -8,6 +8,7 @@
 // x covering start <= x < end, bit 15 of start marking the row's last pair.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -91,6 +92,10 @@ private:
 
     const std::uint8_t* paintTile_ = nullptr;
     COLORREF paintColor_ = 0;
+    // The paint colour as 3-byte pixels (blue, green, red), 32 of them: opaque
+    // colour runs are copied from it in blocks.
+    static constexpr std::size_t kColorRunPixels = 32;
+    std::uint8_t colorRun_[kColorRunPixels * 3] = {};
 };
 
 extern xRaster gRaster;

@@ -56,8 +56,8 @@ ActiveEdge MakeEdge(const POINT* points, std::int32_t a) {
     return e;
 }
 
-// One row down.
-void StepEdge(ActiveEdge& e) {
+// One row down; inlined into the row loop, where it runs for every edge.
+[[gnu::always_inline]] inline void StepEdge(ActiveEdge& e) {
     switch (e.kind) {
         case 1:
         case 5: {
@@ -180,6 +180,9 @@ struct ScanConverter {
                 continue;
             }
             for (std::size_t i = 1; i < edges.size(); ++i) {
+                // Edges seldom cross: most rows are in order already, and
+                // copying an edge onto itself stalls on the store.
+                if (!(edges[i].x < edges[i - 1].x)) continue;
                 const ActiveEdge moving = edges[i];
                 std::size_t j = i;
                 while (j > 0 && moving.x < edges[j - 1].x) {

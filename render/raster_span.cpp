@@ -2,6 +2,7 @@
 // (pattern, colour or gradient ramp) and the transparency blends.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "render/color_cube.h"
 #include "render/raster.h"
@@ -55,6 +56,18 @@ void xRaster::WritePixels(std::int32_t y, std::int32_t left, std::int32_t right)
     if (left >= right || (bytesPerPixel != 1 && bytesPerPixel != 3)) return;
     std::uint8_t* row = topRow + static_cast<std::ptrdiff_t>(y) * rowStep;
     const std::uint32_t level = transparency;
+    if (bytesPerPixel == 3 && paintMode == kPaintFlat && level == 0) {
+        // Opaque colour: the same bytes as pixel by pixel, copied in blocks.
+        std::uint8_t* pixel = row + static_cast<std::ptrdiff_t>(left) * 3;
+        std::size_t bytes = static_cast<std::size_t>(right - left) * 3;
+        while (bytes > sizeof colorRun_) {
+            std::memcpy(pixel, colorRun_, sizeof colorRun_);
+            pixel += sizeof colorRun_;
+            bytes -= sizeof colorRun_;
+        }
+        std::memcpy(pixel, colorRun_, bytes);
+        return;
+    }
     const std::int32_t x0 = gradientOrigin.x, y0 = gradientOrigin.y;
     const std::int64_t x1 = firstAxis.x, y1 = firstAxis.y, x2 = secondAxis.x, y2 = secondAxis.y;
 
