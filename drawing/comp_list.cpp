@@ -5,6 +5,7 @@
 #include "drawing/group_comp.h"
 #include "drawing/map_defn.h"
 #include "drawing/seams.h"
+#include "render/feedback.h"
 
 namespace {
 
@@ -515,7 +516,8 @@ bool EditableCompIter::Skip(GraphComp* c) { return IsHiddenOrLockedLayer(c); }
 bool EditableCompListIter::Skip(GraphComp* c) { return IsHiddenOrLockedLayer(c); }
 
 std::uint32_t gHighlightToolColor = 255;
-void (*gRebuildHighlightTools)(std::uint32_t color) = nullptr;
+// The port layer rebuilds the drawing resources' tools (render/feedback.h).
+void (*gRebuildHighlightTools)(std::uint32_t color) = RebuildHighlightTools;
 
 void SetHighlightToolColor(std::uint32_t color) {
     gHighlightToolColor = color;

@@ -200,7 +200,8 @@ public:
 
 // The colour of the shared highlight tools (selection pen, dotted control
 // pen, selection brush; 255 by default) and the port layer's hook that
-// rebuilds them in a colour (nil until the port layer installs it).
+// rebuilds them in a colour (the port layer's RebuildHighlightTools;
+// tests may replace it).
 extern std::uint32_t gHighlightToolColor;
 extern void (*gRebuildHighlightTools)(std::uint32_t color);
 void SetHighlightToolColor(std::uint32_t color);

@@ -11,6 +11,9 @@
 #include "drawing/view_mapping.h"
 #include "drawing/view_transform.h"
 #include "drawing/xidgeom.h"
+#include "render/feedback.h"
+#include "render/pen_brush.h"
+#include "render/port.h"
 
 std::uint16_t gNextCompId = 0;
 
@@ -175,6 +178,25 @@ std::unique_ptr<PathComp> GraphComp::CvtPathComp() const {
 std::int32_t GraphComp::NodeOpWithPoints(int, void*, std::int32_t* out, bool) {
     if (out) *out = 0;
     return 0;
+}
+
+// ---- Drawing slots (through the port layer) ----
+
+std::int32_t GraphComp::DrawComp(ViewTransform*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::uint32_t,
+                                 const DeviceRect*, std::int32_t) {
+    return -1;
+}
+
+void GraphComp::DrawOutline(ViewTransform*, std::int32_t, int) {}
+
+void GraphComp::DrawBoundsBox(ViewTransform* view) {
+    // Without the drawing resources there is no frame pen to draw with.
+    xPen* pen = FramePen();
+    if (!pen) return;
+    const DeviceRect r = GetDeviceBounds(view, nullptr);
+    PushPen(pen);
+    xRectangle(gCurrentPort.deviceContext, r.left, r.top, r.right, r.bottom);
+    PopPen();
 }
 
 bool GraphComp::FollowMaster(ViewTransform*, int) { return false; }

@@ -8,7 +8,8 @@
 // and deleted through the virtual destructor by whoever owns the chain.
 //
 // Only the slots with their base behaviour live here; the subclasses replace
-// them. The text format and the drawing slots come with those subsystems.
+// them. The text format comes with its subsystem; the drawing slots draw
+// through the port layer.
 #pragma once
 
 #include <cstddef>
@@ -131,6 +132,17 @@ public:
     virtual void DebugPrint();
     virtual void SetGradientVector(FloatPoint start, FloatPoint end);
     virtual void ResetGradientVector(int linear);
+    // ---- Drawing slots (drawn through the port layer) ----
+    // Draws the component into the current port: the view, the device
+    // rectangle being drawn, the drawing flags, a second rectangle or nil and
+    // the resume position (-1 for none). The base draws nothing and answers
+    // -1; each drawable class draws itself.
+    virtual std::int32_t DrawComp(ViewTransform* view, std::int32_t left, std::int32_t top, std::int32_t right,
+                                  std::int32_t bottom, std::uint32_t drawFlags, const DeviceRect* second,
+                                  std::int32_t resume);
+    // The XOR outline of the parts that move while nodes are dragged (moving
+    // node or -1); the base draws nothing.
+    virtual void DrawOutline(ViewTransform* view, std::int32_t movingNode, int option);
     // "%", the type code and a line feed.
     virtual std::int32_t WritePSPath(RStream& stream, int option);
     virtual void InvalidateBounds();
@@ -155,6 +167,9 @@ public:
     void BorrowAppearance(const GraphComp& from, GraphComp* save);
     // Takes the parked appearance back.
     void RestoreAppearance(const GraphComp& from);
+    // Outlines the device bounds (GetDeviceBounds) with the frame pen
+    // through the current port's rectangle primitive.
+    void DrawBoundsBox(ViewTransform* view);
 
     std::uint16_t tagCount = 0;
     std::uint16_t flags = kSelected;

@@ -222,6 +222,12 @@ void GroupComp::GetBounds(FloatPoint& min, FloatPoint& max, int option) {
     }
 }
 
+std::int32_t GroupComp::DrawComp(ViewTransform*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::uint32_t,
+                                 const DeviceRect*, std::int32_t) {
+    AlertMsg("GroupComp->DrawComp() should not be called.");
+    return -1;
+}
+
 bool GroupComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, int mode, PathHit*) {
     if (!firstChild || !view) return false;
     if (!BoundsValid()) ComputeBounds();

@@ -49,6 +49,10 @@ public:
     void ComputeBounds() override;
     void GetBounds(FloatPoint& min, FloatPoint& max, int option) override;
     bool HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, int mode, PathHit* out) override;
+    // Groups are drawn by walking their children: alerts, draws nothing.
+    std::int32_t DrawComp(ViewTransform* view, std::int32_t left, std::int32_t top, std::int32_t right,
+                          std::int32_t bottom, std::uint32_t drawFlags, const DeviceRect* second,
+                          std::int32_t resume) override;
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
     // Groups do not convert (nil, no message).
     std::unique_ptr<PathComp> CvtPathComp() const override;

@@ -150,7 +150,8 @@ TEST_F(CompTree, RmObjAndReplObjRelinkAndAlert) {
     GraphComp* c = g1->firstChild->next;
     EXPECT_EQ(list.RmObj(c), c);
     EXPECT_EQ(g1->firstChild->next, nullptr);
-    EXPECT_EQ(list.RmObj(g1->firstChild), g1->firstChild->next == nullptr ? g1->firstChild : nullptr);
+    GraphComp* first = g1->firstChild;
+    EXPECT_EQ(list.RmObj(first), first);
     delete c;
     // The group's only child went: its chain is empty, the top list's last
     // is unchanged.

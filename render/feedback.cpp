@@ -1,0 +1,34 @@
+#include "render/feedback.h"
+
+#include "drawing/flatten.h"
+#include "drawing/runtime_heap.h"
+#include "drawing/view_mapping.h"
+#include "render/drawing_resources.h"
+#include "render/port.h"
+
+xPen* FramePen() {
+    return gDrawingResources ? gDrawingResources->blackPen : nullptr;
+}
+
+void RebuildHighlightTools(std::uint32_t color) {
+    if (gDrawingResources) gDrawingResources->UseHighlightColor(color);
+}
+
+void DrawSplineSegment(const FloatPoint* bezier, double tolerance) {
+    const double use = UseSplineTolerance(tolerance);
+    const FlatSplinePoints flat = FlattenSplinePoints(3, 4, bezier, false, use);
+    if (flat.count == 0 || !flat.points) return;
+    GeomArray<POINT> device = GeomArray<POINT>::Make(flat.count);
+    if (!device) return;
+    for (std::size_t i = 0; i < flat.count; ++i) {
+        const DevicePoint d = CurrentToDevice(flat.points[i]);
+        device[i] = POINT{d.x, d.y};
+    }
+    xPolyline(gCurrentPort.deviceContext, device.Data(), static_cast<int>(flat.count));
+}
+
+void DrawBSplineSegment(const FloatPoint* vertices, double tolerance) {
+    FloatPoint bezier[4];
+    BSplineSpanToBezier(vertices[0], vertices[1], vertices[2], vertices[3], bezier);
+    DrawSplineSegment(bezier, tolerance);
+}

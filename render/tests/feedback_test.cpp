@@ -1,0 +1,308 @@
+#include "render/feedback.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "drawing/comp_list.h"
+#include "drawing/flatten.h"
+#include "drawing/group_comp.h"
+#include "drawing/path_comp.h"
+#include "drawing/runtime_heap.h"
+#include "drawing/view_mapping.h"
+#include "drawing/view_transform.h"
+#include "render/drawing_resources.h"
+#include "render/tests/render_fixture.h"
+
+namespace {
+
+// A component with fixed bounds and no drawing of its own.
+class BoxComp final : public GraphComp {
+  public:
+    explicit BoxComp(FloatBounds b) : GraphComp(comptype::kRect, nullptr) {
+        bounds = b;
+        flags |= kBoundsValid;
+    }
+};
+
+// An unrotated view: one device pixel per point, document y = height at the
+// top row.
+struct PlainView : ViewTransform {
+    explicit PlainView(float height, double scale = 1.0) {
+        angle = 0;
+        xScale = yScale = scale;
+        originX = 0.0f;
+        originY = height;
+    }
+};
+
+// Rows of '#' where a surface pixel is `ink`.
+std::vector<std::string> SurfaceMask(const WinTestSurface& s, COLORREF ink) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < s.height; ++y) {
+        std::string row;
+        for (int x = 0; x < s.width; ++x)
+            row += s.At(x, y) == ink ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+int CountPixelsOf(const WinTestSurface& s, COLORREF ink) {
+    int n = 0;
+    for (COLORREF c : s.pixels)
+        n += c == ink;
+    return n;
+}
+
+// The port layer with the drawing resources made (spot colours in a fresh
+// folder), and a white memory-context port of a screen bitmap on demand.
+class FeedbackTest : public RenderTest {
+  protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        char pattern[] = "/tmp/kestrin_feedback_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/" + kSpotColorFileName;
+        gDrawingResources = new TDrawingResources(path_.c_str());
+        gSplineTolerance = 0.1;
+    }
+    void TearDown() override {
+        PopPensTo(-1);
+        PopBrushesTo(-1);
+        RestorePortState(PortState{-1, -1, 0});
+        if (bitmap_) DeleteObject(bitmap_);
+        delete gDrawingResources;
+        gDrawingResources = nullptr;
+        std::filesystem::remove_all(dir_);
+        gSplineTolerance = 0.1;
+        RenderTest::TearDown();
+    }
+
+    // A memory-context port over a white true-colour bitmap, the hollow
+    // brush current.
+    void PushSurface(int width, int height) {
+        bitmap_ = NewScreenBitmap(width, height);
+        ASSERT_NE(bitmap_, nullptr);
+        ASSERT_NE(PushBitmapDC(bitmap_), nullptr);
+        PatBlt(gCurrentPort.deviceContext, 0, 0, width, height, WHITENESS);
+        PushBrush(gDrawingResources->hollowBrush);
+    }
+    WinTestSurface Surface() const { return WinTestReadSurface(gCurrentPort.deviceContext); }
+
+    std::string dir_;
+    std::string path_;
+    HBITMAP bitmap_ = nullptr;
+};
+
+// ---- Bounding boxes ----------------------------------------------------------------
+
+TEST_F(FeedbackTest, BoundsBoxFramesTheDeviceBoundsWithTheBlackPen) {
+    PushSurface(18, 22);
+    PlainView view(20.0f);
+    // Document (6, 6)-(10, 10) maps to device (6, 10)-(10, 14), grown by 5:
+    // Rectangle(1, 5, 15, 19), whose frame covers x 1..14 and y 5..18.
+    BoxComp box(FloatBounds{6, 6, 10, 10});
+    const int penDepth = PenStackDepth();
+    box.DrawBoundsBox(&view);
+    EXPECT_EQ(PenStackDepth(), penDepth);
+    EXPECT_EQ(FramePen(), gDrawingResources->blackPen);
+
+    std::vector<std::string> expected(22, std::string(18, '.'));
+    for (int x = 1; x <= 14; ++x)
+        expected[5][x] = expected[18][x] = '#';
+    for (int y = 5; y <= 18; ++y)
+        expected[y][1] = expected[y][14] = '#';
+    EXPECT_EQ(SurfaceMask(Surface(), kBlack), expected);
+}
+
+TEST_F(FeedbackTest, BoundsBoxFollowsTheViewScale) {
+    PushSurface(30, 30);
+    PlainView view(12.0f, 2.0);
+    // (5, 4)-(8, 6) at scale 2: device (10, 12)-(16, 16), grown: (5, 7, 21, 21).
+    BoxComp box(FloatBounds{5, 4, 8, 6});
+    box.DrawBoundsBox(&view);
+    const WinTestSurface s = Surface();
+    EXPECT_EQ(s.At(5, 7), kBlack);
+    EXPECT_EQ(s.At(20, 20), kBlack);
+    EXPECT_EQ(s.At(21, 20), kWhite);
+    EXPECT_EQ(s.At(20, 21), kWhite);
+    EXPECT_EQ(s.At(4, 7), kWhite);
+    EXPECT_EQ(s.At(12, 12), kWhite);  // the hollow brush leaves the inside alone
+}
+
+TEST_F(FeedbackTest, TheBaseDrawsNothingAndGroupsRefuse) {
+    PushSurface(8, 8);
+    PlainView view(8.0f);
+    BoxComp box(FloatBounds{0, 0, 4, 4});
+    EXPECT_EQ(box.DrawComp(&view, 0, 0, 8, 8, 0, nullptr, -1), -1);
+    box.DrawOutline(&view, -1, 0);
+    GroupComp group(nullptr, nullptr, nullptr, true);
+    EXPECT_EQ(group.DrawComp(&view, 0, 0, 8, 8, 0, nullptr, -1), -1);
+    EXPECT_EQ(Alerts(), std::vector<std::string>{"GroupComp->DrawComp() should not be called."});
+    EXPECT_EQ(CountPixelsOf(Surface(), kWhite), 64);
+}
+
+// ---- Highlight tools of the drawing walk --------------------------------------------
+
+// Two visible layers in green and blue, one path each.
+TEST_F(FeedbackTest, TheDrawingWalkRecoloursTheHighlightToolsPerLayer) {
+    auto leaf = [] {
+        const FloatPoint pts[] = {{0, 0}, {1, 1}};
+        auto* p = new PathComp();
+        p->InitFromPoints(PathComp::kPolyline, 2, pts, nullptr, nullptr, false);
+        return p;
+    };
+    auto* green = new Layer(leaf(), nullptr, nullptr, true);
+    auto* blue = new Layer(leaf(), nullptr, nullptr, true);
+    green->highlightColor = RGB(0, 255, 0);
+    blue->highlightColor = RGB(0, 0, 255);
+    green->next = blue;
+    blue->prev = green;
+    GraphComp* head = green;
+
+    PushSurface(4, 2);
+    const long live = WinTestGetGdiCounts().LiveObjects();
+    int row = 0;
+    std::vector<COLORREF> seen;
+    {
+        VisibleCompIter it(0x1000, nullptr, true);
+        for (GraphComp* c = it.First(head, walk::kEnterGroups); c; c = it.Next()) {
+            ASSERT_LT(row, 2);
+            seen.push_back(gDrawingResources->selectionPen->color);
+            EXPECT_EQ(gDrawingResources->controlPen->style, PS_DOT);
+            EXPECT_EQ(gDrawingResources->controlPen->color, seen.back());
+            EXPECT_EQ(gDrawingResources->selectionBrush->color, seen.back());
+            // What a selection mark drawn now looks like.
+            PushPen(gDrawingResources->selectionPen);
+            xMoveTo(gCurrentPort.deviceContext, 0, row, nullptr);
+            xLineTo(gCurrentPort.deviceContext, 4, row);
+            PopPen();
+            ++row;
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<COLORREF>{RGB(0, 255, 0), RGB(0, 0, 255)}));
+    const WinTestSurface s = Surface();
+    EXPECT_EQ(s.At(3, 0), RGB(0, 255, 0));
+    EXPECT_EQ(s.At(3, 1), RGB(0, 0, 255));
+    // Back to red, and every replaced pen and brush deleted.
+    EXPECT_EQ(gDrawingResources->selectionPen->color, TDrawingResources::kSelectionColor);
+    EXPECT_EQ(gDrawingResources->controlPen->color, TDrawingResources::kSelectionColor);
+    EXPECT_EQ(gDrawingResources->selectionBrush->color, TDrawingResources::kSelectionColor);
+    EXPECT_EQ(WinTestGetGdiCounts().LiveObjects(), live);
+    DeleteCompChain(&head);
+}
+
+TEST_F(FeedbackTest, AWalkWithoutLayerColoursKeepsTheTools) {
+    auto* layer = new Layer(nullptr, nullptr, nullptr, true);
+    layer->highlightColor = RGB(0, 255, 0);
+    GraphComp* head = layer;
+    xPen* before = gDrawingResources->selectionPen;
+    {
+        VisibleCompIter it(0x1000, nullptr, false);
+        for (GraphComp* c = it.First(head, walk::kEnterGroups | walk::kVisitGroups); c; c = it.Next()) {
+        }
+    }
+    EXPECT_EQ(gDrawingResources->selectionPen, before);
+    DeleteCompChain(&head);
+}
+
+// ---- Spline pieces -------------------------------------------------------------------
+
+class SplineDrawingTest : public FeedbackTest {
+  protected:
+    void SetUp() override {
+        FeedbackTest::SetUp();
+        SetCurrentView(view_);
+    }
+    PlainView view_{20.0f};
+};
+
+TEST_F(SplineDrawingTest, AStraightPieceIsOneLineWithBothEndsOnABitmapPort) {
+    PushCanvas(14, 14);
+    // Document y 10 is device row 10; control points on the chord: start and
+    // end only, so the renderer's line covers x 2..11.
+    const FloatPoint piece[4] = {{2, 10}, {5, 10}, {8, 10}, {11, 10}};
+    DrawSplineSegment(piece, 0.5);
+    std::vector<std::string> expected(14, std::string(14, '.'));
+    for (int x = 2; x <= 11; ++x)
+        expected[10][x] = '#';
+    EXPECT_EQ(MaskOf(Bmp(), kBlack), expected);
+    EXPECT_EQ(gSplineTolerance, 0.5);
+}
+
+TEST_F(SplineDrawingTest, OnADevicePortTheLastPixelIsLeftOut) {
+    PushSurface(14, 14);
+    PushPen(gDrawingResources->blackPen);
+    const FloatPoint piece[4] = {{2, 10}, {5, 10}, {8, 10}, {11, 10}};
+    DrawSplineSegment(piece, 0);
+    const std::vector<std::string> mask = SurfaceMask(Surface(), kBlack);
+    EXPECT_EQ(mask[10], "..#########...");
+    EXPECT_EQ(CountPixelsOf(Surface(), kBlack), 9);
+}
+
+TEST_F(SplineDrawingTest, PointsGoThroughTheCurrentObjectTransform) {
+    PushCanvas(14, 14);
+    const TransformHandle shift = TransformHandle::Translation(1.0f, -3.0f);
+    SetCurrentViewAndObject(view_, shift, true);
+    const FloatPoint piece[4] = {{2, 10}, {5, 10}, {8, 10}, {11, 10}};
+    DrawSplineSegment(piece, 0);
+    // Shifted right by 1 and down (document y 7) to row 13.
+    std::vector<std::string> expected(14, std::string(14, '.'));
+    for (int x = 3; x <= 12; ++x)
+        expected[13][x] = '#';
+    EXPECT_EQ(MaskOf(Bmp(), kBlack), expected);
+}
+
+TEST_F(SplineDrawingTest, ACurveRunsFromItsStartToItsEndInsideItsHull) {
+    PushCanvas(40, 40);
+    SetCurrentView(PlainView(40.0f));
+    // An arch from (2, 2) to (34, 2) bulging up to document y 26 (row 14).
+    const FloatPoint piece[4] = {{2, 2}, {2, 34}, {34, 34}, {34, 2}};
+    DrawSplineSegment(piece, 0.25);
+    const xBmp& bmp = Bmp();
+    EXPECT_EQ(bmp.GetPixel(2, 38), kBlack);
+    EXPECT_EQ(bmp.GetPixel(34, 38), kBlack);
+    EXPECT_EQ(bmp.GetPixel(18, 14), kBlack);  // the apex (18, 26)
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (bmp.GetPixel(x, y) == kBlack) {
+                EXPECT_GE(x, 2);
+                EXPECT_LE(x, 34);
+                EXPECT_GE(y, 14);
+                EXPECT_LE(y, 38);
+            }
+    // Without a positive tolerance the remembered one is used: the same
+    // pixels again on a clean canvas.
+    const std::vector<std::string> first = MaskOf(bmp, kBlack);
+    FillBitmapRectWithRop(RECT{0, 0, 40, 40}, WHITENESS);
+    DrawSplineSegment(piece, -1.0);
+    EXPECT_EQ(gSplineTolerance, 0.25);
+    EXPECT_EQ(MaskOf(Bmp(), kBlack), first);
+}
+
+TEST_F(SplineDrawingTest, ABSplineSpanRunsBetweenItsInnerVertices) {
+    PushCanvas(14, 14);
+    // Equally spaced vertices on a line: the span runs from (O + 4P + Q) / 6
+    // = 3 to (P + 4Q + R) / 6 = 6.
+    const FloatPoint vertices[4] = {{0, 10}, {3, 10}, {6, 10}, {9, 10}};
+    DrawBSplineSegment(vertices, 0);
+    EXPECT_EQ(MaskOf(Bmp(), kBlack)[10], "...####.......");
+    EXPECT_EQ(CountPixels(Bmp(), kBlack), 4);
+}
+
+TEST_F(SplineDrawingTest, NoMemoryDrawsNothing) {
+    PushCanvas(14, 14);
+    const FloatPoint piece[4] = {{2, 10}, {5, 12}, {8, 8}, {11, 10}};
+    for (int successes : {0, 1}) {
+        RuntimeHeapTestFailAfter(successes);
+        DrawSplineSegment(piece, 0);
+        RuntimeHeapTestReset();
+        EXPECT_EQ(CountPixels(Bmp(), kBlack), 0) << successes;
+    }
+}
+
+}  // namespace
