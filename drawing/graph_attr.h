@@ -15,6 +15,7 @@
 #include "drawing/paint_value.h"
 
 class MapDefn;
+class RStream;
 class StrkDefComp;
 
 using DashArray = std::array<float, 8>;
@@ -159,6 +160,11 @@ public:
     MapDefn* RawMapping() const { return mapping; }
     // Takes a mapping (owned from now on; the old one is deleted).
     void AdoptMapping(MapDefn* newMapping);
+
+    // The object header of the text format (object_header.cpp).
+    RStream& WriteHeader(RStream& stream) const;
+    RStream& ReadHeader(RStream& stream);
+    void ReadAttrLines(RStream& stream);
 
     std::uint16_t paintFlags = kStrokeColor;
     std::uint16_t flags = 0;

@@ -158,6 +158,11 @@ public:
     virtual std::unique_ptr<PathComp> CvtPathComp() const;
     // Sets out to 0 and answers 0 for the base.
     virtual std::int32_t NodeOpWithPoints(int operation, void* data, std::int32_t* out, bool noRedraw);
+    // The text format (object_format.cpp): the header, the transform and the
+    // "tP: " base transform when it is kept; subclasses add their bodies.
+    virtual RStream& Write(RStream& stream);
+    // Reads the base part after the header (the list reader read it).
+    virtual RStream& Read(RStream& stream);
 
     // ---- Non-virtual operations ----
     // Lets every dependent follow a change of this component.

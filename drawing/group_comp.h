@@ -56,6 +56,10 @@ public:
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
     // Groups do not convert (nil, no message).
     std::unique_ptr<PathComp> CvtPathComp() const override;
+    // The text body (group_text.cpp): the base part, "* {name}" when named,
+    // the children as a component list.
+    RStream& Write(RStream& stream) override;
+    RStream& Read(RStream& stream) override;
 
     GraphComp* firstChild = nullptr;
 
@@ -86,6 +90,9 @@ public:
     // A fresh layer of the same name and id: identity, default attributes,
     // visible, editable, red, the view's mode; the children copied.
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
+    // The group body, then "editable visible" and "colour mode-code".
+    RStream& Write(RStream& stream) override;
+    RStream& Read(RStream& stream) override;
 
     std::uint32_t editable = 1;
     std::uint32_t visible = 1;

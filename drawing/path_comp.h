@@ -100,6 +100,9 @@ public:
     void InvalidateBounds() override;
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
     std::unique_ptr<PathComp> CvtPathComp() const override;
+    // The path section of the text format (path_text.cpp).
+    RStream& Write(RStream& stream) override;
+    RStream& Read(RStream& stream) override;
 
     // Added slots.
     // Closes every segment: type 1 cleared before the last real node, the
