@@ -536,4 +536,36 @@ TEST(CompiledResourceFile, HoldsEveryCompiledResource) {
     }
 }
 
+// Resources, documents and the system are all Windows-1252: TRSL 128 keeps
+// every character, ESC (27, the value that means "expand") through its own
+// expansion entries. NUL cannot be kept, and no text holds one.
+TEST(CompiledResourceFile, TheTranslationTableKeepsEveryCharacter) {
+    RResourceFile file(KESTRIN_RESOURCE_FILE);
+    std::unique_ptr<RResourceHandle> table = file.FetchResource(FourCharCode("TRSL"), 128);
+    ASSERT_NE(table, nullptr);
+    LoadCharTranslation(table->Data(), static_cast<std::int32_t>(table->Size()));
+    ASSERT_NE(gCharTranslation, nullptr);
+    std::string all;
+    for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
+    for (int map = 0; map < 2; ++map) {
+        SCOPED_TRACE(map);
+        for (int c = 1; c < 256; ++c) {
+            const char byte = static_cast<char>(c);
+            RString15 text;
+            text.AssignBytes(&byte, 1);
+            text.Translate(map);
+            ASSERT_EQ(text.Length(), 1) << c;
+            EXPECT_EQ(static_cast<std::uint8_t>(text.CStr()[0]), c);
+        }
+        RString1023 text;
+        text.AssignBytes(all.data(), static_cast<std::int32_t>(all.size()));
+        text.Translate(map);
+        EXPECT_EQ(std::string(text.CStr(), static_cast<std::size_t>(text.Length())), all);
+        text.AssignBytes("a\0b", 3);
+        text.Translate(map);
+        EXPECT_STREQ(text.CStr(), "ab");
+    }
+    FreeCharTranslation();
+}
+
 }  // namespace
