@@ -136,14 +136,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::fclose(out) != 0 || !written) return 0;
 
     const std::vector<std::uint32_t> types = CandidateTypes(data, size);
+    auto run = [&] {
+        return RTryCatch([&] {
+            RResourceFile file(path.c_str());
+            ReadEverything(file, types);
+            RResourceFile override(path.c_str());
+            override.SetNextFile(&file);
+            ReadEverything(override, types);
+        });
+    };
+    // The file list keeps the storage it grew for its first files (two are
+    // open at once here): make it before blocks are counted.
+    static const bool warmedUp = [] {
+        RResourceFileEntry entry;
+        gResourceFiles.InsertFirst(&entry);
+        gResourceFiles.InsertFirst(&entry);
+        gResourceFiles.RemoveAt(1);
+        gResourceFiles.RemoveAt(1);
+        return true;
+    }();
+    (void)warmedUp;
     const std::uint64_t before = BlocksInUse();
-    std::int16_t error = RTryCatch([&] {
-        RResourceFile file(path.c_str());
-        ReadEverything(file, types);
-        RResourceFile override(path.c_str());
-        override.SetNextFile(&file);
-        ReadEverything(override, types);
-    });
+    const std::int16_t error = run();
     Check(error == 0 || error == -1, "open: unexpected error", error);
     Check(gCurrentResourceFile == nullptr && gResourceFiles.Count() == 0, "file list not emptied", 0);
     Check(BlocksInUse() == before, "allocator blocks leaked", 0);
