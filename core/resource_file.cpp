@@ -295,18 +295,24 @@ void RResourceFile::ReadResourceData(const RReference& reference, RResourceHandl
     }
 }
 
-std::unique_ptr<RResourceHandle> RResourceFile::LoadById(std::uint32_t type, std::int16_t id) {
+// Fills the handle with the first resource of the type whose id is the handle's.
+bool RResourceFile::Fill(std::uint32_t type, RResourceHandle& handle) {
     std::int32_t count = 0;
     std::uint32_t references = 0;
-    if (!FindType(type, &count, &references)) return nullptr;
+    if (!FindType(type, &count, &references)) return false;
     for (std::int32_t i = 0; i < count; ++i) {
         const RReference reference = ReferenceAt(references, i);
-        if (reference.id != id) continue;
-        auto handle = std::make_unique<RResourceHandle>(id, type);
-        ReadResourceData(reference, *handle);
-        return handle;
+        if (reference.id != handle.Id()) continue;
+        ReadResourceData(reference, handle);
+        handle.SetType(type);
+        return true;
     }
-    return nullptr;
+    return false;
+}
+
+std::unique_ptr<RResourceHandle> RResourceFile::LoadById(std::uint32_t type, std::int16_t id) {
+    auto handle = std::make_unique<RResourceHandle>(id, type);
+    return Fill(type, *handle) ? std::move(handle) : nullptr;
 }
 
 std::int32_t RResourceFile::ResourceCount(std::uint32_t type) {
@@ -331,8 +337,12 @@ const RResourceHandle* RResourceFile::Cached(RCache& cache, std::uint32_t type, 
     const auto key = static_cast<std::uint16_t>(id);
     for (std::int32_t i = 0; i < kResourceCacheSize; ++i)
         if (cache.handles[i] && cache.ids[i] == key) return cache.handles[i].get();
-    std::unique_ptr<RResourceHandle> handle = LoadById(type, id);
-    if (!handle) return nullptr;
+    std::unique_ptr<RResourceHandle> handle;
+    if (type == kStringListType)
+        handle = std::make_unique<RStringListHandle>(id);
+    else
+        handle = std::make_unique<RTextStyleHandle>(id);
+    if (!Fill(type, *handle)) return nullptr;
     const std::int32_t slot = cache.next;
     cache.handles[slot] = std::move(handle);
     cache.ids[slot] = key;

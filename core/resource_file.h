@@ -179,6 +179,7 @@ private:
     RReference ReferenceAt(std::uint32_t references, std::int32_t i);
     // Reads the resource's length and bytes from the file into the handle.
     void ReadResourceData(const RReference& reference, RResourceHandle& handle);
+    bool Fill(std::uint32_t type, RResourceHandle& handle);
     std::unique_ptr<RResourceHandle> LoadById(std::uint32_t type, std::int16_t id);
     // The cached handle of a STR# or TxSt id in this file, read on a miss; nil when absent.
     const RResourceHandle* Cached(RCache& cache, std::uint32_t type, std::int16_t id);
