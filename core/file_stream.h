@@ -27,7 +27,7 @@ class RString;
 inline constexpr std::int32_t kFileNameSize = 256;          // bytes, NUL included
 inline constexpr std::int32_t kFileStreamBufferSize = 32512;  // what the program's callers ask for
 
-class RFileStream final : public RStream {
+class RFileStream : public RStream {
 public:
     // mode: kModeRead, kModeWrite, kModeNoCreate. A missing file opened for
     // writing is created (and *created set) unless kModeNoCreate is given. A

@@ -15,7 +15,7 @@
 
 #include "core/stream.h"
 
-class RMemoryStream final : public RStream {
+class RMemoryStream : public RStream {
 public:
     RMemoryStream();
     // -5 for nil.

@@ -177,3 +177,8 @@ std::int32_t RObjectTable::Add(RObject* object, bool allowDuplicates, bool* adde
     if (added) *added = true;
     return list_.Count();
 }
+
+void RObjectTable::Forget(const RObject* object) {
+    for (std::int32_t i = 1; i <= list_.Count(); ++i)
+        if (list_.At(i) == object) list_.Set(i, nullptr);
+}

@@ -133,6 +133,8 @@ public:
     // duplicates are allowed, which *added tells); any other is appended. Nil
     // is an entry like any other.
     std::int32_t Add(RObject* object, bool allowDuplicates, bool* added);
+    // Every entry of the object becomes nil (its index stays taken).
+    void Forget(const RObject* object);
 
 private:
     RPtrList list_;

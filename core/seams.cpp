@@ -70,3 +70,40 @@ constinit ClearFocusViewFn ClearFocusView = DefaultClearFocusView;
 #include "core/failure_frames.h"
 
 RPixelImage::IndexedColor RPixelImage::IndexColor(std::uint8_t) { RaiseError(-30010, 0); }
+
+// ---- Alerts, the beep and menu command texts (error alerts) -----------------------
+
+#include <cstring>
+
+#include "core/rstring.h"
+
+namespace seam {
+
+void DefaultAlertBeep(std::int16_t) { MessageBeep(0); }
+constinit AlertBeepFn AlertBeep = DefaultAlertBeep;
+
+namespace {
+constinit std::int32_t gShownAlerts = 0;
+constinit RShownAlert gLastShownAlert;
+}  // namespace
+
+void DefaultShowAlert(std::int16_t alertId, const RString& text0, const RString& text1, const RString& text2) {
+    ++gShownAlerts;
+    gLastShownAlert.alertId = alertId;
+    const RString* texts[3] = {&text0, &text1, &text2};
+    for (int i = 0; i < 3; ++i) {
+        std::strncpy(gLastShownAlert.texts[i], texts[i]->CStr(), sizeof(gLastShownAlert.texts[i]) - 1);
+        gLastShownAlert.texts[i][sizeof(gLastShownAlert.texts[i]) - 1] = 0;
+    }
+    std::fprintf(stderr, "kestrin: alert %d: ^0 \"%s\" ^1 \"%s\" ^2 \"%s\"\n", alertId, text0.CStr(), text1.CStr(),
+                 text2.CStr());
+}
+constinit ShowAlertFn ShowAlert = DefaultShowAlert;
+
+std::int32_t DefaultShownAlertCount() { return gShownAlerts; }
+const RShownAlert& DefaultLastShownAlert() { return gLastShownAlert; }
+
+void DefaultGetMenuCommandText(std::int16_t, RString& out) { out = gEmptyString; }
+constinit GetMenuCommandTextFn GetMenuCommandText = DefaultGetMenuCommandText;
+
+}  // namespace seam

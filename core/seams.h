@@ -143,3 +143,36 @@ public:
 protected:
     ~RPixelImage() = default;
 };
+
+// ---- Alerts, the beep and menu command texts (error alerts) -----------------------
+
+class RString;
+
+namespace seam {
+
+// The platform layer's system beep (MessageBeep(0)); the kind is not used.
+using AlertBeepFn = void (*)(std::int16_t kind);
+extern AlertBeepFn AlertBeep;
+void DefaultAlertBeep(std::int16_t kind);
+
+// The framework's modal alert: the ALRT of that id with the three texts in its
+// parameter slots ^0, ^1 and ^2. The default records the alert and logs its texts.
+using ShowAlertFn = void (*)(std::int16_t alertId, const RString& text0, const RString& text1,
+                             const RString& text2);
+extern ShowAlertFn ShowAlert;
+void DefaultShowAlert(std::int16_t alertId, const RString& text0, const RString& text1, const RString& text2);
+// What the default has recorded: the number of alerts and the last one (texts cut to 255 bytes).
+struct RShownAlert {
+    std::int16_t alertId = 0;
+    char texts[3][256] = {};
+};
+std::int32_t DefaultShownAlertCount();
+const RShownAlert& DefaultLastShownAlert();
+
+// The item text of a menu command, from the first menu bar that has it; empty
+// when none. Without the framework there are no menus: the default empties it.
+using GetMenuCommandTextFn = void (*)(std::int16_t command, RString& out);
+extern GetMenuCommandTextFn GetMenuCommandText;
+void DefaultGetMenuCommandText(std::int16_t command, RString& out);
+
+}  // namespace seam

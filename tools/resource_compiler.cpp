@@ -238,8 +238,23 @@ class REncoder {
                          (stored < 0 ? ": it needs at least " + std::to_string(field.countBias) : ""));
             PutInteger(stored, field.countWidth);
         }
+        // The byte count is known once the elements are written: keep its place.
+        const std::size_t sizeAt = out_.size();
+        if (field.listForm == RField::ListForm::Sized) PutInteger(0, field.countWidth);
         for (const RValue& item : value.items)
             EncodeRecord(field.fields, item, owner);
+        if (field.listForm == RField::ListForm::Sized) {
+            FlushCheck(value.place, "the end of " + Label(field));
+            const std::size_t bytes = out_.size() - sizeAt - std::size_t(field.countWidth);
+            const std::int64_t stored = std::int64_t(bytes) - field.countBias;
+            if (!Fits(stored, field.countWidth, field.countSigned))
+                Fail(value.place, "the elements of " + Label(field) + " take " + std::to_string(bytes) +
+                                      " bytes; its byte count" + Range(field.countWidth, field.countSigned) +
+                                      " cannot store that");
+            auto u = std::uint64_t(stored);
+            for (int i = 0; i < field.countWidth; ++i)
+                out_[sizeAt + std::size_t(i)] = std::uint8_t(u >> (8 * (field.countWidth - 1 - i)));
+        }
         if (field.listForm == RField::ListForm::Terminated) {
             FlushCheck(value.place, "the end of " + Label(field));
             PutInteger(field.terminator, field.countWidth);
@@ -344,8 +359,12 @@ class REncoder {
 
     static std::string Range(const RField& field) {
         if (field.kind != RField::Kind::Integer) return "";
-        std::int64_t span = std::int64_t(1) << (8 * field.width);
-        std::int64_t least = field.isSigned ? -span / 2 : 0;
+        return Range(field.width, field.isSigned);
+    }
+
+    static std::string Range(int width, bool isSigned) {
+        std::int64_t span = std::int64_t(1) << (8 * width);
+        std::int64_t least = isSigned ? -span / 2 : 0;
         return " (" + std::to_string(least) + " to " + std::to_string(least + span - 1) + ")";
     }
 
@@ -396,7 +415,7 @@ void REncodeContext::EncodeWithTemplate(std::uint32_t type, const RValue& value,
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-RResourceCompiler::RResourceCompiler() : sources_(std::make_unique<Sources>()) {}
+RResourceCompiler::RResourceCompiler() : sources_(std::make_unique<Sources>()) { AddStandardEncoders(); }
 RResourceCompiler::~RResourceCompiler() = default;
 
 void RResourceCompiler::AddSource(std::string_view text, const std::string& fileName) {

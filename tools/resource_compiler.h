@@ -49,6 +49,9 @@ class RResourceCompiler {
 
     // Registers the encoder that template fields `encoded <name> field;` use.
     void AddEncoder(const std::string& name, REncoderFn encoder);
+    // The compiler's own encoders (char_map, standard_encoders.cpp); the
+    // constructor adds them.
+    void AddStandardEncoders();
 
     // Encodes every resource with its type's template.
     std::vector<RResourceEntry> Compile() const;

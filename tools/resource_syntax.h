@@ -95,7 +95,9 @@ struct RField {
         Align,
         Encoded
     };
-    enum class ListForm { Plain, Counted, Terminated };
+    // Counted: a count of the elements first; Sized: the number of bytes of the
+    // elements first; Terminated: an end mark after them.
+    enum class ListForm { Plain, Counted, Sized, Terminated };
 
     Kind kind = Kind::Integer;
     std::string name;  // empty for constants and alignment
@@ -107,9 +109,9 @@ struct RField {
     int maxLength = 255;  // PString, CString: the most bytes of text (a C string's is unlimited unless given)
     bool even = false;    // PString, CString: a zero pad byte follows a text of odd length
     ListForm listForm = ListForm::Plain;
-    int countWidth = 2;  // Counted: bytes of the count; Terminated: bytes of the end mark
+    int countWidth = 2;  // Counted, Sized: bytes of the prefix; Terminated: bytes of the end mark
     bool countSigned = false;
-    std::int64_t countBias = 0;   // Counted: stored = elements - bias
+    std::int64_t countBias = 0;   // Counted: stored = elements - bias; Sized: stored = bytes - bias
     std::int64_t terminator = 0;  // Terminated: the end mark
     std::vector<RField> fields;   // Record and List element
     std::vector<RCase> cases;     // Switch

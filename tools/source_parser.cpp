@@ -557,17 +557,18 @@ class RParser {
                                "expected " + what + " (u8, u16, u32, i8, i16 or i32), found '" + kind + "'");
     }
 
-    // list name [count <int> [- n | + n] | until <int> <value>] { fields }
+    // list name [count <int> [- n | + n] | bytes <int> [- n | + n] | until <int> <value>] { fields }
     void List(RField& field) {
         field.kind = RField::Kind::List;
         field.name = Name("the list's name");
-        if (IsWord("count")) {
-            Take();
-            field.listForm = RField::ListForm::Counted;
-            IntegerKindOf("the kind of the count", field.countWidth, field.countSigned);
+        if (IsWord("count") || IsWord("bytes")) {
+            const bool count = Take().text == "count";
+            field.listForm = count ? RField::ListForm::Counted : RField::ListForm::Sized;
+            IntegerKindOf(count ? "the kind of the count" : "the kind of the byte count", field.countWidth,
+                          field.countSigned);
             if (IsPunct('-') || IsPunct('+')) {
                 bool minus = Take().text[0] == '-';
-                std::int64_t bias = SmallNumber("the count's offset", 0, 0xFFFF);
+                std::int64_t bias = SmallNumber(count ? "the count's offset" : "the byte count's offset", 0, 0xFFFF);
                 field.countBias = minus ? bias : -bias;
             }
         } else if (IsWord("until")) {

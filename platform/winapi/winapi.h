@@ -511,3 +511,9 @@ LANGID WINAPI GetSystemDefaultLangID();
 BOOL WINAPI GetCPInfo(UINT codePage, LPCPINFO info);
 // A lead byte of the ANSI code page.
 BOOL WINAPI IsDBCSLeadByte(BYTE byte);
+
+// ---- Sounds (user) -------------------------------------------------------------
+//
+// Headless: a beep makes no sound; it is counted for tests and logged. Type 0
+// (MB_OK) is the default system sound.
+BOOL WINAPI MessageBeep(UINT type);

@@ -102,3 +102,10 @@ void WinTestResetSystemLangID();
 // Up to 16 entries of up to 63 bytes each; longer texts are cut.
 void WinTestSetProfileString(LPCSTR section, LPCSTR key, LPCSTR value);
 void WinTestClearProfileStrings();
+
+// ---- Sounds ----------------------------------------------------------------------
+
+// MessageBeep calls since the last reset, and the type of the last one.
+int WinTestMessageBeepCount();
+UINT WinTestLastMessageBeepType();
+void WinTestResetMessageBeeps();

@@ -75,6 +75,11 @@ TEST(ResourceCompiler, EveryFieldKindEncodesBigEndian) {
          R"({ ["a", ""] })",
          {0, 2, 1, 'a', 0}},
         {"terminated list", "list l until u8 0 { pstring s }", R"({ ["a", "b"] })", {1, 'a', 1, 'b', 0}},
+        {"byte-counted list", "list l bytes u8 { u8 c cstring t }  u8 = 9", R"({ [(1, "ab"), (2, "")] })",
+         {6, 1, 'a', 'b', 0, 2, 0, 9}},
+        {"byte-counted list, empty, counting its own prefix", "list l bytes u16 + 2 { u8 v }", "{ [] }", {0, 2}},
+        {"byte-counted lists nest", "list l bytes u8 { list m bytes u8 { u8 v } }", "{ [[1, 2], []] }",
+         {4, 2, 1, 2, 0}},
         {"plain list", "list l { u16 v }", "{ [1, 2,] }", {0, 1, 0, 2}},
         {"alignment from the resource start", "u8 a align 4 u8 b align 2", "(1, 2)", {1, 0, 0, 0, 2, 0}},
         {"C strings have no length limit unless given", "cstring s", longText.c_str(),
@@ -166,6 +171,8 @@ struct ErrorCase {
 
 // Each mistake names the file, the line and what was expected.
 TEST(ResourceCompiler, SourceErrorsNameFileLineAndWhatWasExpected) {
+    const std::string tooLongList =
+        "type 'TEST' { list l bytes u8 { cstring t } }  resource 'TEST' 1 { [\"" + std::string(255, 'x') + "\"] }";
     const ErrorCase cases[] = {
         {"resource 'NONE' 1 { }", "no template for the type 'NONE'"},
         {"resource 'ALRT' 1 { bounds = (0, 0, 1, 1) }", "expected a value for the field 'items' (i16)"},
@@ -203,6 +210,17 @@ TEST(ResourceCompiler, SourceErrorsNameFileLineAndWhatWasExpected) {
         {"type 'TEST' { code c }  resource 'TEST' 1 { 'AB' }", "expected four characters in ' '"},
         {"type 'TEST' { hex h }  resource 'TEST' 1 { $\"123\" }", "the hex data has an odd number of digits"},
         {"type 'TEST' { u8 a }  resource 'TEST' 1 { 1.5 }", "expected a whole number"},
+        {tooLongList.c_str(),
+         "the elements of the field 'l' (list) take 256 bytes; its byte count (0 to 255) cannot store that"},
+        {"type 'TEST' { list l bytes x8 { u8 v } }", "expected the kind of the byte count (u8, u16"},
+        {"type 'TEST' { encoded char_map m }  resource 'TEST' 1 { [(1, 2), (1, 3)] }",
+         "a second change of the character 1"},
+        {"type 'TEST' { encoded char_map m }  resource 'TEST' 1 { [(256, 2)] }", "the character 256"},
+        {"type 'TEST' { encoded char_map m }  resource 'TEST' 1 { [('ab', 2)] }", "expected one character in ' '"},
+        {"type 'TEST' { encoded char_map m }  resource 'TEST' 1 { [(1, keep)] }", "unknown name 'keep'"},
+        {"type 'TEST' { encoded char_map m }  resource 'TEST' 1 { [1] }",
+         "expected a change (character, value) of the character map"},
+        {"type 'TEST' { encoded char_map m }  resource 'TEST' 1 { same }", "expected identity or a list of changes"},
         {"resource 'STR#' 1 { "
          "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
          "[",
@@ -240,6 +258,36 @@ TEST(ResourceCompiler, TemplatesAndResourcesMayComeInAnyOrderButOnlyOnce) {
         EXPECT_STREQ(error.what(),
                      "third.rdef:2: a second template for 'TEST' (the first is at second.rdef:1)");
     }
+}
+
+// The character maps are stored column by column: the entry of character c
+// at (c & 15) * 16 + (c >> 4).
+TEST(ResourceCompiler, CharacterMapsAndTheTranslationTable) {
+    Bytes identity = Encode("encoded char_map m", "{ identity }");
+    ASSERT_EQ(identity.size(), 256u);
+    for (int c = 0; c < 256; ++c) EXPECT_EQ(identity[std::size_t((c & 15) * 16 + (c >> 4))], c) << c;
+    Bytes changed = Encode("encoded char_map m", "{ [('a', 'b'), (0x12, remove), ('\\xE9', expand)] }");
+    ASSERT_EQ(changed.size(), 256u);
+    EXPECT_EQ(changed[1 * 16 + 6], 'b');  // 'a' is 0x61
+    EXPECT_EQ(changed[2 * 16 + 1], 0);
+    EXPECT_EQ(changed[9 * 16 + 14], 27);
+    EXPECT_EQ(changed[2 * 16 + 6], 'b');  // 'b' itself is unchanged
+
+    rescomp::RResourceCompiler compiler;
+    compiler.AddStandardTemplates();
+    compiler.AddSource(R"(resource 'TRSL' 1 {
+        file_to_native = [('\xE9', expand)]
+        native_to_file = identity
+        file_expansions = [(0xE9, "e'"), (27, "\x1B")]
+        native_expansions = []
+    })", "t.rdef");
+    std::vector<rescomp::RResourceEntry> entries = compiler.Compile();
+    ASSERT_EQ(entries.size(), 1u);
+    const Bytes& table = entries[0].data;
+    ASSERT_EQ(table.size(), 512u + 1 + 7 + 1);
+    EXPECT_EQ(table[9 * 16 + 14], 27);
+    EXPECT_EQ(Bytes(table.begin() + 256, table.begin() + 512), identity);
+    EXPECT_EQ(Bytes(table.begin() + 512, table.end()), (Bytes{7, 0xE9, 'e', '\'', 0, 27, 27, 0, 0}));
 }
 
 }  // namespace
