@@ -176,7 +176,7 @@ void GradDef::Write(RStream& stream) const {
     }
 }
 
-void GradDef::Read(RStream& stream) {
+bool GradDef::Read(RStream& stream) {
     const std::int32_t oldLimit = stream.SetWordLimit(20);
     struct RestoreLimit {
         RStream& s;
@@ -187,10 +187,11 @@ void GradDef::Read(RStream& stream) {
     Reset();
     char word[24] = {};
     stream.ReadWord(word, sizeof word);
-    if (std::strcmp(word, "%G") != 0) return;
-    if (!ReadGradientName(stream, name_)) return;
+    if (std::strcmp(word, "%G") != 0) return false;
+    if (!ReadGradientName(stream, name_)) return false;
     const char kind = stream.SkipBlanks();
-    if (stream.AtEnd() || (kind != 'L' && kind != 'P')) return;
+    if (kind == '?' && !stream.AtEnd()) return true;  // written without usable stops
+    if (stream.AtEnd() || (kind != 'L' && kind != 'P')) return false;
 
     // The count is not trusted: the stops grow as they are read, and a stop
     // that is not there ends the read with no stops.
@@ -202,8 +203,9 @@ void GradDef::Read(RStream& stream) {
         if (count < 2 || stream.HasError()) return;
         for (std::int32_t i = 0; i < count; ++i) {
             const char c = stream.SkipBlanks();
-            if (stream.AtEnd() || c != '<') return;
+            if (stream.AtEnd()) return;
             stream.Unread(c);
+            if (c != '<') return;
             PaintColor color;
             color.Read(stream);
             if (stream.HasError()) return;
@@ -221,17 +223,18 @@ void GradDef::Read(RStream& stream) {
         complete = true;
     });
     (void)error;  // a stream failure or a failed allocation leaves no stops
-    if (!complete || stream.HasError()) return;
+    if (!complete || stream.HasError()) return false;
 
     const auto n = static_cast<std::int32_t>(colors.size());
     std::unique_ptr<PaintColor[]> colorArray(new (std::nothrow) PaintColor[colors.size()]);
     std::unique_ptr<GradientStop[]> positionArray(new (std::nothrow) GradientStop[positions.size()]);
-    if (!colorArray || !positionArray) return;
+    if (!colorArray || !positionArray) return false;
     for (std::int32_t i = 0; i < n; ++i) {
         colorArray[i] = colors[static_cast<std::size_t>(i)];
         positionArray[i] = positions[static_cast<std::size_t>(i)];
     }
     SetStops(kind == 'P' ? 1 : 0, n, std::move(colorArray), std::move(positionArray));
+    return true;
 }
 
 void GradDef::BuildRamp() {

@@ -65,8 +65,11 @@ public:
 
     void Write(RStream& stream) const;
     // Never raises for bad or short data (count 0 then); raises -1 for a name
-    // longer than kMaxNameLength, which the gradient could not keep.
-    void Read(RStream& stream);
+    // longer than kMaxNameLength, which the gradient could not keep. Answers
+    // whether the text was a whole gradient (the "?" form of one without
+    // usable stops included), so that readers of lists can tell a damaged
+    // entry from a gradient.
+    bool Read(RStream& stream);
     // Clamps, spreads and sorts the stops, then computes the ramp and its
     // display tables. Runs after every change of the stops.
     void BuildRamp();

@@ -338,8 +338,8 @@ RStream& ReadGradientStore(GradientStore& store, RStream& stream, DocumentId doc
             break;
         }
         std::unique_ptr<GradDef> gradient(new GradDef());
-        gradient->Read(stream);
-        if (stream.HasError()) break;
+        // A damaged entry ends the reading like a stream error (and is kept for the save).
+        if (!gradient->Read(stream) || stream.HasError()) break;
         gradient->owner = document;
         const NamedDef* found = store.Find(*gradient, document);
         if (!(found && document != 0 && found->owner == 0)) store.Add(std::unique_ptr<NamedDef>(std::move(gradient)));

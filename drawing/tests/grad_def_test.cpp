@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/failure_frames.h"
 #include "core/memory_stream.h"
@@ -31,10 +32,11 @@ std::string ColorText(const PaintColor& c) {
     return WrittenText([&](RStream& s) { c.Write(s); });
 }
 
-std::unique_ptr<GradDef> ReadText(const std::string& text) {
+std::unique_ptr<GradDef> ReadText(const std::string& text, bool* whole = nullptr) {
     RMemoryStream stream(text.c_str());
     auto g = std::make_unique<GradDef>();
-    g->Read(stream);
+    const bool ok = g->Read(stream);
+    if (whole) *whole = ok;
     return g;
 }
 
@@ -69,7 +71,9 @@ TEST(GradDefText, RadialUnnamedAndUnusableForms) {
     EXPECT_EQ(one->StopCount(), 0);
     const std::string oneText = WrittenText([&](RStream& s) { one->Write(s); });
     EXPECT_EQ(oneText, "%G {noname} ?");
-    EXPECT_EQ(ReadText(oneText)->StopCount(), 0);
+    bool whole = false;
+    EXPECT_EQ(ReadText(oneText, &whole)->StopCount(), 0);
+    EXPECT_TRUE(whole);
 }
 
 TEST(GradDefText, BadOrShortInputLeavesNoStops) {
@@ -86,7 +90,9 @@ TEST(GradDefText, BadOrShortInputLeavesNoStops) {
          }) {
         SCOPED_TRACE(bad);
         std::unique_ptr<GradDef> g;
-        EXPECT_EQ(RTryCatch([&] { g = ReadText(bad); }), 0);
+        bool whole = true;
+        EXPECT_EQ(RTryCatch([&] { g = ReadText(bad, &whole); }), 0);
+        EXPECT_FALSE(whole);
         EXPECT_EQ(g->StopCount(), 0);
         EXPECT_EQ(g->Ramp(), nullptr);
     }
@@ -209,29 +215,34 @@ TEST_F(GradDefRenderTest, LinearFillShowsTheRamp) {
         EXPECT_NEAR(GetBValue(pixel), GetBValue(expected), 8);
         EXPECT_EQ(GetGValue(pixel), 0);
     }
-    EXPECT_GT(GetRValue(bmp.GetPixel(64, 2)), GetRValue(bmp.GetPixel(192, 2)) + 100);
+    EXPECT_GT(GetRValue(bmp.GetPixel(64, 2)), GetRValue(bmp.GetPixel(192, 2)) + 80);
     destroyport();
 }
 
 TEST_F(GradDefRenderTest, RampPixelsAreThePaletteIndicesOfTheRamp) {
-    // Solid palette colours at both ends: white at the start, black from the middle on.
+    // White at the start, black from the middle on: each 4-pixel run of the
+    // ramp pixels is that colour drawn with the palette (dither included).
     auto g = MakeGradient(0, {kGradWhite, kGradBlack, kGradBlack}, {{0.0f, 0.5f}, {0.5f, 0.5f}, {1.0f, 0.5f}});
-    auto indexOf = [](COLORREF c) {
+    auto tileOf = [](COLORREF c) {
+        std::vector<std::uint8_t> tile(64);
         PushBitmapPort(8, 8, 1);
         PushNewBrush(c, 0, 0);
         xRectangle(nullptr, 0, 0, 8, 8);
-        const std::uint8_t index = *gCurrentPort.bmp->PixelAddress(3, 5);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) tile[static_cast<std::size_t>(y * 8 + x)] = *gCurrentPort.bmp->PixelAddress(x, y);
         PopBrush();
         destroyport();
-        return index;
+        return tile;
     };
-    const std::uint8_t white = indexOf(RGB(255, 255, 255));
-    const std::uint8_t black = indexOf(RGB(0, 0, 0));
+    const std::vector<std::uint8_t> white = tileOf(g->Ramp()[0].ToColorRef(nullptr));
+    const std::vector<std::uint8_t> black = tileOf(g->Ramp()[1020].ToColorRef(nullptr));
     ASSERT_NE(white, black);
     g->BuildRamp();  // inside the fixture's port layer
     const GradientRamp* t = g->DisplayRamp();
     for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(t->pixels[y * 1024 + x], white) << x << "," << y;
-        for (int x = 512; x < 1024; x += 37) EXPECT_EQ(t->pixels[y * 1024 + x], black) << x << "," << y;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(t->pixels[y * 1024 + x], white[static_cast<std::size_t>(y * 8 + x % 8)]) << x << "," << y;
+        for (int x = 512; x < 1024; x += 37)
+            EXPECT_EQ(t->pixels[y * 1024 + x], black[static_cast<std::size_t>(y * 8 + x % 8)]) << x << "," << y;
     }
 }

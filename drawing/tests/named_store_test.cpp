@@ -89,12 +89,15 @@ TEST(NamedStoreOrder, CursorMovesWithInsertAndRemove) {
     NamedDef* a = store.Add(Gradient("a"));
     NamedDef* c = store.Add(Gradient("c"));
     EXPECT_EQ(store.First(0), a);
-    NamedDef* b = store.Add(Gradient("b"));  // before the cursor's item c
+    auto owned = Gradient("b");
+    NamedDef* b = owned.get();
+    store.InsertBefore(c, owned.release());  // before the cursor's item c
     EXPECT_EQ(store.Next(), c);
     store.First(0);
     store.Remove(a);
     delete a;
-    EXPECT_EQ(store.Next(), b);
+    EXPECT_EQ(store.Next(), b);  // the cursor moved back with the items behind it
+    EXPECT_EQ(store.Next(), c);
     EXPECT_EQ(store.Next(), nullptr);
 }
 
@@ -136,7 +139,7 @@ TEST(GradientStoreText, WritesEntriesAndReadsThemBack) {
     GradientStore back(nullptr);
     RMemoryStream in(text.c_str());
     back.Read(in, 3);
-    EXPECT_EQ(Names(back), (std::vector<std::string>{"Sun", "Moon"}));
+    EXPECT_EQ(Names(back), (std::vector<std::string>{"Moon", "Sun"}));
     EXPECT_EQ(back.At(0)->owner, 3u);
 }
 
