@@ -114,16 +114,6 @@ void ReadSectionName(RStream& stream, char* name, std::int32_t capacity) {
     }
 }
 
-int StringCompareNoCase(const char* a, const char* b) {
-    for (std::size_t i = 0;; ++i) {
-        if (a[i] == '\0') return b[i] == '\0' ? 0 : -1;
-        if (b[i] == '\0') return 1;
-        const auto ca = static_cast<signed char>(std::toupper(static_cast<unsigned char>(a[i])));
-        const auto cb = static_cast<signed char>(std::toupper(static_cast<unsigned char>(b[i])));
-        if (ca != cb) return cb - ca;
-    }
-}
-
 RStream& GraphComp::Write(RStream& stream) {
     attr.WriteHeader(stream);
     transform.Write(stream);

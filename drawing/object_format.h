@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "drawing/named_store.h"  // StringCompareNoCase
+
 class GraphComp;
 class RStream;
 
@@ -17,9 +19,6 @@ void WriteSectionName(RStream& stream, const char* name);
 // copies the rest of it into name (at most capacity characters, terminated;
 // name holds capacity + 1 bytes). Empty when the data ends first.
 void ReadSectionName(RStream& stream, char* name, std::int32_t capacity);
-// Compares upper-cased: converted b minus converted a at the first
-// difference; -1 when a ends first (0 when both end), 1 when b does.
-int StringCompareNoCase(const char* a, const char* b);
 
 // "+\n" and the component for each one (pattern classes skipped), then ".\n".
 RStream& WriteCompList(RStream& stream, GraphComp* first);

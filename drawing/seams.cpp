@@ -50,3 +50,10 @@ std::uint16_t DefaultViewEditMode(const ViewTransform*) { return 0; }
 constinit ViewEditModeFn ViewEditMode = DefaultViewEditMode;
 
 }  // namespace seam
+
+namespace seam {
+
+std::uintptr_t DefaultCurrentDocumentId() { return 0; }
+constinit CurrentDocumentIdFn CurrentDocumentId = DefaultCurrentDocumentId;
+
+}  // namespace seam

@@ -73,3 +73,15 @@ extern ViewEditModeFn ViewEditMode;
 std::uint16_t DefaultViewEditMode(const ViewTransform* view);
 
 }  // namespace seam
+
+// ---- Named definition stores.
+namespace seam {
+
+// TEditingView::CurrentDocInfo's identifier for the current editing view
+// (the owner the stores look names up for when given document 0).
+// Default: 0 (no view, so only shared definitions are found first).
+using CurrentDocumentIdFn = std::uintptr_t (*)();
+extern CurrentDocumentIdFn CurrentDocumentId;
+std::uintptr_t DefaultCurrentDocumentId();
+
+}  // namespace seam
