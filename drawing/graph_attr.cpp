@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "drawing/color_model.h"
+#include "drawing/grad_def.h"
 #include "drawing/fuzzy_zero.h"
 #include "drawing/map_defn.h"
 #include "drawing/seams.h"
@@ -422,4 +423,18 @@ void SetStrokeFromHandle(FloatPoint p0, FloatPoint p1, FloatPoint p2, GraphAttr&
     }
     const auto units = static_cast<std::int32_t>(std::trunc(theta * 32768.0 / kPi));
     attributes.strokeAngle = static_cast<std::uint16_t>(static_cast<std::uint32_t>(units) & 0xFFFF);
+}
+
+int GraphAttr::CopyFill(const GraphAttr& src) {
+    // A linear gradient has more than one stop; a radial one counts them negatively.
+    auto linear = [](const GraphAttr& a) {
+        return a.FillKind() == kFillGradient && a.fill.gradient && a.fill.gradient->StopCount() > 1;
+    };
+    auto radial = [](const GraphAttr& a) {
+        return a.FillKind() == kFillGradient && a.fill.gradient && a.fill.gradient->IsRadial();
+    };
+    const bool changesShape = (linear(*this) && radial(src)) || (radial(*this) && linear(src));
+    fill = src.fill;
+    SetFillKind(src.FillKind());
+    return changesShape ? 1 : 0;
 }

@@ -93,6 +93,10 @@ public:
     std::uint16_t FillKind() const { return paintFlags & kFillMask; }
     std::uint16_t StrokeKind() const { return paintFlags & kStrokeMask; }
     bool IsFilled() const { return FillKind() >= kFillColor; }
+    // Takes src's fill paint and fill kind. Answers 1 when the old and the
+    // new fill are both gradients and one is linear, the other radial (the
+    // caller then refits the gradient's frame), else 0.
+    int CopyFill(const GraphAttr& src);
     void SetFillKind(std::uint16_t kind) { paintFlags = static_cast<std::uint16_t>((paintFlags & ~kFillMask) | (kind & kFillMask)); }
     void SetStrokeKind(std::uint16_t kind) {
         paintFlags = static_cast<std::uint16_t>((paintFlags & ~kStrokeMask) | (kind & kStrokeMask));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/memory_stream.h"
+#include "drawing/grad_def.h"
 #include "drawing/graph_attr.h"
 #include "drawing/map_defn.h"
 #include "drawing/paint.h"
@@ -234,6 +235,50 @@ TEST(Paint, KindsFlagsAndLists) {
     EXPECT_EQ(list.Find(part)->Kind(), Paint::kGradient);
     EXPECT_TRUE(list.Find(part)->IsFill());
     EXPECT_EQ(list.Clone()->Count(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::unique_ptr<GradDef> TwoStopGradient(int radial) {
+    auto colors = std::make_unique<PaintColor[]>(2);
+    auto positions = std::make_unique<GradientStop[]>(2);
+    positions[1].position = 1.0f;
+    return std::make_unique<GradDef>(radial, 2, std::move(colors), std::move(positions));
+}
+
+TEST(GraphAttr, CopyFillTellsWhenAGradientChangesShape) {
+    auto linear = TwoStopGradient(0);
+    auto radial = TwoStopGradient(1);
+    ASSERT_GT(linear->StopCount(), 1);
+    ASSERT_TRUE(radial->IsRadial());
+    auto withGradient = [](GradDef* g) {
+        GraphAttr a;
+        a.fill = PaintValue::Gradient(g);
+        a.SetFillKind(GraphAttr::kFillGradient);
+        return a;
+    };
+    GraphAttr colour;
+    colour.SetFillKind(GraphAttr::kFillColor);
+    struct Case {
+        GraphAttr target;
+        GraphAttr source;
+        int answer;
+    };
+    const Case cases[] = {
+        {withGradient(linear.get()), withGradient(radial.get()), 1},
+        {withGradient(radial.get()), withGradient(linear.get()), 1},
+        {withGradient(linear.get()), withGradient(linear.get()), 0},
+        {colour, withGradient(radial.get()), 0},
+        {withGradient(radial.get()), colour, 0},
+    };
+    for (const Case& c : cases) {
+        GraphAttr target = c.target;
+        EXPECT_EQ(target.CopyFill(c.source), c.answer);
+        EXPECT_EQ(target.FillKind(), c.source.FillKind());
+        EXPECT_EQ(target.fill.gradient, c.source.fill.gradient);
+    }
 }
 
 }  // namespace
