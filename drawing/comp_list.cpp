@@ -185,10 +185,15 @@ void SelectChainDeep(GraphComp* first, bool on) {
     }
 }
 
-void CompList::SelectAll(ViewTransform* view, bool on) {
+namespace {
+
+// Selects or deselects every component the walk visits, untagging their
+// nodes, and invalidates what changed.
+template <class Iter>
+void SelectEvery(GraphComp* first, ViewTransform* view, bool on) {
     RectCollector area(view);
-    CompIter it;
-    for (GraphComp* c = it.First(First(), walk::kEnterGroups); c; c = it.Next()) {
+    Iter it;
+    for (GraphComp* c = it.First(first, walk::kEnterGroups); c; c = it.Next()) {
         if (c->IsSelected() == static_cast<int>(on) && c->tagCount == 0) continue;
         area.Add(c);
         c->UntagAllNodes(0);
@@ -197,17 +202,11 @@ void CompList::SelectAll(ViewTransform* view, bool on) {
     area.Invalidate();
 }
 
-void CompList::SelectAllEditable(ViewTransform* view, bool on) {
-    RectCollector area(view);
-    EditableCompIter it;
-    for (GraphComp* c = it.First(First(), walk::kEnterGroups); c; c = it.Next()) {
-        if (c->IsSelected() == static_cast<int>(on) && c->tagCount == 0) continue;
-        area.Add(c);
-        c->UntagAllNodes(0);
-        c->Select(on);
-    }
-    area.Invalidate();
-}
+}  // namespace
+
+void CompList::SelectAll(ViewTransform* view, bool on) { SelectEvery<CompIter>(First(), view, on); }
+
+void CompList::SelectAllEditable(ViewTransform* view, bool on) { SelectEvery<EditableCompIter>(First(), view, on); }
 
 void CompList::InvertSelection(ViewTransform* view, bool wholeObjects) {
     RectCollector area(view);
