@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,13 +13,16 @@
 #include "core/failure_frames.h"
 #include "core/memory_manager.h"
 #include "core/memory_stream.h"
+#include "core/resource_file.h"
 #include "core/seams.h"
 #include "drawing/color_model.h"
 #include "drawing/named_color.h"
 #include "render/icon_bitmap.h"
 #include "render/packed_dib.h"
+#include "render/resource_icon_reader.h"
 #include "render/seams.h"
 #include "render/tests/render_fixture.h"
+#include "tools/resource_map.h"
 
 namespace {
 
@@ -351,6 +355,118 @@ TEST_F(DrawingResourcesTest, LayerHighlightsSwapTheSelectionRecords) {
     EXPECT_EQ(r->controlPen->style, PS_DOT);
     EXPECT_EQ(r->selectionBrush->color, 0x0000FFu);
     EXPECT_EQ(WinTestGetGdiCounts().LiveObjects(), live);
+}
+
+// ---- The icons of the resource data file ------------------------------------------
+
+TEST_F(DrawingResourcesTest, TheInstalledReaderMakesTheIconsOfTheResourceFile) {
+    RSeamOverride<seam::ReadIconImageFn> restore(seam::ReadIconImage, seam::DefaultReadIconImage);
+    InstallResourceIconReader();
+    EXPECT_EQ(seam::ReadIconImage, &ReadResourceIconImage);
+    RResourceFile* file = OpenResourceFile(KESTRIN_RESOURCE_FILE);
+    ASSERT_NE(file, nullptr);
+    gCurrentResourceFile = file;
+    const WinTestGdiCounts before = WinTestGetGdiCounts();
+    {
+        auto r = Make();
+        r->LoadHandleBitmaps();
+        for (HBITMAP icon : r->icons) {
+            ASSERT_NE(icon, nullptr);
+            const WinTestSurface s = WinTestReadSurface(icon);
+            EXPECT_EQ(s.width, 32);
+            EXPECT_EQ(s.height, 32);
+        }
+        const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0), red = RGB(255, 0, 0),
+                       blue = RGB(0, 0, 255), lightGrey = RGB(204, 204, 204);
+        struct PixelCase {
+            int icon;  // in field order: 4500, 4501, 4502, 5000, 5010, 5020, 5030, 4512, 4510
+            int x, y;
+            COLORREF color;
+        };
+        const PixelCase cases[] = {
+            {0, 0, 0, white},   {0, 16, 16, black},  {0, 12, 12, black},      // filled square
+            {1, 12, 12, black}, {1, 16, 16, white},                           // hollow square
+            {2, 16, 16, blue},  {2, 16, 12, blue},   {2, 12, 12, white},      // disc
+            {3, 16, 11, red},   {3, 21, 16, red},    {3, 15, 15, white},      // upright cross
+            {4, 11, 11, red},   {4, 21, 11, red},    {4, 16, 12, white},      // diagonal cross
+            {5, 16, 16, lightGrey}, {5, 11, 16, black}, {5, 10, 16, white},   // diamond
+            {6, 13, 16, black}, {6, 18, 16, black},  {6, 19, 16, white},      // arrow
+            {7, 17, 2, black},  {7, 17, 4, black},   {7, 16, 3, white},       // turned "-" at (14, 0)
+            {8, 5, 1, black},   {8, 6, 1, black},    {8, 7, 1, white},        // upright "1" at (5, 0)
+            {8, 6, 20, black},  {8, 5, 20, white},   {8, 31, 31, white},      // upright "." at (5, 14)
+        };
+        for (const PixelCase& c : cases)
+            EXPECT_EQ(WinTestReadSurface(r->icons[c.icon]).At(c.x, c.y), c.color)
+                << "icon " << TDrawingResources::kIconResourceIds[c.icon] << " at " << c.x << ", " << c.y;
+    }
+    EXPECT_EQ(WinTestGetGdiCounts().LiveObjects(), before.LiveObjects());
+    EXPECT_EQ(WinTestGetGdiCounts().LiveDCs(), before.LiveDCs());
+    CloseResourceFile(file);
+    EXPECT_EQ(gCurrentResourceFile, nullptr);
+}
+
+// A colour table resource: the header, then (value, red, green, blue) entries.
+std::vector<std::uint8_t> ColorTable(std::uint16_t storedCountMinusOne,
+                                     const std::vector<std::array<std::uint16_t, 4>>& entries) {
+    std::vector<std::uint8_t> data = {0, 0, 0, 0, 0, 0, std::uint8_t(storedCountMinusOne >> 8),
+                                      std::uint8_t(storedCountMinusOne)};
+    for (const auto& entry : entries)
+        for (std::uint16_t v : entry) {
+            data.push_back(std::uint8_t(v >> 8));
+            data.push_back(std::uint8_t(v));
+        }
+    return data;
+}
+
+TEST_F(DrawingResourcesTest, TheReaderTrustsNeitherSizesNorCounts) {
+    std::vector<std::uint8_t> icon(1024, 3);
+    icon[1] = 7;    // (1, 0): the table gives it no entry
+    icon[32] = 1;   // (0, 1): its entry is stored twice, the later one counts
+    std::vector<std::uint8_t> shortIcon(1023, 3);
+    const std::uint32_t icl8 = FourCharCode("icl8"), clut = FourCharCode("clut");
+    struct MapCase {
+        std::vector<rescomp::RResourceEntry> resources;
+        bool read;
+    };
+    // The stored count says 300 entries; four are there, one of them outside 0-255.
+    const auto table = ColorTable(299, {{3, 0xFF00, 0x8000, 0x0100}, {1, 0, 0, 0}, {1, 0x1200, 0x3400, 0x5600},
+                                        {256, 0xFFFF, 0xFFFF, 0xFFFF}});
+    const MapCase cases[] = {
+        {{{icl8, 1, false, "", icon}, {clut, 8, false, "", table}}, true},
+        {{{icl8, 1, false, "", icon}}, false},                                        // no colour table
+        {{{icl8, 1, false, "", shortIcon}, {clut, 8, false, "", table}}, false},      // short icon
+        {{{icl8, 1, false, "", icon}, {clut, 8, false, "", {0, 0, 0, 0, 0}}}, false}, // short table
+        {{{icl8, 2, false, "", icon}, {clut, 8, false, "", table}}, false},           // no icon 1
+    };
+    const std::string path = dir_ + "/icons.DTA";
+    for (const MapCase& c : cases) {
+        const std::vector<std::uint8_t> map = rescomp::WriteResourceMap(c.resources);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(map.data()),
+                                                    std::streamsize(map.size()));
+        RResourceFile* file = OpenResourceFile(path.c_str());
+        ASSERT_NE(file, nullptr);
+        gCurrentResourceFile = file;
+        int runs = 0;
+        const bool read = ReadResourceIconImage(1, [&](RPixelImage& image) {
+            ++runs;
+            const RImagePixels pixels = image.LockPixels();
+            ASSERT_NE(pixels.address, nullptr);
+            EXPECT_EQ(pixels.rowBytes, 32);
+            EXPECT_EQ(pixels.address[0], 3);
+            image.UnlockPixels();
+            const RPixelImage::IndexedColor three = image.IndexColor(3);
+            EXPECT_EQ(three.red, 0xFF00);
+            EXPECT_EQ(three.green, 0x8000);
+            EXPECT_EQ(three.blue, 0x0100);
+            EXPECT_EQ(image.IndexColor(7).red, 0);
+            EXPECT_EQ(image.IndexColor(1).blue, 0x5600);
+            EXPECT_EQ(image.IndexColor(0).green, 0);  // not the entry of value 256
+        });
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(runs, c.read ? 1 : 0);
+        CloseResourceFile(file);
+    }
+    EXPECT_FALSE(ReadResourceIconImage(1, [](RPixelImage&) { ADD_FAILURE(); }));  // no current file
 }
 
 }  // namespace

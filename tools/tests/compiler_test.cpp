@@ -221,6 +221,12 @@ TEST(ResourceCompiler, SourceErrorsNameFileLineAndWhatWasExpected) {
         {"type 'TEST' { encoded char_map m }  resource 'TEST' 1 { [1] }",
          "expected a change (character, value) of the character map"},
         {"type 'TEST' { encoded char_map m }  resource 'TEST' 1 { same }", "expected identity or a list of changes"},
+        {"resource 'icl8' 1 { { legend = [('.', 0)] rows = [\"..\"] } }", "an icon has 32 rows, found 1"},
+        {"resource 'icl8' 1 { { legend = [('.', 256)] rows = [] } }", "the colour index 256 is not 0-255"},
+        {"resource 'icl8' 1 { { legend = [('.', 0), ('.', 1)] rows = [] } }", "a second legend entry"},
+        {"resource 'icl8' 1 { { legend = [('.', 0)] rows = [] size = 3 } }", "an icon has no field 'size'"},
+        {"resource 'icl8' 1 { { rows = [] } }", "expected the icon's legend"},
+        {"resource 'icl8' 1 { [1] }", "expected an icon { legend = [...] rows = [...] }"},
         {"resource 'STR#' 1 { "
          "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
          "[",
@@ -257,6 +263,35 @@ TEST(ResourceCompiler, TemplatesAndResourcesMayComeInAnyOrderButOnlyOnce) {
     } catch (const rescomp::RSourceError& error) {
         EXPECT_STREQ(error.what(),
                      "third.rdef:2: a second template for 'TEST' (the first is at second.rdef:1)");
+    }
+}
+
+// An icon's rows become its 1,024 index bytes through the legend; a short
+// row or an unknown character is an error.
+TEST(ResourceCompiler, IconRowsAndColourTables) {
+    std::string rows;
+    for (int y = 0; y < 32; ++y) rows += y == 2 ? "\"ab" + std::string(30, '.') + "\"," : "\"" + std::string(32, '.') + "\",";
+    const std::string icon = "{ legend = [('.', 215), ('a', 0), ('b', 0x80)] rows = [" + rows + "] }";
+    Bytes bytes = Encode("encoded icon_rows pixels", "{ " + icon + " }");
+    ASSERT_EQ(bytes.size(), 1024u);
+    EXPECT_EQ(bytes[64], 0);
+    EXPECT_EQ(bytes[65], 0x80);
+    EXPECT_EQ(bytes[66], 215);
+    EXPECT_EQ(bytes[0], 215);
+
+    std::string shortRow = icon;
+    shortRow.replace(shortRow.find("\"ab"), 3, "\"b");
+    std::string unknown = icon;
+    unknown.replace(unknown.find("\"ab"), 3, "\"az");
+    for (const auto& [text, problem] :
+         {std::pair{shortRow, "a row of an icon has 32 characters, found 31"},
+          std::pair{unknown, "the character 'z' is not in the legend"}}) {
+        try {
+            Encode("encoded icon_rows pixels", "{ " + text + " }");
+            ADD_FAILURE() << "no error for " << problem;
+        } catch (const rescomp::RSourceError& error) {
+            EXPECT_NE(std::string(error.what()).find(problem), std::string::npos) << error.what();
+        }
     }
 }
 
