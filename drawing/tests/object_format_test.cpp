@@ -62,7 +62,7 @@ PathComp* Triangle() {
 }  // namespace
 
 TEST(ObjectFormatTest, GoldenFilesRoundTripByteForByte) {
-    for (const char* name : {"layer_path.txt", "path_options.txt"}) {
+    for (const char* name : {"layer_path.txt", "path_options.txt", "group_rect_clone.txt"}) {
         SCOPED_TRACE(name);
         const std::string text = Golden(name);
         ASSERT_FALSE(text.empty());
