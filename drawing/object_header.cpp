@@ -595,10 +595,29 @@ RStream& GraphAttr::ReadHeader(RStream& stream) {
         return stream;
     }
     stream.ReadWord(gLastTypeWord, sizeof(gLastTypeWord));
+    // The word reader stops only at blanks, so "GroupComp:17" arrives as one
+    // word: the class word ends at the ':' and the digits after it are the
+    // object number.
+    bool numbered = false;
+    if (char* colon = std::strchr(gLastTypeWord, ':')) {
+        *colon = '\0';
+        const char* digits = colon + 1;
+        if (*digits) {
+            std::uint32_t number = 0;
+            for (const char* d = digits; *d; ++d) {
+                if (*d < '0' || *d > '9') RaiseError(17001, 0);
+                number = number * 10u + static_cast<std::uint32_t>(*d - '0');
+            }
+            objectNumber = static_cast<std::uint16_t>(number);
+        } else {
+            objectNumber = static_cast<std::uint16_t>(stream.ReadULong());
+        }
+        numbered = true;
+    }
     const bool strokedPath = std::strcmp(gLastTypeWord, "StrkAppComp") == 0;
     typeCode = LookUp(kClassWords, std::size(kClassWords), gLastTypeWord);
     char c = stream.SkipBlanks();
-    if (c == ':') {
+    if (c == ':' && !numbered) {
         objectNumber = static_cast<std::uint16_t>(stream.ReadULong());
         c = stream.SkipBlanks();
     }

@@ -195,8 +195,7 @@ TEST(ObjectFormatTest, DashOfTwoEntriesAndTooManyEntries) {
     EXPECT_EQ(RTryCatch([&] { b.ReadHeader(many); }), -1);
 }
 
-// Open: the fill codes with 0xFEFFFE colours do not read as specified yet.
-TEST(ObjectFormatTest, DISABLED_LegacyNumericHeader) {
+TEST(ObjectFormatTest, LegacyNumericHeader) {
     struct Case {
         const char* text;
         std::uint16_t flags;
@@ -206,8 +205,10 @@ TEST(ObjectFormatTest, DISABLED_LegacyNumericHeader) {
     } cases[] = {
         {"PathComp 0,0,0,0 0,0 0,3,0,9 Stroke: -", 4, 9, GraphAttr::kFillNone, 1},
         {"StrkAppComp 0,0,0,0 0,0 0,3,0,9 Stroke: -", 4, 6, GraphAttr::kFillNone, 1},
-        {"PathComp 12,0,0,1 255,16711422 0,3,0,9 Stroke: -", 0, 9, GraphAttr::kFillColor, 0.5f},
-        {"PathComp 2,0,0,0 255,16711422 0,3,0,9 Stroke: -", 4, 9, GraphAttr::kFillNone, 1},
+        // 16711678 is 0xFEFFFE, "no colour".
+        {"PathComp 12,0,0,1 255,16711678 0,3,0,9 Stroke: -", 0, 9, GraphAttr::kFillColor, 0.5f},
+        {"PathComp 22,0,0,1 255,16711678 0,3,0,9 Stroke: -", 0, 9, GraphAttr::kFillColor, 0},
+        {"PathComp 2,0,0,0 255,16711678 0,3,0,9 Stroke: -", 4, 9, GraphAttr::kFillNone, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -220,11 +221,18 @@ TEST(ObjectFormatTest, DISABLED_LegacyNumericHeader) {
         EXPECT_NEAR(a.opacity, c.opacity, 1e-6);
         EXPECT_EQ(a.typeCode, comptype::kPath);
     }
-    RMemoryStream numbered("GroupComp:17 %\n");
+    // The number joined to the class word, or after a blank.
+    for (const char* text : {"GroupComp:17 %\n", "GroupComp :17 %\n", "GroupComp: 17 %\n"}) {
+        SCOPED_TRACE(text);
+        RMemoryStream numbered(text);
+        GraphAttr g;
+        g.ReadHeader(numbered);
+        EXPECT_EQ(g.objectNumber, 17);
+        EXPECT_EQ(g.typeCode, comptype::kGroup);
+    }
+    RMemoryStream bad("GroupComp:1x %\n");
     GraphAttr g;
-    g.ReadHeader(numbered);
-    EXPECT_EQ(g.objectNumber, 17);
-    EXPECT_EQ(g.typeCode, comptype::kGroup);
+    EXPECT_EQ(RTryCatch([&] { g.ReadHeader(bad); }), 17001);
 }
 
 TEST(ObjectFormatTest, RectangleBecomesClosedPath) {
