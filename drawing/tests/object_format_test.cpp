@@ -292,6 +292,37 @@ TEST(ObjectFormatTest, DependenciesRoundTripAndRejectBadRecords) {
     EXPECT_EQ(StringCompareNoCase("abc", "abcd"), -1);
 }
 
+TEST(ObjectFormatTest, DroppedShortPathTakesNoDependencyNumber) {
+    ChainOwner list;
+    auto* shortPath = new PathComp();  // no nodes: written, then dropped on reading
+    PathComp* master = Triangle();
+    auto* clone = new Clone(master);
+    list.head = shortPath;
+    shortPath->next = master;
+    master->prev = shortPath;
+    master->next = clone;
+    clone->prev = master;
+    RMemoryStream out;
+    WriteCompList(out, list.head);
+    WriteDependencies(out, &list.head);
+    const std::string text = Written(out);
+    EXPECT_NE(text.find("-\n0>1.\n-1\n.\n"), std::string::npos) << text;
+
+    ChainOwner back;
+    RMemoryStream in(text.c_str());
+    ASSERT_EQ(RTryCatch([&] {
+                  ReadComp(in, &back.head, false);
+                  ReadDependencies(in, &back.head);
+              }),
+              0);
+    ASSERT_NE(back.head, nullptr);
+    ASSERT_EQ(back.head->TypeCode(), comptype::kPath);
+    GraphComp* readClone = back.head->next;
+    ASSERT_NE(readClone, nullptr);
+    EXPECT_EQ(readClone->GetMaster(), back.head);
+    EXPECT_EQ(back.head->firstDependent, readClone);
+}
+
 TEST(ObjectFormatTest, SectionNames) {
     RMemoryStream out;
     WriteSectionName(out, "OBJECTLIST");
