@@ -213,7 +213,7 @@ void ReadNumericRecord(RStream& stream, GraphAttr& attr, bool strokedPath) {
     attr.strokeAngle = DegreesToAngle(degrees);
     attr.strokeWidth = static_cast<float>(strokedPath ? 2.0 * halfWidth : width);
     if (fillCode < 0 || strokeCode < 0 || joinCode < 0 || angleMode < 0) {
-        attr.flags = 0xFFFF;
+        attr.flags = 0xFFFF & ~GraphAttr::kSnapshot;  // the snapshot bit is never taken from a file
     } else {
         std::uint16_t f = angleMode == 1 ? 0 : GraphAttr::kAbsoluteAngle;
         if (joinCode == 1) f |= 16;
@@ -440,7 +440,9 @@ RStream& GraphAttr::WriteHeader(RStream& stream) const {
 }
 
 void GraphAttr::ReadAttrLines(RStream& stream) {
-    flags = static_cast<std::uint16_t>(stream.ReadULong());
+    // The snapshot bit says the record borrows its parts; taken from a file it
+    // would leave them unowned.
+    flags = static_cast<std::uint16_t>(stream.ReadULong() & ~kSnapshot);
     strokeAngle = DegreesToAngle(stream.ReadDouble());
     strokeWidth = static_cast<float>(stream.ReadDouble());
     penParameter = static_cast<float>(PenParameter(stream.ReadDouble()));

@@ -195,6 +195,18 @@ TEST(ObjectFormatTest, DashOfTwoEntriesAndTooManyEntries) {
     EXPECT_EQ(RTryCatch([&] { b.ReadHeader(many); }), -1);
 }
 
+TEST(ObjectFormatTest, SnapshotBitIsNeverReadFromAFile) {
+    for (const char* text : {"%T Path\n134\n0 1 1\nF: -\nS: s<1:0>\ndash: [3,2]\nFbStroke: -\n",
+                             "PathComp -1,0,0,0 0,0 0,3,0,9 Stroke: -"}) {
+        SCOPED_TRACE(text);
+        RMemoryStream in(text);
+        GraphAttr a;
+        a.ReadHeader(in);
+        EXPECT_FALSE(a.IsSnapshot());
+        EXPECT_NE(a.flags & 4, 0);
+    }
+}
+
 TEST(ObjectFormatTest, LegacyNumericHeader) {
     struct Case {
         const char* text;
