@@ -26,9 +26,17 @@ void ShowBusy() {
     if (seam::ShowBusySlot) seam::ShowBusySlot(1);
 }
 
-// Pre-order list of the components with a number, groups entered.
+// A path of fewer than 3 nodes is written but dropped by the reader.
+bool LeftOutOnReading(GraphComp* c) {
+    const std::uint16_t code = c->TypeCode();
+    return comptype::IsPathFamily(code) && !(code & 1) && static_cast<PathComp*>(c)->NodeCount() < 3;
+}
+
+// Pre-order list of the components with a number, groups entered. Components
+// the reader drops get none, so the numbers written are the numbers read.
 void Number(GraphComp* first, std::vector<GraphComp*>& out) {
     for (GraphComp* c = first; c; c = c->next) {
+        if (LeftOutOnReading(c)) continue;
         out.push_back(c);
         if (comptype::IsGroupFamily(c->TypeCode())) Number(static_cast<GroupComp*>(c)->firstChild, out);
     }
@@ -70,12 +78,9 @@ GraphComp* NewComponentFor(const GraphAttr& header) {
 // conversion of it, or nil when it is left out). Takes ownership.
 GraphComp* Settle(GraphComp* c) {
     const std::uint16_t code = c->TypeCode();
-    if (comptype::IsPathFamily(code) && !(code & 1)) {
-        auto* path = static_cast<PathComp*>(c);
-        if (path->NodeCount() < 3) {
-            delete c;
-            return nullptr;
-        }
+    if (LeftOutOnReading(c)) {
+        delete c;
+        return nullptr;
     }
     if ((code & ~8) == comptype::kRect) {
         std::unique_ptr<PathComp> path = c->CvtPathComp();

@@ -35,7 +35,8 @@ RStream& WriteDependencies(RStream& stream, GraphComp** head);
 RStream& ReadDependencies(RStream& stream, GraphComp** head);
 
 // Components in the numbering of the dependency section (pre-order, groups
-// before their children); nil past the end.
+// before their children; paths of fewer than 3 nodes, which the reader drops,
+// have no number); nil past the end.
 GraphComp* ComponentByNumber(GraphComp* first, std::int32_t number);
 
 // The editor's busy routine, called every 10 components (default nothing).

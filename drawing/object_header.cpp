@@ -213,7 +213,7 @@ void ReadNumericRecord(RStream& stream, GraphAttr& attr, bool strokedPath) {
     attr.strokeAngle = DegreesToAngle(degrees);
     attr.strokeWidth = static_cast<float>(strokedPath ? 2.0 * halfWidth : width);
     if (fillCode < 0 || strokeCode < 0 || joinCode < 0 || angleMode < 0) {
-        attr.flags = 0xFFFF;
+        attr.flags = 0xFFFF & ~GraphAttr::kSnapshot;  // the snapshot bit is never taken from a file
     } else {
         std::uint16_t f = angleMode == 1 ? 0 : GraphAttr::kAbsoluteAngle;
         if (joinCode == 1) f |= 16;
@@ -440,7 +440,9 @@ RStream& GraphAttr::WriteHeader(RStream& stream) const {
 }
 
 void GraphAttr::ReadAttrLines(RStream& stream) {
-    flags = static_cast<std::uint16_t>(stream.ReadULong());
+    // The snapshot bit says the record borrows its parts; taken from a file it
+    // would leave them unowned.
+    flags = static_cast<std::uint16_t>(stream.ReadULong() & ~kSnapshot);
     strokeAngle = DegreesToAngle(stream.ReadDouble());
     strokeWidth = static_cast<float>(stream.ReadDouble());
     penParameter = static_cast<float>(PenParameter(stream.ReadDouble()));
@@ -595,10 +597,29 @@ RStream& GraphAttr::ReadHeader(RStream& stream) {
         return stream;
     }
     stream.ReadWord(gLastTypeWord, sizeof(gLastTypeWord));
+    // The word reader stops only at blanks, so "GroupComp:17" arrives as one
+    // word: the class word ends at the ':' and the digits after it are the
+    // object number.
+    bool numbered = false;
+    if (char* colon = std::strchr(gLastTypeWord, ':')) {
+        *colon = '\0';
+        const char* digits = colon + 1;
+        if (*digits) {
+            std::uint32_t number = 0;
+            for (const char* d = digits; *d; ++d) {
+                if (*d < '0' || *d > '9') RaiseError(17001, 0);
+                number = number * 10u + static_cast<std::uint32_t>(*d - '0');
+            }
+            objectNumber = static_cast<std::uint16_t>(number);
+        } else {
+            objectNumber = static_cast<std::uint16_t>(stream.ReadULong());
+        }
+        numbered = true;
+    }
     const bool strokedPath = std::strcmp(gLastTypeWord, "StrkAppComp") == 0;
     typeCode = LookUp(kClassWords, std::size(kClassWords), gLastTypeWord);
     char c = stream.SkipBlanks();
-    if (c == ':') {
+    if (c == ':' && !numbered) {
         objectNumber = static_cast<std::uint16_t>(stream.ReadULong());
         c = stream.SkipBlanks();
     }

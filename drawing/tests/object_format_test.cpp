@@ -62,7 +62,7 @@ PathComp* Triangle() {
 }  // namespace
 
 TEST(ObjectFormatTest, GoldenFilesRoundTripByteForByte) {
-    for (const char* name : {"layer_path.txt", "path_options.txt"}) {
+    for (const char* name : {"layer_path.txt", "path_options.txt", "group_rect_clone.txt"}) {
         SCOPED_TRACE(name);
         const std::string text = Golden(name);
         ASSERT_FALSE(text.empty());
@@ -195,8 +195,19 @@ TEST(ObjectFormatTest, DashOfTwoEntriesAndTooManyEntries) {
     EXPECT_EQ(RTryCatch([&] { b.ReadHeader(many); }), -1);
 }
 
-// Open: the fill codes with 0xFEFFFE colours do not read as specified yet.
-TEST(ObjectFormatTest, DISABLED_LegacyNumericHeader) {
+TEST(ObjectFormatTest, SnapshotBitIsNeverReadFromAFile) {
+    for (const char* text : {"%T Path\n134\n0 1 1\nF: -\nS: s<1:0>\ndash: [3,2]\nFbStroke: -\n",
+                             "PathComp -1,0,0,0 0,0 0,3,0,9 Stroke: -"}) {
+        SCOPED_TRACE(text);
+        RMemoryStream in(text);
+        GraphAttr a;
+        a.ReadHeader(in);
+        EXPECT_FALSE(a.IsSnapshot());
+        EXPECT_NE(a.flags & 4, 0);
+    }
+}
+
+TEST(ObjectFormatTest, LegacyNumericHeader) {
     struct Case {
         const char* text;
         std::uint16_t flags;
@@ -206,8 +217,10 @@ TEST(ObjectFormatTest, DISABLED_LegacyNumericHeader) {
     } cases[] = {
         {"PathComp 0,0,0,0 0,0 0,3,0,9 Stroke: -", 4, 9, GraphAttr::kFillNone, 1},
         {"StrkAppComp 0,0,0,0 0,0 0,3,0,9 Stroke: -", 4, 6, GraphAttr::kFillNone, 1},
-        {"PathComp 12,0,0,1 255,16711422 0,3,0,9 Stroke: -", 0, 9, GraphAttr::kFillColor, 0.5f},
-        {"PathComp 2,0,0,0 255,16711422 0,3,0,9 Stroke: -", 4, 9, GraphAttr::kFillNone, 1},
+        // 16711678 is 0xFEFFFE, "no colour".
+        {"PathComp 12,0,0,1 255,16711678 0,3,0,9 Stroke: -", 0, 9, GraphAttr::kFillColor, 0.5f},
+        {"PathComp 22,0,0,1 255,16711678 0,3,0,9 Stroke: -", 0, 9, GraphAttr::kFillColor, 0},
+        {"PathComp 2,0,0,0 255,16711678 0,3,0,9 Stroke: -", 4, 9, GraphAttr::kFillNone, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -220,11 +233,18 @@ TEST(ObjectFormatTest, DISABLED_LegacyNumericHeader) {
         EXPECT_NEAR(a.opacity, c.opacity, 1e-6);
         EXPECT_EQ(a.typeCode, comptype::kPath);
     }
-    RMemoryStream numbered("GroupComp:17 %\n");
+    // The number joined to the class word, or after a blank.
+    for (const char* text : {"GroupComp:17 %\n", "GroupComp :17 %\n", "GroupComp: 17 %\n"}) {
+        SCOPED_TRACE(text);
+        RMemoryStream numbered(text);
+        GraphAttr g;
+        g.ReadHeader(numbered);
+        EXPECT_EQ(g.objectNumber, 17);
+        EXPECT_EQ(g.typeCode, comptype::kGroup);
+    }
+    RMemoryStream bad("GroupComp:1x %\n");
     GraphAttr g;
-    g.ReadHeader(numbered);
-    EXPECT_EQ(g.objectNumber, 17);
-    EXPECT_EQ(g.typeCode, comptype::kGroup);
+    EXPECT_EQ(RTryCatch([&] { g.ReadHeader(bad); }), 17001);
 }
 
 TEST(ObjectFormatTest, RectangleBecomesClosedPath) {
@@ -282,6 +302,37 @@ TEST(ObjectFormatTest, DependenciesRoundTripAndRejectBadRecords) {
     // Read back in reverse: 2 then 1 in front gives the chain 2, 1.
     EXPECT_EQ(StringCompareNoCase("abc", "ABD") > 0, true);
     EXPECT_EQ(StringCompareNoCase("abc", "abcd"), -1);
+}
+
+TEST(ObjectFormatTest, DroppedShortPathTakesNoDependencyNumber) {
+    ChainOwner list;
+    auto* shortPath = new PathComp();  // no nodes: written, then dropped on reading
+    PathComp* master = Triangle();
+    auto* clone = new Clone(master);
+    list.head = shortPath;
+    shortPath->next = master;
+    master->prev = shortPath;
+    master->next = clone;
+    clone->prev = master;
+    RMemoryStream out;
+    WriteCompList(out, list.head);
+    WriteDependencies(out, &list.head);
+    const std::string text = Written(out);
+    EXPECT_NE(text.find("-\n0>1.\n-1\n.\n"), std::string::npos) << text;
+
+    ChainOwner back;
+    RMemoryStream in(text.c_str());
+    ASSERT_EQ(RTryCatch([&] {
+                  ReadComp(in, &back.head, false);
+                  ReadDependencies(in, &back.head);
+              }),
+              0);
+    ASSERT_NE(back.head, nullptr);
+    ASSERT_EQ(back.head->TypeCode(), comptype::kPath);
+    GraphComp* readClone = back.head->next;
+    ASSERT_NE(readClone, nullptr);
+    EXPECT_EQ(readClone->GetMaster(), back.head);
+    EXPECT_EQ(back.head->firstDependent, readClone);
 }
 
 TEST(ObjectFormatTest, SectionNames) {

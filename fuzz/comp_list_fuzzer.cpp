@@ -1,0 +1,82 @@
+// A component list in the object text format over arbitrary bytes, followed
+// by a dependency section: every input reads or fails with an error code,
+// without a crash or a leak, and a list that read writes a text that reads
+// back and, after a second pass, writes the same text.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/failure_frames.h"
+#include "core/memory_manager.h"
+#include "core/memory_stream.h"
+#include "drawing/graph_comp.h"
+#include "drawing/object_format.h"
+#include "drawing/seams.h"
+
+namespace {
+
+void Check(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "comp_list_fuzzer: %s\n", what);
+    std::abort();
+}
+
+// Alerts are neither shown nor recorded: the record would grow with every input.
+void QuietAlert(const char*, std::va_list) {}
+
+struct ChainOwner {
+    GraphComp* head = nullptr;
+    ~ChainOwner() { DeleteCompChain(&head); }
+};
+
+std::string Written(GraphComp* first) {
+    RMemoryStream out;
+    WriteCompList(out, first);
+    WriteDependencies(out, &first);
+    const std::int32_t n = out.Offset();
+    char* data = out.DetachBuffer();
+    std::string text(data, static_cast<std::size_t>(n));
+    MemFree(data);
+    return text;
+}
+
+// Reads a list and its dependency section; the error code (0 when it read).
+int ReadInto(ChainOwner& list, const std::string& text) {
+    std::string bytes = text;
+    RMemoryStream in(bytes.data(), static_cast<std::int32_t>(bytes.size()), RStream::kModeRead);
+    return RTryCatch([&] {
+        ReadComp(in, &list.head, false);
+        ReadDependencies(in, &list.head);
+    });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > (1u << 16)) return 0;  // an empty buffer takes the length of its text
+    seam::AlertMsgSlot = QuietAlert;
+    const RMemStatistics before = MemGetStatistics();
+    RGuarded(
+        [&] {
+            const std::string input(reinterpret_cast<const char*>(data), size);
+            ChainOwner list;
+            if (ReadInto(list, input) != 0) return;
+            const std::string once = Written(list.head);
+            // Reading reverses each dependent chain, so the text comes back
+            // after two passes.
+            ChainOwner again;
+            Check(ReadInto(again, once) == 0, "a written list does not read");
+            const std::string twice = Written(again.head);
+            ChainOwner third;
+            Check(ReadInto(third, twice) == 0, "a written list does not read");
+            Check(Written(third.head) == once, "a written list does not read back to itself");
+        },
+        [](RFailureFrame&) {});
+    const RMemStatistics after = MemGetStatistics();
+    Check(after.smallBlocksInUse == before.smallBlocksInUse && after.largeBlocksInUse == before.largeBlocksInUse,
+          "blocks leaked");
+    return 0;
+}
