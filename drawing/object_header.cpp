@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/failure_frames.h"
+#include "core/memory_stream.h"
 #include "core/stream.h"
 #include "drawing/color_model.h"
 #include "drawing/graph_attr.h"
@@ -102,6 +103,28 @@ std::uint16_t DegreesToAngle(double degrees) {
     if (!std::isfinite(a)) return 0;
     const double wrapped = std::fmod(a, 65536.0);
     return static_cast<std::uint16_t>(static_cast<std::int64_t>(wrapped) & 0xFFFF);
+}
+
+// The degrees text of a stroke angle. The reader truncates the degrees to an
+// angle code, and so does the writer's decimal form: written as it is, a code
+// could come back one lower, and a document would lose a unit of angle at every
+// save. So the text is checked by reading it back and raised by one unit of its
+// last digit until it gives the same code.
+void WriteStrokeAngle(RStream& stream, std::uint16_t angle) {
+    const std::int32_t digits = stream.SetFractionDigits(8);
+    stream.SetFractionDigits(digits);
+    const double step = std::pow(10.0, -static_cast<double>(digits));
+    double degrees = angle * 360.0 / 65536.0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        RMemoryStream probe;
+        probe.SetFractionDigits(digits);
+        probe.WriteDouble(degrees);
+        probe.WriteCString(" ");
+        probe.Seek(0, 0);
+        if (DegreesToAngle(probe.ReadDouble()) == angle) break;
+        degrees += step;
+    }
+    stream.WriteDouble(degrees);
 }
 
 double PenNumber(double p) {
@@ -353,7 +376,7 @@ RStream& GraphAttr::WriteHeader(RStream& stream) const {
     stream.WriteCString("\n");
     stream.WriteULong(static_cast<std::uint16_t>(flags & ~kSnapshot));
     stream.WriteCString("\n");
-    stream.WriteDouble(strokeAngle * 360.0 / 65536.0);
+    WriteStrokeAngle(stream, strokeAngle);
     stream.WriteCString(" ");
     stream.WriteDouble(strokeWidth);
     stream.WriteCString(" ");

@@ -207,6 +207,24 @@ TEST(ObjectFormatTest, SnapshotBitIsNeverReadFromAFile) {
     }
 }
 
+// The degrees written for a stroke angle read back as the same angle code, so
+// saving and reopening a document never turns it (code 182 once became 181).
+TEST(ObjectFormatTest, EveryStrokeAngleReadsBackAsWritten) {
+    for (std::uint32_t code = 0; code < 65536; code += 61) {
+        PathComp* path = Triangle();
+        path->attr.strokeAngle = static_cast<std::uint16_t>(code);
+        const std::string text = WriteList(path);
+        delete path;
+        ChainOwner read;
+        ASSERT_EQ(ReadList(text, &read.head), 0) << text;
+        ASSERT_NE(read.head, nullptr);
+        ASSERT_EQ(read.head->attr.strokeAngle, code) << text;
+        if (code == 0) {
+            EXPECT_NE(text.find("\n0 "), std::string::npos) << text;  // exact angles stay as they are
+        }
+    }
+}
+
 TEST(ObjectFormatTest, LegacyNumericHeader) {
     struct Case {
         const char* text;
