@@ -18,6 +18,7 @@
 #include "render/pen_brush.h"
 #include "render/port.h"
 #include "render/raster.h"
+#include "render/tests/render_fixture.h"
 #include "render/xbmp.h"
 
 namespace {
@@ -323,44 +324,14 @@ TEST(StrokeOutlineMemory, AFailedSetUpDrawsNothing) {
 
 // ---- Rendering through the ports ----
 
-class StrokeRenderTest : public testing::Test {
+class StrokeRenderTest : public RenderTest {
 protected:
     void SetUp() override {
-        gRaster.Init(600);
-        nullPen_.handle = static_cast<HPEN>(GetStockObject(NULL_PEN));
-        hollowBrush_.handle = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-        gPortResources = PortResources{};
-        gPortResources.nullPen = &nullPen_;
-        gPortResources.hollowBrush = &hollowBrush_;
-        InitPortLayer();
-        gPortStack = xStack{};
-        gRaster.transparency = 0;
+        RenderTest::SetUp();
         gFillRule = 0;  // the even-odd rule would notch the joins
         view.angle = 0;
     }
-    void TearDown() override {
-        PopPensTo(-1);
-        PopBrushesTo(-1);
-        RestorePortState(PortState{-1, -1, 0});
-        gCurrentPort = kNoPortRecord;
-        gPortResources = PortResources{};
-    }
 
-    void PushCanvas(int width, int height) {
-        PushBitmapPort(width, height, 3);
-        FillBitmapRectWithRop(RECT{0, 0, width, height}, WHITENESS);
-        brush_.color = RGB(0, 0, 0);
-        pen_.color = RGB(0, 0, 0);
-        PushBrush(&brush_);
-        PushPen(&pen_);
-    }
-
-    static xBmp& Bmp() { return *gCurrentPort.bmp; }
-
-    xPen nullPen_;
-    xBrush hollowBrush_;
-    xBrush brush_;
-    xPen pen_;
     ViewTransform view;
     TransformHandle transform;
 };
