@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "core/failure_frames.h"
+#include "core/memory_stream.h"
 
 namespace {
 
@@ -279,6 +281,66 @@ void RStream::WriteDouble(double value) {
         if (r == 0.0) break;
     }
     Write(digits, n);
+}
+
+namespace {
+
+// The text one unit of the last of `digits` fraction digits larger in
+// magnitude, without trailing zeros ("2.999999" gives "3").
+std::string RaisedByOneUnit(std::string text, std::int32_t digits) {
+    std::size_t point = text.find('.');
+    if (digits > 0) {
+        if (point == std::string::npos) {
+            point = text.size();
+            text += '.';
+        }
+        text.append(static_cast<std::size_t>(digits) - (text.size() - point - 1), '0');
+    }
+    std::size_t i = text.size();
+    for (;;) {
+        if (i == 0 || text[i - 1] == '-') {
+            text.insert(i, 1, '1');
+            break;
+        }
+        --i;
+        if (text[i] == '.') continue;
+        if (text[i] < '9') {
+            ++text[i];
+            break;
+        }
+        text[i] = '0';
+    }
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    return text;
+}
+
+}  // namespace
+
+void RStream::WriteDoubleAccepted(double value, const std::function<bool(double)>& accept) {
+    char buffer[160] = {};  // WriteDouble writes at most 11 + 64 characters
+    RMemoryStream probe(buffer, sizeof buffer - 1, RStream::kModeRead | RStream::kModeWrite);
+    probe.SetFractionDigits(fractionDigits_);
+    probe.WriteDouble(value);
+    std::string text(buffer, static_cast<std::size_t>(probe.Offset()));
+    const std::string first = text;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        RMemoryStream in(text.c_str());
+        if (accept(in.ReadDouble())) {
+            Write(text.data(), static_cast<std::int32_t>(text.size()));
+            return;
+        }
+        text = RaisedByOneUnit(text, fractionDigits_);
+    }
+    Write(first.data(), static_cast<std::int32_t>(first.size()));  // no text of these digits reads back to it
+}
+
+void RStream::WriteFloat(float value) {
+    const double exact = static_cast<double>(value);
+    if (!std::isfinite(exact) || exact == std::trunc(exact)) return WriteDouble(exact);
+    WriteDoubleAccepted(exact, [value](double read) { return static_cast<float>(read) == value; });
 }
 
 RStream& RStream::WriteNewLine() {

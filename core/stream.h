@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class RStreamMark;
 
@@ -80,6 +81,15 @@ public:
     // truncated digits. Magnitudes above 4,294,967,295 (and infinities) are
     // written as that value; NaN is written as 0.
     void WriteDouble(double value);
+    // As WriteDouble, but the text is read back (as ReadDouble reads it) and,
+    // while accept refuses what it reads, raised by one unit of its last
+    // fraction digit, away from zero (three times at most). Truncated digits
+    // alone read back a little smaller in magnitude, so a value read and
+    // written again would drift at every save.
+    void WriteDoubleAccepted(double value, const std::function<bool(double read)>& accept);
+    // A float32 value that reads back as the same float32 wherever the
+    // fraction digits can hold it, and never drifts on later saves.
+    void WriteFloat(float value);
     RStream& WriteNewLine();
     // A quoted text (backslash escapes) or a bare word up to a blank; at most
     // 255 characters are stored in buffer (256 bytes) and the rest stays in

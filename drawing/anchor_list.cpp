@@ -147,12 +147,13 @@ RStream& AnchorList::Write(RStream& stream) const {
         stream.WriteCString("@");
         for (std::int32_t k = 0; k < count; ++k) {
             stream.WriteCString("a ");
-            stream.WriteDouble(k < static_cast<std::int32_t>(keys.Size()) ? keys[k] : 1.0);
+            const double key = k < static_cast<std::int32_t>(keys.Size()) ? keys[k] : 1.0;
+            stream.WriteDoubleAccepted(key, [key](double read) { return read == key; });
             stream.WriteCString(" ");
             const PathPoint p = k < static_cast<std::int32_t>(points.Size()) ? points[k] : PathPoint{};
-            stream.WriteDouble(p.x);
+            stream.WriteFloat(p.x);
             stream.WriteCString(" ");
-            stream.WriteDouble(p.y);
+            stream.WriteFloat(p.y);
             stream.WriteCString(" ");
             stream.WriteULong(p.flags);
             stream.WriteNewLine();
@@ -160,16 +161,16 @@ RStream& AnchorList::Write(RStream& stream) const {
         if (values.Size() >= static_cast<std::size_t>(count)) {
             stream.WriteCString("X ");
             for (std::int32_t k = 0; k < count; ++k) {
-                stream.WriteDouble(values[k]);
+                stream.WriteFloat(values[k]);
                 stream.WriteCString(" ");
             }
         }
         stream.WriteNewLine();
     } else if (IsSinglePoint()) {
         stream.WriteCString("@");
-        stream.WriteDouble(points[0].x);
+        stream.WriteFloat(points[0].x);
         stream.WriteCString(" ");
-        stream.WriteDouble(points[0].y);
+        stream.WriteFloat(points[0].y);
         stream.WriteCString(" ");
         stream.WriteULong(points[0].flags);
         stream.WriteNewLine();

@@ -169,9 +169,9 @@ void GradDef::Write(RStream& stream) const {
     for (std::int32_t i = 0; i < n; ++i) colors_[i].Write(stream);
     stream.WriteCString("\n");
     for (std::int32_t i = 0; i < n; ++i) {
-        stream.WriteDouble(positions_[i].position);
+        stream.WriteFloat(positions_[i].position);
         stream.WriteCString("\n");
-        stream.WriteDouble(positions_[i].midpoint);
+        stream.WriteFloat(positions_[i].midpoint);
         stream.WriteCString("\n");
     }
 }

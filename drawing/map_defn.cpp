@@ -52,9 +52,9 @@ std::int32_t MapDefn::ChooseLevel(double s) const {
 void MapDefn::Write(RStream& stream) const {
     stream.WriteCString("sw:");
     stream.WriteNewLine();
-    stream.WriteDouble(swPoint.x);
+    stream.WriteFloat(swPoint.x);
     stream.WriteCString(",");
-    stream.WriteDouble(swPoint.y);
+    stream.WriteFloat(swPoint.y);
     stream.WriteNewLine();
     if (anchors) {
         stream.WriteCString("swanchor:");
@@ -63,11 +63,11 @@ void MapDefn::Write(RStream& stream) const {
     }
     if (!IsFuzzyZero(twist, gFuzzy5e10)) {
         stream.WriteCString("twist: ");
-        stream.WriteDouble(twist);
+        stream.WriteFloat(twist);
     }
     if (!IsFuzzyZero(shape, gFuzzy5e10)) {
         stream.WriteCString("shape: ");
-        stream.WriteDouble(shape);
+        stream.WriteFloat(shape);
     }
     stream.WriteCString("mapdefn:");
     stream.WriteNewLine();

@@ -111,20 +111,7 @@ std::uint16_t DegreesToAngle(double degrees) {
 // save. So the text is checked by reading it back and raised by one unit of its
 // last digit until it gives the same code.
 void WriteStrokeAngle(RStream& stream, std::uint16_t angle) {
-    const std::int32_t digits = stream.SetFractionDigits(8);
-    stream.SetFractionDigits(digits);
-    const double step = std::pow(10.0, -static_cast<double>(digits));
-    double degrees = angle * 360.0 / 65536.0;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        RMemoryStream probe;
-        probe.SetFractionDigits(digits);
-        probe.WriteDouble(degrees);
-        probe.WriteCString(" ");
-        probe.Seek(0, 0);
-        if (DegreesToAngle(probe.ReadDouble()) == angle) break;
-        degrees += step;
-    }
-    stream.WriteDouble(degrees);
+    stream.WriteDoubleAccepted(angle * 360.0 / 65536.0, [angle](double read) { return DegreesToAngle(read) == angle; });
 }
 
 double PenNumber(double p) {
@@ -378,7 +365,7 @@ RStream& GraphAttr::WriteHeader(RStream& stream) const {
     stream.WriteCString("\n");
     WriteStrokeAngle(stream, strokeAngle);
     stream.WriteCString(" ");
-    stream.WriteDouble(strokeWidth);
+    stream.WriteFloat(strokeWidth);
     stream.WriteCString(" ");
     // The pen number is derived from a float: rounded to the digits written
     // (the writer truncates), it reads back to the same text.
@@ -437,14 +424,14 @@ RStream& GraphAttr::WriteHeader(RStream& stream) const {
     }
     if (flags & kOpacitySet) {
         stream.WriteCString("alp: ");
-        stream.WriteDouble(opacity);
+        stream.WriteFloat(opacity);
         stream.WriteCString("\n");
     }
     if (dash && (*dash)[0] >= 0.0f) {
         stream.WriteCString("dash: ");
         for (std::size_t i = 0; i < dash->size() && (*dash)[i] >= 0.0f; ++i) {
             stream.WriteCString(i == 0 ? "[" : ",");
-            stream.WriteDouble((*dash)[i]);
+            stream.WriteFloat((*dash)[i]);
         }
         stream.WriteCString("]\n");
     }

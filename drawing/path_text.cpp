@@ -79,9 +79,9 @@ RStream& PathComp::Write(RStream& stream) {
     stream.WriteCString("\n");
     for (std::int32_t i = 0; i < nodeCount_; ++i) {
         const PathPoint& p = nodes_[static_cast<std::size_t>(i)];
-        stream.WriteDouble(p.x);
+        stream.WriteFloat(p.x);
         stream.WriteCString(" ");
-        stream.WriteDouble(p.y);
+        stream.WriteFloat(p.y);
         stream.WriteCString(" ");
         stream.WriteLong(p.flags);
         stream.WriteCString("\n");
@@ -91,7 +91,7 @@ RStream& PathComp::Write(RStream& stream) {
         const float* six = reinterpret_cast<const float*>(gradient_.Data());
         for (int i = 0; i < 6; ++i) {
             if (i) stream.WriteCString(" ");
-            stream.WriteDouble(six[i]);
+            stream.WriteFloat(six[i]);
         }
         stream.WriteCString("\n");
     }
@@ -104,11 +104,11 @@ RStream& PathComp::Write(RStream& stream) {
     }
     if (repeat_) {
         stream.WriteCString("rep: ");
-        stream.WriteDouble(repeat_->first);
+        stream.WriteFloat(repeat_->first);
         stream.WriteCString(" ");
-        stream.WriteDouble(repeat_->second);
+        stream.WriteFloat(repeat_->second);
         stream.WriteCString(" ");
-        stream.WriteDouble(repeat_->third);
+        stream.WriteFloat(repeat_->third);
         if (repeat_->flags & 9) {
             stream.WriteCString(" A ");
             stream.WriteULong(repeat_->flags);
@@ -121,9 +121,9 @@ RStream& PathComp::Write(RStream& stream) {
         stream.WriteCString("\n");
         for (std::int32_t i = 0; i < widthCount_; ++i) {
             const WidthPair& w = width_[static_cast<std::size_t>(i)];
-            stream.WriteDouble(w.t);
+            stream.WriteFloat(w.t);
             stream.WriteCString(" ");
-            stream.WriteDouble(w.factor);
+            stream.WriteFloat(w.factor);
             stream.WriteCString(i % 10 == 9 ? "\n" : " ");
         }
         if (widthCount_ % 10 != 0) stream.WriteCString("\n");

@@ -23,13 +23,13 @@ RectComp::RectComp(const RectComp& other) : GraphComp(other), x0(other.x0), y0(o
 RStream& RectComp::Write(RStream& stream) {
     GraphComp::Write(stream);
     stream.WriteCString("(");
-    stream.WriteDouble(x0);
+    stream.WriteFloat(x0);
     stream.WriteCString(",");
-    stream.WriteDouble(y0);
+    stream.WriteFloat(y0);
     stream.WriteCString(")\n(");
-    stream.WriteDouble(x1);
+    stream.WriteFloat(x1);
     stream.WriteCString(",");
-    stream.WriteDouble(y1);
+    stream.WriteFloat(y1);
     stream.WriteCString(")\n");
     return stream;
 }

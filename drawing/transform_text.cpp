@@ -26,11 +26,11 @@ void TransformHandle::Write(RStream& sink) const {
     } guard{sink, sink.SetFractionDigits(10)};
     auto row = [&sink](float a, float b, float c) {
         sink.WriteCString("[");
-        sink.WriteDouble(static_cast<double>(a));
+        sink.WriteFloat(a);
         sink.WriteCString(",");
-        sink.WriteDouble(static_cast<double>(b));
+        sink.WriteFloat(b);
         sink.WriteCString(",");
-        sink.WriteDouble(static_cast<double>(c));
+        sink.WriteFloat(c);
         sink.WriteCString("]\r\n");
     };
     if (value_ == 0) {
@@ -38,9 +38,9 @@ void TransformHandle::Write(RStream& sink) const {
     } else if (IsTranslation()) {
         const TranslationRecord* t = gTransformStore.LookupTranslation(value_);
         sink.WriteCString("[");
-        sink.WriteDouble(static_cast<double>(t->tx));
+        sink.WriteFloat(t->tx);
         sink.WriteCString(",");
-        sink.WriteDouble(static_cast<double>(t->ty));
+        sink.WriteFloat(t->ty);
         sink.WriteCString("]\r\n");
     } else {
         const TransformMatrix m = *gTransformStore.LookupMatrix(value_);

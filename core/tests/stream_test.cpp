@@ -116,6 +116,40 @@ TEST(Stream, WriteDouble) {
     EXPECT_EQ(Written(out), "-2147483648\r\n0 end");
 }
 
+// Floats written with few digits come back as themselves where the digits can
+// hold them, and a value read back never changes on the next save.
+TEST(Stream, WrittenFloatsDoNotDrift) {
+    auto text = [](float v, std::int32_t digits) {
+        RMemoryStream out;
+        out.SetFractionDigits(digits);
+        out.WriteFloat(v);
+        out.WriteCString(" ");
+        return Written(out);
+    };
+    auto read = [](const std::string& t) {
+        RMemoryStream in(t.c_str());
+        return static_cast<float>(in.ReadDouble());
+    };
+    EXPECT_EQ(text(0.058f, 6), "0.058 ");  // truncation alone gives 0.057999; the carry runs through the 9s
+    EXPECT_EQ(read(text(-50.058f, 6)), -50.058f);
+    EXPECT_EQ(text(2.0f, 6), "2 ");
+    std::mt19937 random(2026);
+    std::uniform_real_distribution<float> values(-2000.0f, 2000.0f);
+    for (int i = 0; i < 2000; ++i) {
+        const float v = values(random);
+        const std::string once = text(v, 6);
+        const float back = read(once);
+        if (std::fabs(v) >= 16.0f) {  // float spacing above the last digit
+            EXPECT_EQ(back, v) << once;
+        }
+        EXPECT_EQ(text(back, 6), once) << v;
+    }
+    // A value the digits cannot hold is written truncated, and then stays.
+    const std::string small = text(1e-7f, 6);
+    EXPECT_EQ(read(small), 0.0f);
+    EXPECT_EQ(text(0.0f, 6), "0 ");
+}
+
 TEST(Stream, WrittenNumbersReadBack) {
     std::mt19937 random(12345);
     std::uniform_real_distribution<double> values(-1e6, 1e6);

@@ -362,3 +362,4 @@ TEST(ObjectFormatTest, SectionNames) {
     ReadSectionName(in, name, 31);
     EXPECT_STREQ(name, "DEPENDENCY");
 }
+
