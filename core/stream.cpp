@@ -281,6 +281,71 @@ void RStream::WriteDouble(double value) {
     Write(digits, n);
 }
 
+namespace {
+
+// WriteDouble's text of a finite value within the integer range, into buffer.
+std::size_t FormatDouble(double value, std::int32_t fractionDigits, char* buffer, std::size_t capacity) {
+    std::size_t n = 0;
+    if (value < 0) {
+        buffer[n++] = '-';
+        value = -value;
+    }
+    const double integer = std::trunc(value);
+    char digits[16];
+    std::size_t k = 0;
+    for (auto i = static_cast<std::uint32_t>(integer); k == 0 || i != 0; i /= 10) digits[k++] = static_cast<char>('0' + i % 10);
+    while (k > 0) buffer[n++] = digits[--k];
+    double r = (value - integer) * 10.0;
+    if (r == 0.0 || fractionDigits < 1) return n;
+    buffer[n++] = '.';
+    for (std::int32_t d = 0; d < fractionDigits && n < capacity; ++d) {
+        const int digit = static_cast<int>(r);
+        buffer[n++] = static_cast<char>('0' + digit);
+        r = (r - digit) * 10.0;
+        if (r == 0.0) break;
+    }
+    return n;
+}
+
+// What ReadDouble computes from such a text.
+double ParseWritten(const char* text, std::size_t n) {
+    std::size_t i = 0;
+    const bool negative = n > 0 && text[0] == '-';
+    if (negative) ++i;
+    std::uint32_t integer = 0;
+    for (; i < n && IsDigit(text[i]); ++i) integer = integer * 10u + static_cast<std::uint32_t>(text[i] - '0');
+    double fraction = 0.0, scale = 1.0;
+    if (i < n && text[i] == '.')
+        for (++i; i < n && IsDigit(text[i]); ++i) {
+            scale *= 10.0;
+            fraction += (text[i] - '0') / scale;
+        }
+    const double value = static_cast<double>(integer) + fraction;
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+void RStream::WriteFloat(float value) {
+    const double v = value;
+    if (!std::isfinite(v) || std::fabs(v) > kLargestIntegerPart || fractionDigits_ < 1 || fractionDigits_ > 40) {
+        WriteDouble(v);
+        return;
+    }
+    char text[64];
+    const double unit = std::pow(10.0, -static_cast<double>(fractionDigits_));
+    double candidate = v;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const std::size_t n = FormatDouble(candidate, fractionDigits_, text, sizeof text);
+        if (static_cast<float>(ParseWritten(text, n)) == value) {
+            Write(text, static_cast<std::int32_t>(n));
+            return;
+        }
+        candidate += v < 0 ? -unit : unit;
+    }
+    WriteDouble(v);
+}
+
 RStream& RStream::WriteNewLine() {
     Write("\r\n", 2);
     return *this;

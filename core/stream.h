@@ -80,6 +80,11 @@ public:
     // truncated digits. Magnitudes above 4,294,967,295 (and infinities) are
     // written as that value; NaN is written as 0.
     void WriteDouble(double value);
+    // A float as WriteDouble writes it, except that a text which ReadDouble
+    // would read back as another float (truncation can lose a unit of the last
+    // digit) is raised by one unit of its last digit until it reads back:
+    // values stay the same from one save to the next.
+    void WriteFloat(float value);
     RStream& WriteNewLine();
     // A quoted text (backslash escapes) or a bare word up to a blank; at most
     // 255 characters are stored in buffer (256 bytes) and the rest stays in
@@ -103,4 +108,18 @@ protected:
 
 private:
     char ReadDelimited(char* buffer, std::int32_t n, char terminator, bool putBack);
+};
+
+// Sets a stream's word limit for a scope and restores the old one on every
+// way out, a raise included.
+class WordLimitScope {
+public:
+    WordLimitScope(RStream& stream, std::int32_t limit) : stream_(stream), old_(stream.SetWordLimit(limit)) {}
+    ~WordLimitScope() { stream_.SetWordLimit(old_); }
+    WordLimitScope(const WordLimitScope&) = delete;
+    WordLimitScope& operator=(const WordLimitScope&) = delete;
+
+private:
+    RStream& stream_;
+    std::int32_t old_ = 0;
 };

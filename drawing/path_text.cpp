@@ -79,9 +79,9 @@ RStream& PathComp::Write(RStream& stream) {
     stream.WriteCString("\n");
     for (std::int32_t i = 0; i < nodeCount_; ++i) {
         const PathPoint& p = nodes_[static_cast<std::size_t>(i)];
-        stream.WriteDouble(p.x);
+        stream.WriteFloat(p.x);
         stream.WriteCString(" ");
-        stream.WriteDouble(p.y);
+        stream.WriteFloat(p.y);
         stream.WriteCString(" ");
         stream.WriteLong(p.flags);
         stream.WriteCString("\n");

@@ -333,3 +333,36 @@ TEST(MemoryStream, GrowsAndDetaches) {
 }
 
 }  // namespace
+
+TEST(Stream, WriteFloatReadsBackAsTheSameFloat) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    // Truncated, 0.991f would be written as 0.990999, which reads back lower.
+    const Case cases[] = {{0.991f, "0.991000"}, {-0.821f, "-0.821000"}, {80.5f, "80.5"}, {0.0f, "0"},
+                          {0.004f, "0.004000"}, {-3.0f, "-3"}};
+    for (const Case& c : cases) {
+        RMemoryStream out;
+        out.SetFractionDigits(6);
+        out.WriteFloat(c.value);
+        EXPECT_EQ(Written(out), c.text) << c.value;
+    }
+    // Any six-digit text read as a float is written so that it reads back the
+    // same: a value stays put from one save to the next.
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<std::int32_t> micros(-100000000, 100000000);
+    for (int i = 0; i < 2000; ++i) {
+        const std::int32_t m = micros(random);
+        const std::string text = (m < 0 ? "-" : "") + std::to_string(std::abs(m) / 1000000) + "." +
+                                 std::to_string(1000000 + std::abs(m) % 1000000).substr(1);
+        RMemoryStream in(text.c_str());
+        const auto value = static_cast<float>(in.ReadDouble());
+        RMemoryStream out;
+        out.SetFractionDigits(6);
+        out.WriteFloat(value);
+        const std::string written = Written(out) + " ";
+        RMemoryStream back(written.c_str());
+        EXPECT_EQ(static_cast<float>(back.ReadDouble()), value) << text << " written " << written;
+    }
+}
