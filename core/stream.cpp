@@ -336,7 +336,12 @@ void RStream::WriteFloat(float value) {
     const double unit = std::pow(10.0, -static_cast<double>(fractionDigits_));
     double candidate = v;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const std::size_t n = FormatDouble(candidate, fractionDigits_, text, sizeof text);
+        std::size_t n = FormatDouble(candidate, fractionDigits_, text, sizeof text);
+        // Zeros at the end of the fraction say nothing.
+        if (std::memchr(text, '.', n)) {
+            while (n > 0 && text[n - 1] == '0') --n;
+            if (n > 0 && text[n - 1] == '.') --n;
+        }
         if (static_cast<float>(ParseWritten(text, n)) == value) {
             Write(text, static_cast<std::int32_t>(n));
             return;

@@ -80,10 +80,11 @@ public:
     // truncated digits. Magnitudes above 4,294,967,295 (and infinities) are
     // written as that value; NaN is written as 0.
     void WriteDouble(double value);
-    // A float as WriteDouble writes it, except that a text which ReadDouble
-    // would read back as another float (truncation can lose a unit of the last
-    // digit) is raised by one unit of its last digit until it reads back:
-    // values stay the same from one save to the next.
+    // A float as WriteDouble writes it without zeros at the end of the
+    // fraction, except that a text which ReadDouble would read back as another
+    // float (truncation can lose a unit of the last digit) is raised by one
+    // unit of its last digit until it reads back: values stay the same from
+    // one save to the next.
     void WriteFloat(float value);
     RStream& WriteNewLine();
     // A quoted text (backslash escapes) or a bare word up to a blank; at most

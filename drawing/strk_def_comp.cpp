@@ -160,15 +160,15 @@ RStream& StrkDefComp::Write(RStream& stream) {
     stream.WriteCString("} ");
     stream.WriteLong(mode);
     stream.WriteCString(" ");
-    stream.WriteDouble(aspect);
+    stream.WriteFloat(aspect);
     stream.WriteCString("\n");
     frameTransform.Write(stream);
     const bool defaultLine = (width <= 0.0f || width >= kMaxWidth) && parameter <= kMinParameter;
     if (!defaultLine) {
         stream.WriteCString("@");
-        stream.WriteDouble(width);
+        stream.WriteFloat(width);
         stream.WriteCString(" ");
-        stream.WriteDouble(parameter);
+        stream.WriteFloat(parameter);
         stream.WriteCString("\n");
     }
     if (hashFlag == 0) stream.WriteCString("#");

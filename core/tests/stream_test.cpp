@@ -340,8 +340,8 @@ TEST(Stream, WriteFloatReadsBackAsTheSameFloat) {
         const char* text;
     };
     // Truncated, 0.991f would be written as 0.990999, which reads back lower.
-    const Case cases[] = {{0.991f, "0.991000"}, {-0.821f, "-0.821000"}, {80.5f, "80.5"}, {0.0f, "0"},
-                          {0.004f, "0.004000"}, {-3.0f, "-3"}};
+    const Case cases[] = {{0.991f, "0.991"}, {-0.821f, "-0.821"}, {80.5f, "80.5"}, {0.0f, "0"},
+                          {0.004f, "0.004"}, {-3.0f, "-3"}};
     for (const Case& c : cases) {
         RMemoryStream out;
         out.SetFractionDigits(6);

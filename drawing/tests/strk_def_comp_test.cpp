@@ -138,7 +138,7 @@ TEST(StrkDefCompTest, AtSignLineIsLeftOutOnlyForTheDefaultsItStandsFor) {
         {150.0f, 0.005f, nullptr, 10.0f, 0.01f},  // out of range width and minimal parameter: left out
         {150.0f, 1.0f, "@150 1\n", 10.0f, 1.0f},  // written, the width clamped on reading
         {0.0f, 0.01f, nullptr, 10.0f, 0.01f},
-        {5.0f, 0.005f, "@5 0.00499999\n", 5.0f, 0.01f},
+        {5.0f, 0.005f, "@5 0.005\n", 5.0f, 0.01f},
         {12.5f, 2.0f, "@12.5 2\n", 12.5f, 2.0f},
     };
     for (const Case& c : cases) {
