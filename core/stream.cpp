@@ -333,22 +333,29 @@ void RStream::WriteFloat(float value) {
         return;
     }
     char text[64];
-    const double unit = std::pow(10.0, -static_cast<double>(fractionDigits_));
-    double candidate = v;
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    auto format = [&](double candidate) {
         std::size_t n = FormatDouble(candidate, fractionDigits_, text, sizeof text);
         // Zeros at the end of the fraction say nothing.
         if (std::memchr(text, '.', n)) {
             while (n > 0 && text[n - 1] == '0') --n;
             if (n > 0 && text[n - 1] == '.') --n;
         }
+        return n;
+    };
+    const double unit = std::pow(10.0, -static_cast<double>(fractionDigits_));
+    double candidate = v;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const std::size_t n = format(candidate);
         if (static_cast<float>(ParseWritten(text, n)) == value) {
             Write(text, static_cast<std::int32_t>(n));
             return;
         }
         candidate += v < 0 ? -unit : unit;
     }
-    WriteDouble(v);
+    // No text of these digits gives this float: the truncated one, which the
+    // next save writes again as it is.
+    const std::size_t n = format(v);
+    Write(text, static_cast<std::int32_t>(n));
 }
 
 RStream& RStream::WriteNewLine() {

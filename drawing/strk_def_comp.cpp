@@ -67,6 +67,18 @@ std::string WrittenText(GraphComp& component) {
     return text;
 }
 
+// A name read in the older single-word form may hold a "}", which would end
+// the braced form early and leave the rest of the body unreadable. Such a
+// name is written as the word it was read from.
+bool NeedsWordForm(const char* name) {
+    if (!name || !std::strchr(name, '}') || name[0] == '{') return false;
+    const std::size_t n = std::strlen(name);
+    if (n > static_cast<std::size_t>(kNameWordLimit)) return false;
+    for (const char* p = name; *p; ++p)
+        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') return false;
+    return true;
+}
+
 std::int16_t Clamp16(std::int32_t v) { return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767)); }
 
 }  // namespace
@@ -155,15 +167,23 @@ void StrkDefComp::SetFileName(const char* fileName) {
 RStream& StrkDefComp::Write(RStream& stream) {
     RectComp::Write(stream);
     FractionDigitsScope digits(stream, kBodyFractionDigits);
-    stream.WriteCString("{");
-    if (name_) stream.WriteCString(name_.get());
-    stream.WriteCString("} ");
+    if (NeedsWordForm(name_.get())) {
+        stream.WriteCString(name_.get());
+        stream.WriteCString(" ");
+    } else {
+        stream.WriteCString("{");
+        if (name_) stream.WriteCString(name_.get());
+        stream.WriteCString("} ");
+    }
     stream.WriteLong(mode);
     stream.WriteCString(" ");
     stream.WriteFloat(aspect);
     stream.WriteCString("\n");
     frameTransform.Write(stream);
-    const bool defaultLine = (width <= 0.0f || width >= kMaxWidth) && parameter <= kMinParameter;
+    // Left out only when reading would give the same values without it: a
+    // width outside 0..100 (read as 10) and a parameter of at most 0.01. The
+    // ends 0 and 100 are kept by the reader, so their line is written.
+    const bool defaultLine = (width < 0.0f || width > kMaxWidth) && parameter <= kMinParameter;
     if (!defaultLine) {
         stream.WriteCString("@");
         stream.WriteFloat(width);

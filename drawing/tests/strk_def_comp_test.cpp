@@ -137,7 +137,9 @@ TEST(StrkDefCompTest, AtSignLineIsLeftOutOnlyForTheDefaultsItStandsFor) {
     const Case cases[] = {
         {150.0f, 0.005f, nullptr, 10.0f, 0.01f},  // out of range width and minimal parameter: left out
         {150.0f, 1.0f, "@150 1\n", 10.0f, 1.0f},  // written, the width clamped on reading
-        {0.0f, 0.01f, nullptr, 10.0f, 0.01f},
+        {-1.0f, 0.01f, nullptr, 10.0f, 0.01f},
+        {0.0f, 0.01f, "@0 0.01\n", 0.0f, 0.01f},       // the reader keeps 0 and 100: written
+        {100.0f, 0.005f, "@100 0.005\n", 100.0f, 0.01f},
         {5.0f, 0.005f, "@5 0.005\n", 5.0f, 0.01f},
         {12.5f, 2.0f, "@12.5 2\n", 12.5f, 2.0f},
     };
@@ -163,7 +165,7 @@ TEST(StrkDefCompTest, NameForms) {
         const char* name;  // nil: unnamed
     };
     const Case cases[] = {
-        {"{}", ""}, {"{Wide brush}", "Wide brush"}, {"s1", "s1"}, {"$", nullptr}, {"%V2", nullptr},
+        {"{}", ""}, {"{Wide brush}", "Wide brush"}, {"s1", "s1"}, {"$", nullptr}, {"%V2", nullptr}, {"a}b", "a}b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -179,6 +181,10 @@ TEST(StrkDefCompTest, NameForms) {
         EXPECT_FLOAT_EQ(def->width, 10.0f);
         EXPECT_FLOAT_EQ(def->parameter, 0.01f);
         EXPECT_EQ(def->Art(), nullptr);
+        // Every name reads back as written.
+        std::unique_ptr<StrkDefComp> again;
+        ASSERT_EQ(ReadDefinition(Written(*def), again), 0);
+        EXPECT_EQ(Written(*again), Written(*def));
     }
     StrkDefComp unnamed(0, 0, 10, 10, nullptr, nullptr, nullptr);
     EXPECT_NE(Written(unnamed).find("\n{} 0 0\n"), std::string::npos);
