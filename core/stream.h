@@ -114,3 +114,17 @@ protected:
 private:
     char ReadDelimited(char* buffer, std::int32_t n, char terminator, bool putBack);
 };
+
+// Sets a stream's word limit for a scope and restores the old one on every
+// way out, a raise included.
+class WordLimitScope {
+public:
+    WordLimitScope(RStream& stream, std::int32_t limit) : stream_(stream), old_(stream.SetWordLimit(limit)) {}
+    ~WordLimitScope() { stream_.SetWordLimit(old_); }
+    WordLimitScope(const WordLimitScope&) = delete;
+    WordLimitScope& operator=(const WordLimitScope&) = delete;
+
+private:
+    RStream& stream_;
+    std::int32_t old_ = 0;
+};

@@ -15,6 +15,7 @@
 #include "drawing/path_comp.h"
 #include "drawing/rect_comp.h"
 #include "drawing/seams.h"
+#include "drawing/strk_def_comp.h"
 
 namespace seam {
 ShowBusyFn ShowBusySlot = nullptr;
@@ -57,6 +58,8 @@ GraphComp* NewComponentFor(const GraphAttr& header) {
         return new PathComp(0, nullptr, 0, nullptr, &header, nullptr);
     case comptype::kRect:
         return new RectComp(0, 0, 0, 0, &header, nullptr);
+    case comptype::kStrokeDef:
+        return new StrkDefComp(header);
     case comptype::kGroup:
         return new GroupComp(nullptr, &header, nullptr, false);
     case comptype::kLayer:

@@ -51,14 +51,6 @@ constexpr std::uint32_t kNoPrimColour = 0x2000000;
     RaiseError(0, 0);
 }
 
-// Restores the word limit on every way out.
-struct WordLimitScope {
-    RStream& stream;
-    std::int32_t old;
-    WordLimitScope(RStream& s, std::int32_t limit) : stream(s), old(s.SetWordLimit(limit)) {}
-    ~WordLimitScope() { stream.SetWordLimit(old); }
-};
-
 void WriteBracedName(RStream& stream, const char* name) {
     stream.WriteCString("{");
     stream.WriteCString(name ? name : "");

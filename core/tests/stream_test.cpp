@@ -367,3 +367,4 @@ TEST(MemoryStream, GrowsAndDetaches) {
 }
 
 }  // namespace
+
