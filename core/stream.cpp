@@ -285,6 +285,16 @@ void RStream::WriteDouble(double value) {
 
 namespace {
 
+// Fraction digits of 0 at the end say nothing, yet read back through another
+// rounding than the text without them: dropped, so one value has one text.
+std::string WithoutTrailingZeros(std::string text) {
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    return text;
+}
+
 // The text one unit of the last of `digits` fraction digits larger in
 // magnitude, without trailing zeros ("2.999999" gives "3").
 std::string RaisedByOneUnit(std::string text, std::int32_t digits) {
@@ -310,11 +320,7 @@ std::string RaisedByOneUnit(std::string text, std::int32_t digits) {
         }
         text[i] = '0';
     }
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
-    return text;
+    return WithoutTrailingZeros(std::move(text));
 }
 
 }  // namespace
@@ -324,7 +330,7 @@ void RStream::WriteDoubleAccepted(double value, const std::function<bool(double)
     RMemoryStream probe(buffer, sizeof buffer - 1, RStream::kModeRead | RStream::kModeWrite);
     probe.SetFractionDigits(fractionDigits_);
     probe.WriteDouble(value);
-    std::string text(buffer, static_cast<std::size_t>(probe.Offset()));
+    std::string text = WithoutTrailingZeros(std::string(buffer, static_cast<std::size_t>(probe.Offset())));
     const std::string first = text;
     for (int attempt = 0; attempt < 4; ++attempt) {
         RMemoryStream in(text.c_str());

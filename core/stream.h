@@ -81,11 +81,11 @@ public:
     // truncated digits. Magnitudes above 4,294,967,295 (and infinities) are
     // written as that value; NaN is written as 0.
     void WriteDouble(double value);
-    // As WriteDouble, but the text is read back (as ReadDouble reads it) and,
-    // while accept refuses what it reads, raised by one unit of its last
-    // fraction digit, away from zero (three times at most). Truncated digits
-    // alone read back a little smaller in magnitude, so a value read and
-    // written again would drift at every save.
+    // As WriteDouble without trailing zeros, but the text is read back (as
+    // ReadDouble reads it) and, while accept refuses what it reads, raised by
+    // one unit of its last fraction digit, away from zero (three times at
+    // most). Truncated digits alone read back a little smaller in magnitude,
+    // so a value read and written again would drift at every save.
     void WriteDoubleAccepted(double value, const std::function<bool(double read)>& accept);
     // A float32 value that reads back as the same float32 wherever the
     // fraction digits can hold it, and never drifts on later saves.

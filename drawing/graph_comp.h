@@ -18,6 +18,7 @@
 
 #include "drawing/float_point.h"
 #include "drawing/graph_attr.h"
+#include "drawing/named_store.h"  // DocumentId
 #include "drawing/transform_store.h"
 
 class PathComp;
@@ -163,6 +164,12 @@ public:
     virtual RStream& Write(RStream& stream);
     // Reads the base part after the header (the list reader read it).
     virtual RStream& Read(RStream& stream);
+    // The definitions the component uses that are not yet marked written, as
+    // "+Grad" and "+StrkDef" entries (definitions.cpp): named gradients of
+    // the fill and the stroke, and the Flexbone stroke with what its art uses.
+    virtual RStream& WriteDefinitions(RStream& stream, DocumentId document);
+    // Marks the same definitions written without writing them.
+    virtual void MarkDefinitions(DocumentId document);
 
     // ---- Non-virtual operations ----
     // Lets every dependent follow a change of this component.

@@ -60,6 +60,9 @@ public:
     // the children as a component list.
     RStream& Write(RStream& stream) override;
     RStream& Read(RStream& stream) override;
+    // The group's own, then its children's.
+    RStream& WriteDefinitions(RStream& stream, DocumentId document) override;
+    void MarkDefinitions(DocumentId document) override;
 
     GraphComp* firstChild = nullptr;
 

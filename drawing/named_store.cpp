@@ -8,6 +8,7 @@
 #include "core/failure_frames.h"
 #include "core/file_stream.h"
 #include "core/safe_save.h"
+#include "drawing/definitions.h"
 #include "drawing/device_range.h"
 #include "drawing/grad_def.h"
 #include "drawing/graph_comp.h"
@@ -373,6 +374,7 @@ void FinishDefinitionStores() {
     delete gPatternStore;
     gPatternStore = nullptr;
     gStrokeStore->Clear();
+    FreeAnonymousGradients();
 }
 
 void ClearAllDefinitionMarks() {

@@ -181,7 +181,13 @@ class StrokeStore final : public NamedStore {
 public:
     StrokeStore() : NamedStore(nullptr) {}
     ~StrokeStore() override;
-    void Clear() { FreeItems(); }
+    // Deletes every item; the two words of the clients go with them (the
+    // last saved definition would point at a deleted item).
+    void Clear() {
+        FreeItems();
+        missingStrokeReported = false;
+        lastSavedDefinition = nullptr;
+    }
 
     // A missing stroke was already reported (reset by the component reader).
     bool missingStrokeReported = false;

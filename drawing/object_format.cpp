@@ -179,6 +179,7 @@ RStream& WriteCompList(RStream& stream, GraphComp* first) {
 
 RStream& ReadComp(RStream& stream, GraphComp** head, bool select) {
     const std::int32_t oldLimit = stream.SetWordLimit(20);
+    gStrokeStore->missingStrokeReported = false;
     GraphComp** slot = head;
     GraphComp* previous = nullptr;
     GraphComp* current = nullptr;
@@ -222,11 +223,13 @@ RStream& ReadComp(RStream& stream, GraphComp** head, bool select) {
             if (c != '.') RaiseError(stream.AtEnd() ? -39 : -1, 0);
             *slot = nullptr;
             stream.SetWordLimit(oldLimit);
+            gStrokeStore->missingStrokeReported = false;
         },
         [&](RFailureFrame& frame) {
             delete current;
             *slot = nullptr;
             stream.SetWordLimit(oldLimit);
+            gStrokeStore->missingStrokeReported = false;
             RaiseError(frame.error, frame.message);
         });
     return stream;

@@ -9,12 +9,12 @@
 #include "core/memory_stream.h"
 #include "core/stream.h"
 #include "drawing/color_model.h"
+#include "drawing/definitions.h"
+#include "drawing/grad_def.h"
 #include "drawing/graph_attr.h"
 #include "drawing/map_defn.h"
 #include "drawing/paint_color.h"
 #include "drawing/seams.h"
-
-DefinitionResolver* gDefinitionResolver = nullptr;
 
 namespace {
 
@@ -131,6 +131,17 @@ void ReadStrokeMapping(RStream& stream, GraphAttr& attr, const char* name, const
     }
 }
 
+// The anonymous gradient of an old two-colour fill: colour 1 at 0, colour 2 at 1.
+GradDef* TwoColourGradient(bool radial, std::uint32_t c1, std::uint32_t c2) {
+    std::unique_ptr<PaintColor[]> colors(new PaintColor[2]);
+    std::unique_ptr<GradientStop[]> stops(new GradientStop[2]);
+    colors[0] = OldColour(c1);
+    colors[1] = OldColour(c2);
+    stops[0].position = 0.0f;
+    stops[1].position = 1.0f;
+    return KeepAnonymousGradient(std::make_unique<GradDef>(radial ? 1 : 0, 2, std::move(colors), std::move(stops)));
+}
+
 // The fill of the numeric records.
 void ApplyFillCode(GraphAttr& attr, std::int32_t code, std::uint32_t c1, std::uint32_t c2) {
     auto none = [&] {
@@ -162,9 +173,7 @@ void ApplyFillCode(GraphAttr& attr, std::int32_t code, std::uint32_t c1, std::ui
             attr.SetFillRGB(BlendRGBCoverage(c2, c1, static_cast<std::int32_t>(k * 51.2)));
         }
     } else if (code == 41 || code == 42) {
-        // The two-stop gradients of old files come with the gradient
-        // definitions; until then the fill keeps the first colour.
-        attr.SetFillRGB(c1);
+        attr.SetFillGradient(TwoColourGradient(code == 42, c1, c2));
     } else {
         none();
     }
@@ -445,6 +454,10 @@ void GraphAttr::ReadAttrLines(RStream& stream) {
     // The snapshot bit says the record borrows its parts; taken from a file it
     // would leave them unowned.
     flags = static_cast<std::uint16_t>(stream.ReadULong() & ~kSnapshot);
+    // Without an "alp:" line the opacity is 1, so its bit is clear: else the
+    // writer would add an "alp: 1" line that reads back as another flags word.
+    opacity = 1.0f;
+    flags &= ~kOpacitySet;
     strokeAngle = DegreesToAngle(stream.ReadDouble());
     strokeWidth = static_cast<float>(stream.ReadDouble());
     penParameter = static_cast<float>(PenParameter(stream.ReadDouble()));

@@ -5,15 +5,87 @@
 
 #include "core/failure_frames.h"
 #include "core/stream.h"
+#include "drawing/definitions.h"
+#include "drawing/grad_def.h"
+#include "drawing/group_comp.h"
 #include "drawing/map_defn.h"
+#include "drawing/paint.h"
 #include "drawing/path_comp.h"
 #include "drawing/seams.h"
+#include "drawing/strk_def_comp.h"
 
 namespace {
 
 [[noreturn]] void FailureOccurred() {
     AlertMsg("Failure occur!!!");
     RaiseError(0, 0);
+}
+
+// The example art the colour overrides are keyed by: the top-level chain of
+// the applied stroke definition's art, or nil.
+GraphComp* OverriddenArt(const GraphAttr& attr) {
+    const MapDefn* mapping = attr.StrokeMapping();
+    const GroupComp* art = mapping ? mapping->strokeDef->Art() : nullptr;
+    return art ? art->firstChild : nullptr;
+}
+
+// "cmod: ", per overridden art part its number, the fill bit as a raw byte,
+// the paint kind and the paint, then -1. Paints that have no text form
+// (procedural ones; patterns until their definitions exist) are left out.
+void WriteColourOverrides(RStream& stream, const PaintList& overrides, GraphComp* art) {
+    stream.WriteCString("cmod: ");
+    std::int32_t number = 0;
+    for (GraphComp* part = art; part; part = part->next, ++number) {
+        const Paint* paint = overrides.Find(part);
+        if (!paint || paint->Kind() > Paint::kGradient) continue;
+        if (paint->Kind() == Paint::kGradient && !paint->value.gradient) continue;
+        stream.WriteLong(number);
+        const char flag = paint->IsFill() ? static_cast<char>(0x80) : '\0';
+        stream.Write(&flag, 1);
+        stream.WriteLong(paint->Kind());
+        if (paint->Kind() == Paint::kColor)
+            paint->value.color.Write(stream);
+        else
+            paint->value.gradient->Write(stream);
+    }
+    stream.WriteLong(-1);
+    stream.WriteCString("\n");
+}
+
+// The overrides name parts of the applied stroke's art by number: without a
+// stroke, or with a number past its last part, they cannot be followed and
+// the read fails.
+std::unique_ptr<PaintList> ReadColourOverrides(RStream& stream, const GraphAttr& attr) {
+    auto overrides = std::make_unique<PaintList>();
+    const MapDefn* mapping = attr.StrokeMapping();
+    if (!mapping) FailureOccurred();
+    overrides->owner = mapping->strokeDef;
+    GraphComp* part = OverriddenArt(attr);
+    std::int32_t number = 0;
+    Paint paint;
+    for (std::int32_t k = stream.ReadLong(); k >= 0; k = stream.ReadLong()) {
+        while (part && number < k) {
+            part = part->next;
+            ++number;
+        }
+        if (!part) FailureOccurred();
+        const char flag = stream.SkipBlanks();
+        const std::int32_t kind = stream.ReadLong();
+        if (kind == Paint::kColor) {
+            PaintColor color;
+            color.Read(stream);
+            paint.SetColor(color);
+        } else if (kind == Paint::kGradient) {
+            auto gradient = std::make_unique<GradDef>();
+            if (!gradient->Read(stream)) FailureOccurred();
+            paint.SetGradient(KeepAnonymousGradient(std::move(gradient)));
+        } else if (kind == Paint::kPattern) {
+            FailureOccurred();  // pattern definitions cannot be read here yet
+        }
+        if (stream.HasError()) FailureOccurred();
+        overrides->Add(part, flag != 0, paint);
+    }
+    return overrides;
 }
 
 struct StreamSettings {
@@ -101,6 +173,9 @@ RStream& PathComp::Write(RStream& stream) {
         for (const AnchorList& list : anchorLists_) list.Write(stream);
     } else {
         stream.WriteCString(anchorMark_ == 1 ? "A\n" : anchorMark_ == 2 ? "Z\n" : "-\n");
+    }
+    if (overrides_ && overrides_->Count() > 0) {
+        if (GraphComp* art = OverriddenArt(attr)) WriteColourOverrides(stream, *overrides_, art);
     }
     if (repeat_) {
         stream.WriteCString("rep: ");
@@ -270,9 +345,7 @@ RStream& PathComp::Read(RStream& stream) {
     }
     if (Peek(stream) == 'c') {
         stream.ReadWord(word, sizeof(word));
-        // Colour overrides name parts of a stroke definition's art, which
-        // this reader cannot follow yet: refused rather than misread.
-        if (std::strcmp(word, "cmod:") == 0) FailureOccurred();
+        if (std::strcmp(word, "cmod:") == 0) overrides_ = ReadColourOverrides(stream, attr);
     }
     if (Peek(stream) == 'r') {
         stream.ReadWord(word, sizeof(word));

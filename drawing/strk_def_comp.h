@@ -60,6 +60,10 @@ public:
     bool HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, int mode, PathHit* out) override;
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
     void DebugPrint() override;
+    // The box's own definitions, then those its art uses (a box in a
+    // document's list needs them to read back).
+    RStream& WriteDefinitions(RStream& stream, DocumentId document) override;
+    void MarkDefinitions(DocumentId document) override;
 
     // Equal names, frame transforms, aspects (fuzzy) and art.
     bool SameDefinition(const StrkDefComp& other) const;

@@ -1,4 +1,5 @@
-// A component list in the object text format over arbitrary bytes, followed
+// A component list in the object text format over arbitrary bytes, after an
+// optional definition section ("+Grad", "+StrkDef" entries and "."), followed
 // by a dependency section: every input reads or fails with an error code,
 // without a crash or a leak, and a list that read writes a text that reads
 // back and, after a second pass, writes the same text.
@@ -12,6 +13,7 @@
 #include "core/failure_frames.h"
 #include "core/memory_manager.h"
 #include "core/memory_stream.h"
+#include "drawing/definitions.h"
 #include "drawing/graph_comp.h"
 #include "drawing/object_format.h"
 #include "drawing/seams.h"
@@ -32,22 +34,38 @@ struct ChainOwner {
     ~ChainOwner() { DeleteCompChain(&head); }
 };
 
-std::string Written(GraphComp* first) {
-    RMemoryStream out;
-    WriteCompList(out, first);
-    WriteDependencies(out, &first);
-    const std::int32_t n = out.Offset();
-    char* data = out.DetachBuffer();
+constexpr DocumentId kDocument = 1;
+
+std::string TextOf(RMemoryStream& stream) {
+    const std::int32_t n = stream.Offset();
+    char* data = stream.DetachBuffer();
     std::string text(data, static_cast<std::size_t>(n));
     MemFree(data);
     return text;
 }
 
-// Reads a list and its dependency section; the error code (0 when it read).
+std::string Written(GraphComp* first) {
+    RMemoryStream defs;
+    WriteListDefinitions(defs, first, kDocument);
+    std::string text = TextOf(defs);
+    if (text == ".\n") text.clear();  // no definitions: a bare list
+    RMemoryStream out;
+    WriteCompList(out, first);
+    WriteDependencies(out, &first);
+    return text + TextOf(out);
+}
+
+// Reads the definitions when the text begins with an entry ("+" and a
+// keyword), then a list and its dependency section; the error code (0 when
+// it read).
 int ReadInto(ChainOwner& list, const std::string& text) {
     std::string bytes = text;
     RMemoryStream in(bytes.data(), static_cast<std::int32_t>(bytes.size()), RStream::kModeRead);
     return RTryCatch([&] {
+        if (bytes.size() > 1 && bytes[0] == '+' && bytes[1] != '\n') {
+            ReadDefinitionLibrary(in, 0, kDocument);
+            if (in.SkipBlanks() != '.') RaiseError(-1, 0);
+        }
         ReadComp(in, &list.head, false);
         ReadDependencies(in, &list.head);
     });
@@ -58,6 +76,9 @@ int ReadInto(ChainOwner& list, const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > (1u << 16)) return 0;  // an empty buffer takes the length of its text
     seam::AlertMsgSlot = QuietAlert;
+    seam::CurrentDocumentId = [] { return kDocument; };
+    static GradientStore gradients(nullptr);  // no library file
+    gGradientStore = &gradients;
     const RMemStatistics before = MemGetStatistics();
     RGuarded(
         [&] {
@@ -75,6 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(Written(third.head) == once, "a written list does not read back to itself");
         },
         [](RFailureFrame&) {});
+    // What the stores hold for the document and the gradients read inline.
+    gGradientStore->FreeItems();
+    gStrokeStore->Clear();
+    FreeAnonymousGradients();
     const RMemStatistics after = MemGetStatistics();
     Check(after.smallBlocksInUse == before.smallBlocksInUse && after.largeBlocksInUse == before.largeBlocksInUse,
           "blocks leaked");

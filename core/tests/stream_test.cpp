@@ -132,7 +132,9 @@ TEST(Stream, WrittenFloatsDoNotDrift) {
     };
     EXPECT_EQ(text(0.058f, 6), "0.058 ");  // truncation alone gives 0.057999; the carry runs through the 9s
     EXPECT_EQ(read(text(-50.058f, 6)), -50.058f);
-    EXPECT_EQ(text(2.0f, 6), "2 ");
+    for (const auto& [value, written] : {std::pair{0.991f, "0.991 "}, {-0.821f, "-0.821 "}, {80.5f, "80.5 "},
+                                         {0.004f, "0.004 "}, {2.0f, "2 "}, {-3.0f, "-3 "}})
+        EXPECT_EQ(text(value, 6), written) << value;
     std::mt19937 random(2026);
     std::uniform_real_distribution<float> values(-2000.0f, 2000.0f);
     for (int i = 0; i < 2000; ++i) {

@@ -207,6 +207,33 @@ TEST(ObjectFormatTest, SnapshotBitIsNeverReadFromAFile) {
     }
 }
 
+// Bit 7 says an "alp:" line follows; without the line the opacity is 1 and the
+// bit is cleared, or the header would not read back to itself.
+TEST(ObjectFormatTest, OpacityBitFollowsTheOpacityLine) {
+    const struct {
+        const char* text;
+        bool bit;
+        float opacity;
+    } cases[] = {{"%T Path\n135\n0 2 1\nF: -\nS: s<1:0>\nFbStroke: -\n", false, 1.0f},
+                 {"%T Path\n5\n0 2 1\nF: -\nS: s<1:0>\nalp: 0.5\nFbStroke: -\n", true, 0.5f},
+                 {"%T Path\n133\n0 2 1\nF: -\nS: s<1:0>\nalp: 1\nFbStroke: -\n", false, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        RMemoryStream in(c.text);
+        GraphAttr a;
+        a.ReadHeader(in);
+        EXPECT_EQ((a.flags & GraphAttr::kOpacitySet) != 0, c.bit);
+        EXPECT_EQ(a.opacity, c.opacity);
+        RMemoryStream out;
+        a.WriteHeader(out);
+        const std::string text = Written(out);
+        RMemoryStream again(text.c_str());
+        GraphAttr b;
+        b.ReadHeader(again);
+        EXPECT_EQ(b.flags, a.flags);
+    }
+}
+
 // The degrees written for a stroke angle read back as the same angle code, so
 // saving and reopening a document never turns it (code 182 once became 181).
 TEST(ObjectFormatTest, EveryStrokeAngleReadsBackAsWritten) {
@@ -362,4 +389,5 @@ TEST(ObjectFormatTest, SectionNames) {
     ReadSectionName(in, name, 31);
     EXPECT_STREQ(name, "DEPENDENCY");
 }
+
 
