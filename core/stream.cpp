@@ -292,6 +292,7 @@ std::string WithoutTrailingZeros(std::string text) {
         while (text.back() == '0') text.pop_back();
         if (text.back() == '.') text.pop_back();
     }
+    if (text == "-0") text = "0";  // as WriteDouble writes a zero
     return text;
 }
 

@@ -121,7 +121,10 @@ GradDef* KeepAnonymousGradient(std::unique_ptr<GradDef> gradient) {
     return AnonymousGradients().back().get();
 }
 
-void FreeAnonymousGradients() { AnonymousGradients().clear(); }
+void FreeAnonymousGradients() {
+    std::vector<std::unique_ptr<GradDef>> kept;
+    kept.swap(AnonymousGradients());  // the list's own storage goes too
+}
 
 RStream& GraphComp::WriteDefinitions(RStream& stream, DocumentId document) {
     if (attr.FillKind() == GraphAttr::kFillGradient) WriteGradientDefinition(stream, attr.fill.gradient);

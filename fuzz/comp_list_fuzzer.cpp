@@ -14,6 +14,7 @@
 #include "core/memory_manager.h"
 #include "core/memory_stream.h"
 #include "drawing/definitions.h"
+#include "drawing/grad_def.h"
 #include "drawing/graph_comp.h"
 #include "drawing/object_format.h"
 #include "drawing/seams.h"
@@ -79,6 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     seam::CurrentDocumentId = [] { return kDocument; };
     static GradientStore gradients(nullptr);  // no library file
     gGradientStore = &gradients;
+    // The first gradient ramp builds the port layer's tables, which stay.
+    static const bool rampTablesBuilt = [] {
+        GradDef warmUp(0, 2, std::unique_ptr<PaintColor[]>(new PaintColor[2]),
+                       std::unique_ptr<GradientStop[]>(new GradientStop[2]));
+        return warmUp.StopCount() != 0;
+    }();
+    (void)rampTablesBuilt;
     const RMemStatistics before = MemGetStatistics();
     RGuarded(
         [&] {

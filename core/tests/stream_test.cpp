@@ -149,6 +149,7 @@ TEST(Stream, WrittenFloatsDoNotDrift) {
     // A value the digits cannot hold is written truncated, and then stays.
     const std::string small = text(1e-7f, 6);
     EXPECT_EQ(read(small), 0.0f);
+    EXPECT_EQ(text(-1e-7f, 6), "0 ");
     EXPECT_EQ(text(0.0f, 6), "0 ");
 }
 

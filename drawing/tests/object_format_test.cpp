@@ -389,5 +389,3 @@ TEST(ObjectFormatTest, SectionNames) {
     ReadSectionName(in, name, 31);
     EXPECT_STREQ(name, "DEPENDENCY");
 }
-
-
