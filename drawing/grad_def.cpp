@@ -41,7 +41,8 @@ std::int32_t ClampCoverage(double coverage) {
 }
 
 // The name between "{" and "}" after blanks; no name when the next non-blank
-// is not "{". Names are bounded by kMaxNameLength; a longer one raises -1.
+// is not "{". Names are bounded by kMaxNameLength; a longer one, or one
+// holding a NUL byte or a line end, raises -1.
 bool ReadGradientName(RStream& stream, std::unique_ptr<char[]>& name) {
     name.reset();
     const char c = stream.SkipBlanks();
@@ -56,7 +57,9 @@ bool ReadGradientName(RStream& stream, std::unique_ptr<char[]>& name) {
         const char ch = stream.ReadChar();
         if (stream.AtEnd() || stream.HasError()) return false;
         if (ch == '}') break;
-        if (length == GradDef::kMaxNameLength) RaiseError(-1, 0);
+        // A NUL would cut the name short at the next save, and a line end
+        // would keep the objects from naming the gradient in their headers.
+        if (ch == '\0' || ch == '\r' || ch == '\n' || length == GradDef::kMaxNameLength) RaiseError(-1, 0);
         buffer[length++] = ch;
     }
     buffer[length] = '\0';

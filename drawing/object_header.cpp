@@ -342,7 +342,9 @@ void ReadBracedName(RStream& stream, std::unique_ptr<char[]>& out) {
         stream.Read(&ch, 1);
         if (stream.HasError() || stream.LastCount() < 1 || ch == '\r' || ch == '\n') return;
         if (ch == '}') break;
-        if (n >= kMaxBracedName) RaiseError(-1, 0);
+        // A NUL would end the name in memory and the rest would be lost on
+        // the next save; longer names than the limit cannot be kept either.
+        if (ch == '\0' || n >= kMaxBracedName) RaiseError(-1, 0);
         buffer[n++] = ch;
     }
     auto name = std::make_unique<char[]>(static_cast<std::size_t>(n) + 1);

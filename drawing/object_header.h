@@ -41,7 +41,7 @@ constexpr std::int32_t kMaxBracedName = 255;
 
 // Reads "{name}": the next non-blank character not "{" is put back and out
 // becomes nil. A name ended by CR, LF or the end of the data leaves out
-// unchanged; one longer than kMaxBracedName raises -1.
+// unchanged; one longer than kMaxBracedName or holding a NUL byte raises -1.
 void ReadBracedName(RStream& stream, std::unique_ptr<char[]>& out);
 
 // The type word of the header read last (for the list reader's messages).

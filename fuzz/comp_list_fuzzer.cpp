@@ -72,6 +72,16 @@ int ReadInto(ChainOwner& list, const std::string& text) {
     });
 }
 
+// What the writer wrote must read.
+void CheckReads(ChainOwner& list, const std::string& written) {
+    const int error = ReadInto(list, written);
+    if (error != 0) {
+        std::fprintf(stderr, "error %d reading:\n", error);
+        std::fwrite(written.data(), 1, written.size(), stderr);
+    }
+    Check(error == 0, "a written list does not read");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -97,11 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Reading reverses each dependent chain, so the text comes back
             // after two passes.
             ChainOwner again;
-            Check(ReadInto(again, once) == 0, "a written list does not read");
+            CheckReads(again, once);
             const std::string twice = Written(again.head);
             ChainOwner third;
-            Check(ReadInto(third, twice) == 0, "a written list does not read");
-            Check(Written(third.head) == once, "a written list does not read back to itself");
+            CheckReads(third, twice);
+            const std::string thrice = Written(third.head);
+            if (thrice != once) std::fprintf(stderr, "first:\n%s\nthen:\n%s\n", once.c_str(), thrice.c_str());
+            Check(thrice == once, "a written list does not read back to itself");
         },
         [](RFailureFrame&) {});
     // What the stores hold for the document and the gradients read inline.

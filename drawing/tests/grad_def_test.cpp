@@ -110,6 +110,14 @@ TEST(GradDefText, LongNamesReadBackAndOverlongFails) {
     }
     const std::string tooLong = "%G {" + std::string(256, 'x') + "} L2\n";
     EXPECT_EQ(RTryCatch([&] { ReadText(tooLong); }), -1);
+    // Names that could not be written back or named by a header.
+    for (const char bad : {'\0', '\n', '\r'}) {
+        std::string text = "%G {ab} L2\n";
+        text[5] = bad;
+        RMemoryStream in(text.data(), static_cast<std::int32_t>(text.size()), RStream::kModeRead);
+        GradDef g;
+        EXPECT_EQ(RTryCatch([&] { g.Read(in); }), -1) << static_cast<int>(bad);
+    }
 }
 
 TEST(GradDefRamp, StopsAreClampedSpreadAndSorted) {

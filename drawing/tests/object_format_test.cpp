@@ -177,6 +177,14 @@ TEST(ObjectFormatTest, BracedNamesUpTo255ReadBack) {
     g->SetName(std::string(256, 'x').c_str());
     ChainOwner tooLong;
     EXPECT_EQ(ReadList(WriteList(list.head), &tooLong.head), -1);
+    // A NUL byte inside the braces would cut the name short on the next save.
+    g->SetName("ab");
+    std::string withNul = WriteList(list.head);
+    withNul[withNul.find("{ab}") + 2] = '\0';
+    std::unique_ptr<char[]> name;
+    RMemoryStream in(withNul.data(), static_cast<std::int32_t>(withNul.size()), RStream::kModeRead);
+    in.Seek(static_cast<std::int32_t>(withNul.find("{a")), 0);
+    EXPECT_EQ(RTryCatch([&] { ReadBracedName(in, name); }), -1);
 }
 
 TEST(ObjectFormatTest, DashOfTwoEntriesAndTooManyEntries) {
