@@ -12,8 +12,8 @@
 #include "drawing/graph_comp.h"
 #include "drawing/group_comp.h"
 #include "drawing/map_defn.h"
-#include "drawing/object_header.h"
 #include "drawing/object_format.h"
+#include "drawing/object_header.h"
 #include "drawing/seams.h"
 #include "drawing/strk_def_comp.h"
 
@@ -52,7 +52,7 @@ void WriteStrokeDefinition(RStream& stream, StrkDefComp* definition, DocumentId 
 }
 
 class StoreDefinitionResolver final : public DefinitionResolver {
-public:
+  public:
     const char* GradientName(const GradDef& gradient) const override { return gradient.GetName(); }
     // Pattern definitions are not built yet: none has a name to write.
     const char* PatternName(const PatDef&) const override { return nullptr; }
@@ -68,7 +68,9 @@ public:
         return gGradientStore ? gGradientStore->FindGradDef(name, 0) : nullptr;
     }
     PatDef* FindPattern(const char*) override { return nullptr; }
-    StrkDefComp* LoadStroke(const char* name) override { return LoadStrokeFile(*gStrokeStore, name, nullptr); }
+    StrkDefComp* LoadStroke(const char* name) override {
+        return LoadStrokeFile(*gStrokeStore, name, nullptr);
+    }
 };
 
 StoreDefinitionResolver gStoreResolver;
@@ -79,7 +81,8 @@ void ReadKeyword(RStream& stream, char* keyword, std::int32_t size) {
     stream.ReadUntil(keyword, size - 1, '\n');
     // A CR before the line feed belongs to the line end, not to the keyword.
     std::size_t n = std::strlen(keyword);
-    while (n > 0 && (keyword[n - 1] == '\r' || keyword[n - 1] == ' ' || keyword[n - 1] == '\t')) keyword[--n] = '\0';
+    while (n > 0 && (keyword[n - 1] == '\r' || keyword[n - 1] == ' ' || keyword[n - 1] == '\t'))
+        keyword[--n] = '\0';
 }
 
 void ReadGradientEntry(RStream& stream, DocumentId document) {
@@ -128,9 +131,11 @@ void FreeAnonymousGradients() {
 
 RStream& GraphComp::WriteDefinitions(RStream& stream, DocumentId document) {
     if (attr.FillKind() == GraphAttr::kFillGradient) WriteGradientDefinition(stream, attr.fill.gradient);
-    if (attr.StrokeKind() == GraphAttr::kStrokeGradient) WriteGradientDefinition(stream, attr.stroke.gradient);
+    if (attr.StrokeKind() == GraphAttr::kStrokeGradient)
+        WriteGradientDefinition(stream, attr.stroke.gradient);
     // Pattern fills write their definitions once pattern definitions exist.
-    if (const MapDefn* mapping = attr.StrokeMapping()) WriteStrokeDefinition(stream, mapping->strokeDef, document);
+    if (const MapDefn* mapping = attr.StrokeMapping())
+        WriteStrokeDefinition(stream, mapping->strokeDef, document);
     return stream;
 }
 
@@ -155,7 +160,8 @@ RStream& GroupComp::WriteDefinitions(RStream& stream, DocumentId document) {
 
 void GroupComp::MarkDefinitions(DocumentId document) {
     GraphComp::MarkDefinitions(document);
-    for (GraphComp* c = firstChild; c; c = c->next) c->MarkDefinitions(document);
+    for (GraphComp* c = firstChild; c; c = c->next)
+        c->MarkDefinitions(document);
 }
 
 RStream& StrkDefComp::WriteDefinitions(RStream& stream, DocumentId document) {

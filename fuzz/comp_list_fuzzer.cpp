@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gStrokeStore->Clear();
     FreeAnonymousGradients();
     const RMemStatistics after = MemGetStatistics();
-    Check(after.smallBlocksInUse == before.smallBlocksInUse && after.largeBlocksInUse == before.largeBlocksInUse,
+    Check(after.smallBlocksInUse == before.smallBlocksInUse &&
+              after.largeBlocksInUse == before.largeBlocksInUse,
           "blocks leaked");
     return 0;
 }

@@ -9,9 +9,9 @@
 #include "core/memory_stream.h"
 #include "drawing/definitions.h"
 #include "drawing/grad_def.h"
-#include "drawing/map_defn.h"
 #include "drawing/graph_comp.h"
 #include "drawing/group_comp.h"
+#include "drawing/map_defn.h"
 #include "drawing/named_store.h"
 #include "drawing/object_format.h"
 #include "drawing/path_comp.h"
@@ -61,7 +61,7 @@ DocumentId gViewDocument = 7;
 
 // Fresh stores for each test; the current view shows gViewDocument.
 class Definitions : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         savedGradients_ = gGradientStore;
         gGradientStore = new GradientStore(nullptr);
@@ -99,7 +99,7 @@ protected:
 
     RSeamOverride<seam::CurrentDocumentIdFn> view_{seam::CurrentDocumentId, [] { return gViewDocument; }};
 
-private:
+  private:
     GradientStore* savedGradients_ = nullptr;
 };
 
@@ -153,8 +153,8 @@ TEST_F(Definitions, NamedGradientsOnceAnonymousInline) {
 }
 
 TEST_F(Definitions, EntriesThatCannotBeReadFailTheRead) {
-    for (const char* defs : {"+Foo\n%G {X} L2\n", "+Pat\n%T PatDef\n", "+Grad\n%G {X} L2 junk\n",
-                             "+StrkDef\n%T Path\n"}) {
+    for (const char* defs :
+         {"+Foo\n%G {X} L2\n", "+Pat\n%T PatDef\n", "+Grad\n%G {X} L2 junk\n", "+StrkDef\n%T Path\n"}) {
         SCOPED_TRACE(defs);
         seam::ClearRecordedAlerts();
         RMemoryStream in(defs);
@@ -173,9 +173,10 @@ TEST_F(Definitions, EntriesThatCannotBeReadFailTheRead) {
 TEST_F(Definitions, OldTwoColourFillsBecomeGradients) {
     for (const int code : {41, 42}) {
         SCOPED_TRACE(code);
-        const std::string text = "+\nPathComp " + std::to_string(code) +
-                                 ",0,0,1 255,16711680 0,3,0,9 Stroke: -\n[1,0,0]\n[0,1,0]\n[0,0,1]\n1 polys\n\nNPts: 3\n"
-                                 "0 0 0\n10 0 0\n0 0 9\nAnchor: -\n.\n";
+        const std::string text =
+            "+\nPathComp " + std::to_string(code) +
+            ",0,0,1 255,16711680 0,3,0,9 Stroke: -\n[1,0,0]\n[0,1,0]\n[0,0,1]\n1 polys\n\nNPts: 3\n"
+            "0 0 0\n10 0 0\n0 0 9\nAnchor: -\n.\n";
         ChainOwner list;
         RMemoryStream in(text.c_str());
         ASSERT_EQ(RTryCatch([&] { ReadComp(in, &list.head, false); }), 0);
@@ -303,8 +304,8 @@ TEST_F(Definitions, ColourOverridesRoundTripAndRejectWhatCannotBeFollowed) {
     const std::string list = List(chain.head);
     RMemoryStream colourText;
     PaintColor::FromRGB(255, 0, 0).Write(colourText);
-    const std::string expected = std::string("cmod: 0\x80") + "0" + Text(colourText) + std::string("2\0", 2) + "1" +
-                                 GradientText(*ramp) + "-1\n";
+    const std::string expected = std::string("cmod: 0\x80") + "0" + Text(colourText) + std::string("2\0", 2) +
+                                 "1" + GradientText(*ramp) + "-1\n";
     EXPECT_NE(list.find(expected), std::string::npos) << list;
 
     ChainOwner back;
