@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/char_translation.h"
 #include "core/failure_frames.h"
@@ -516,4 +517,21 @@ void RString::ReadEscaped(RStream& stream) {
     char text[256];
     const std::int16_t n = stream.ReadQuotedText(text);
     AssignBytes(text, n);
+}
+
+std::unique_ptr<char[]> CopyCText(const char* text, std::size_t length) {
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
+    if (copy) {
+        std::memcpy(copy.get(), text, length);
+        copy[length] = '\0';
+    }
+    return copy;
+}
+
+std::unique_ptr<char[]> CopyCText(const char* text, bool& ok) {
+    ok = true;
+    if (!text) return nullptr;
+    std::unique_ptr<char[]> copy = CopyCText(text, std::strlen(text));
+    ok = copy != nullptr;
+    return copy;
 }

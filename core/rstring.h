@@ -10,7 +10,9 @@
 // (Japanese) system.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class RStream;
 struct RFixed;
@@ -191,6 +193,14 @@ bool NotLessIgnoreCase(const RString& a, const RString& b);
 bool EqualsIgnoreCase(const RString& a, const RString& b);
 // a followed by b, cut at 1,023 bytes.
 RString1023 ConcatStrings(const RString& a, const RString& b);
+
+// A heap copy of the first length bytes of a text, terminated, made with the
+// non-raising new so that a failed copy can keep the old state: nil when the
+// memory cannot be had.
+std::unique_ptr<char[]> CopyCText(const char* text, std::size_t length);
+// The same for a whole NUL-terminated text: nil for nil (ok true), and nil
+// with ok false when the copy cannot be made.
+std::unique_ptr<char[]> CopyCText(const char* text, bool& ok);
 
 // The first character of WIN.INI [intl] sDecimal ("." by default), read once.
 char DecimalSeparator();

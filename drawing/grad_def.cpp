@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "core/rstring.h"
 #include "core/failure_frames.h"
 #include "core/stream.h"
 #include "drawing/fuzzy_zero.h"
@@ -14,20 +15,6 @@
 #include "render/xbmp.h"
 
 namespace {
-
-// A copy made with the non-raising new, so a failed copy can keep the old state.
-std::unique_ptr<char[]> CopyName(const char* name, bool& ok) {
-    ok = true;
-    if (!name) return nullptr;
-    const std::size_t length = std::strlen(name);
-    std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
-    if (!copy) {
-        ok = false;
-        return nullptr;
-    }
-    std::memcpy(copy.get(), name, length + 1);
-    return copy;
-}
 
 float Clamp01(float v) {
     if (!(v >= 0.0f)) return 0.0f;  // NaN too
@@ -64,7 +51,7 @@ bool ReadGradientName(RStream& stream, std::unique_ptr<char[]>& name) {
     }
     buffer[length] = '\0';
     bool ok = true;
-    name = CopyName(buffer, ok);
+    name = CopyCText(buffer, ok);
     return ok;
 }
 
@@ -72,7 +59,7 @@ bool ReadGradientName(RStream& stream, std::unique_ptr<char[]>& name) {
 
 GradDef::GradDef() {
     bool ok = true;
-    name_ = CopyName(kAnonymousName, ok);
+    name_ = CopyCText(kAnonymousName, ok);
 }
 
 GradDef::GradDef(int radial, std::int32_t count, std::unique_ptr<PaintColor[]> colors,
@@ -139,7 +126,7 @@ std::unique_ptr<GradDef> GradDef::CloneAdjusted(const GradDef& source, const Col
 
 void GradDef::SetName(const char* name) {
     bool ok = true;
-    std::unique_ptr<char[]> copy = CopyName(name, ok);
+    std::unique_ptr<char[]> copy = CopyCText(name, ok);
     if (ok) name_ = std::move(copy);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "core/rstring.h"
 #include "core/failure_frames.h"
 #include "core/file_stream.h"
 #include "core/safe_save.h"
@@ -17,15 +18,6 @@ NamedColorList* gNamedColors = nullptr;
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::unique_ptr<char[]> CopyText(const char* text, std::size_t length) {
-    std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
-    if (copy) {
-        std::memcpy(copy.get(), text, length);
-        copy[length] = 0;
-    }
-    return copy;
-}
 
 // The text itself; false when it is malformed. Stream failures raise.
 bool ReadEntryText(RStream& stream, NamedColorEntry& entry) {
@@ -67,7 +59,7 @@ bool NamedColorEntry::SetName(const char* text) {
         name.reset();
         return true;
     }
-    std::unique_ptr<char[]> copy = CopyText(text, std::strlen(text));
+    std::unique_ptr<char[]> copy = CopyCText(text, std::strlen(text));
     if (!copy) return false;
     name = std::move(copy);
     return true;
@@ -140,7 +132,7 @@ std::int32_t NamedColorList::Add(std::uint8_t flag, std::unique_ptr<char[]> name
 
 std::int32_t NamedColorList::Add(std::uint8_t flag, const char* name, std::uint32_t value) {
     if (!name) return -1;
-    std::unique_ptr<char[]> copy = CopyText(name, std::strlen(name));
+    std::unique_ptr<char[]> copy = CopyCText(name, std::strlen(name));
     if (!copy) return -1;
     return Add(flag, std::move(copy), value);
 }

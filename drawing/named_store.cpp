@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/rstring.h"
 #include "core/failure_frames.h"
 #include "core/file_stream.h"
 #include "core/safe_save.h"
@@ -19,14 +20,6 @@ namespace {
 constexpr std::size_t kCapacityStep = 20;
 
 int Fold(char c) { return std::tolower(static_cast<unsigned char>(c)); }
-
-std::unique_ptr<char[]> CopyText(const char* text) {
-    if (!text) return nullptr;
-    const std::size_t length = std::strlen(text);
-    std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
-    if (copy) std::memcpy(copy.get(), text, length + 1);
-    return copy;
-}
 
 // A key carrying only a name, for lookups by name.
 class NameKey final : public NamedDef {
@@ -87,7 +80,14 @@ std::int32_t StringCompareNoCase(const char* first, const char* second) {
 
 // ---- NamedStore
 
-NamedStore::NamedStore(const char* fileName) : fileName_(CopyText(fileName)) {}
+namespace {
+std::unique_ptr<char[]> CopyFileName(const char* fileName) {
+    bool ok = true;
+    return CopyCText(fileName, ok);  // no name when the copy fails
+}
+}  // namespace
+
+NamedStore::NamedStore(const char* fileName) : fileName_(CopyFileName(fileName)) {}
 
 NamedStore::~NamedStore() { FreeItems(); }
 

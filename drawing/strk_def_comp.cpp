@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "core/rstring.h"
 #include "core/failure_frames.h"
 #include "core/memory_manager.h"
 #include "core/memory_stream.h"
@@ -31,20 +32,6 @@ constexpr float kMaxWidth = 100.0f;
 constexpr float kParameterWithoutLine = 0.0001f;
 constexpr std::int32_t kBodyFractionDigits = 8;
 constexpr std::int32_t kNameWordLimit = 80;
-
-// A copy of the text, or nil (also when the copy cannot be made: ok false).
-std::unique_ptr<char[]> CopyText(const char* text, bool& ok) {
-    ok = true;
-    if (!text) return nullptr;
-    const std::size_t n = std::strlen(text);
-    std::unique_ptr<char[]> copy(new (std::nothrow) char[n + 1]);
-    if (!copy) {
-        ok = false;
-        return nullptr;
-    }
-    std::memcpy(copy.get(), text, n + 1);
-    return copy;
-}
 
 // Restores the stream's fraction digits on every way out.
 struct FractionDigitsScope {
@@ -110,8 +97,8 @@ StrkDefComp::StrkDefComp(const StrkDefComp& other)
     // A text that cannot be copied leaves the copy without it; no failure
     // reaches the caller.
     bool ok = true;
-    name_ = CopyText(other.name_.get(), ok);
-    fileName_ = CopyText(other.fileName_.get(), ok);
+    name_ = CopyCText(other.name_.get(), ok);
+    fileName_ = CopyCText(other.fileName_.get(), ok);
     if (other.art_) {
         std::unique_ptr<GraphComp> copy = other.art_->Duplicate(0.0);
         art_ = static_cast<GroupComp*>(copy.release());
@@ -154,13 +141,13 @@ void StrkDefComp::SetArt(GroupComp* art) {
 
 void StrkDefComp::SetName(const char* name) {
     bool ok = true;
-    std::unique_ptr<char[]> copy = CopyText(name, ok);
+    std::unique_ptr<char[]> copy = CopyCText(name, ok);
     if (ok) name_ = std::move(copy);
 }
 
 void StrkDefComp::SetFileName(const char* fileName) {
     bool ok = true;
-    std::unique_ptr<char[]> copy = CopyText(fileName, ok);
+    std::unique_ptr<char[]> copy = CopyCText(fileName, ok);
     if (ok) fileName_ = std::move(copy);
 }
 
