@@ -121,6 +121,10 @@ void RMemoryStream::Write(const void* buffer, std::int32_t n) {
     cursor_ += n;
 }
 
+std::string RMemoryStream::Text() const {
+    return start_ ? std::string(start_, static_cast<std::size_t>(cursor_ - start_)) : std::string();
+}
+
 char* RMemoryStream::DetachBuffer() {
     char* start = start_;
     if (owned_) {

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include <string>
+
 #include "core/stream.h"
 
 class RMemoryStream : public RStream {
@@ -36,6 +38,8 @@ public:
     // The start of the data; an owned buffer passes to the caller (free it
     // with MemFree) and the size becomes -1.
     char* DetachBuffer();
+    // A copy of the bytes from the start to the current offset.
+    std::string Text() const;
     std::int32_t Offset() const { return static_cast<std::int32_t>(cursor_ - start_); }
     // The size; 17004 without the read bit.
     std::int32_t Size() const;

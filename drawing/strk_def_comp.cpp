@@ -47,11 +47,7 @@ struct FractionDigitsScope {
 std::string WrittenText(GraphComp& component) {
     RMemoryStream stream;
     component.Write(stream);
-    const std::int32_t length = stream.Offset();
-    char* buffer = stream.DetachBuffer();
-    std::string text(buffer, static_cast<std::size_t>(length));
-    MemFree(buffer);
-    return text;
+    return stream.Text();
 }
 
 // A name read in the older single-word form may hold a "}", which would end

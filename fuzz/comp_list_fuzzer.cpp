@@ -38,11 +38,7 @@ struct ChainOwner {
 constexpr DocumentId kDocument = 1;
 
 std::string TextOf(RMemoryStream& stream) {
-    const std::int32_t n = stream.Offset();
-    char* data = stream.DetachBuffer();
-    std::string text(data, static_cast<std::size_t>(n));
-    MemFree(data);
-    return text;
+    return stream.Text();
 }
 
 std::string Written(GraphComp* first) {

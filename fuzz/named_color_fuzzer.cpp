@@ -18,11 +18,7 @@ namespace {
 std::string Written(const NamedColorList& list) {
     RMemoryStream out;
     list.WriteAll(out);
-    const std::int32_t n = out.Offset();
-    char* data = out.DetachBuffer();
-    std::string text(data, static_cast<std::size_t>(n));
-    MemFree(data);
-    return text;
+    return out.Text();
 }
 
 void ReadList(NamedColorList& list, std::string& text) {

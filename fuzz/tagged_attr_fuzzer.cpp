@@ -25,11 +25,7 @@ void Check(bool condition, const char* what) {
 std::string Written(RTaggedRecord& record) {
     RMemoryStream out;
     record.WriteBlock(out, RFourCharCode(FourCharCode("ATTR")));
-    const std::int32_t n = out.Offset();
-    char* data = out.DetachBuffer();
-    std::string text(data, static_cast<std::size_t>(n));
-    MemFree(data);
-    return text;
+    return out.Text();
 }
 
 // Reads a key and a block; false when the text fails.

@@ -21,11 +21,7 @@
 namespace {
 
 std::string Written(RMemoryStream& s) {
-    const std::int32_t n = s.Offset();
-    char* buffer = s.DetachBuffer();
-    std::string out(buffer, static_cast<std::size_t>(n));
-    operator delete[](buffer);
-    return out;
+    return s.Text();
 }
 
 std::string WriteList(GraphComp* first) {

@@ -31,11 +31,7 @@ std::string Golden(const char* name) {
 }
 
 std::string Detached(RMemoryStream& s) {
-    const std::int32_t n = s.Offset();
-    char* buffer = s.DetachBuffer();
-    std::string out(buffer, static_cast<std::size_t>(n));
-    MemFree(buffer);
-    return out;
+    return s.Text();
 }
 
 std::string Written(GraphComp& c) {
