@@ -292,12 +292,11 @@ std::string WithoutTrailingZeros(std::string text) {
         while (text.back() == '0') text.pop_back();
         if (text.back() == '.') text.pop_back();
     }
-    if (text == "-0") text = "0";  // as WriteDouble writes a zero
     return text;
 }
 
-// The text one unit of the last of `digits` fraction digits larger in
-// magnitude, without trailing zeros ("2.999999" gives "3").
+// The digits of a magnitude raised by one unit of the last of `digits`
+// fraction digits, without trailing zeros ("2.999999" gives "3").
 std::string RaisedByOneUnit(std::string text, std::int32_t digits) {
     std::size_t point = text.find('.');
     if (digits > 0) {
@@ -309,8 +308,8 @@ std::string RaisedByOneUnit(std::string text, std::int32_t digits) {
     }
     std::size_t i = text.size();
     for (;;) {
-        if (i == 0 || text[i - 1] == '-') {
-            text.insert(i, 1, '1');
+        if (i == 0) {
+            text.insert(0, 1, '1');
             break;
         }
         --i;
@@ -327,11 +326,18 @@ std::string RaisedByOneUnit(std::string text, std::int32_t digits) {
 }  // namespace
 
 void RStream::WriteDoubleAccepted(double value, const std::function<bool(double)>& accept) {
+    // The digits of the magnitude are raised; the sign goes in front of all
+    // but a zero (as WriteDouble writes one).
+    const bool negative = value < 0;
     char buffer[160] = {};  // WriteDouble writes at most 11 + 64 characters
     RMemoryStream probe(buffer, sizeof buffer - 1, RStream::kModeRead | RStream::kModeWrite);
     probe.SetFractionDigits(fractionDigits_);
-    probe.WriteDouble(value);
-    std::string text = WithoutTrailingZeros(std::string(buffer, static_cast<std::size_t>(probe.Offset())));
+    probe.WriteDouble(negative ? -value : value);
+    std::string digits = WithoutTrailingZeros(std::string(buffer, static_cast<std::size_t>(probe.Offset())));
+    auto withSign = [negative](const std::string& magnitude) {
+        return negative && magnitude != "0" ? "-" + magnitude : magnitude;
+    };
+    std::string text = withSign(digits);
     const std::string first = text;
     for (int attempt = 0; attempt < 4; ++attempt) {
         RMemoryStream in(text.c_str());
@@ -339,7 +345,8 @@ void RStream::WriteDoubleAccepted(double value, const std::function<bool(double)
             Write(text.data(), static_cast<std::int32_t>(text.size()));
             return;
         }
-        text = RaisedByOneUnit(text, fractionDigits_);
+        digits = RaisedByOneUnit(digits, fractionDigits_);
+        text = withSign(digits);
     }
     Write(first.data(), static_cast<std::int32_t>(first.size()));  // no text of these digits reads back to it
 }

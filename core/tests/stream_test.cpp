@@ -150,6 +150,10 @@ TEST(Stream, WrittenFloatsDoNotDrift) {
     const std::string small = text(1e-7f, 6);
     EXPECT_EQ(read(small), 0.0f);
     EXPECT_EQ(text(-1e-7f, 6), "0 ");
+    // The sign stays with a value that has no text of its own.
+    const std::string tiny = text(-1.1667e-6f, 6);
+    EXPECT_EQ(tiny, "-0.000001 ");
+    EXPECT_EQ(text(read(tiny), 6), tiny);
     EXPECT_EQ(text(0.0f, 6), "0 ");
 }
 
