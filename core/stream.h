@@ -115,6 +115,21 @@ private:
     char ReadDelimited(char* buffer, std::int32_t n, char terminator, bool putBack);
 };
 
+// Sets a stream's fraction digits for a scope and restores the old ones on
+// every way out, a raise included.
+class FractionDigitsScope {
+public:
+    FractionDigitsScope(RStream& stream, std::int32_t digits)
+        : stream_(stream), old_(stream.SetFractionDigits(digits)) {}
+    ~FractionDigitsScope() { stream_.SetFractionDigits(old_); }
+    FractionDigitsScope(const FractionDigitsScope&) = delete;
+    FractionDigitsScope& operator=(const FractionDigitsScope&) = delete;
+
+private:
+    RStream& stream_;
+    std::int32_t old_ = 0;
+};
+
 // Sets a stream's word limit for a scope and restores the old one on every
 // way out, a raise included.
 class WordLimitScope {

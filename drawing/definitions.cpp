@@ -28,10 +28,6 @@ std::vector<std::unique_ptr<GradDef>>& AnonymousGradients() {
     return kept;
 }
 
-void ShowBusy() {
-    if (seam::ShowBusySlot) seam::ShowBusySlot(1);
-}
-
 // A gradient that travels as a "+Grad" definition: named ones only (the
 // anonymous ones are written inline with their objects).
 void WriteGradientDefinition(RStream& stream, GradDef* gradient) {

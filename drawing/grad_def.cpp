@@ -167,12 +167,7 @@ void GradDef::Write(RStream& stream) const {
 }
 
 bool GradDef::Read(RStream& stream) {
-    const std::int32_t oldLimit = stream.SetWordLimit(20);
-    struct RestoreLimit {
-        RStream& s;
-        std::int32_t limit;
-        ~RestoreLimit() { s.SetWordLimit(limit); }
-    } restore{stream, oldLimit};
+    WordLimitScope limit(stream, 20);
 
     Reset();
     char word[24] = {};

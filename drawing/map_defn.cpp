@@ -74,7 +74,7 @@ void MapDefn::Write(RStream& stream) const {
 }
 
 void MapDefn::Read(RStream& stream) {
-    const std::int32_t oldLimit = stream.SetWordLimit(20);
+    WordLimitScope limit(stream, 20);
     nestingDepth = 0;
     char word[24] = {};
     stream.ReadWord(word, sizeof(word));
@@ -111,5 +111,4 @@ void MapDefn::Read(RStream& stream) {
         stream.Unread(c);
         break;
     }
-    stream.SetWordLimit(oldLimit);
 }

@@ -80,14 +80,10 @@ std::int32_t StringCompareNoCase(const char* first, const char* second) {
 
 // ---- NamedStore
 
-namespace {
-std::unique_ptr<char[]> CopyFileName(const char* fileName) {
+NamedStore::NamedStore(const char* fileName) {
     bool ok = true;
-    return CopyCText(fileName, ok);  // no name when the copy fails
+    fileName_ = CopyCText(fileName, ok);  // no name when the copy fails
 }
-}  // namespace
-
-NamedStore::NamedStore(const char* fileName) : fileName_(CopyFileName(fileName)) {}
 
 NamedStore::~NamedStore() { FreeItems(); }
 

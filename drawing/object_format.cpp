@@ -21,11 +21,11 @@ namespace seam {
 ShowBusyFn ShowBusySlot = nullptr;
 }  // namespace seam
 
-namespace {
-
 void ShowBusy() {
     if (seam::ShowBusySlot) seam::ShowBusySlot(1);
 }
+
+namespace {
 
 // A path of fewer than 3 nodes is written but dropped by the reader.
 bool LeftOutOnReading(GraphComp* c) {
@@ -178,7 +178,7 @@ RStream& WriteCompList(RStream& stream, GraphComp* first) {
 }
 
 RStream& ReadComp(RStream& stream, GraphComp** head, bool select) {
-    const std::int32_t oldLimit = stream.SetWordLimit(20);
+    WordLimitScope limit(stream, 20);
     gStrokeStore->missingStrokeReported = false;
     GraphComp** slot = head;
     GraphComp* previous = nullptr;
@@ -222,13 +222,11 @@ RStream& ReadComp(RStream& stream, GraphComp** head, bool select) {
             }
             if (c != '.') RaiseError(stream.AtEnd() ? -39 : -1, 0);
             *slot = nullptr;
-            stream.SetWordLimit(oldLimit);
             gStrokeStore->missingStrokeReported = false;
         },
         [&](RFailureFrame& frame) {
             delete current;
             *slot = nullptr;
-            stream.SetWordLimit(oldLimit);
             gStrokeStore->missingStrokeReported = false;
             RaiseError(frame.error, frame.message);
         });

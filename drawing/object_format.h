@@ -44,3 +44,6 @@ namespace seam {
 using ShowBusyFn = void (*)(int on);
 extern ShowBusyFn ShowBusySlot;
 }  // namespace seam
+
+// Calls the busy routine (the list writers and readers do, every 10 items).
+void ShowBusy();

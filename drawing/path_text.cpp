@@ -88,18 +88,6 @@ std::unique_ptr<PaintList> ReadColourOverrides(RStream& stream, const GraphAttr&
     return overrides;
 }
 
-struct StreamSettings {
-    RStream& stream;
-    std::int32_t oldDigits;
-    std::int32_t oldLimit;
-    StreamSettings(RStream& s, std::int32_t digits, std::int32_t limit)
-        : stream(s), oldDigits(digits >= 0 ? s.SetFractionDigits(digits) : -1), oldLimit(s.SetWordLimit(limit)) {}
-    ~StreamSettings() {
-        if (oldDigits >= 0) stream.SetFractionDigits(oldDigits);
-        stream.SetWordLimit(oldLimit);
-    }
-};
-
 char Peek(RStream& stream) {
     const char c = stream.SkipBlanks();
     if (c != 0) stream.Unread(c);
@@ -128,7 +116,7 @@ constexpr std::int32_t kMaxNodes = 1 << 30;
 }  // namespace
 
 RStream& PathComp::Write(RStream& stream) {
-    StreamSettings settings(stream, 6, stream.WordLimit());
+    FractionDigitsScope digits(stream, 6);
     if (segmentCount_ <= 0) {
         // An empty path still writes its header and a segment count of 0, so
         // that the list marker written before it is followed by a component.
@@ -213,7 +201,7 @@ RStream& PathComp::Read(RStream& stream) {
     gradient_.Clear();
     GraphComp::Read(stream);
     if (stream.HasError()) return stream;
-    StreamSettings settings(stream, -1, 20);
+    WordLimitScope limit(stream, 20);
     const std::int32_t segments = stream.ReadLong();
     char word[32] = {};
     stream.ReadWord(word, sizeof(word));

@@ -33,16 +33,6 @@ constexpr float kParameterWithoutLine = 0.0001f;
 constexpr std::int32_t kBodyFractionDigits = 8;
 constexpr std::int32_t kNameWordLimit = 80;
 
-// Restores the stream's fraction digits on every way out.
-struct FractionDigitsScope {
-    RStream& stream;
-    std::int32_t old;
-    FractionDigitsScope(RStream& s, std::int32_t digits) : stream(s), old(s.SetFractionDigits(digits)) {}
-    ~FractionDigitsScope() { stream.SetFractionDigits(old); }
-    FractionDigitsScope(const FractionDigitsScope&) = delete;
-    FractionDigitsScope& operator=(const FractionDigitsScope&) = delete;
-};
-
 // The component's text form.
 std::string WrittenText(GraphComp& component) {
     RMemoryStream stream;

@@ -19,11 +19,7 @@ namespace {
 }  // namespace
 
 void TransformHandle::Write(RStream& sink) const {
-    struct DigitsGuard {
-        RStream& sink;
-        std::int32_t saved;
-        ~DigitsGuard() { sink.SetFractionDigits(saved); }
-    } guard{sink, sink.SetFractionDigits(10)};
+    FractionDigitsScope digits(sink, 10);
     auto row = [&sink](float a, float b, float c) {
         sink.WriteCString("[");
         sink.WriteFloat(a);

@@ -37,19 +37,15 @@ struct ChainOwner {
 
 constexpr DocumentId kDocument = 1;
 
-std::string TextOf(RMemoryStream& stream) {
-    return stream.Text();
-}
-
 std::string Written(GraphComp* first) {
     RMemoryStream defs;
     WriteListDefinitions(defs, first, kDocument);
-    std::string text = TextOf(defs);
+    std::string text = defs.Text();
     if (text == ".\n") text.clear();  // no definitions: a bare list
     RMemoryStream out;
     WriteCompList(out, first);
     WriteDependencies(out, &first);
-    return text + TextOf(out);
+    return text + out.Text();
 }
 
 // Reads the definitions when the text begins with an entry ("+" and a

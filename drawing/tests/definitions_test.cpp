@@ -20,10 +20,6 @@
 
 namespace {
 
-std::string Text(RMemoryStream& s) {
-    return s.Text();
-}
-
 std::unique_ptr<GradDef> Gradient(const char* name, std::uint8_t red) {
     std::unique_ptr<PaintColor[]> colors(new PaintColor[2]);
     std::unique_ptr<GradientStop[]> stops(new GradientStop[2]);
@@ -38,7 +34,7 @@ std::unique_ptr<GradDef> Gradient(const char* name, std::uint8_t red) {
 std::string GradientText(const GradDef& g) {
     RMemoryStream s;
     g.Write(s);
-    return Text(s);
+    return s.Text();
 }
 
 PathComp* Triangle() {
@@ -76,12 +72,12 @@ class Definitions : public ::testing::Test {
     static std::string Defs(GraphComp* first, DocumentId document) {
         RMemoryStream s;
         WriteListDefinitions(s, first, document);
-        return Text(s);
+        return s.Text();
     }
     static std::string List(GraphComp* first) {
         RMemoryStream s;
         WriteCompList(s, first);
-        return Text(s);
+        return s.Text();
     }
     // Reads both sections as the document's.
     static int Read(const std::string& defs, const std::string& list, DocumentId document, GraphComp** head) {
@@ -300,7 +296,7 @@ TEST_F(Definitions, ColourOverridesRoundTripAndRejectWhatCannotBeFollowed) {
     const std::string list = List(chain.head);
     RMemoryStream colourText;
     PaintColor::FromRGB(255, 0, 0).Write(colourText);
-    const std::string expected = std::string("cmod: 0\x80") + "0" + Text(colourText) + std::string("2\0", 2) +
+    const std::string expected = std::string("cmod: 0\x80") + "0" + colourText.Text() + std::string("2\0", 2) +
                                  "1" + GradientText(*ramp) + "-1\n";
     EXPECT_NE(list.find(expected), std::string::npos) << list;
 
@@ -361,7 +357,7 @@ TEST_F(Definitions, StrokeDefinitionsGoAheadOfTheirUsers) {
     const std::string defs = Defs(chain.head, 7);
     RMemoryStream box;
     ribbon->Write(box);
-    EXPECT_EQ(defs, "+Grad\n" + GradientText(*gold) + "+StrkDef\n" + Text(box) + ".\n");
+    EXPECT_EQ(defs, "+Grad\n" + GradientText(*gold) + "+StrkDef\n" + box.Text() + ".\n");
     const std::string list = List(chain.head);
 
     gViewDocument = 9;

@@ -20,14 +20,10 @@
 
 namespace {
 
-std::string Written(RMemoryStream& s) {
-    return s.Text();
-}
-
 std::string WriteList(GraphComp* first) {
     RMemoryStream s;
     WriteCompList(s, first);
-    return Written(s);
+    return s.Text();
 }
 
 // Reads a list; answers the error code (0 when it read).
@@ -193,7 +189,7 @@ TEST(ObjectFormatTest, DashOfTwoEntriesAndTooManyEntries) {
     EXPECT_FLOAT_EQ((*a.Dash())[2], -1);
     RMemoryStream out;
     a.WriteHeader(out);
-    EXPECT_NE(Written(out).find("dash: [3,2]\n"), std::string::npos);
+    EXPECT_NE(out.Text().find("dash: [3,2]\n"), std::string::npos);
     RMemoryStream many("%T Path\n0\n0 1 1\nF: -\nS: s<1:0>\ndash: [1,2,3,4,5,6,7,8,9]\nFbStroke: -\n");
     GraphAttr b;
     EXPECT_EQ(RTryCatch([&] { b.ReadHeader(many); }), -1);
@@ -230,7 +226,7 @@ TEST(ObjectFormatTest, OpacityBitFollowsTheOpacityLine) {
         EXPECT_EQ(a.opacity, c.opacity);
         RMemoryStream out;
         a.WriteHeader(out);
-        const std::string text = Written(out);
+        const std::string text = out.Text();
         RMemoryStream again(text.c_str());
         GraphAttr b;
         b.ReadHeader(again);
@@ -323,7 +319,7 @@ TEST(ObjectFormatTest, DependenciesRoundTripAndRejectBadRecords) {
     c1->prev = c2;
     RMemoryStream out;
     WriteDependencies(out, &list.head);
-    EXPECT_EQ(Written(out), "-\n0>1!2.\n-1\n.\n");
+    EXPECT_EQ(out.Text(), "-\n0>1!2.\n-1\n.\n");
 
     struct Case {
         const char* text;
@@ -366,7 +362,7 @@ TEST(ObjectFormatTest, DroppedShortPathTakesNoDependencyNumber) {
     RMemoryStream out;
     WriteCompList(out, list.head);
     WriteDependencies(out, &list.head);
-    const std::string text = Written(out);
+    const std::string text = out.Text();
     EXPECT_NE(text.find("-\n0>1.\n-1\n.\n"), std::string::npos) << text;
 
     ChainOwner back;
@@ -387,7 +383,7 @@ TEST(ObjectFormatTest, DroppedShortPathTakesNoDependencyNumber) {
 TEST(ObjectFormatTest, SectionNames) {
     RMemoryStream out;
     WriteSectionName(out, "OBJECTLIST");
-    EXPECT_EQ(Written(out), "%%OBJECTLIST\n");
+    EXPECT_EQ(out.Text(), "%%OBJECTLIST\n");
     RMemoryStream in("junk line\n%%DEPENDENCY\n-\n");
     char name[32];
     ReadSectionName(in, name, 31);

@@ -30,14 +30,10 @@ std::string Golden(const char* name) {
     return ss.str();
 }
 
-std::string Detached(RMemoryStream& s) {
-    return s.Text();
-}
-
 std::string Written(GraphComp& c) {
     RMemoryStream s;
     c.Write(s);
-    return Detached(s);
+    return s.Text();
 }
 
 // A bare definition as stroke files hold it: the header (read outside any
@@ -267,7 +263,7 @@ TEST(StrkDefCompTest, ListReaderBuildsAndKeepsStrokeDefinitions) {
     EXPECT_NE(def->Art(), nullptr);
     RMemoryStream out;
     WriteCompList(out, head);
-    EXPECT_EQ(Detached(out), list);
+    EXPECT_EQ(out.Text(), list);
     DeleteCompChain(&head);
 }
 
