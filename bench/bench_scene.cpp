@@ -4,7 +4,7 @@
 #include <cmath>
 #include <random>
 
-#include "drawing/stroke_outline.h"
+#include "drawing/geom/stroke_outline.h"
 #include "render/pen_brush.h"
 #include "render/raster.h"
 

@@ -5,8 +5,8 @@
 #include <cairo.h>
 
 #include "bench/bench_scene.h"
-#include "drawing/path_point.h"
-#include "drawing/stroke_outline.h"
+#include "drawing/geom/path_point.h"
+#include "drawing/geom/stroke_outline.h"
 #include "render/xbmp.h"
 
 namespace bench {

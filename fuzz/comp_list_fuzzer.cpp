@@ -13,10 +13,10 @@
 #include "core/failure_frames.h"
 #include "core/memory_manager.h"
 #include "core/memory_stream.h"
-#include "drawing/definitions.h"
-#include "drawing/grad_def.h"
-#include "drawing/graph_comp.h"
-#include "drawing/object_format.h"
+#include "drawing/format/definitions.h"
+#include "drawing/model/grad_def.h"
+#include "drawing/model/graph_comp.h"
+#include "drawing/format/object_format.h"
 #include "drawing/seams.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "core/failure_frames.h"
 #include "core/memory_manager.h"
 #include "core/memory_stream.h"
-#include "drawing/named_color.h"
-#include "drawing/paint_color.h"
+#include "drawing/color/named_color.h"
+#include "drawing/color/paint_color.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/memory_manager.h"
 #include "core/memory_stream.h"
 #include "core/tagged_text.h"
-#include "drawing/tagged_attr.h"
+#include "drawing/format/tagged_attr.h"
 
 namespace {
 

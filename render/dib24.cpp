@@ -3,7 +3,7 @@
 #include <new>
 
 #include "core/failure_frames.h"
-#include "drawing/color_model.h"
+#include "drawing/color/color_model.h"
 #include "drawing/seams.h"
 #include "render/color_cube.h"
 #include "render/packed_dib.h"

@@ -20,8 +20,8 @@
 #include <memory>
 #include <string>
 
-#include "drawing/named_color.h"
-#include "drawing/transform_store.h"
+#include "drawing/color/named_color.h"
+#include "drawing/geom/transform_store.h"
 #include "platform/winapi/winapi.h"
 
 struct xPen;

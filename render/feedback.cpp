@@ -1,8 +1,8 @@
 #include "render/feedback.h"
 
-#include "drawing/flatten.h"
-#include "drawing/runtime_heap.h"
-#include "drawing/view_mapping.h"
+#include "drawing/geom/flatten.h"
+#include "drawing/geom/runtime_heap.h"
+#include "drawing/geom/view_mapping.h"
 #include "render/drawing_resources.h"
 #include "render/port.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "drawing/float_point.h"
+#include "drawing/geom/float_point.h"
 
 struct xPen;
 

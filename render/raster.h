@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "drawing/float_point.h"
+#include "drawing/geom/float_point.h"
 #include "platform/winapi/winapi.h"
 #include "render/gradient_ramp.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/failure_frames.h"
-#include "drawing/fuzzy_zero.h"
+#include "drawing/geom/fuzzy_zero.h"
 #include "drawing/seams.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "drawing/path_point.h"
-#include "drawing/runtime_heap.h"
+#include "drawing/geom/path_point.h"
+#include "drawing/geom/runtime_heap.h"
 
 namespace bezierform {
 // Split every emitted cubic at its middle.

@@ -4,7 +4,7 @@
 
 #include "core/failure_frames.h"
 #include "core/memory_stream.h"
-#include "drawing/anchor_list.h"
+#include "drawing/geom/anchor_list.h"
 #include "drawing/seams.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "drawing/arc_length.h"
-#include "drawing/runtime_heap.h"
+#include "drawing/geom/arc_length.h"
+#include "drawing/geom/runtime_heap.h"
 #include "drawing/tests/curve_reference.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/failure_frames.h"
-#include "drawing/color_model.h"
+#include "drawing/color/color_model.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "core/memory_manager.h"
 #include "core/memory_stream.h"
-#include "drawing/color_model.h"
-#include "drawing/named_color.h"
+#include "drawing/color/color_model.h"
+#include "drawing/color/named_color.h"
 
 template <class Write>
 std::string WrittenText(Write&& write) {

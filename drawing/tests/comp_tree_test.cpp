@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "drawing/comp_list.h"
-#include "drawing/group_comp.h"
-#include "drawing/path_comp.h"
+#include "drawing/model/comp_list.h"
+#include "drawing/model/group_comp.h"
+#include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
-#include "drawing/view_transform.h"
+#include "drawing/geom/view_transform.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "drawing/curve_fit.h"
-#include "drawing/runtime_heap.h"
+#include "drawing/geom/curve_fit.h"
+#include "drawing/geom/runtime_heap.h"
 #include "drawing/seams.h"
 #include "drawing/tests/curve_reference.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "drawing/float_point.h"
+#include "drawing/geom/float_point.h"
 
 namespace curve_reference {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "drawing/dash.h"
-#include "drawing/runtime_heap.h"
+#include "drawing/geom/dash.h"
+#include "drawing/geom/runtime_heap.h"
 
 namespace {
 

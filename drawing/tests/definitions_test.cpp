@@ -7,16 +7,16 @@
 
 #include "core/failure_frames.h"
 #include "core/memory_stream.h"
-#include "drawing/definitions.h"
-#include "drawing/grad_def.h"
-#include "drawing/graph_comp.h"
-#include "drawing/group_comp.h"
-#include "drawing/map_defn.h"
-#include "drawing/named_store.h"
-#include "drawing/object_format.h"
-#include "drawing/path_comp.h"
+#include "drawing/format/definitions.h"
+#include "drawing/model/grad_def.h"
+#include "drawing/model/graph_comp.h"
+#include "drawing/model/group_comp.h"
+#include "drawing/model/map_defn.h"
+#include "drawing/model/named_store.h"
+#include "drawing/format/object_format.h"
+#include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
-#include "drawing/strk_def_comp.h"
+#include "drawing/model/strk_def_comp.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "drawing/device_range.h"
-#include "drawing/flatten.h"
-#include "drawing/runtime_heap.h"
-#include "drawing/view_mapping.h"
+#include "drawing/geom/device_range.h"
+#include "drawing/geom/flatten.h"
+#include "drawing/geom/runtime_heap.h"
+#include "drawing/geom/view_mapping.h"
 
 namespace {
 

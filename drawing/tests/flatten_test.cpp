@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "drawing/flatten.h"
-#include "drawing/runtime_heap.h"
+#include "drawing/geom/flatten.h"
+#include "drawing/geom/runtime_heap.h"
 #include "drawing/tests/curve_reference.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "core/failure_frames.h"
 #include "core/memory_stream.h"
-#include "drawing/grad_def.h"
-#include "drawing/group_comp.h"
+#include "drawing/model/grad_def.h"
+#include "drawing/model/group_comp.h"
 #include "drawing/tests/colour_test_support.h"
 #include "render/raster.h"
 #include "render/tests/render_fixture.h"

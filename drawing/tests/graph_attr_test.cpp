@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/memory_stream.h"
-#include "drawing/grad_def.h"
-#include "drawing/graph_attr.h"
-#include "drawing/map_defn.h"
-#include "drawing/paint.h"
+#include "drawing/model/grad_def.h"
+#include "drawing/model/graph_attr.h"
+#include "drawing/model/map_defn.h"
+#include "drawing/model/paint.h"
 #include "drawing/seams.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "core/failure_frames.h"
 #include "core/memory_stream.h"
 #include "core/safe_save.h"
-#include "drawing/color_model.h"
-#include "drawing/named_color.h"
+#include "drawing/color/color_model.h"
+#include "drawing/color/named_color.h"
 #include "drawing/tests/colour_test_support.h"
 
 namespace {

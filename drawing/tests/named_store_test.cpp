@@ -11,8 +11,8 @@
 #include "core/memory_stream.h"
 #include "core/safe_save.h"
 #include "core/seams.h"
-#include "drawing/grad_def.h"
-#include "drawing/named_store.h"
+#include "drawing/model/grad_def.h"
+#include "drawing/model/named_store.h"
 #include "drawing/seams.h"
 #include "drawing/tests/colour_test_support.h"
 

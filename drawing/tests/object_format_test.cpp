@@ -10,13 +10,13 @@
 
 #include "core/failure_frames.h"
 #include "core/memory_stream.h"
-#include "drawing/clone.h"
-#include "drawing/group_comp.h"
-#include "drawing/object_format.h"
-#include "drawing/object_header.h"
-#include "drawing/path_check.h"
-#include "drawing/path_comp.h"
-#include "drawing/rect_comp.h"
+#include "drawing/model/clone.h"
+#include "drawing/model/group_comp.h"
+#include "drawing/format/object_format.h"
+#include "drawing/format/object_header.h"
+#include "drawing/model/path_check.h"
+#include "drawing/model/path_comp.h"
+#include "drawing/model/rect_comp.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "core/failure_frames.h"
 #include "core/memory_stream.h"
-#include "drawing/color_model.h"
-#include "drawing/named_color.h"
-#include "drawing/paint_color.h"
+#include "drawing/color/color_model.h"
+#include "drawing/color/named_color.h"
+#include "drawing/color/paint_color.h"
 #include "drawing/tests/colour_test_support.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "core/failure_frames.h"
-#include "drawing/path_check.h"
-#include "drawing/path_comp.h"
-#include "drawing/runtime_heap.h"
+#include "drawing/model/path_check.h"
+#include "drawing/model/path_comp.h"
+#include "drawing/geom/runtime_heap.h"
 
 namespace {
 

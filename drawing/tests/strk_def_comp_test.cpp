@@ -12,14 +12,14 @@
 #include "core/memory_manager.h"
 #include "core/memory_stream.h"
 #include "core/seams.h"
-#include "drawing/graph_attr.h"
-#include "drawing/group_comp.h"
-#include "drawing/map_defn.h"
-#include "drawing/object_format.h"
-#include "drawing/path_comp.h"
+#include "drawing/model/graph_attr.h"
+#include "drawing/model/group_comp.h"
+#include "drawing/model/map_defn.h"
+#include "drawing/format/object_format.h"
+#include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
-#include "drawing/strk_def_comp.h"
-#include "drawing/view_transform.h"
+#include "drawing/model/strk_def_comp.h"
+#include "drawing/geom/view_transform.h"
 
 namespace {
 

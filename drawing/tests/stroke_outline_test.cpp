@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "drawing/runtime_heap.h"
-#include "drawing/stroke_outline.h"
-#include "drawing/view_mapping.h"
+#include "drawing/geom/runtime_heap.h"
+#include "drawing/geom/stroke_outline.h"
+#include "drawing/geom/view_mapping.h"
 #include "platform/winapi/winapi_testing.h"
 #include "render/pen_brush.h"
 #include "render/port.h"

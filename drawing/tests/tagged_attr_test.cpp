@@ -1,4 +1,4 @@
-#include "drawing/tagged_attr.h"
+#include "drawing/format/tagged_attr.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <random>
 
 #include "core/failure_frames.h"
-#include "drawing/runtime_heap.h"
-#include "drawing/transform_store.h"
-#include "drawing/view_mapping.h"
+#include "drawing/geom/runtime_heap.h"
+#include "drawing/geom/transform_store.h"
+#include "drawing/geom/view_mapping.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/failure_frames.h"
-#include "drawing/fuzzy_zero.h"
-#include "drawing/runtime_heap.h"
-#include "drawing/sine_table.h"
-#include "drawing/transform_store.h"
+#include "drawing/geom/fuzzy_zero.h"
+#include "drawing/geom/runtime_heap.h"
+#include "drawing/geom/sine_table.h"
+#include "drawing/geom/transform_store.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/failure_frames.h"
 #include "drawing/seams.h"
-#include "drawing/transform_text.h"
+#include "drawing/geom/transform_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "drawing/view_mapping.h"
+#include "drawing/geom/view_mapping.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <random>
 
-#include "drawing/runtime_heap.h"
-#include "drawing/xidgeom.h"
+#include "drawing/geom/runtime_heap.h"
+#include "drawing/geom/xidgeom.h"
 
 namespace {
 

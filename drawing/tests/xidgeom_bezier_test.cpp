@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "drawing/runtime_heap.h"
-#include "drawing/xidgeom.h"
+#include "drawing/geom/runtime_heap.h"
+#include "drawing/geom/xidgeom.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "drawing/seams.h"
-#include "drawing/xidgeom.h"
+#include "drawing/geom/xidgeom.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "drawing/comp_list.h"
-#include "drawing/flatten.h"
-#include "drawing/group_comp.h"
-#include "drawing/path_comp.h"
-#include "drawing/runtime_heap.h"
-#include "drawing/view_mapping.h"
-#include "drawing/view_transform.h"
+#include "drawing/model/comp_list.h"
+#include "drawing/geom/flatten.h"
+#include "drawing/model/group_comp.h"
+#include "drawing/model/path_comp.h"
+#include "drawing/geom/runtime_heap.h"
+#include "drawing/geom/view_mapping.h"
+#include "drawing/geom/view_transform.h"
 #include "render/drawing_resources.h"
 #include "render/tests/render_fixture.h"
 

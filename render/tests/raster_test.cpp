@@ -3,7 +3,7 @@
 
 #include "core/failure_frames.h"
 #include "render/clip.h"
-#include "drawing/device_range.h"
+#include "drawing/geom/device_range.h"
 #include "render/packed_dib.h"
 #include "render/tests/render_fixture.h"
 

@@ -1,0 +1,52 @@
+// MapDefn: a Flexbone stroke applied to a path or a clone: the stroke
+// definition (not owned), the per-object mapping parameters, the stroke-width
+// anchors and the cached result chain of the mapping (owned).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "drawing/geom/anchor_list.h"
+#include "drawing/geom/float_point.h"
+
+class GraphComp;
+class RStream;
+class StrkDefComp;
+
+class MapDefn {
+public:
+    // Quality levels of cached results.
+    static constexpr std::int32_t kNoLevel = -1;
+    static constexpr std::int32_t kFinalLevel = 128;
+
+    // Empty cache, depth 0, dirty, no level, no anchors. With a template:
+    // its handle point, twist, shape and definition, and a copy of its
+    // anchors. Without: twist and shape 0, no definition, handle point unset.
+    explicit MapDefn(const MapDefn* templ = nullptr);
+    ~MapDefn();
+    MapDefn(const MapDefn&) = delete;
+    MapDefn& operator=(const MapDefn&) = delete;
+
+    // Deletes every component of the result chain; the chain becomes empty.
+    void ClearCache();
+    // The level the view scale calls for, or kNoLevel when the cached one
+    // may stay.
+    std::int32_t ChooseLevel(double scale) const;
+    // Takes the result chain made at a level (the old chain is deleted).
+    void SetCache(GraphComp* first, std::int32_t atLevel);
+
+    void Write(RStream& stream) const;
+    void Read(RStream& stream);
+
+    bool HasStroke() const { return strokeDef != nullptr; }
+
+    GraphComp* cachedResult = nullptr;  // owned chain (next links)
+    std::unique_ptr<AnchorList> anchors;
+    FloatPoint swPoint = gNoPoint;
+    float twist = 0.0f;
+    float shape = 0.0f;
+    std::uint16_t nestingDepth = 0;
+    std::uint8_t dirty = 1;
+    StrkDefComp* strokeDef = nullptr;
+    std::int32_t level = kNoLevel;
+};

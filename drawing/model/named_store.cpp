@@ -1,0 +1,380 @@
+#include "drawing/model/named_store.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "core/rstring.h"
+#include "core/failure_frames.h"
+#include "core/file_stream.h"
+#include "core/safe_save.h"
+#include "drawing/format/definitions.h"
+#include "drawing/geom/device_range.h"
+#include "drawing/model/grad_def.h"
+#include "drawing/model/graph_comp.h"
+#include "drawing/seams.h"
+
+namespace {
+
+constexpr std::size_t kCapacityStep = 20;
+
+int Fold(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+
+// A key carrying only a name, for lookups by name.
+class NameKey final : public NamedDef {
+public:
+    explicit NameKey(const char* name) : name_(name) {}
+    std::unique_ptr<NamedDef> Clone() const override { return nullptr; }
+    const char* GetName() const override { return name_; }
+    bool IsUsedBy(const GraphComp&) const override { return false; }
+
+private:
+    const char* name_ = nullptr;
+};
+
+// The default gradient of an empty library.
+std::unique_ptr<GradDef> MakeWhiteToBlack() {
+    std::unique_ptr<PaintColor[]> colors(new PaintColor[2]);
+    std::unique_ptr<GradientStop[]> stops(new GradientStop[2]);
+    colors[0] = PaintColor::FromRGB(255, 255, 255);
+    colors[1] = PaintColor::FromRGB(0, 0, 0);
+    stops[0] = GradientStop{0.0f, 0.5f};
+    stops[1] = GradientStop{1.0f, 0.5f};
+    std::unique_ptr<GradDef> gradient(new GradDef(0, 2, std::move(colors), std::move(stops)));
+    gradient->SetName("White To Black");
+    return gradient;
+}
+
+StrokeStore gStrokeStoreObject;
+
+}  // namespace
+
+GradientStore* gGradientStore = nullptr;
+PatternStore* gPatternStore = nullptr;
+StrokeStore* gStrokeStore = &gStrokeStoreObject;
+
+// ---- NamedDef
+
+void NamedDef::DefaultUpdateUser(ViewTransform* view, GraphComp& component) {
+    seam::InvalidateArea(view, component.GetDeviceBounds(view), false);
+}
+
+void NamedDef::UpdateUserInvalidating(ViewTransform* view, GraphComp& component) {
+    component.InvalidateBounds();
+    DefaultUpdateUser(view, component);
+}
+
+std::int32_t StringCompareNoCase(const char* first, const char* second) {
+    if (!first) first = "";
+    if (!second) second = "";
+    for (;; ++first, ++second) {
+        if (*first == '\0' && *second == '\0') return 0;
+        if (*first == '\0') return -1;
+        if (*second == '\0') return 1;
+        const int a = Fold(*first);
+        const int b = Fold(*second);
+        if (a != b) return b - a;
+    }
+}
+
+// ---- NamedStore
+
+NamedStore::NamedStore(const char* fileName) {
+    bool ok = true;
+    fileName_ = CopyCText(fileName, ok);  // no name when the copy fails
+}
+
+NamedStore::~NamedStore() { FreeItems(); }
+
+RStream& NamedStore::Read(RStream& stream, DocumentId) { return stream; }
+RStream& NamedStore::Write(RStream& stream, DocumentId) { return stream; }
+
+void NamedStore::FreeItems() {
+    std::vector<NamedDef*> items;
+    items.swap(items_);
+    cursor_ = 0;
+    for (NamedDef* item : items) delete item;
+}
+
+void NamedStore::Grow() {
+    if (items_.size() < items_.capacity()) return;
+    items_.reserve((items_.size() / kCapacityStep + 1) * kCapacityStep);
+}
+
+void NamedStore::Shrink() {
+    const std::size_t wanted = (items_.size() / kCapacityStep + 1) * kCapacityStep;
+    if (items_.capacity() > wanted + kCapacityStep) {
+        std::vector<NamedDef*> smaller;
+        smaller.reserve(wanted);
+        smaller.assign(items_.begin(), items_.end());
+        items_.swap(smaller);
+    }
+}
+
+void NamedStore::InsertBefore(const NamedDef* existing, NamedDef* item) {
+    Grow();
+    std::size_t at = items_.size();
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i] == existing) {
+            at = i;
+            break;
+        }
+    }
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), item);
+    if (static_cast<std::int32_t>(at) <= cursor_) ++cursor_;
+}
+
+void NamedStore::Remove(const NamedDef* item) {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i] != item) continue;
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (static_cast<std::int32_t>(i) < cursor_) --cursor_;
+        Shrink();
+        return;
+    }
+}
+
+bool NamedStore::Add(NamedDef* item) {
+    if (!item) return false;
+    const NamedDef* found = Find(*item, item->owner);
+    if (found && found->owner == item->owner) return false;
+    const NamedDef* before = nullptr;
+    for (NamedDef* e : items_) {
+        if (StringCompareNoCase(e->GetName(), item->GetName()) <= 0) {
+            before = e;
+            break;
+        }
+    }
+    InsertBefore(before, item);
+    return true;
+}
+
+NamedDef* NamedStore::Add(std::unique_ptr<NamedDef> item) {
+    if (!item || !Add(item.get())) return nullptr;
+    return item.release();
+}
+
+NamedDef* NamedStore::First(DocumentId document) {
+    cursor_ = 0;
+    filter_ = document;
+    return Next();
+}
+
+NamedDef* NamedStore::Next() {
+    const auto count = static_cast<std::int32_t>(items_.size());
+    if (cursor_ < 0 || cursor_ >= count) return nullptr;
+    const std::int32_t start = cursor_;
+    const char* name = items_[static_cast<std::size_t>(start)]->GetName();
+    std::int32_t end = start + 1;
+    while (end < count && StringCompareNoCase(items_[static_cast<std::size_t>(end)]->GetName(), name) == 0) ++end;
+    NamedDef* own = nullptr;
+    NamedDef* shared = nullptr;
+    for (std::int32_t i = start; i < end; ++i) {
+        NamedDef* item = items_[static_cast<std::size_t>(i)];
+        if (!own && item->owner == filter_) own = item;
+        if (!shared && item->owner == 0) shared = item;
+    }
+    cursor_ = end;
+    if (own) return own;
+    if (shared) return shared;
+    return items_[static_cast<std::size_t>(start)];
+}
+
+NamedDef* NamedStore::Find(const NamedDef& key, DocumentId document) {
+    for (NamedDef* item = First(document); item; item = Next()) {
+        const std::int32_t order = StringCompareNoCase(item->GetName(), key.GetName());
+        if (order == 0) return item;
+        if (order < 0) return nullptr;
+    }
+    return nullptr;
+}
+
+NamedDef* NamedStore::FindName(const char* name, DocumentId document) {
+    const NameKey key(name);
+    return Find(key, document);
+}
+
+GradDef* NamedStore::FindGradDef(const char* name, DocumentId document) {
+    if (!name) return nullptr;
+    if (document == 0) document = seam::CurrentDocumentId();
+    return dynamic_cast<GradDef*>(FindName(name, document));
+}
+
+NamedDef* NamedStore::FindOrCopyShared(NamedDef* item, DocumentId document) {
+    if (!item || item->owner == 0 || item->owner == document) return item;
+    NamedDef* found = Find(*item, document);
+    if (found && found->owner == document) return found;
+    std::unique_ptr<NamedDef> copy = item->Clone();
+    if (!copy) return item;
+    copy->owner = 0;
+    NamedDef* added = Add(std::move(copy));
+    // A shared item of that name already there: that one is the shared copy.
+    return added ? added : (found && found->owner == 0 ? found : item);
+}
+
+void NamedStore::RemoveDocument(DocumentId document) {
+    std::vector<NamedDef*> kept;
+    std::vector<NamedDef*> gone;
+    for (NamedDef* item : items_) (item->owner == document ? gone : kept).push_back(item);
+    items_.swap(kept);
+    cursor_ = 0;
+    Shrink();
+    for (NamedDef* item : gone) delete item;
+}
+
+void NamedStore::Purge() {
+    std::vector<NamedDef*> kept;
+    std::vector<NamedDef*> gone;
+    for (NamedDef* item : items_) (item->IsWritten() ? gone : kept).push_back(item);
+    items_.swap(kept);
+    cursor_ = 0;
+    Shrink();
+    for (NamedDef* item : gone) delete item;
+}
+
+void NamedStore::ClearMarks() {
+    for (NamedDef* item : items_) item->ClearWritten();
+}
+
+void NamedStore::WriteLibrary(RStream& stream) { Write(stream, 0); }
+
+void NamedStore::Load() {
+    if (!HasLibraryFormat() || !fileName_ || fileName_[0] == '\0') return;
+    RGuarded(
+        [&] {
+            RFileStream stream(fileName_.get(), RStream::kModeRead | RStream::kModeNoCreate, kFileStreamBufferSize);
+            unreadTail_.clear();
+            pendingEntry_ = -1;
+            RGuarded([&] { Read(stream, 0); }, [&](RFailureFrame&) {});
+            if (pendingEntry_ < 0) return;
+            // Keep the text from the unreadable entry on, so that a save writes it back.
+            stream.Seek(pendingEntry_, 0);
+            char buffer[4096];
+            for (;;) {
+                stream.Read(buffer, sizeof buffer);
+                const std::int32_t n = stream.LastCount();
+                if (n > 0) unreadTail_.append(buffer, static_cast<std::size_t>(n));
+                if (n <= 0 || stream.AtEnd()) break;
+            }
+            pendingEntry_ = -1;
+        },
+        [&](RFailureFrame&) { pendingEntry_ = -1; });
+}
+
+void NamedStore::SaveOrRaise() {
+    if (!HasLibraryFormat() || !fileName_ || fileName_[0] == '\0') return;
+    SaveFileSafely(fileName_.get(), [&](const char* newFile) {
+        RFileStream stream(newFile, RStream::kModeWrite, kFileStreamBufferSize);
+        WriteLibrary(stream);
+        if (stream.HasError()) RaiseError(-36, 0);
+        stream.Close();
+    });
+}
+
+void NamedStore::Save() {
+    RGuarded([&] { SaveOrRaise(); },
+             [&](RFailureFrame& frame) {
+                 std::fprintf(stderr, "Library %s not saved (error %d); the old file is kept\n",
+                              fileName_ ? fileName_.get() : "", frame.error);
+             });
+}
+
+// ---- The gradient store
+
+GradientStore::~GradientStore() {
+    Save();
+    FreeItems();
+}
+
+RStream& GradientStore::Read(RStream& stream, DocumentId document) { return ReadGradientStore(*this, stream, document); }
+
+RStream& GradientStore::Write(RStream& stream, DocumentId document) {
+    return WriteGradientStore(*this, stream, document);
+}
+
+void GradientStore::WriteEntries(RStream& stream, DocumentId document) {
+    for (NamedDef* item = First(document); item; item = Next()) {
+        if (item->owner != document && item->owner != 0) continue;
+        stream.WriteCString("Gradation");
+        stream.WriteCString("\n");
+        static_cast<GradDef*>(item)->Write(stream);
+    }
+}
+
+void GradientStore::WriteLibrary(RStream& stream) {
+    if (stream.HasError()) return;
+    WriteEntries(stream, 0);
+    // The unread rest begins with the entry that stopped the reader and carries its own end.
+    if (unreadTail_.empty()) {
+        stream.WriteCString(".");
+        stream.WriteCString("\n");
+    } else {
+        stream.Write(unreadTail_.data(), static_cast<std::int32_t>(unreadTail_.size()));
+    }
+}
+
+RStream& WriteGradientStore(GradientStore& store, RStream& stream, DocumentId document) {
+    if (stream.HasError()) return stream;
+    store.WriteEntries(stream, document);
+    stream.WriteCString(".");
+    stream.WriteCString("\n");
+    return stream;
+}
+
+RStream& ReadGradientStore(GradientStore& store, RStream& stream, DocumentId document) {
+    while (!stream.HasError()) {
+        std::int32_t entryStart = -1;
+        RTryCatch([&] { entryStart = stream.Tell(); });
+        store.pendingEntry_ = entryStart;
+        char word[24] = {};
+        stream.ReadWord(word, sizeof word);
+        if (std::strcmp(word, "Gradation") != 0) {
+            // The end mark, or the end of the data: nothing is left unread.
+            if (std::strcmp(word, ".") == 0 || (word[0] == '\0' && stream.AtEnd())) store.pendingEntry_ = -1;
+            break;
+        }
+        std::unique_ptr<GradDef> gradient(new GradDef());
+        // A damaged entry ends the reading like a stream error (and is kept for the save).
+        if (!gradient->Read(stream) || stream.HasError()) break;
+        gradient->owner = document;
+        const NamedDef* found = store.Find(*gradient, document);
+        if (!(found && document != 0 && found->owner == 0)) store.Add(std::unique_ptr<NamedDef>(std::move(gradient)));
+        store.pendingEntry_ = -1;
+    }
+    if (store.Count() == 0 && !stream.HasError()) store.Add(std::unique_ptr<NamedDef>(MakeWhiteToBlack()));
+    return stream;
+}
+
+// ---- The pattern and stroke stores, the globals
+
+PatternStore::~PatternStore() {
+    Save();
+    FreeItems();
+}
+
+StrokeStore::~StrokeStore() { Clear(); }
+
+void StartDefinitionStores(const char* gradientFile, const char* patternFile) {
+    delete gGradientStore;
+    gGradientStore = new GradientStore(gradientFile);
+    gGradientStore->Load();
+    delete gPatternStore;
+    gPatternStore = new PatternStore(patternFile);
+    gPatternStore->Load();
+}
+
+void FinishDefinitionStores() {
+    delete gGradientStore;
+    gGradientStore = nullptr;
+    delete gPatternStore;
+    gPatternStore = nullptr;
+    gStrokeStore->Clear();
+    FreeAnonymousGradients();
+}
+
+void ClearAllDefinitionMarks() {
+    if (gPatternStore) gPatternStore->ClearMarks();
+    if (gGradientStore) gGradientStore->ClearMarks();
+    gStrokeStore->ClearMarks();
+}

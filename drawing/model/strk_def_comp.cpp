@@ -1,0 +1,287 @@
+#include "drawing/model/strk_def_comp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "core/rstring.h"
+#include "core/failure_frames.h"
+#include "core/memory_manager.h"
+#include "core/memory_stream.h"
+#include "core/stream.h"
+#include "drawing/geom/fuzzy_zero.h"
+#include "drawing/model/group_comp.h"
+#include "drawing/model/map_defn.h"
+#include "drawing/format/object_header.h"
+#include "drawing/seams.h"
+#include "drawing/geom/view_mapping.h"
+
+namespace seam {
+ReloadStrokeArtFn ReloadStrokeArtSlot = nullptr;
+}  // namespace seam
+
+namespace {
+
+constexpr float kHitTolerance = 3.0f;
+constexpr float kMinParameter = 0.01f;
+constexpr float kMaxParameter = 100.0f;
+constexpr float kMaxWidth = 100.0f;
+// What a body without the at-sign line stands for (clamped to kMinParameter).
+constexpr float kParameterWithoutLine = 0.0001f;
+constexpr std::int32_t kBodyFractionDigits = 8;
+constexpr std::int32_t kNameWordLimit = 80;
+
+// The component's text form.
+std::string WrittenText(GraphComp& component) {
+    RMemoryStream stream;
+    component.Write(stream);
+    return stream.Text();
+}
+
+// A name read in the older single-word form may hold a "}", which would end
+// the braced form early and leave the rest of the body unreadable. Such a
+// name is written as the word it was read from.
+bool NeedsWordForm(const char* name) {
+    if (!name || !std::strchr(name, '}') || name[0] == '{') return false;
+    const std::size_t n = std::strlen(name);
+    if (n > static_cast<std::size_t>(kNameWordLimit)) return false;
+    for (const char* p = name; *p; ++p)
+        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') return false;
+    return true;
+}
+
+std::int16_t Clamp16(std::int32_t v) { return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767)); }
+
+}  // namespace
+
+StrkDefComp::StrkDefComp(float ax, float ay, float bx, float by, GraphComp* artChain, const GraphAttr* attributes,
+                         const TransformHandle* t)
+    : RectComp(ax, ay, bx, by, attributes, t) {
+    attr.typeCode = comptype::kStrokeDef;
+    if (artChain) art_ = new GroupComp(artChain, nullptr, nullptr, false);
+}
+
+StrkDefComp::StrkDefComp(const GraphAttr& header) : RectComp(0, 0, 0, 0, &header, nullptr) {
+    attr.typeCode = comptype::kStrokeDef;
+}
+
+StrkDefComp::StrkDefComp(const StrkDefComp& other)
+    : RectComp(other),
+      mode(other.mode),
+      reservedWord(other.reservedWord),
+      aspect(other.aspect),
+      aspectAsRead(other.aspectAsRead),
+      parameter(other.parameter),
+      width(other.width),
+      unusedWord(other.unusedWord),
+      hashFlag(other.hashFlag) {
+    owner = other.owner;
+    markFlags = other.markFlags & kWrittenMark;
+    frameTransform.CopyFrom(other.frameTransform);
+    // A text that cannot be copied leaves the copy without it; no failure
+    // reaches the caller.
+    bool ok = true;
+    name_ = CopyCText(other.name_.get(), ok);
+    fileName_ = CopyCText(other.fileName_.get(), ok);
+    if (other.art_) {
+        std::unique_ptr<GraphComp> copy = other.art_->Duplicate(0.0);
+        art_ = static_cast<GroupComp*>(copy.release());
+    }
+}
+
+StrkDefComp::~StrkDefComp() { DeleteArt(); }
+
+std::unique_ptr<NamedDef> StrkDefComp::Clone() const {
+    std::unique_ptr<StrkDefComp> copy;
+    RGuarded([&] { copy = std::make_unique<StrkDefComp>(*this); },
+             [&](RFailureFrame& frame) {
+                 if (frame.error != -108) RaiseError(frame.error, frame.message);
+             });
+    if (!copy) return nullptr;
+    copy->owner = 0;
+    copy->markFlags = 0;
+    return copy;
+}
+
+bool StrkDefComp::IsUsedBy(const GraphComp& component) const {
+    const MapDefn* mapping = component.attr.StrokeMapping();
+    return mapping && mapping->strokeDef == this;
+}
+
+void StrkDefComp::UpdateUser(ViewTransform* view, GraphComp& component) {
+    NamedDef::UpdateUserInvalidating(view, component);
+}
+
+void StrkDefComp::DeleteArt() {
+    delete art_;
+    art_ = nullptr;
+}
+
+void StrkDefComp::SetArt(GroupComp* art) {
+    if (art == art_) return;
+    DeleteArt();
+    art_ = art;
+}
+
+void StrkDefComp::SetName(const char* name) {
+    bool ok = true;
+    std::unique_ptr<char[]> copy = CopyCText(name, ok);
+    if (ok) name_ = std::move(copy);
+}
+
+void StrkDefComp::SetFileName(const char* fileName) {
+    bool ok = true;
+    std::unique_ptr<char[]> copy = CopyCText(fileName, ok);
+    if (ok) fileName_ = std::move(copy);
+}
+
+RStream& StrkDefComp::Write(RStream& stream) {
+    RectComp::Write(stream);
+    FractionDigitsScope digits(stream, kBodyFractionDigits);
+    if (NeedsWordForm(name_.get())) {
+        stream.WriteCString(name_.get());
+        stream.WriteCString(" ");
+    } else {
+        stream.WriteCString("{");
+        if (name_) stream.WriteCString(name_.get());
+        stream.WriteCString("} ");
+    }
+    stream.WriteLong(mode);
+    stream.WriteCString(" ");
+    stream.WriteFloat(aspect);
+    stream.WriteCString("\n");
+    frameTransform.Write(stream);
+    // Left out only when reading would give the same values without it: a
+    // width outside 0..100 (read as 10) and a parameter of at most 0.01. The
+    // ends 0 and 100 are kept by the reader, so their line is written.
+    const bool defaultLine = (width < 0.0f || width > kMaxWidth) && parameter <= kMinParameter;
+    if (!defaultLine) {
+        stream.WriteCString("@");
+        stream.WriteFloat(width);
+        stream.WriteCString(" ");
+        stream.WriteFloat(parameter);
+        stream.WriteCString("\n");
+    }
+    if (hashFlag == 0) stream.WriteCString("#");
+    if (art_) {
+        stream.WriteCString("+\n");
+        art_->Write(stream);
+    } else {
+        stream.WriteCString(".\n");
+    }
+    return stream;
+}
+
+RStream& StrkDefComp::Read(RStream& stream) {
+    RectComp::Read(stream);
+    RectComp::ComputeBounds();
+    GraphAttr defaults = GraphAttr::NoFill();
+    defaults.typeCode = comptype::kStrokeDef;
+    attr.Assign(defaults);
+    attr.typeCode = comptype::kStrokeDef;
+    parameterTable.reset();
+    parameterCount = 0;
+    parameterAux = nullptr;
+    DeleteArt();
+    WordLimitScope limit(stream, kNameWordLimit);
+
+    name_.reset();
+    char c = stream.SkipBlanks();
+    if (c != 0) stream.Unread(c);
+    if (c == '{') {
+        ReadBracedName(stream, name_);
+    } else {
+        char word[kNameWordLimit + 1] = {};
+        stream.ReadWord(word, sizeof(word));
+        if (std::strcmp(word, "%V2") != 0 && std::strcmp(word, "$") != 0) SetName(word);
+    }
+
+    mode = stream.ReadLong();
+    aspect = static_cast<float>(stream.ReadDouble());
+    aspectAsRead = aspect;
+    frameTransform.Read(stream);
+
+    c = stream.SkipBlanks();
+    if (c == '@') {
+        width = static_cast<float>(stream.ReadDouble());
+        parameter = static_cast<float>(stream.ReadDouble());
+        c = stream.SkipBlanks();
+    } else {
+        width = kDefaultWidth;
+        parameter = kParameterWithoutLine;
+    }
+    // Written as a range test so that NaN is out of range too.
+    if (!(width >= 0.0f && width <= kMaxWidth)) width = kDefaultWidth;
+    if (!(parameter >= kMinParameter && parameter <= kMaxParameter)) parameter = kMinParameter;
+
+    if (c == '#') {
+        hashFlag = 0;
+        c = stream.SkipBlanks();
+    } else {
+        hashFlag = 1;
+    }
+
+    if (c == '+') {
+        GraphAttr header;
+        header.ReadHeader(stream);
+        if ((header.typeCode & ~comptype::kStrokedBit) != comptype::kGroup) AlertMsg("StrkDefComp read failed");
+        header.typeCode = comptype::kGroup;
+        art_ = new GroupComp(nullptr, &header, nullptr, false);
+        art_->Read(stream);
+    }
+    return stream;
+}
+
+void StrkDefComp::ComputeBounds() {
+    RectComp::ComputeBounds();
+    // The art of a named definition is rebuilt from its stroke file; without
+    // a file, or nothing to reload it, it would be gone for good.
+    if (name_ && fileName_ && seam::ReloadStrokeArtSlot) DeleteArt();
+}
+
+bool StrkDefComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, int hitMode, PathHit*) {
+    if (!(hitMode & 1) || !view) return false;
+    const FloatPoint p = DeviceToObject(*view, transform, DevicePoint16{Clamp16(x), Clamp16(y)});
+    // The reader keeps the corners as written; the rules want them ordered.
+    const float left = std::min(x0, x1), right = std::max(x0, x1);
+    const float bottom = std::min(y0, y1), top = std::max(y0, y1);
+    const float t = kHitTolerance;
+    const float middleY = (bottom + top) / 2.0f;
+    const float quarterX = 0.75f * left + 0.25f * right;
+    const float threeQuarterX = 0.25f * left + 0.75f * right;
+    const float quarterY = 0.25f * bottom + 0.75f * top;
+    const bool insideX = left < p.x && p.x < right;
+    const bool insideY = bottom < p.y && p.y < top;
+    if ((std::fabs(p.x - left) < t || std::fabs(p.x - right) < t) && insideY) return true;
+    if ((std::fabs(p.y - bottom) < t || std::fabs(p.y - top) < t) && insideX) return true;
+    if (std::fabs(p.y - middleY) < t && quarterX < p.x && p.x < threeQuarterX) return true;
+    if (std::fabs(p.x - quarterX) < t && middleY < p.y && p.y < quarterY) return true;
+    return false;
+}
+
+std::unique_ptr<GraphComp> StrkDefComp::Duplicate(double offset) const {
+    auto copy = std::make_unique<StrkDefComp>(*this);
+    if (!IsFuzzyZero(offset, gFuzzy3e9))
+        copy->transform.Translate(static_cast<float>(offset), static_cast<float>(offset));
+    return copy;
+}
+
+void StrkDefComp::DebugPrint() {
+    if (art_) {
+        art_->DebugPrint();
+        return;
+    }
+    AlertMsg("`%s': No paths defined yet", name_ ? name_.get() : "");
+}
+
+bool StrkDefComp::SameDefinition(const StrkDefComp& other) const {
+    if (StringCompareNoCase(name_.get(), other.name_.get()) != 0) return false;
+    if (!frameTransform.Equals(other.frameTransform)) return false;
+    if (!IsFuzzyZero(static_cast<double>(aspect) - other.aspect, gFuzzy5e10)) return false;
+    if (!IsFuzzyZero(static_cast<double>(width) - other.width, gFuzzy5e10)) return false;
+    if (!art_ || !other.art_) return !art_ && !other.art_;
+    // The text form is the one full description of a component tree.
+    return WrittenText(*art_) == WrittenText(*other.art_);
+}

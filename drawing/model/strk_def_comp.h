@@ -1,0 +1,101 @@
+// StrkDefComp: the box that defines a Flexbone stroke. A rectangle that owns
+// the example art (a group) the stroke engine bends along every path the
+// stroke is applied to, the frame transform from the definition's unit space
+// onto the box, the stroke's parameters, its name and the stroke file it came
+// from. It is also a named definition, kept in the stroke store.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "drawing/model/named_store.h"
+#include "drawing/model/rect_comp.h"
+
+class GroupComp;
+
+namespace seam {
+// Reloads the art of a definition from its stroke file (answers whether it
+// did). Until the stroke files can be read nothing is installed, and a
+// definition never gives up art that nothing could bring back.
+using ReloadStrokeArtFn = bool (*)(class StrkDefComp& definition);
+extern ReloadStrokeArtFn ReloadStrokeArtSlot;
+}  // namespace seam
+
+class StrkDefComp : public RectComp, public NamedDef {
+public:
+    static constexpr float kDefaultWidth = 10.0f;
+    static constexpr float kDefaultParameter = 2.0f;
+
+    // The box, attributes and transform as a rectangle; the art a new group
+    // of the chain (nil: no art); owner 0, unmarked, identity frame; no name,
+    // no file; width 10, parameter 2.
+    StrkDefComp(float x0, float y0, float x1, float y1, GraphComp* artChain, const GraphAttr* attributes,
+                const TransformHandle* transform);
+    // A definition built on a header's attributes, to read its body into
+    // (no art).
+    explicit StrkDefComp(const GraphAttr& header);
+    // Everything but the engine's tables and the links; the art duplicated;
+    // owner and written mark kept. A name or file name that cannot be copied
+    // is left nil.
+    StrkDefComp(const StrkDefComp& other);
+    ~StrkDefComp() override;
+
+    // ---- NamedDef ----
+    std::unique_ptr<NamedDef> Clone() const override;
+    const char* GetName() const override { return name_.get(); }
+    // The component's attributes apply this stroke.
+    bool IsUsedBy(const GraphComp& component) const override;
+    void UpdateUser(ViewTransform* view, GraphComp& component) override;
+
+    // ---- GraphComp ----
+    std::size_t Size() const override { return sizeof(StrkDefComp); }
+    // The rectangle's body, then the name line, the frame transform, the
+    // width line, the hash marker and the art.
+    RStream& Write(RStream& stream) override;
+    RStream& Read(RStream& stream) override;
+    // The rectangle's bounds; a named definition then gives up its art when
+    // it can be reloaded (seam::ReloadStrokeArtSlot).
+    void ComputeBounds() override;
+    // Mode bit 0: the box's edges, its middle line and its quarter line.
+    bool HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, int mode, PathHit* out) override;
+    std::unique_ptr<GraphComp> Duplicate(double offset) const override;
+    void DebugPrint() override;
+    // The box's own definitions, then those its art uses (a box in a
+    // document's list needs them to read back).
+    RStream& WriteDefinitions(RStream& stream, DocumentId document) override;
+    void MarkDefinitions(DocumentId document) override;
+
+    // Equal names, frame transforms, aspects (fuzzy) and art.
+    bool SameDefinition(const StrkDefComp& other) const;
+    void DeleteArt();
+    // Copies (nil clears); the old text stays when the copy cannot be made.
+    void SetName(const char* name);
+    void SetFileName(const char* fileName);
+    const char* FileName() const { return fileName_.get(); }
+    GroupComp* Art() const { return art_; }
+    // Takes the group (the old art deleted).
+    void SetArt(GroupComp* art);
+
+    TransformHandle frameTransform;
+    // The engine's tables: never copied or written; cleared when read.
+    std::unique_ptr<std::uint8_t[]> parameterTable;
+    std::int32_t parameterCount = 0;
+    void* parameterAux = nullptr;
+    std::int32_t mode = 0;
+    std::uint32_t reservedWord = 0;
+    float aspect = 0.0f;
+    float aspectAsRead = 0.0f;
+    float parameter = kDefaultParameter;
+    float width = kDefaultWidth;
+    std::uint32_t unusedWord = 0;
+    // 0: written as "#".
+    std::uint32_t hashFlag = 0;
+
+private:
+    std::unique_ptr<char[]> fileName_;
+    std::unique_ptr<char[]> name_;
+    GroupComp* art_ = nullptr;
+};
+
+// The stroke definition a named definition is, or nil.
+inline StrkDefComp* AsStrokeDefinition(NamedDef* item) { return dynamic_cast<StrkDefComp*>(item); }
