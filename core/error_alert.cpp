@@ -6,6 +6,8 @@
 #include "core/rstring.h"
 #include "core/seams.h"
 
+constinit RString63 FailureParameterText;
+
 namespace {
 
 constexpr std::uint32_t kErrorRangesType = FourCharCode("RERR");

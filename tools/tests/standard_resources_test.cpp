@@ -201,4 +201,21 @@ TEST_F(CompiledResources, AlertsShowTheTextsTheyAreChosenFor) {
     }
 }
 
+TEST_F(CompiledResources, EveryFrameworkErrorHasATextAndAnExplanation) {
+    for (std::int16_t code : {-30010, -20023, -45}) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(ErrorText(code, 128).empty());
+        EXPECT_FALSE(ErrorText(code, 129).empty());
+    }
+}
+
+// Alert 187 shows a message as it stands.
+TEST_F(CompiledResources, TheMessageAlertShowsItsText) {
+    std::vector<Item> items = Items(187);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, "OK");
+    EXPECT_EQ(items[1].type, 8);
+    EXPECT_EQ(items[1].text, "^0");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/failure_frames.h"
 #include "core/file_stream.h"
+#include "framework/documents/mac_dialog.h"
 #include "framework/platform/file_types.h"
 #include "platform/winapi/winapi.h"
 
@@ -248,6 +249,33 @@ void RTestPort::PutPixel(std::int16_t h, std::int16_t v, const RColorRGB16& colo
     if (target_) target_->SetColorAt(h - origin_.h, v - origin_.v, color);
 }
 
+// ---- RTestDialogTemplate ---------------------------------------------------------------
+
+std::int16_t RTestDialogTemplate::Run(bool modal) {
+    record_.log.push_back(modal ? "run modal" : "run modeless");
+    record_.itemTexts.clear();
+    for (std::int16_t i = 1; i <= dialog_.ItemCount(); ++i)
+        record_.itemTexts.emplace_back(dialog_.Item(i)->text.CStr());
+    if (platform_.dialogRunFailure != 0) {
+        const std::int16_t error = platform_.dialogRunFailure;
+        platform_.dialogRunFailure = 0;
+        RaiseError(error, 0);
+    }
+    if (!modal) return 0;
+    if (platform_.dialogAnswers.empty()) return 1;
+    const std::int16_t answer = platform_.dialogAnswers.front();
+    platform_.dialogAnswers.pop_front();
+    return answer;
+}
+
+void RTestDialogTemplate::Close() { record_.log.push_back("close"); }
+
+void RTestDialogTemplate::SetItemText(std::int16_t item, const RString& text) {
+    record_.log.push_back(Format("set %d %s", item, text.CStr()));
+    if (item >= 1 && static_cast<std::size_t>(item) <= record_.itemTexts.size())
+        record_.itemTexts[static_cast<std::size_t>(item) - 1] = text.CStr();
+}
+
 // ---- RTestFile ---------------------------------------------------------------------------
 
 std::int32_t RTestFile::NameStart() const {
@@ -369,6 +397,13 @@ RFile* RTestFile::NewDataFileSpec() {
 
 namespace {
 
+RDialogTemplate* NewTestDialog(RMacDialog& dialog) {
+    RTestPlatform* platform = RTestPlatform::Current();
+    if (!platform || platform->refuseDialogs) return nullptr;
+    platform->dialogs.emplace_back();
+    return new RTestDialogTemplate(*platform, dialog, platform->dialogs.back());
+}
+
 RPort* NewTestPort() {
     if (RTestPlatform* platform = RTestPlatform::Current()) ++platform->portsMade;
     return new RTestPort;
@@ -396,7 +431,8 @@ std::uint32_t SteppingTicks() {
 }  // namespace
 
 RTestPlatform::RTestPlatform()
-    : port_(seam::NewPlatformPort, NewTestPort),
+    : dialog_(seam::NewPlatformDialog, NewTestDialog),
+      port_(seam::NewPlatformPort, NewTestPort),
       image_(seam::NewPlatformImage, NewTestImage),
       file_(seam::NewPlatformFileSpec, NewTestFile),
       modifiers_(seam::GetModifierKeys, TestModifierKeys),

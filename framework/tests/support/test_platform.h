@@ -3,8 +3,10 @@
 // that puts them into the factory and service slots for the length of a test.
 //
 //     RTestPlatform platform;                 // installs; the destructor restores
+//     platform.dialogAnswers = {2};           // the next modal dialog answers item 2
 //     platform.modifierKeys = 4;              // Alt held
 //     ... code under test ...
+//     platform.dialogs.back()->itemTexts      // what the last dialog was given
 //
 // Later subsystems add the doubles their own code needs here.
 #pragma once
@@ -100,6 +102,35 @@ private:
     RTextStyle font_;
 };
 
+// What a test dialog template was given; the platform keeps it after the
+// template is deleted.
+struct RTestDialogRecord {
+    // The item texts as of the last Run, with the SetItemText calls since.
+    std::vector<std::string> itemTexts;
+    // "run modal", "run modeless", "close", "set 2 text".
+    std::vector<std::string> log;
+    bool deleted = false;
+};
+
+// A dialog template that keeps the item texts it was given and answers Run
+// from the platform's script.
+class RTestPlatform;
+class RTestDialogTemplate final : public RDialogTemplate {
+public:
+    RTestDialogTemplate(RTestPlatform& platform, RMacDialog& dialog, RTestDialogRecord& record)
+        : platform_(platform), dialog_(dialog), record_(record) {}
+    ~RTestDialogTemplate() override { record_.deleted = true; }
+
+    std::int16_t Run(bool modal) override;
+    void Close() override;
+    void SetItemText(std::int16_t item, const RString& text) override;
+
+private:
+    RTestPlatform& platform_;
+    RMacDialog& dialog_;
+    RTestDialogRecord& record_;
+};
+
 // A file specification over the stand-in's file calls and core's file streams.
 class RTestFile final : public RFile {
 public:
@@ -157,11 +188,20 @@ public:
     // The installed platform (nil when none).
     static RTestPlatform* Current();
 
+    // What the next modal dialogs answer, first first; 1 when empty.
+    std::deque<std::int16_t> dialogAnswers;
+    // Raised by the next dialog Run when not 0.
+    std::int16_t dialogRunFailure = 0;
+    // NewPlatformDialog answers nil while set.
+    bool refuseDialogs = false;
     std::uint16_t modifierKeys = 0;
+    // One record per dialog template made, in order.
+    std::deque<RTestDialogRecord> dialogs;
     std::int32_t portsMade = 0;
     std::int32_t filesMade = 0;
 
 private:
+    RSeamOverride<seam::NewPlatformDialogFn> dialog_;
     RSeamOverride<seam::NewPlatformPortFn> port_;
     RSeamOverride<seam::NewPlatformImageFn> image_;
     RSeamOverride<seam::NewPlatformFileSpecFn> file_;
