@@ -302,12 +302,12 @@ public:
             const std::int32_t i = item.node;
             const std::uint8_t type = seg_[i].Type();
             if (item.kind == NodeWalkItem::Kind::kLinePoint) {
-                if (type == 10) {
+                if (type == pointtype::kArcStart) {
                     // An arc drawn straight (or not made): a line to its tangent node.
                     LineTo(Node(i + 1), i);
                     walk.ContinueAt(i + 2);
-                } else if (type == 1 || type == 3 || type == 4 || type == 9 || type == 12) {
-                    EndOfRun(type == 9);
+                } else if (pointtype::EndsRun(type)) {
+                    EndOfRun(type == pointtype::kClosing);
                     if (i < c - 1) p_ = Node(i + 1);
                 } else if (i + 1 < c) {
                     LineTo(Node(i + 1), i);
@@ -479,7 +479,7 @@ private:
             deriv = Add(deriv, d1);
             d1 = Add(d1, d2);
         }
-        if (item.last && (type == 5 || type == 6)) {
+        if (item.last && (type == pointtype::kSplineFirst || type == pointtype::kSplineInner)) {
             // The closing piece of a closed B-spline meets the first node.
             if (pending_) {
                 const FloatPoint g = Normal(FirstEntry());
