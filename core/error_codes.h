@@ -81,5 +81,12 @@ inline constexpr std::int16_t kErrThreadKilled = 1638;
 // a colour table asked for an index colour).
 inline constexpr std::int16_t kErrUnsupported = -30010;
 
+// ---- The application framework and its platform.
+
+// An icon or picture resource that is missing.
+inline constexpr std::int16_t kErrMissingImageResource = -20023;
+// A file that may not be opened with the permission asked for.
+inline constexpr std::int16_t kErrPermissionRefused = -45;
+
 // Later codes join the group of the subsystem that raises them, or start a
 // group of their own here.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/error_alert.h"
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/resource_file.h"
 #include "framework/platform/native_ui.h"
@@ -17,7 +18,7 @@ std::unique_ptr<RResourceHandle> Fetch(std::uint32_t type, std::int16_t id) { re
 void ReadCutString(RResourceDataStream& stream, RString& text) {
     std::uint8_t length = 0;
     stream.ReadByte(length);
-    if (stream.Remaining() < length) RaiseError(-1, 0);
+    if (stream.Remaining() < length) RaiseError(kErrGeneral, 0);
     char bytes[256];
     for (std::int32_t i = 0; i < length; ++i)
         stream.ReadChar(bytes[i]);
@@ -116,7 +117,7 @@ void RMacDialog::ReadItems(std::int16_t listId) {
     stream.ReadBigEndianShort(countLessOne);
     const std::int32_t count = std::int32_t(countLessOne) + 1;
     // The count is trusted only as far as the data can hold that many items.
-    if (std::int64_t(count) * kSmallestItem > stream.Remaining()) RaiseError(-1, 0);
+    if (std::int64_t(count) * kSmallestItem > stream.Remaining()) RaiseError(kErrGeneral, 0);
     const RString* const params[4] = {&params_[0], &params_[1], &params_[2], &FailureParameterText};
     for (std::int32_t n = 1; n <= count; ++n) {
         auto item = std::make_unique<RMacDialogItem>();

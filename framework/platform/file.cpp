@@ -1,6 +1,7 @@
 #include "framework/platform/file.h"
 
 #include "core/error_alert.h"
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/four_char_code.h"
 #include "framework/platform/file_types.h"
@@ -98,7 +99,7 @@ RDirIterator::~RDirIterator() = default;
 void RDirIterator::First(RFile&) {
     filterRecord_ = nullptr;
     if (filterType_.code == FourCharCode("****")) return;
-    if (!gRegisteredFileTypes) RaiseError(-1, 0);
+    if (!gRegisteredFileTypes) RaiseError(kErrGeneral, 0);
     filterRecord_ = gRegisteredFileTypes->FindByType(filterType_);
 }
 

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/rstring.h"
 #include "core/stream.h"
-#include "framework/framework_errors.h"
 #include "framework/platform/image.h"
 
 RPoint gDefaultPortPoint;
 
-void RaisePortUnsupported() { RaiseError(kErrPortUnsupported, 0); }
+void RaisePortUnsupported() { RaiseError(kErrUnsupported, 0); }
 
 RPort::RPort() : viewPoint_(gDefaultPortPoint) {}
 RPort::~RPort() = default;
@@ -153,7 +153,7 @@ void RPort::DrawImageAligned(RImage& image, const RRect16& rect, const RRect16& 
         DrawImageAt(image, RPoint16{rect.left, rect.top}, mode);
         return;
     }
-    if (alignment != 1) RaiseError(-1, 0);
+    if (alignment != 1) RaiseError(kErrGeneral, 0);
     const std::int32_t width = std::int32_t(rect.right) - rect.left;
     const std::int32_t height = std::int32_t(rect.bottom) - rect.top;
     const std::int32_t left = frame.left + (std::int32_t(frame.right) - frame.left - width) / 2;

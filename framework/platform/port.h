@@ -2,7 +2,7 @@
 // platform/shell.h for the rules of the abstract platform classes).
 //
 // The port is the one class whose unsupported operations raise -30010
-// (kErrPortUnsupported) instead of -3, both with message 0. It implements
+// (kErrUnsupported) instead of -3, both with message 0. It implements
 // core's RRectPort, so rectangle regions draw through it.
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/resource_file.h"
 #include "framework/seams.h"
@@ -43,7 +44,7 @@ void RTextStyle::ReadTextStyleData(const std::uint8_t* data, std::int32_t size) 
     std::uint16_t points = 0;
     std::uint8_t length = 0;
     stream.ReadByte(style).SkipBytes(1).ReadBigEndianShort(points).SkipBytes(6).ReadByte(length);
-    if (stream.Remaining() < length) RaiseError(-1, 0);
+    if (stream.Remaining() < length) RaiseError(kErrGeneral, 0);
     const std::int32_t kept = length < kMaxFontName ? length : kMaxFontName;
     char name[kMaxFontName + 1] = {};
     for (std::int32_t i = 0; i < kept; ++i)

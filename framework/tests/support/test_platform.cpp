@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/file_stream.h"
 #include "framework/documents/mac_dialog.h"
@@ -31,7 +32,7 @@ RTestPlatform* gCurrentPlatform = nullptr;
 
 void RTestImage::Allocate(std::int16_t depth, std::int32_t width, std::int32_t height, bool) {
     if (depth != 1 && depth != 8 && depth != 32) RaisePortUnsupported();
-    if (width < 0 || height < 0 || width > 4096 || height > 4096) RaiseError(-108, 0);
+    if (width < 0 || height < 0 || width > 4096 || height > 4096) RaiseError(kErrNoMemory, 0);
     depth_ = depth;
     width_ = width;
     height_ = height;
@@ -52,12 +53,12 @@ void RTestImage::GetColorTable(RColorRGB16* colors, std::int16_t& count) {
 }
 
 void RTestImage::GetColorEntry(RColorRGB16& color, std::int16_t index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= colors_.size()) RaiseError(-1, 0);
+    if (index < 0 || static_cast<std::size_t>(index) >= colors_.size()) RaiseError(kErrGeneral, 0);
     color = colors_[static_cast<std::size_t>(index)];
 }
 
 void RTestImage::SetColorEntry(std::int16_t index, const RColorRGB16& color) {
-    if (index < 0 || static_cast<std::size_t>(index) >= colors_.size()) RaiseError(-1, 0);
+    if (index < 0 || static_cast<std::size_t>(index) >= colors_.size()) RaiseError(kErrGeneral, 0);
     colors_[static_cast<std::size_t>(index)] = color;
 }
 
@@ -305,11 +306,11 @@ void RTestFile::Assign(const RFile& other) {
 void RTestFile::CloseStream() { stream_.reset(); }
 
 void RTestFile::Create() {
-    if (CreateEmptyFile(path_.CStr()) != 0) RaiseError(-36, 0);
+    if (CreateEmptyFile(path_.CStr()) != 0) RaiseError(kErrIO, 0);
 }
 
 void RTestFile::Delete() {
-    if (!DeleteFileA(path_.CStr()) && Exists()) RaiseError(-36, 0);
+    if (!DeleteFileA(path_.CStr()) && Exists()) RaiseError(kErrIO, 0);
 }
 
 RFileStream* RTestFile::OpenStream(std::int32_t bufferSize, std::int16_t access) {
@@ -318,7 +319,7 @@ RFileStream* RTestFile::OpenStream(std::int32_t bufferSize, std::int16_t access)
                          : access == 2 ? RStream::kModeWrite
                                        : RStream::kModeRead | RStream::kModeNoCreate;
     RGuarded([&] { stream_ = std::make_unique<RFileStream>(path_.CStr(), mode, bufferSize); },
-             [&](RFailureFrame&) { RaiseError(-36, 0); });
+             [&](RFailureFrame&) { RaiseError(kErrIO, 0); });
     return stream_.get();
 }
 
@@ -332,10 +333,10 @@ bool RTestFile::Exists() {
 std::int32_t RTestFile::GetSize() {
     HANDLE handle = nullptr;
     std::int32_t size = 0;
-    if (OpenFileHandle(path_.CStr(), 1, &handle) != 0) RaiseError(-36, 0);
+    if (OpenFileHandle(path_.CStr(), 1, &handle) != 0) RaiseError(kErrIO, 0);
     const std::int16_t error = GetFileSizeOf(handle, &size);
     CloseFileHandle(handle);
-    if (error != 0) RaiseError(-36, 0);
+    if (error != 0) RaiseError(kErrIO, 0);
     return size;
 }
 
@@ -369,7 +370,7 @@ bool RTestFile::SameFile(RFile& other) {
 }
 
 void RTestFile::Rename(const RString& path) {
-    if (!MoveFileExA(path_.CStr(), path.CStr(), MOVEFILE_REPLACE_EXISTING)) RaiseError(-36, 0);
+    if (!MoveFileExA(path_.CStr(), path.CStr(), MOVEFILE_REPLACE_EXISTING)) RaiseError(kErrIO, 0);
     path_ = path;
 }
 
