@@ -23,6 +23,12 @@ constinit RHostSuites* gRuns = nullptr;
 
 RThread* CurrentThreadOrNil() { return gThreadManager ? gThreadManager->CurrentThread() : nullptr; }
 
+// A buffer goes back to the allocator inside a frame of its own; a failure
+// while freeing is swallowed (a module must never see one, nor a destructor).
+void FreeBufferBlock(void* block) {
+    RGuarded([&] { MemFree(block); }, [](RFailureFrame&) {});
+}
+
 }  // namespace
 
 // ---- HostHandle ------------------------------------------------------------------------
@@ -122,8 +128,7 @@ RHostSuites::~RHostSuites() {
             break;
         }
     }
-    // Buffers on this list are live blocks of the allocator: freeing cannot fail.
-    for (void* buffer : liveBuffers_) MemFree(buffer);
+    for (void* buffer : liveBuffers_) FreeBufferBlock(buffer);
 }
 
 RHostSuites* RHostSuites::CurrentRun() {
@@ -144,7 +149,7 @@ std::int16_t RHostSuites::AllocateBuffer(std::int32_t size, FormatBufferId* id) 
                 run->liveBuffers_.push_back(block);
             },
             [&](RFailureFrame&) {
-                if (block) MemFree(block);
+                if (block) FreeBufferBlock(block);
                 block = nullptr;
             });
     }
@@ -164,7 +169,7 @@ void RHostSuites::FreeBuffer(FormatBufferId id) {
         auto found = std::find(run->liveBuffers_.begin(), run->liveBuffers_.end(), id);
         if (found == run->liveBuffers_.end()) continue;
         run->liveBuffers_.erase(found);
-        MemFree(id);
+        FreeBufferBlock(id);
         return;
     }
 }
