@@ -2,11 +2,17 @@
 
 #include <cstring>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "imaging/host_suites.h"
 #include "imaging/image_resources.h"
-#include "imaging/pending_error_codes.h"
 #include "platform/winapi/winapi.h"
+
+// The results of the records' header are the program's error codes.
+static_assert(kFormatResultStopped == kErrFormatStopped && kFormatResultReadFailed == kErrFormatReadFailed &&
+              kFormatResultWriteFailed == kErrFormatWriteFailed && kFormatResultDiskFull == kErrDiskFull &&
+              kFormatResultIO == kErrIO && kFormatResultEndOfFile == kErrEndOfData &&
+              kFormatResultNoMemory == kErrNoMemory && kFormatResultBadParameters == kErrPlugInBadParameters);
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/memory_manager.h"
 #include "core/threads.h"
-#include "imaging/pending_error_codes.h"
 #include "platform/winapi/winapi.h"
 
 namespace {

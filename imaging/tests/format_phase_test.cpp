@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/error_alert.h"
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/four_char_code.h"
 #include "core/resource_file.h"
@@ -61,7 +62,7 @@ public:
         describedRows = record.imageSize.v;
         vResSeen = record.imageVRes;
         channelFour = names.Get(4) ? names.Get(4)->CStr() : "";
-        if (refuse) RaiseError(-1, 0x12345678);
+        if (refuse) RaiseError(kErrGeneral, 0x12345678);
     }
     void TakeBuffer(FormatRecord& record) override {
         ++buffers;
@@ -135,7 +136,7 @@ TEST(FormatPhase, FailingStepsInEveryPhase) {
                 // Write phases ask for one buffer after start.
                 if (!reading && step == RFormatStep::kStart) record.data = record.redLUT;
                 if (step == RFormatStep::kContinue) record.data = nullptr;
-                if (step == failing && (step != RFormatStep::kContinue || continues == 1)) result = -36;
+                if (step == failing && (step != RFormatStep::kContinue || continues == 1)) result = kErrIO;
                 if (step == RFormatStep::kFinish && !reading && failing == RFormatStep::kContinue) result = 77;
             };
             CountingHooks hooks;
@@ -151,7 +152,7 @@ TEST(FormatPhase, FailingStepsInEveryPhase) {
             if (!reading && failing == RFormatStep::kContinue)
                 expected.push_back(FormatSelector(phase, RFormatStep::kFinish));
             EXPECT_EQ(script.called, expected) << what;
-            EXPECT_EQ(outcome.error, -36) << what;
+            EXPECT_EQ(outcome.error, kErrIO) << what;
             EXPECT_EQ(outcome.message, static_cast<std::int32_t>(0xFFFF189D)) << what;
             EXPECT_EQ(outcome.revertInfo, options) << what;
             EXPECT_EQ(hooks.described, reading && failing >= RFormatStep::kContinue ? 1 : 0) << what;
@@ -208,7 +209,7 @@ TEST(FormatPhase, ReadRuns) {
         EXPECT_EQ(hooks.describedRows, 12) << c.what;
         EXPECT_EQ(hooks.vResSeen, 0x012C0000) << c.what;  // the resources override the record
         EXPECT_EQ(hooks.channelFour, "Mask") << c.what;
-        EXPECT_EQ(outcome.error, c.refuse ? -1 : 0) << c.what;
+        EXPECT_EQ(outcome.error, c.refuse ? kErrGeneral : 0) << c.what;
         EXPECT_EQ(outcome.message, c.refuse ? 0x12345678 : 0) << c.what;
         EXPECT_EQ(outcome.revertInfo, nullptr) << c.what;
         EXPECT_EQ(pixels[0], c.buffersTaken ? 0x42 : 0) << c.what;
@@ -255,7 +256,7 @@ TEST(FormatPhase, WriteRunsFillEveryRequestedBuffer) {
 // run cleans up, raises the same failure, and sends no further selector.
 std::int32_t gProgressCalls = 0;
 void KilledProgress(std::int32_t, std::int32_t) {
-    if (++gProgressCalls == 2) RaiseError(1638, 0x00420001);
+    if (++gProgressCalls == 2) RaiseError(kErrThreadKilled, 0x00420001);
 }
 
 TEST(FormatPhase, AFailureFromACallbackUnwindsThroughTheModule) {
@@ -283,7 +284,7 @@ TEST(FormatPhase, AFailureFromACallbackUnwindsThroughTheModule) {
         RFormatRunParams params;
         params.progressProc = KilledProgress;
         const RunOutcome outcome = RunScript(phase, script, hooks, params);
-        EXPECT_EQ(outcome.error, 1638) << kPhaseNames[p];
+        EXPECT_EQ(outcome.error, kErrThreadKilled) << kPhaseNames[p];
         EXPECT_EQ(outcome.message, 0x00420001) << kPhaseNames[p];
         EXPECT_FALSE(resumed) << kPhaseNames[p];
         EXPECT_EQ(script.called, SelectorsOf(phase, {RFormatStep::kPrepare, RFormatStep::kStart, RFormatStep::kContinue}))
@@ -394,7 +395,7 @@ TEST(FormatPhase, FileBlockAndWindowWord) {
         std::size_t length;
         std::int16_t error;
     };
-    for (const Case& c : {Case{0, 0}, Case{255, 0}, Case{256, -7}}) {
+    for (const Case& c : {Case{0, 0}, Case{255, 0}, Case{256, kErrTooLong}}) {
         BlockCountCheck blocks;
         const std::string path(c.length, 'p');
         Script script;
@@ -435,7 +436,7 @@ TEST(FormatPhase, MissingEntryIsRefused) {
     std::intptr_t dataWord = 0;
     params.dataWord = &dataWord;
     FormatHandle options = nullptr;
-    EXPECT_EQ(RTryCatch([&] { RunFormatPhase(RFormatPhase::kRead, params, hooks, options); }), -5);
+    EXPECT_EQ(RTryCatch([&] { RunFormatPhase(RFormatPhase::kRead, params, hooks, options); }), kErrNilPointer);
 }
 
 // A failed selector's message shows alert 6301 with the error number.
@@ -444,7 +445,7 @@ TEST(FormatPhase, FailureMessageShowsTheErrorNumber) {
     ASSERT_NE(file, nullptr);
     gCurrentResourceFile = file;
     ResetErrorAlertMemory();
-    ShowErrorAlert(-36, kFormatFailureMessage);
+    ShowErrorAlert(kErrIO, kFormatFailureMessage);
     const seam::RShownAlert alert = seam::DefaultLastShownAlert();
     std::unique_ptr<RResourceHandle> alertResource = FetchResource(FourCharCode("ALRT"), kFormatFailureAlert);
     std::unique_ptr<RResourceHandle> items = FetchResource(FourCharCode("DITL"), kFormatFailureAlert);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/memory_manager.h"
 #include "imaging/tests/imaging_test_support.h"
@@ -92,7 +93,7 @@ TEST(HostSuites, GetSizeTellsEveryValue) {
 
     // Resizing is refused and leaves the handle as it was.
     std::memset(*live, 0x11, 40);
-    EXPECT_EQ(handles.setSizeProc(live, 100), -108);
+    EXPECT_EQ(handles.setSizeProc(live, 100), kErrNoMemory);
     EXPECT_EQ(handles.getSizeProc(live), 40);
     EXPECT_EQ((*live)[39], 0x11);
 
@@ -116,7 +117,7 @@ TEST(HostSuites, HostHandleLayout) {
     EXPECT_EQ(NewHostHandle(-1), nullptr);
 }
 
-// Exhaustion is a result: -108 and a null id, null handles; nothing unwinds.
+// Exhaustion is a result: kErrNoMemory and a null id, null handles; nothing unwinds.
 TEST(HostSuites, RefusedAllocationsAnswerWithoutUnwinding) {
     BlockCountCheck blocks;
     RHostSuites suites;
@@ -140,7 +141,7 @@ TEST(HostSuites, RefusedAllocationsAnswerWithoutUnwinding) {
             if (c.armFault) WinTestFailGlobalAlloc(0, 1);
             handle = handles.newProc(c.size);
             WinTestClearGlobalAllocFailures();
-            EXPECT_EQ(result, -108) << c.what;
+            EXPECT_EQ(result, kErrNoMemory) << c.what;
         });
         WinTestClearGlobalAllocFailures();
         EXPECT_EQ(error, 0) << c.what;
@@ -157,7 +158,7 @@ TEST(HostSuites, BufferOutsideAnyRunIsRefused) {
         buffers = *suites.Buffers();
     }
     FormatBufferId id = nullptr;
-    EXPECT_EQ(buffers.allocateProc(16, &id), -108);
+    EXPECT_EQ(buffers.allocateProc(16, &id), kErrNoMemory);
     EXPECT_EQ(id, nullptr);
 }
 
@@ -223,7 +224,7 @@ TEST(HostSuites, OptionsHandleCopies) {
 
     host = NewHostHandle(100000);
     WinTestFailGlobalAlloc(0, 1);
-    EXPECT_EQ(RTryCatch([&] { CopyOptionsHandle(host); }), -108);
+    EXPECT_EQ(RTryCatch([&] { CopyOptionsHandle(host); }), kErrNoMemory);
     WinTestClearGlobalAllocFailures();
     DisposeHostHandle(host);
     EXPECT_EQ(WinTestLiveGlobalBlocks(), globalsBefore);
