@@ -87,11 +87,6 @@ PaintColor OldColour(std::uint32_t rgb) {
 }
 constexpr std::uint32_t kNoPrimColour = 0x2000000;
 
-[[noreturn]] void FailureOccurred() {
-    AlertMsg("Failure occur!!!");
-    RaiseError(0, 0);
-}
-
 void WriteBracedName(RStream& stream, const char* name) {
     stream.WriteCString("{");
     stream.WriteCString(name ? name : "");

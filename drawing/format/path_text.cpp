@@ -21,11 +21,6 @@ namespace {
 // The raw byte after an override's part number: set for a fill paint.
 constexpr char kOverrideFillByte = static_cast<char>(0x80);
 
-[[noreturn]] void FailureOccurred() {
-    AlertMsg("Failure occur!!!");
-    RaiseError(0, 0);
-}
-
 // The example art the colour overrides are keyed by: the top-level chain of
 // the applied stroke definition's art, or nil.
 GraphComp* OverriddenArt(const GraphAttr& attr) {

@@ -12,11 +12,13 @@
 #include "render/port.h"
 #include "render/raster.h"
 
-double gOutlineTurn = 0.0;
-float gOutlineHalfWidth = 0.0f;
-double gOutlineHalfWidthSquared = 0.0;
-
 namespace {
+
+// Module state of the outline being built: one outline at a time, one thread.
+// The turn value of the last two offset vectors a (before) and b (after):
+// a.y * b.x - b.y * a.x, hw^2 times the sine of the turn; positive for a
+// clockwise turn (the left side is outside).
+double gOutlineTurn = 0.0;
 
 // Arcs of joins and caps: the radius limit of arcs above about 181 degrees.
 constexpr double kOutlineArcLimit = 3000.0;
@@ -546,8 +548,6 @@ void StrokeOutline(std::int32_t segmentCount, const std::int32_t* segmentCounts,
     outline.renderer = renderer && renderer->ramp ? renderer : nullptr;
     outline.hw = F(width * 0.5);
     outline.hw2 = double{outline.hw} * outline.hw;
-    gOutlineHalfWidth = outline.hw;
-    gOutlineHalfWidthSquared = outline.hw2;
     if (!nodes || nodeCount <= 0) return;
     if (cap != kCapRound && cap != kCapSquare) cap = kCapButt;
 
