@@ -2,10 +2,14 @@
 // filters, file items and the multiple-file dialog's list.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
+#include <string>
 
 #include "core/error_alert.h"
 #include "core/failure_frames.h"
+#include "core/file_stream.h"
 #include "core/four_char_code.h"
 #include "core/seams.h"
 #include "framework/platform/file.h"
@@ -255,6 +259,37 @@ TEST(MultiFileDialog, ASharedListIsTheCallersAndTheSourceListCountsAsListed) {
     source.FreeAll([](void* item) { delete static_cast<RFileItem*>(item); });
     RDialog separate(&source, nullptr, MakeItem, false);
     EXPECT_NE(&separate.Items(), &source);
+}
+
+// The test platform's file specification works over real files.
+TEST(TestFile, CreatesWritesRenamesAndDeletes) {
+    const std::string base = "/tmp/kestrin-framework-file-" + std::to_string(getpid());
+    std::unique_ptr<RTestFile> file = File((base + ".txt").c_str());
+    EXPECT_FALSE(file->Exists());
+    EXPECT_EQ(file->GetSizeOrZero(), 0);
+    EXPECT_EQ(RTryCatch([&] { file->GetSize(); }), -36);
+    EXPECT_EQ(RTryCatch([&] { file->OpenStream(kFileStreamBufferSize, 1); }), -36);  // reading a missing file
+    file->Create();
+    EXPECT_TRUE(file->Exists());
+    RFileStream* stream = file->OpenStream(kFileStreamBufferSize, 2);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(file->OpenStream(kFileStreamBufferSize, 2), stream);  // one stream at a time
+    stream->Write("hello", 5);
+    file->CloseStream();
+    EXPECT_EQ(file->OpenedStream(), nullptr);
+    EXPECT_EQ(file->GetSize(), 5);
+    file->Rename(RString255((base + ".kst").c_str()));
+    RString255 name;
+    file->GetName(name);
+    EXPECT_EQ(std::string(name.CStr()), "kestrin-framework-file-" + std::to_string(getpid()) + ".kst");
+    std::unique_ptr<RFile> data(file->NewDataFileSpec());
+    RString255 path;
+    data->GetFullPath(path);
+    EXPECT_EQ(std::string(path.CStr()), base + ".DTA");
+    EXPECT_TRUE(file->SameFile(*File((base + ".kst").c_str())));
+    file->Delete();
+    EXPECT_FALSE(file->Exists());
+    EXPECT_EQ(RTryCatch([&] { file->Delete(); }), 0);  // a missing file is no error
 }
 
 }  // namespace
