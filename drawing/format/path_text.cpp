@@ -362,7 +362,7 @@ RStream& PathComp::Read(RStream& stream) {
                 w.factor = static_cast<float>(stream.ReadDouble());
                 pairs.push_back(w);
             }
-            SetWidthProfile(count, pairs.data());
+            SetWidthProfileAsRead(count, pairs.data());
         }
     }
     if (Peek(stream) == 'm') {

@@ -52,7 +52,8 @@ bool ReadGradientName(RStream& stream, std::unique_ptr<char[]>& name) {
     buffer[length] = '\0';
     bool ok = true;
     name = CopyCText(buffer, ok);
-    return ok;
+    if (!ok) RaiseError(-108, 0);  // a name that cannot be kept is a failed read, not a bad entry
+    return true;
 }
 
 }  // namespace
@@ -207,13 +208,15 @@ bool GradDef::Read(RStream& stream) {
         }
         complete = true;
     });
-    (void)error;  // a stream failure or a failed allocation leaves no stops
+    // Bad text or a stream failure leaves no stops; memory running out is no
+    // fault of the text and goes on to the caller, which would otherwise take
+    // the entry for a damaged one.
+    if (error == -108) RaiseError(error, 0);
     if (!complete || stream.HasError()) return false;
 
     const auto n = static_cast<std::int32_t>(colors.size());
-    std::unique_ptr<PaintColor[]> colorArray(new (std::nothrow) PaintColor[colors.size()]);
-    std::unique_ptr<GradientStop[]> positionArray(new (std::nothrow) GradientStop[positions.size()]);
-    if (!colorArray || !positionArray) return false;
+    std::unique_ptr<PaintColor[]> colorArray(new PaintColor[colors.size()]);
+    std::unique_ptr<GradientStop[]> positionArray(new GradientStop[positions.size()]);
     for (std::int32_t i = 0; i < n; ++i) {
         colorArray[i] = colors[static_cast<std::size_t>(i)];
         positionArray[i] = positions[static_cast<std::size_t>(i)];
@@ -303,26 +306,35 @@ void GradDef::FillDisplayTables() {
     const int depth = gPortStack.depth;
     PushBitmapPort(kRampSize, 8, 1);
     const bool pushed = gPortStack.depth == depth + 1;
-    xBmp* bitmap = pushed ? gCurrentPort.bmp : nullptr;
-    for (std::int32_t k = 0; k < 256; ++k) {
-        const std::uint32_t c = ramp_ ? ramp_[4 * k].ToColorRef(nullptr) : PaintColor::kNoDeviceColor;
-        if (pushed) {
-            PushNewBrush(c, 0, 0);
-            xRectangle(gCurrentPort.deviceContext, 4 * k, 0, 4 * k + 4, 8);
-            PopBrush();
-        }
-        const std::uint32_t r = c & 0xFF;
-        const std::uint32_t g = (c >> 8) & 0xFF;
-        const std::uint32_t b = (c >> 16) & 0xFF;
-        const std::uint32_t c16 = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-        table.colors16[k] = c16 | (c16 << 16);
-        table.colors24[k] = (r << 16) | (g << 8) | b;
-    }
-    if (bitmap && bitmap->HasPixels()) {
-        for (std::int32_t y = 0; y < 8; ++y)
-            std::memcpy(table.pixels + y * kRampSize, bitmap->PixelAddress(0, y), kRampSize);
-    } else {
-        std::memset(table.pixels, 0, sizeof table.pixels);
-    }
+    // A failure while drawing (a brush that cannot be made) takes the port
+    // off again: left on the stack it would fill it for every later push.
+    RGuarded(
+        [&] {
+            xBmp* bitmap = pushed ? gCurrentPort.bmp : nullptr;
+            for (std::int32_t k = 0; k < 256; ++k) {
+                const std::uint32_t c = ramp_ ? ramp_[4 * k].ToColorRef(nullptr) : PaintColor::kNoDeviceColor;
+                if (pushed) {
+                    PushNewBrush(c, 0, 0);
+                    xRectangle(gCurrentPort.deviceContext, 4 * k, 0, 4 * k + 4, 8);
+                    PopBrush();
+                }
+                const std::uint32_t r = c & 0xFF;
+                const std::uint32_t g = (c >> 8) & 0xFF;
+                const std::uint32_t b = (c >> 16) & 0xFF;
+                const std::uint32_t c16 = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+                table.colors16[k] = c16 | (c16 << 16);
+                table.colors24[k] = (r << 16) | (g << 8) | b;
+            }
+            if (bitmap && bitmap->HasPixels()) {
+                for (std::int32_t y = 0; y < 8; ++y)
+                    std::memcpy(table.pixels + y * kRampSize, bitmap->PixelAddress(0, y), kRampSize);
+            } else {
+                std::memset(table.pixels, 0, sizeof table.pixels);
+            }
+        },
+        [&](RFailureFrame& frame) {
+            if (pushed) destroyport();
+            RaiseError(frame.error, frame.message);
+        });
     if (pushed) destroyport();
 }

@@ -195,7 +195,12 @@ RStream& StrkDefComp::Read(RStream& stream) {
     } else {
         char word[kNameWordLimit + 1] = {};
         stream.ReadWord(word, sizeof(word));
-        if (std::strcmp(word, "%V2") != 0 && std::strcmp(word, "$") != 0) SetName(word);
+        if (std::strcmp(word, "%V2") != 0 && std::strcmp(word, "$") != 0) {
+            bool ok = true;
+            name_ = CopyCText(word, ok);
+            // A name that cannot be kept fails the read: written back, the box would lose it.
+            if (!ok) RaiseError(-108, 0);
+        }
     }
 
     mode = stream.ReadLong();
