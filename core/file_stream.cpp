@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/memory_manager.h"
 #include "core/rstring.h"
@@ -70,7 +71,7 @@ std::int16_t OpenFileHandle(const char* name, std::int32_t access, HANDLE* handl
     // opened must not look missing to a caller that would then start afresh
     // and later save over it.
     const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? -43 : -36;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? kErrFileNotFound : kErrIO;
 }
 
 std::int16_t CreateEmptyFile(const char* name) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/error_codes.h"
 #include "core/file_stream.h"
 #include "core/seams.h"
 
@@ -13,8 +14,8 @@ std::int16_t RunOnLibraryFile(const char* path, std::uint32_t mode, std::int32_t
     std::int16_t error = 0;
     RGuarded([&] { stream.reset(new RFileStream(path, reading ? mode | RStream::kModeNoCreate : mode, bufferSize)); },
              [&](RFailureFrame& frame) {
-                 if (!reading || frame.error != -43) RaiseError(frame.error, frame.message);
-                 error = -43;
+                 if (!reading || frame.error != kErrFileNotFound) RaiseError(frame.error, frame.message);
+                 error = kErrFileNotFound;
              });
     if (error) return error;
     body(*stream);

@@ -25,6 +25,7 @@
 #include <functional>
 #include <utility>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/safe_save.h"
 
@@ -46,9 +47,13 @@ void ReportLibraryReadFailure(const char* path, std::int16_t error);
 // Start-up: runs read() and answers 0 when the file was read or is not there,
 // else the failure, reported. The store keeps the answer for SaveLibraryFile.
 // Nothing is allocated outside the guard, so every failure is answered.
+// A silent failure (error 0) is answered as kErrGeneral: whatever stopped the
+// read, the file was not read.
 template <class Read>
 std::int16_t ReadLibraryFile(const char* path, Read&& read) {
-    const std::int16_t error = RTryCatch(std::forward<Read>(read));
+    std::int16_t error = 0;
+    RGuarded(std::forward<Read>(read),
+             [&](RFailureFrame& frame) { error = frame.error != 0 ? frame.error : kErrGeneral; });
     if (error != 0) ReportLibraryReadFailure(path, error);
     return error;
 }

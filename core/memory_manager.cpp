@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/seams.h"
 #include "platform/winapi/winapi.h"
@@ -457,7 +458,7 @@ void CountAllocation() {
         return;
     }
     --gFailCount;
-    RaiseError(-108, 0);
+    RaiseError(kErrNoMemory, 0);
 }
 
 }  // namespace

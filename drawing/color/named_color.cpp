@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "core/error_codes.h"
 #include "core/rstring.h"
 #include "core/failure_frames.h"
 #include "core/library_file.h"
@@ -186,7 +187,7 @@ void NamedColorList::ReadAll(RStream& stream) {
         }
         // A list that cannot grow for want of memory failed to keep what was
         // read; a full one stops at the entry, which is kept with the rest.
-        if (count_ == capacity_ && capacity_ < kMostEntries && !Grow()) RaiseError(-108, 0);
+        if (count_ == capacity_ && capacity_ < kMostEntries && !Grow()) RaiseError(kErrNoMemory, 0);
         if (Add(entry.flag, std::move(entry.name), entry.value) < 0) {
             KeepRest(stream, start);
             return;
@@ -231,7 +232,7 @@ void LoadSpotColorFile(NamedColorList& list, const char* path, SpotColorFileAcce
 void SaveSpotColorFile(const NamedColorList& list, const char* path, SpotColorFileAccess open) {
     SaveLibraryFile(path, list.FileReadFailure(), [&](const char* newFile) {
         if (open(newFile, RStream::kModeWrite, [&](RStream& stream) { list.WriteAll(stream); }) != 0)
-            RaiseError(-36, 0);
+            RaiseError(kErrIO, 0);
     });
 }
 

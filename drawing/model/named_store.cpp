@@ -5,11 +5,11 @@
 #include <cstring>
 #include <new>
 
-#include "core/rstring.h"
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/file_stream.h"
 #include "core/library_file.h"
-#include "drawing/format/definitions.h"
+#include "core/rstring.h"
 #include "drawing/geom/device_range.h"
 #include "drawing/model/grad_def.h"
 #include "drawing/model/graph_comp.h"
@@ -249,7 +249,7 @@ void NamedStore::Load() {
             // A bad entry stops the reader; running out of memory is a failure of the read.
             RGuarded([&] { Read(stream, 0); },
                      [&](RFailureFrame& frame) {
-                         if (frame.error == -108) RaiseError(frame.error, frame.message);
+                         if (frame.error == kErrNoMemory) RaiseError(frame.error, frame.message);
                      });
             if (pendingEntry_ < 0) return;
             // Keep the text from the unreadable entry on, so that a save writes it back.
@@ -271,7 +271,7 @@ void NamedStore::SaveOrRaise() {
     SaveLibraryFile(fileName_.get(), fileReadFailure_, [&](const char* newFile) {
         RunOnLibraryFile(newFile, RStream::kModeWrite, kFileStreamBufferSize, [&](RStream& stream) {
             WriteLibrary(stream);
-            if (stream.HasError()) RaiseError(-36, 0);
+            if (stream.HasError()) RaiseError(kErrIO, 0);
         });
     });
 }
@@ -363,6 +363,8 @@ PatternStore::~PatternStore() {
 
 StrokeStore::~StrokeStore() { Clear(); }
 
+ReleaseStorelessGradientsFn gReleaseStorelessGradients = nullptr;
+
 void StartDefinitionStores(const char* gradientFile, const char* patternFile) {
     // The new stores are made before the old ones go, so that a failure leaves
     // the globals as they were; each old store saves itself before its file is
@@ -383,7 +385,7 @@ void FinishDefinitionStores() {
     delete gPatternStore;
     gPatternStore = nullptr;
     gStrokeStore->Clear();
-    FreeAnonymousGradients();
+    if (gReleaseStorelessGradients) gReleaseStorelessGradients();
 }
 
 void ClearAllDefinitionMarks() {

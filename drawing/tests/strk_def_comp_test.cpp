@@ -199,7 +199,9 @@ TEST(StrkDefCompTest, ANameThatCannotBeCopiedFailsTheRead) {
             MemTestFailAllocations(i, 1);
             const int error = ReadDefinition(text, def);
             MemTestClearAllocationFailures();
-            if (error == 0) EXPECT_NE(def->GetName(), nullptr) << "allocation " << i;
+            if (error == 0) {
+                EXPECT_NE(def->GetName(), nullptr) << "allocation " << i;
+            }
         }
     }
 }
