@@ -44,6 +44,9 @@ void ThroughMemory(const std::uint8_t* data, std::size_t size) {
         std::string input(reinterpret_cast<const char*>(data), size);
         GradientStore store(nullptr);
         ReadText(store, input);
+        // A store that kept nothing (its first entry was bad) writes the empty
+        // library, which reads as the default gradient.
+        if (store.Count() == 0) return;
         std::string once = Written(store);
         GradientStore again(nullptr);
         ReadText(again, once);
@@ -79,6 +82,18 @@ void ThroughTheFile(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > (1u << 16)) return 0;  // an empty buffer takes the length of its text
+    // The first default gradient and the first file set up what later ones
+    // share (the port layer's palette, the stand-in's handle table): both are
+    // made once before blocks are counted.
+    static const bool settled = [] {
+        static const std::uint8_t empty[] = {'.', '\n'};
+        RTryCatch([] {
+            ThroughMemory(empty, sizeof empty);
+            ThroughTheFile(empty, sizeof empty);
+        });
+        return true;
+    }();
+    (void)settled;
     const std::uint64_t before = BlocksInUse();
     RGuarded(
         [&] {

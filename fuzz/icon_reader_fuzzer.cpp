@@ -70,8 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = FuzzFilePath("icon-reader-fuzz", ".DTA");
     if (!PutFuzzFile(path, map.data(), map.size())) return 0;
 
+    // The first icon read and converted sets up what later ones share (the
+    // resource file's and the stand-in's tables, the screen's bitmaps): one is
+    // read before blocks and objects are counted.
+    static const bool settled = [&] {
+        const std::vector<std::uint8_t> sound = rescomp::WriteResourceMap(
+            {{FourCharCode("icl8"), 1, false, "", std::vector<std::uint8_t>(1024, 1)},
+             {FourCharCode("clut"), kIconColorTableId, false, "", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xFF, 0, 0, 0, 0, 0}}});
+        if (PutFuzzFile(path, sound.data(), sound.size())) RGuarded([&] { ReadIcon(path); }, [](RFailureFrame&) {});
+        return PutFuzzFile(path, map.data(), map.size());
+    }();
+    if (!settled) return 0;
+    const long objects = WinTestGetGdiCounts().LiveObjects();  // sets up the stand-in's GDI on its first call
     const std::uint64_t before = BlocksInUse();
-    const long objects = WinTestGetGdiCounts().LiveObjects();
     RGuarded([&] { ReadIcon(path); }, [](RFailureFrame&) {});
     Check(BlocksInUse() == before, "blocks leaked");
     Check(WinTestGetGdiCounts().LiveObjects() == objects, "GDI objects leaked");

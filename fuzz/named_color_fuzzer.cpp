@@ -61,6 +61,13 @@ void ThroughTheFile(const std::string& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > (1u << 20)) return 0;  // an empty buffer takes the length of its text
+    // The first file sets up what later ones share (the stand-in's handle
+    // table): made once before blocks are counted.
+    static const bool settled = [] {
+        RTryCatch([] { ThroughTheFile("(Gold) 1 2 3 4\n\n"); });
+        return true;
+    }();
+    (void)settled;
     const RMemStatistics before = MemGetStatistics();
     RGuarded(
         [&] {
