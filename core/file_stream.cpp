@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/memory_manager.h"
 #include "core/rstring.h"
@@ -65,7 +66,12 @@ void LogDestructorFailure(const char* name, std::int16_t error) {
 std::int16_t OpenFileHandle(const char* name, std::int32_t access, HANDLE* handle) {
     const DWORD rights = access == 3 ? GENERIC_READ | GENERIC_WRITE : access == 2 ? GENERIC_WRITE : GENERIC_READ;
     *handle = CreateFileA(name, rights, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return *handle == INVALID_HANDLE_VALUE ? -43 : 0;
+    if (*handle != INVALID_HANDLE_VALUE) return 0;
+    // Only a file that is not there is -43: a file that exists but cannot be
+    // opened must not look missing to a caller that would then start afresh
+    // and later save over it.
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? kErrFileNotFound : kErrIO;
 }
 
 std::int16_t CreateEmptyFile(const char* name) {
@@ -202,8 +208,15 @@ void RFileStream::DropPutBack(std::int64_t from, std::int32_t n) {
     if (putBackAt_ >= from && putBackAt_ < from + n) putBackAt_ = -1;
 }
 
+void RFileStream::Fail(std::int16_t error) {
+    failure_ = error;
+    RStream::Fail(error);
+}
+
 void RFileStream::Seek(std::int32_t offset, std::int16_t whence) {
     flags_ = 0;
+    // A byte put back belongs to the position it was put back at.
+    putBackAt_ = -1;
     std::int64_t target;
     switch (whence) {
         case 0: target = offset; break;
@@ -322,36 +335,25 @@ void RFileStream::UnbufferedSeek(std::int64_t target) {
 }
 
 void RFileStream::UnbufferedRead(char* bytes, std::int32_t n) {
-    const std::int64_t from = Where();
     std::int32_t count = n;
     const std::int16_t error = ReadFileBytes(handle_, &count, bytes);
     if (error) Fail(error);
     if (count < n) flags_ |= kEndOfData;
-    OverlayPutBack(bytes, from, count);
     lastCount_ = count;
 }
 
 void RFileStream::UnbufferedWrite(const char* bytes, std::int32_t n) {
     const std::int64_t from = Where();
     if (from + n > INT32_MAX) Fail(-36);
-    DropPutBack(from, n);
     if (!WriteAll(handle_, bytes, n)) Fail(-36);
     fileSize_ = std::max(fileSize_, static_cast<std::int32_t>(Where()));
 }
 
-void RFileStream::UnbufferedUnread(char byte) {
+void RFileStream::UnbufferedUnread(char) {
+    // The file pointer moves back; the next read answers the file's byte.
     const std::int64_t at = Where() - 1;
     if (at < 0 || at >= fileSize_) Fail(17002);
-    char there = 0;
-    std::int32_t count = 1;
-    if (!SeekHandle(handle_, at) || ReadFileBytes(handle_, &count, &there) != 0 || !SeekHandle(handle_, at))
-        Fail(-36);
-    if (there != byte) {
-        putBackAt_ = at;
-        putBack_ = byte;
-    } else if (putBackAt_ == at) {
-        putBackAt_ = -1;
-    }
+    if (!SeekHandle(handle_, at)) Fail(-36);
 }
 
 // ---- The rest of the stream's operations -----------------------------------------

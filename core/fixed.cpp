@@ -171,13 +171,17 @@ void UnitOf(const std::int32_t* components, int n, RFixed* length, std::int32_t*
     float sum = 0.0f;
     for (int i = 0; i < n; ++i) sum += static_cast<float>(components[i]) * static_cast<float>(components[i]);
     const float root = std::sqrt(sum);
-    if (length) *length = RFixed(root >= 2147483520.0f ? INT32_MAX : static_cast<std::int32_t>(root));
+    const std::int32_t truncated = root >= 2147483520.0f ? INT32_MAX : static_cast<std::int32_t>(root);
+    if (length) *length = RFixed(truncated);
+    // Divided by the truncated length, as stored: a whole component is never
+    // above the truncated root, so |u| stays within 65,536.
+    const float divisor = static_cast<float>(truncated);
     for (int i = 0; i < n; ++i) {
-        if (root == 0.0f) {
+        if (truncated == 0) {
             unit[i] = 0;
             continue;
         }
-        const float u = static_cast<float>(components[i]) / root * 65536.0f;
+        const float u = static_cast<float>(components[i]) / divisor * 65536.0f;
         unit[i] = static_cast<std::int32_t>(u);  // |u| <= 65,536
     }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/seams.h"
 #include "platform/winapi/winapi.h"
@@ -441,8 +442,39 @@ int MemClassForSize(std::uint32_t n) {
     return static_cast<int>((n - 1) >> (k - 3)) + 4 * k - 16;
 }
 
+namespace {
+
+// The test control's state: constant-initialised, so allocations made by
+// static initialisers of other units find it ready.
+constinit std::uint64_t gAllocationCount = 0;
+constinit std::uint64_t gFailSkip = 0;
+constinit std::uint64_t gFailCount = 0;
+
+void CountAllocation() {
+    ++gAllocationCount;
+    if (gFailCount == 0) return;
+    if (gFailSkip > 0) {
+        --gFailSkip;
+        return;
+    }
+    --gFailCount;
+    RaiseError(kErrNoMemory, 0);
+}
+
+}  // namespace
+
+void MemTestFailAllocations(std::uint64_t skip, std::uint64_t count) {
+    gFailSkip = skip;
+    gFailCount = count;
+}
+
+void MemTestClearAllocationFailures() { MemTestFailAllocations(0, 0); }
+
+std::uint64_t MemTestAllocationCount() { return gAllocationCount; }
+
 void* MemAllocate(std::uint32_t size) {
     if (size == 0) return nullptr;
+    CountAllocation();
     if (size > kLargestSmallBlock) return AllocateLarge(size);
     return AllocateFromClass(MemClassForSize(size));
 }
@@ -489,7 +521,10 @@ std::int16_t MemCreateSizeClass(std::int16_t size) {
     return sizeClass;
 }
 
-void* MemAllocateFromClass(std::int16_t sizeClass) { return AllocateFromClass(sizeClass); }
+void* MemAllocateFromClass(std::int16_t sizeClass) {
+    CountAllocation();
+    return AllocateFromClass(sizeClass);
+}
 
 void MemSetLowMemoryHandler(RLowMemoryHandler handler, void* refcon) {
     gLowMemoryHandler = handler;

@@ -62,6 +62,7 @@ void RMemoryStream::Seek(std::int32_t offset, std::int16_t whence) {
     }
     if (target < 0 || target > size_) Fail(17002);
     cursor_ = start_ + target;
+    putBackAt_ = -1;  // a put-back byte belongs to the position it was put back at
     if (target == size_) flags_ |= kEndOfData;
 }
 

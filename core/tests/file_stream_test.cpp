@@ -125,19 +125,42 @@ TEST_F(FileStream, UnreadAcrossWindowsAndAtTheStart) {
 }
 
 TEST_F(FileStream, UnreadOfAnotherByteNeverReachesTheFile) {
-    Put(Path("f"), "abcdef");
-    for (std::int32_t capacity : {0, 4}) {
-        SCOPED_TRACE(capacity);
+    // A buffered stream reads the put-back byte in its place; an unbuffered
+    // one only moves the file pointer back and reads the file's byte.
+    const struct {
+        std::int32_t capacity;
+        char first;
+    } cases[] = {{4, 'Z'}, {0, 'c'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        Put(Path("f"), "abcdef");
         {
-            RFileStream stream(Path("f").c_str(), kRead | kWrite, capacity);
+            RFileStream stream(Path("f").c_str(), kRead | kWrite, c.capacity);
             stream.Seek(5, 0);
             stream.Write("F", 1);  // the window is dirty
             stream.Seek(3, 0);
             stream.Unread('Z');
-            EXPECT_EQ(stream.ReadChar(), 'Z');
+            EXPECT_EQ(stream.ReadChar(), c.first);
             EXPECT_EQ(stream.ReadChar(), 'd');
         }
         EXPECT_EQ(Contents(Path("f")), "abcdeF");
+    }
+}
+
+TEST_F(FileStream, ASeekDropsAPutBackByte) {
+    Put(Path("f"), std::string(40, 'a'));
+    for (std::int32_t capacity : {0, 8}) {
+        SCOPED_TRACE(capacity);
+        RFileStream stream(Path("f").c_str(), kRead, capacity);
+        stream.Seek(2, 0);
+        stream.Unread('Z');
+        stream.Seek(1, 0);  // back to where the byte was put back
+        EXPECT_EQ(stream.ReadChar(), 'a');
+        stream.Seek(2, 0);
+        stream.Unread('Z');
+        stream.Seek(30, 0);  // a reload of the window
+        stream.Seek(1, 0);
+        EXPECT_EQ(stream.ReadChar(), 'a');
     }
 }
 
@@ -344,7 +367,8 @@ void CheckAgainstModel(const std::string& path, std::int32_t capacity, std::uint
             SCOPED_TRACE(testing::Message() << "capacity " << capacity << " seed " << seed << " step " << step);
             const auto size = static_cast<std::int64_t>(model.data.size());
             switch (below(5)) {
-                case 0: {  // seek
+                case 0: {  // seek: a put-back byte goes
+                    model.putBackAt = -1;
                     const std::int16_t whence = static_cast<std::int16_t>(below(3));
                     const std::int32_t offset = below(size + 40) - 10;
                     const std::int64_t target =
@@ -403,6 +427,7 @@ void CheckAgainstModel(const std::string& path, std::int32_t capacity, std::uint
                     }
                     ASSERT_EQ(error, 0);
                     --model.position;
+                    if (!buffered) break;  // the file pointer only moves back
                     if (model.data[static_cast<std::size_t>(model.position)] != byte) {
                         model.putBackAt = model.position;
                         model.putBack = byte;

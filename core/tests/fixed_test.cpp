@@ -184,6 +184,32 @@ TEST(Fixed, PointsAndVectors) {
     EXPECT_EQ(unit3, RFixedVector3(F(0), F(0), F(1)));
 }
 
+TEST(Fixed, UnitVectorsDivideByTheTruncatedLength) {
+    // Short vectors show it: the length of (1, 1) bits is 1.41 bits, stored as 1.
+    const struct {
+        RFixedPoint vector;
+        std::int32_t length, x, y;
+    } cases[] = {
+        {{RFixed(1), RFixed(1)}, 1, 65536, 65536},
+        {{RFixed(-1), RFixed(1)}, 1, -65536, 65536},
+        {{RFixed(2), RFixed(1)}, 2, 65536, 32768},
+        {{RFixed(3), RFixed(4)}, 5, 39321, 52428},
+    };
+    for (const auto& c : cases) {
+        RFixed length;
+        RFixedPoint unit;
+        c.vector.UnitVector(&length, &unit);
+        EXPECT_EQ(length.value, c.length);
+        EXPECT_EQ(unit.x.value, c.x);
+        EXPECT_EQ(unit.y.value, c.y);
+    }
+    RFixed length;
+    RFixedVector3 unit;
+    RFixedVector3(RFixed(1), RFixed(1), RFixed(1)).UnitVector(&length, &unit);
+    EXPECT_EQ(length.value, 1);
+    EXPECT_EQ(unit, RFixedVector3(RFixed(65536), RFixed(65536), RFixed(65536)));
+}
+
 TEST(Fixed, WindingAngles) {
     RWindingAngle angle;
     const RFixedPoint quarter(RFixed(0), F(1));

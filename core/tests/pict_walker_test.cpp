@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,17 @@ struct Fixture {
     int depth;
     RImageComponentLayout layout;
 };
+
+// GoogleTest prints a parameter it has no printer for as its bytes, padding
+// included, which no one wrote: print the fields.
+void PrintTo(const Fixture& f, std::ostream* out) {
+    *out << f.name << " (depth " << f.depth << ", layout " << f.layout.red << " " << f.layout.green << " "
+         << f.layout.blue << " " << f.layout.pixelStride << ")";
+}
+
+TEST(PictWalkerFixtureTest, PrintsItsFieldsOnly) {
+    EXPECT_EQ(testing::PrintToString(Fixture{"direct32", 32, {2, 1, 0, 4}}), "direct32 (depth 32, layout 2 1 0 4)");
+}
 
 class PictWalkerFixture : public testing::TestWithParam<Fixture> {};
 

@@ -343,9 +343,14 @@ TEST(MemoryStream, UnreadNeverWritesIntoACallersText) {
     b.Unread('X');
     EXPECT_EQ(std::string(buffer, 4), "1234");
     EXPECT_EQ(Rest(b), "X234");
-    b.Seek(0, 0);
+    b.Seek(1, 0);
+    b.Unread('Y');
     b.Write("W", 1);  // a write replaces the byte kept aside
     b.Seek(0, 0);
+    EXPECT_EQ(Rest(b), "W234");
+    b.Seek(1, 0);
+    b.Unread('Y');
+    b.Seek(0, 0);  // a seek drops it
     EXPECT_EQ(Rest(b), "W234");
     b.Seek(3, 0);
     EXPECT_EQ(RTryCatch([&] { b.Write("ab", 2); }), 17002);

@@ -291,7 +291,7 @@ void ReadWidthProfile(RStream& stream, PathLines& lines) {
         w.factor = static_cast<float>(stream.ReadDouble());
         pairs.push_back(w);
     }
-    lines.path.SetWidthProfile(count, pairs.data());
+    lines.path.SetWidthProfileAsRead(count, pairs.data());  // kept in the file's order
 }
 
 // The rest of an old mapping section, up to the next list mark ("+" or ".").

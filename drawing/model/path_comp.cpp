@@ -472,14 +472,18 @@ void PathComp::SetRepeatRecord(const PathRepeat* record) {
     *repeat_ = *record;
 }
 
-void PathComp::SetWidthProfile(std::int32_t count, const WidthPair* pairs) {
+void PathComp::SetWidthProfileAsRead(std::int32_t count, const WidthPair* pairs) {
     width_.Clear();
     widthCount_ = 0;
     if (count < 2 || !pairs) return;
     width_ = MakeOrRaise<WidthPair>(static_cast<std::size_t>(count));
     std::copy(pairs, pairs + count, width_.begin());
-    std::stable_sort(width_.begin(), width_.end(), [](const WidthPair& a, const WidthPair& b) { return a.t < b.t; });
     widthCount_ = count;
+}
+
+void PathComp::SetWidthProfile(std::int32_t count, const WidthPair* pairs) {
+    SetWidthProfileAsRead(count, pairs);
+    std::stable_sort(width_.begin(), width_.end(), [](const WidthPair& a, const WidthPair& b) { return a.t < b.t; });
 }
 
 void PathComp::SetPolylineCache(GeomArray<PathPoint> points, std::int32_t count,

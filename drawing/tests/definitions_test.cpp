@@ -230,6 +230,36 @@ TEST_F(Definitions, StrokeLookupInTheStore) {
     EXPECT_EQ(LoadStrokeFile(*gStrokeStore, "Brush", nullptr), brush);
 }
 
+// A width profile reads back with its pairs in the file's order, out of order
+// as they may be, and is written out the same (the reader used to sort them).
+TEST_F(Definitions, WidthProfilesKeepTheirFileOrder) {
+    GraphAttr header;
+    auto def = std::make_unique<StrkDefComp>(header);
+    def->SetName("Brush");
+    auto* brush = static_cast<StrkDefComp*>(AsStrokeDefinition(gStrokeStore->Add(std::move(def))));
+    ChainOwner chain;
+    auto* path = Triangle();
+    chain.head = path;
+    path->attr.SetStroke(brush);
+    path->SetTypeCode(comptype::kPath);
+    const WidthPair pairs[3] = {{0.75f, 2.0f}, {0.25f, 3.0f}, {0.5f, 1.0f}};
+    path->SetWidthProfileAsRead(3, pairs);
+    const std::string list = List(chain.head);
+    ASSERT_NE(list.find("vwid: 3\n0.75 2 0.25 3 0.5 1 \n"), std::string::npos) << list;
+
+    ChainOwner back;
+    RMemoryStream in(list.c_str());
+    ASSERT_EQ(RTryCatch([&] { ReadComp(in, &back.head, false); }), 0);
+    ASSERT_NE(back.head, nullptr);
+    const auto* read = static_cast<const PathComp*>(back.head);
+    ASSERT_EQ(read->WidthCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(read->WidthProfile()[i].t, pairs[i].t) << i;
+        EXPECT_EQ(read->WidthProfile()[i].factor, pairs[i].factor) << i;
+    }
+    EXPECT_EQ(List(back.head), list);
+}
+
 // A header's stroke name finds the definition in the stroke store; a stroke
 // found nowhere leaves the object without it, and the list still reads.
 TEST_F(Definitions, HeaderStrokesResolveThroughTheStore) {

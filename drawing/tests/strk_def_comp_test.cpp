@@ -182,6 +182,30 @@ TEST(StrkDefCompTest, NameForms) {
     EXPECT_NE(Written(unnamed).find("\n{} 0 0\n"), std::string::npos);
 }
 
+// A name that cannot be kept (memory runs out) fails the read: the box used
+// to read without its name, report success, and lose the name when written.
+TEST(StrkDefCompTest, ANameThatCannotBeCopiedFailsTheRead) {
+    for (const char* nameText : {"s1", "{Wide brush}"}) {
+        SCOPED_TRACE(nameText);
+        const std::string text = Body(nameText, ".\n");
+        const std::uint64_t start = MemTestAllocationCount();
+        {
+            std::unique_ptr<StrkDefComp> def;
+            ASSERT_EQ(ReadDefinition(text, def), 0);
+        }
+        const std::uint64_t count = MemTestAllocationCount() - start;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            std::unique_ptr<StrkDefComp> def;
+            MemTestFailAllocations(i, 1);
+            const int error = ReadDefinition(text, def);
+            MemTestClearAllocationFailures();
+            if (error == 0) {
+                EXPECT_NE(def->GetName(), nullptr) << "allocation " << i;
+            }
+        }
+    }
+}
+
 TEST(StrkDefCompTest, HashMarkerAndArtRoundTrip) {
     auto def = NamedBox();
     def->hashFlag = 0;
