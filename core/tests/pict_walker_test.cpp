@@ -38,7 +38,7 @@ public:
         const std::int64_t bits = depth >= 24 ? std::int64_t{width} * layout_.pixelStride * 8 : std::int64_t{width} * depth;
         rowBytes_ = static_cast<std::int32_t>((bits + 31) / 32 * 4);
         const std::int64_t bytes = std::int64_t{rowBytes_} * height;
-        if (bytes > (1 << 20)) RaiseError(-108, 0);
+        if (bytes > (1 << 20)) RaiseError(kErrNoMemory, 0);
         std::free(pixels_);
         pixels_ = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(bytes)));
         std::memset(pixels_, kFill, static_cast<std::size_t>(bytes));
@@ -515,7 +515,7 @@ TEST(PictWalker, StreamWalkNeedsATargetAndAlignsFromThePictureStart) {
     RPictWalker walker;
     std::vector<std::uint8_t> picture = IndexedPicture();
     RMemoryStream whole(picture.data(), static_cast<std::int32_t>(picture.size()), RStream::kModeRead);
-    EXPECT_EQ(RTryCatch([&] { walker.Walk(whole, nullptr); }), -1);
+    EXPECT_EQ(RTryCatch([&] { walker.Walk(whole, nullptr); }), kErrGeneral);
 
     // The same picture one byte into a stream: even positions count from its start.
     std::vector<std::uint8_t> shifted = {0xAA};

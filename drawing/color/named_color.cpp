@@ -233,7 +233,7 @@ void LoadSpotColorFile(NamedColorList& list, const char* path, SpotColorFileAcce
 void SaveSpotColorFile(const NamedColorList& list, const char* path, SpotColorFileAccess open) {
     SaveFileSafely(path, [&](const char* newFile) {
         if (!open(newFile, RStream::kModeWrite, [&](RStream& stream) { list.WriteAll(stream); }))
-            RaiseError(-36, 0);
+            RaiseError(kErrIO, 0);
     });
 }
 

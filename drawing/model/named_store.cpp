@@ -267,7 +267,7 @@ void NamedStore::SaveOrRaise() {
     SaveFileSafely(fileName_.get(), [&](const char* newFile) {
         RFileStream stream(newFile, RStream::kModeWrite, kFileStreamBufferSize);
         WriteLibrary(stream);
-        if (stream.HasError()) RaiseError(-36, 0);
+        if (stream.HasError()) RaiseError(kErrIO, 0);
         stream.Close();
     });
 }

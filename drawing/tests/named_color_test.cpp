@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/failure_frames.h"
+#include "core/tests/support/failure_testing.h"
 #include "core/memory_stream.h"
 #include "core/safe_save.h"
 #include "drawing/color/color_model.h"
@@ -227,7 +228,7 @@ bool TestFileAccess(const char* path, std::uint32_t mode, const std::function<vo
     const std::size_t half = gAccess.failWriting ? text.size() / 2 : text.size();
     std::fwrite(text.data(), 1, half, file);
     std::fclose(file);
-    if (gAccess.failWriting) RaiseError(-36, 0);
+    if (gAccess.failWriting) RaiseError(kErrIO, 0);
     return true;
 }
 
@@ -277,13 +278,13 @@ TEST_F(SpotColorFile, AFailedSaveKeepsTheOldFile) {
     list.Add(0, "New", 5u);
 
     gAccess.failOpen = true;
-    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, path_.c_str(), TestFileAccess); }), -36);
+    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, path_.c_str(), TestFileAccess); }), kErrIO);
     EXPECT_EQ(FileText(path_), old);
     EXPECT_FALSE(NewFileLeft());
 
     gAccess = FileAccessControl();
     gAccess.failWriting = true;
-    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, path_.c_str(), TestFileAccess); }), -36);
+    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, path_.c_str(), TestFileAccess); }), kErrIO);
     EXPECT_EQ(FileText(path_), old);
     EXPECT_FALSE(NewFileLeft());
 }
@@ -311,7 +312,7 @@ TEST_F(SpotColorFile, StartAndFinishTheProgramsColours) {
     StartNamedColors(path_.c_str(), TestFileAccess);
     gNamedColors->Add(0, "Extra", 1u);
     gAccess.failWriting = true;
-    EXPECT_EQ(RTryCatch([&] { FinishNamedColors(path_.c_str(), TestFileAccess); }), 0);
+    EXPECT_EQ(RaisedBy([&] { FinishNamedColors(path_.c_str(), TestFileAccess); }), kNothingRaised);
     EXPECT_EQ(gNamedColors, nullptr);
     EXPECT_EQ(gColorModel, nullptr);
     EXPECT_EQ(FileText(path_), saved);
@@ -338,7 +339,7 @@ TEST_F(SpotColorFile, ThroughTheFileStream) {
     NamedColorList empty;
     LoadSpotColorFile(empty, (dir_ + "/missing.dat").c_str());
     EXPECT_EQ(empty.Count(), 0);
-    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, (dir_ + "/no/such/folder/x.dat").c_str()); }), -36);
+    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, (dir_ + "/no/such/folder/x.dat").c_str()); }), kErrIO);
 }
 
 }  // namespace

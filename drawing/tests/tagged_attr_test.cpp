@@ -665,11 +665,11 @@ TEST_F(TaggedAttr, ReadingFailuresRaiseAndRestoreTheReader) {
         std::int32_t error;
     };
     const Case cases[] = {
-        {"attr mode 1 }", -36},                    // no opening brace
-        {"attr { mode 1 type", -1},                // the data ends before a value
-        {"attr { mode 1 styl { hasF 1", -1},       // ... or inside a nested block
-        {"attr { styl { colS }", -36},             // a colour key without its block
-        {"attr { tran { T 1 2 } }", -36},          // a point without its comma
+        {"attr mode 1 }", kErrIO},                     // no opening brace
+        {"attr { mode 1 type", kErrGeneral},           // the data ends before a value
+        {"attr { mode 1 styl { hasF 1", kErrGeneral},  // ... or inside a nested block
+        {"attr { styl { colS }", kErrIO},              // a colour key without its block
+        {"attr { tran { T 1 2 } }", kErrIO},           // a point without its comma
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -677,7 +677,7 @@ TEST_F(TaggedAttr, ReadingFailuresRaiseAndRestoreTheReader) {
         gTaggedLevel = 0;
     }
     // Names are kept in 31 bytes; a longer one is refused.
-    EXPECT_EQ(RTryCatch([] { ReadText<TLayerAttr>("layr { name \"0123456789012345678901234567890123\" }"); }), -7);
+    EXPECT_EQ(RTryCatch([] { ReadText<TLayerAttr>("layr { name \"0123456789012345678901234567890123\" }"); }), kErrTooLong);
 }
 
 // ---- Operations ------------------------------------------------------------------
@@ -759,7 +759,7 @@ TEST(TTransformOps, MapsByItsFlags) {
     EXPECT_EQ(out, P(-4 + 12 + 10, 2 + 2 + 20));
 
     t.r11 = F(30000);
-    EXPECT_EQ(RTryCatch([&] { t.Map(P(2, 0)); }), 32000);
+    EXPECT_EQ(RTryCatch([&] { t.Map(P(2, 0)); }), kErrFixedOverflow);
 }
 
 TEST(TTransformOps, SettersKeepTheFlagsMeaningful) {
@@ -822,7 +822,7 @@ TEST(TTransformOps, ConcatAppliesBThenA) {
 
     TTransform big;
     big.SetMatrix(F(200), F(0), F(0), F(200), P(0, 0));
-    EXPECT_EQ(RTryCatch([&] { TTransform::Concat(big, big); }), 32000);
+    EXPECT_EQ(RTryCatch([&] { TTransform::Concat(big, big); }), kErrFixedOverflow);
 }
 
 TEST(TTaggedValueRecords, CopiesCopyEveryField) {
