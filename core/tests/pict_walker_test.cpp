@@ -330,7 +330,7 @@ TEST(PictWalker, DeviceColourTablesIgnoreTheEntryValues) {
     ASSERT_EQ(WalkBytes(picture(0x8000), device), 0);
     EXPECT_EQ(device.Row(0)[0], 1);
     TestImage indexed;
-    EXPECT_EQ(WalkBytes(picture(0), indexed), -1);  // values above the table's size
+    EXPECT_EQ(WalkBytes(picture(0), indexed), kErrGeneral);  // values above the table's size
     EXPECT_EQ(indexed.allocations, 0);
 }
 
@@ -484,7 +484,7 @@ TEST(PictWalker, MalformedPicturesRaiseMinusOne) {
         const RMemStatistics before = MemGetStatistics();
         {
             TestImage image;
-            EXPECT_EQ(WalkBytes(c.make(), image), -1) << c.what;
+            EXPECT_EQ(WalkBytes(c.make(), image), kErrGeneral) << c.what;
             EXPECT_EQ(image.locks, 0) << c.what;
         }
         const RMemStatistics after = MemGetStatistics();
@@ -505,7 +505,7 @@ TEST(PictWalker, EveryCutOfAPictureRaisesMinusOne) {
         for (std::size_t n = 1; n < picture.size(); ++n) {
             std::vector<std::uint8_t> cut(picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(n));
             TestImage image;
-            EXPECT_EQ(WalkBytes(cut, image), -1) << n;
+            EXPECT_EQ(WalkBytes(cut, image), kErrGeneral) << n;
             EXPECT_EQ(image.locks, 0) << n;
         }
     }
