@@ -14,6 +14,7 @@
 #include "core/four_char_code.h"
 #include "core/memory_stream.h"
 #include "core/ptr_list.h"
+#include "core/tests/support/tagged_testing.h"
 
 namespace {
 
@@ -35,15 +36,7 @@ struct Input {
     RMemoryStream stream;
 };
 
-class Tagged : public testing::Test {
-protected:
-    void SetUp() override { gTaggedLevel = 0; }
-    void TearDown() override {
-        EXPECT_EQ(gTaggedLevel, 0);
-        EXPECT_EQ(gTaggedSkipUnrecognised, 1);
-        EXPECT_EQ(gTaggedUnrecognisedSeen, 0);
-    }
-};
+using Tagged = TaggedTextTest;
 
 // A record with an integer and a string field and, optionally, a nested record.
 struct Sample : RTaggedRecord {
