@@ -33,7 +33,7 @@ bool ReadGradientName(RStream& stream, std::unique_ptr<char[]>& name) {
         if (ch == '}') break;
         // A NUL would cut the name short at the next save, and a line end
         // would keep the objects from naming the gradient in their headers.
-        if (ch == '\0' || ch == '\r' || ch == '\n' || length == GradDef::kMaxNameLength) RaiseError(-1, 0);
+        if (ch == '\0' || ch == '\r' || ch == '\n' || length == GradDef::kMaxNameLength) RaiseError(kErrGeneral, 0);
         buffer[length++] = ch;
     }
     buffer[length] = '\0';

@@ -10,6 +10,7 @@
 
 #include "core/failure_frames.h"
 #include "core/memory_manager.h"
+#include "core/tests/support/failure_testing.h"
 #include "core/memory_stream.h"
 #include "core/safe_save.h"
 #include "core/seams.h"
@@ -230,8 +231,10 @@ std::int16_t TestFileAccess(const char* path, std::uint32_t mode, const std::fun
     const std::size_t half = gAccess.failWriting ? text.size() / 2 : text.size();
     std::fwrite(text.data(), 1, half, file);
     std::fclose(file);
-    if (gAccess.failWriting) RaiseError(-36, 0);
+    if (gAccess.failWriting) RaiseError(kErrIO, 0);
     return 0;
+    if (gAccess.failWriting) RaiseError(kErrIO, 0);
+    return true;
 }
 
 class SpotColorFile : public ::testing::Test {
@@ -280,13 +283,13 @@ TEST_F(SpotColorFile, AFailedSaveKeepsTheOldFile) {
     list.Add(0, "New", 5u);
 
     gAccess.failOpen = true;
-    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, path_.c_str(), TestFileAccess); }), -36);
+    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, path_.c_str(), TestFileAccess); }), kErrIO);
     EXPECT_EQ(FileText(path_), old);
     EXPECT_FALSE(NewFileLeft());
 
     gAccess = FileAccessControl();
     gAccess.failWriting = true;
-    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, path_.c_str(), TestFileAccess); }), -36);
+    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, path_.c_str(), TestFileAccess); }), kErrIO);
     EXPECT_EQ(FileText(path_), old);
     EXPECT_FALSE(NewFileLeft());
 }
@@ -314,7 +317,7 @@ TEST_F(SpotColorFile, StartAndFinishTheProgramsColours) {
     StartNamedColors(path_.c_str(), TestFileAccess);
     gNamedColors->Add(0, "Extra", 1u);
     gAccess.failWriting = true;
-    EXPECT_EQ(RTryCatch([&] { FinishNamedColors(path_.c_str(), TestFileAccess); }), 0);
+    EXPECT_EQ(RaisedBy([&] { FinishNamedColors(path_.c_str(), TestFileAccess); }), kNothingRaised);
     EXPECT_EQ(gNamedColors, nullptr);
     EXPECT_EQ(gColorModel, nullptr);
     EXPECT_EQ(FileText(path_), saved);
@@ -342,7 +345,7 @@ TEST_F(SpotColorFile, ThroughTheFileStream) {
     LoadSpotColorFile(empty, (dir_ + "/missing.dat").c_str());
     EXPECT_EQ(empty.Count(), 0);
     // The new file cannot be made in a folder that is not there.
-    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, (dir_ + "/no/such/folder/x.dat").c_str()); }), -43);
+    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, (dir_ + "/no/such/folder/x.dat").c_str()); }), kErrFileNotFound);
 }
 
 // Only a missing file starts the list empty. A file that is there but cannot
@@ -382,6 +385,7 @@ TEST_F(SpotColorFile, AFileThatCouldNotBeReadIsNotSavedOver) {
         EXPECT_EQ(FileText(path_), old);
         EXPECT_FALSE(NewFileLeft());
     }
+    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, (dir_ + "/no/such/folder/x.dat").c_str()); }), kErrIO);
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST_F(IconBitmapTest, AnImageWithoutAColourTableRaisesAndLeavesNothing) {
     IconImage image;
     image.hasTable = false;
     HBITMAP bitmap = nullptr;
-    EXPECT_EQ(RTryCatch([&] { bitmap = MakeIconBitmapFromImage(image); }), -30010);
+    EXPECT_EQ(RTryCatch([&] { bitmap = MakeIconBitmapFromImage(image); }), kErrUnsupported);
     EXPECT_EQ(bitmap, nullptr);
     EXPECT_EQ(image.locks, 1);
     EXPECT_EQ(image.unlocks, 1);
