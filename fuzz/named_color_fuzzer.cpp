@@ -3,15 +3,13 @@
 // written reads back to the same text.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "core/failure_frames.h"
-#include "core/memory_manager.h"
 #include "core/memory_stream.h"
 #include "drawing/color/named_color.h"
 #include "drawing/color/paint_color.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -26,17 +24,11 @@ void ReadList(NamedColorList& list, std::string& text) {
     list.ReadAll(in);
 }
 
-void Check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "named_color_fuzzer: %s\n", what);
-    std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > (1u << 20)) return 0;  // an empty buffer takes the length of its text
-    const RMemStatistics before = MemGetStatistics();
+    const fuzz::BlockCount blocks;
     RGuarded(
         [&] {
             std::string input(reinterpret_cast<const char*>(data), size);
@@ -47,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 NamedColorList again;
                 std::string copy = once;
                 ReadList(again, copy);
-                Check(Written(again) == once, "the written file does not read back to itself");
+                fuzz::Check(Written(again) == once, "the written file does not read back to itself");
             }
 
             // The same bytes as a run of colour texts, named ones going into the list.
@@ -67,8 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             gNamedColors = saved;
         },
         [](RFailureFrame&) {});
-    const RMemStatistics after = MemGetStatistics();
-    Check(after.smallBlocksInUse == before.smallBlocksInUse && after.largeBlocksInUse == before.largeBlocksInUse,
-          "blocks leaked");
+    blocks.CheckNoneLeft();
     return 0;
 }

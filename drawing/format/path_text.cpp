@@ -5,10 +5,12 @@
 
 #include "core/failure_frames.h"
 #include "core/stream.h"
+#include "core/validate.h"
 #include "drawing/format/definitions.h"
 #include "drawing/model/grad_def.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/map_defn.h"
+#include "drawing/model/path_check.h"
 #include "drawing/model/paint.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
@@ -377,5 +379,6 @@ RStream& PathComp::Read(RStream& stream) {
             }
         }
     }
+    KESTRIN_VALIDATE(CheckPathInvariants(*this));
     return stream;
 }
