@@ -11,11 +11,19 @@ if(KESTRIN_FUZZ)
   list(APPEND KESTRIN_SANITIZER_FLAGS -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
 endif()
 
+# The invariant checks of core/validate.h run in the checked builds (dev and
+# fuzz) and compile to nothing elsewhere.
+set(KESTRIN_VALIDATE_DEFINITIONS)
+if(KESTRIN_SANITIZE OR KESTRIN_FUZZ)
+  list(APPEND KESTRIN_VALIDATE_DEFINITIONS KESTRIN_VALIDATE_INVARIANTS=1)
+endif()
+
 # Common settings for every target of the project.
 function(kestrin_target_defaults target)
   target_compile_options(${target} PRIVATE ${KESTRIN_WARNINGS} ${KESTRIN_SANITIZER_FLAGS})
   target_link_options(${target} PRIVATE ${KESTRIN_SANITIZER_FLAGS})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_compile_definitions(${target} PUBLIC ${KESTRIN_VALIDATE_DEFINITIONS})
   if(KESTRIN_SANITIZE OR KESTRIN_FUZZ)
     target_compile_definitions(${target} PUBLIC KESTRIN_ASAN=1)
   endif()

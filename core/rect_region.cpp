@@ -3,11 +3,17 @@
 #include <cstring>
 
 #include "core/seams.h"
+#include "core/validate.h"
 
 namespace {
 
 constexpr std::int16_t kElementSize = 8;
 static_assert(sizeof(RRect16) == kElementSize);
+
+// Every change ends here: the rectangles still never overlap.
+void ValidateDisjoint(const RRectRegion& region) {
+    KESTRIN_VALIDATE(region.CheckDisjoint() ? "" : "rectangles of a region overlap");
+}
 
 }  // namespace
 
@@ -56,25 +62,29 @@ void RRectRegion::InsetRects(std::int16_t dh, std::int16_t dv) {
         r.Inset({dh, dv});
         SetAt(i, r);
     }
+    ValidateDisjoint(*this);
 }
 
 void RRectRegion::IntersectWithRect(const RRect16& r) {
     for (std::int32_t i = 1; i <= Count(); ++i) SetAt(i, RectAt(i).Intersection(r));
-    PurgeEmpty();
+    PurgeEmpty();  // which checks the region
 }
 
 void RRectRegion::PurgeEmpty() {
     for (std::int32_t i = Count(); i >= 1; --i)
         if (RectAt(i).IsEmpty()) rects_.RemoveAt(i);
+    ValidateDisjoint(*this);
 }
 
 void RRectRegion::Assign(const RRectRegion& other) {
     if (&other != this) rects_.Assign(other.rects_);
+    ValidateDisjoint(*this);
 }
 
 void RRectRegion::AddRect(const RRect16& r) {
     SubtractRect(r);
     rects_.Append(&r);
+    ValidateDisjoint(*this);
 }
 
 void RRectRegion::AddRegion(const RRectRegion& other) {
@@ -91,6 +101,7 @@ void RRectRegion::SubtractRect(const RRect16& r) {
     }
     rects_.Clear();
     rects_.Assign(pieces);
+    ValidateDisjoint(*this);
 }
 
 void RRectRegion::SubtractRegion(const RRectRegion& other) {

@@ -2,30 +2,29 @@
 // optional definition section ("+Grad", "+StrkDef" entries and "."), followed
 // by a dependency section: every input reads or fails with an error code,
 // without a crash or a leak, and a list that read writes a text that reads
-// back and, after a second pass, writes the same text.
+// back and, after a second pass, writes the same text; every path read keeps
+// the path invariants.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "core/failure_frames.h"
-#include "core/memory_manager.h"
 #include "core/memory_stream.h"
 #include "drawing/format/definitions.h"
+#include "drawing/format/object_format.h"
+#include "drawing/model/comp_list.h"
 #include "drawing/model/grad_def.h"
 #include "drawing/model/graph_comp.h"
-#include "drawing/format/object_format.h"
+#include "drawing/model/path_check.h"
+#include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "comp_list_fuzzer: %s\n", what);
-    std::abort();
-}
+using fuzz::Check;
 
 // Alerts are neither shown nor recorded: the record would grow with every input.
 void QuietAlert(const char*, std::va_list) {}
@@ -48,13 +47,24 @@ std::string Written(GraphComp* first) {
     return text + out.Text();
 }
 
+// Every path of the list, inside groups and texts too.
+void CheckPaths(GraphComp* head) {
+    CompIter walk;
+    for (GraphComp* c = walk.First(head, 1 | 2); c != nullptr; c = walk.Next()) {
+        if (const auto* path = dynamic_cast<const PathComp*>(c)) {
+            const std::string problem = CheckPathInvariants(*path);
+            Check(problem.empty(), problem.c_str());
+        }
+    }
+}
+
 // Reads the definitions when the text begins with an entry ("+" and a
 // keyword), then a list and its dependency section; the error code (0 when
 // it read).
 int ReadInto(ChainOwner& list, const std::string& text) {
     std::string bytes = text;
     RMemoryStream in(bytes.data(), static_cast<std::int32_t>(bytes.size()), RStream::kModeRead);
-    return RTryCatch([&] {
+    const int error = RTryCatch([&] {
         if (bytes.size() > 1 && bytes[0] == '+' && bytes[1] != '\n') {
             ReadDefinitionLibrary(in, 0, kDocument);
             if (in.SkipBlanks() != '.') RaiseError(kErrGeneral, 0);
@@ -62,6 +72,8 @@ int ReadInto(ChainOwner& list, const std::string& text) {
         ReadComp(in, &list.head, false);
         ReadDependencies(in, &list.head);
     });
+    if (error == 0) CheckPaths(list.head);
+    return error;
 }
 
 // What the writer wrote must read.
@@ -89,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return warmUp.StopCount() != 0;
     }();
     (void)rampTablesBuilt;
-    const RMemStatistics before = MemGetStatistics();
+    const fuzz::BlockCount blocks;
     RGuarded(
         [&] {
             const std::string input(reinterpret_cast<const char*>(data), size);
@@ -112,9 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gGradientStore->FreeItems();
     gStrokeStore->Clear();
     FreeAnonymousGradients();
-    const RMemStatistics after = MemGetStatistics();
-    Check(after.smallBlocksInUse == before.smallBlocksInUse &&
-              after.largeBlocksInUse == before.largeBlocksInUse,
-          "blocks leaked");
+    blocks.CheckNoneLeft();
     return 0;
 }

@@ -4,28 +4,13 @@
 // left behind.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/failure_frames.h"
-#include "core/memory_manager.h"
+#include "fuzz/fuzz_support.h"
 #include "imaging/host_suites.h"
 #include "imaging/image_resources.h"
-
-namespace {
-
-std::uint64_t BlocksInUse() {
-    const RMemStatistics statistics = MemGetStatistics();
-    return statistics.smallBlocksInUse + statistics.largeBlocksInUse;
-}
-
-void Fail(const char* what) {
-    std::fprintf(stderr, "image_resources_fuzzer: %s\n", what);
-    std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1 << 20)) return 0;
@@ -33,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // sees a read past it (a pooled block would hide it).
     auto* copy = static_cast<std::uint8_t*>(std::malloc(size ? size : 1));
     if (size) std::memcpy(copy, data, size);
-    const std::uint64_t before = BlocksInUse();
+    const fuzz::BlockCount blocks;
     const std::int16_t error = RTryCatch([&] {
         FormatRecord record{};
         RChannelNames names;
@@ -49,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RChannelNames handleNames;
         ReadRecordImageResources(fromHandle, handleNames);
         DisposeHostHandle(handle);
-        if (fromHandle.imageHRes != record.imageHRes || fromHandle.imageVRes != record.imageVRes ||
-            handleNames.Count() != names.Count())
-            Fail("the handle's walk read other than the block's");
+        fuzz::Check(fromHandle.imageHRes == record.imageHRes && fromHandle.imageVRes == record.imageVRes &&
+                        handleNames.Count() == names.Count(),
+                    "the handle's walk read other than the block's");
     });
     std::free(copy);
-    if (error != 0) Fail("the walk raised");
-    if (BlocksInUse() != before) Fail("allocator blocks leaked");
+    fuzz::Check(error == 0, "the walk raised", error);
+    blocks.CheckNoneLeft();
     return 0;
 }

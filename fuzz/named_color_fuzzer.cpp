@@ -5,16 +5,14 @@
 // saves again to the same bytes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "core/failure_frames.h"
-#include "core/memory_manager.h"
 #include "core/memory_stream.h"
 #include "drawing/color/named_color.h"
 #include "drawing/color/paint_color.h"
 #include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -29,12 +27,6 @@ void ReadList(NamedColorList& list, std::string& text) {
     list.ReadAll(in);
 }
 
-void Check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "named_color_fuzzer: %s\n", what);
-    std::abort();
-}
-
 // Loaded from the file and saved over it (a bad entry's text kept); the saved
 // file loads to the same list and saves to the same bytes.
 void ThroughTheFile(const std::string& input) {
@@ -44,16 +36,16 @@ void ThroughTheFile(const std::string& input) {
         [&] {
             NamedColorList list;
             LoadSpotColorFile(list, path.c_str());
-            Check(list.FileReadFailure() == 0, "a file that is there could not be read");
+            fuzz::Check(list.FileReadFailure() == 0, "a file that is there could not be read");
             SaveSpotColorFile(list, path.c_str());
             const std::string saved = FuzzFileText(path);
             NamedColorList again;
             LoadSpotColorFile(again, path.c_str());
-            Check(Written(again) == Written(list), "the saved file does not load to the same list");
+            fuzz::Check(Written(again) == Written(list), "the saved file does not load to the same list");
             SaveSpotColorFile(again, path.c_str());
-            Check(FuzzFileText(path) == saved, "the saved file does not save to itself");
+            fuzz::Check(FuzzFileText(path) == saved, "the saved file does not save to itself");
         },
-        [](RFailureFrame& frame) { Check(false, frame.error == -108 ? "out of memory" : "a failure of the file"); });
+        [](RFailureFrame& frame) { fuzz::Check(false, frame.error == kErrNoMemory ? "out of memory" : "a failure of the file"); });
     std::remove(path.c_str());
 }
 
@@ -68,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)settled;
-    const RMemStatistics before = MemGetStatistics();
+    const fuzz::BlockCount blocks;
     RGuarded(
         [&] {
             std::string input(reinterpret_cast<const char*>(data), size);
@@ -79,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 NamedColorList again;
                 std::string copy = once;
                 ReadList(again, copy);
-                Check(Written(again) == once, "the written file does not read back to itself");
+                fuzz::Check(Written(again) == once, "the written file does not read back to itself");
             }
 
             // The same bytes as a run of colour texts, named ones going into the list.
@@ -101,8 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ThroughTheFile(input);
         },
         [](RFailureFrame&) {});
-    const RMemStatistics after = MemGetStatistics();
-    Check(after.smallBlocksInUse == before.smallBlocksInUse && after.largeBlocksInUse == before.largeBlocksInUse,
-          "blocks leaked");
+    blocks.CheckNoneLeft();
     return 0;
 }

@@ -3,14 +3,13 @@
 // block of the core allocator left behind.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/failure_frames.h"
-#include "core/memory_manager.h"
 #include "core/pict_walker.h"
 #include "core/seams.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ public:
     ~FuzzImage() { std::free(pixels_); }
 
     void AllocatePixels(std::int16_t depth, std::int32_t width, std::int32_t height) override {
-        if (allocated_ || depth < 1 || width < 1 || height < 1) std::abort();  // the walker's contract
+        fuzz::Check(!allocated_ && depth >= 1 && width >= 1 && height >= 1, "the walker's allocation contract");
         allocated_ = true;
         const std::int64_t rowBytes =
             depth >= 24 ? std::int64_t{width} * kLayout.pixelStride : (std::int64_t{width} * depth + 7) / 8;
@@ -32,7 +31,7 @@ public:
         if (!pixels_) RaiseError(kErrNoMemory, 0);
     }
     RImagePixels LockPixels() override {
-        if (!allocated_) std::abort();
+        fuzz::Check(allocated_, "pixels locked before they were allocated");
         ++locks;
         return {pixels_, rowBytes_};
     }
@@ -56,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // pooled blocks would hide a read past it).
     std::uint8_t* copy = static_cast<std::uint8_t*>(std::malloc(size ? size : 1));
     if (size) std::memcpy(copy, data, size);
-    const RMemStatistics before = MemGetStatistics();
+    const fuzz::BlockCount blocks;
     int locks = 0;
     std::int16_t error = 0;
     {
@@ -68,22 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         locks = image.locks;
     }
     std::free(copy);
-    if (error != 0 && error != kErrGeneral && error != kErrNoMemory) {
-        std::fprintf(stderr, "unexpected failure %d\n", error);
-        std::abort();
-    }
-    if (locks != 0) {
-        std::fprintf(stderr, "image left locked (%d)\n", locks);
-        std::abort();
-    }
-    const RMemStatistics after = MemGetStatistics();
-    if (after.smallBlocksInUse != before.smallBlocksInUse || after.largeBlocksInUse != before.largeBlocksInUse) {
-        std::fprintf(stderr, "blocks in use: %llu/%llu before, %llu/%llu after\n",
-                     static_cast<unsigned long long>(before.smallBlocksInUse),
-                     static_cast<unsigned long long>(before.largeBlocksInUse),
-                     static_cast<unsigned long long>(after.smallBlocksInUse),
-                     static_cast<unsigned long long>(after.largeBlocksInUse));
-        std::abort();
-    }
+    fuzz::Check(error == 0 || error == kErrGeneral || error == kErrNoMemory, "unexpected failure", error);
+    fuzz::Check(locks == 0, "image left locked", locks);
+    blocks.CheckNoneLeft();
     return 0;
 }

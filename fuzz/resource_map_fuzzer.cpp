@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,11 +15,11 @@
 #include "core/error_alert.h"
 #include "core/failure_frames.h"
 #include "core/four_char_code.h"
-#include "core/memory_manager.h"
 #include "core/object.h"
 #include "core/object_stream.h"
 #include "core/resource_file.h"
 #include "core/rstring.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -41,16 +40,7 @@ bool Expected(std::int16_t error) {
     }
 }
 
-void Check(bool ok, const char* what, std::int16_t error) {
-    if (ok) return;
-    std::fprintf(stderr, "resource_map_fuzzer: %s (error %d)\n", what, error);
-    std::abort();
-}
-
-std::uint64_t BlocksInUse() {
-    const RMemStatistics statistics = MemGetStatistics();
-    return statistics.smallBlocksInUse + statistics.largeBlocksInUse;
-}
+using fuzz::Check;
 
 std::uint32_t Get32(const std::uint8_t* data, std::size_t size, std::size_t at) {
     if (at + 4 > size) return 0;
@@ -156,10 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)warmedUp;
-    const std::uint64_t before = BlocksInUse();
+    const fuzz::BlockCount blocks;
     const std::int16_t error = run();
     Check(error == 0 || error == kErrGeneral, "open: unexpected error", error);
     Check(gCurrentResourceFile == nullptr && gResourceFiles.Count() == 0, "file list not emptied", 0);
-    Check(BlocksInUse() == before, "allocator blocks leaked", 0);
+    blocks.CheckNoneLeft();
     return 0;
 }

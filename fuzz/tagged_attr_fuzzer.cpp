@@ -3,24 +3,18 @@
 // and a record that read writes a text that reads back to the same text.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "core/failure_frames.h"
 #include "core/four_char_code.h"
-#include "core/memory_manager.h"
 #include "core/memory_stream.h"
 #include "core/tagged_text.h"
 #include "drawing/format/tagged_attr.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "tagged_attr_fuzzer: %s\n", what);
-    std::abort();
-}
+using fuzz::Check;
 
 std::string Written(RTaggedRecord& record) {
     RMemoryStream out;
@@ -52,7 +46,7 @@ void Exercise(const std::string& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > (1u << 20)) return 0;  // an empty buffer takes the length of its text
-    const RMemStatistics before = MemGetStatistics();
+    const fuzz::BlockCount blocks;
     RGuarded(
         [&] {
             const std::string input(reinterpret_cast<const char*>(data), size);
@@ -67,8 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(gTaggedSkipUnrecognised == 1 && gTaggedUnrecognisedSeen == 0, "the reader flags are off");
         },
         [](RFailureFrame&) {});
-    const RMemStatistics after = MemGetStatistics();
-    Check(after.smallBlocksInUse == before.smallBlocksInUse && after.largeBlocksInUse == before.largeBlocksInUse,
-          "blocks leaked");
+    blocks.CheckNoneLeft();
     return 0;
 }

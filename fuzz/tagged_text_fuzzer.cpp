@@ -1,15 +1,13 @@
 // libFuzzer target of the tagged text reader: records with every kind of
 // value, unknown keys and nested blocks, raw block copies and skips.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "core/failure_frames.h"
 #include "core/four_char_code.h"
-#include "core/memory_manager.h"
 #include "core/memory_stream.h"
 #include "core/tagged_text.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -71,20 +69,11 @@ bool Expected(std::int16_t error) {
     }
 }
 
-void Check(bool ok, const char* what, std::int16_t error) {
-    if (ok) return;
-    std::fprintf(stderr, "tagged_text_fuzzer: %s (error %d)\n", what, error);
-    std::abort();
-}
-
-std::uint64_t BlocksInUse() {
-    const RMemStatistics statistics = MemGetStatistics();
-    return statistics.smallBlocksInUse + statistics.largeBlocksInUse;
-}
+using fuzz::Check;
 
 void RunOne(std::vector<char>& text) {
     const auto length = static_cast<std::int32_t>(text.size() - 1);
-    const std::uint64_t before = BlocksInUse();
+    const fuzz::BlockCount blocks;
     std::int16_t error = RTryCatch([&] {
         RMemoryStream in(text.data(), length, RStream::kModeRead);
         AnyRecord record(0);
@@ -102,7 +91,7 @@ void RunOne(std::vector<char>& text) {
     });
     Check(Expected(error), "raw copy: unexpected error", error);
     Check(gTaggedSkipUnrecognised == 1 && gTaggedUnrecognisedSeen == 0, "reader flags not restored", 0);
-    Check(BlocksInUse() == before, "allocator blocks leaked", 0);
+    blocks.CheckNoneLeft();
     gTaggedLevel = 0;
 }
 

@@ -6,11 +6,13 @@
 
 #include "core/failure_frames.h"
 #include "core/stream.h"
+#include "core/validate.h"
 #include "drawing/format/definitions.h"
 #include "drawing/format/object_header.h"
 #include "drawing/model/grad_def.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/map_defn.h"
+#include "drawing/model/path_check.h"
 #include "drawing/model/paint.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
@@ -472,11 +474,13 @@ RStream& PathComp::Read(RStream& stream) {
         if (!countArray) RaiseError(kErrNoMemory, 0);
         std::memcpy(countArray.Data(), text.counts.data(), sizeof(std::int32_t) * text.counts.size());
     }
-    // Counts that do not add up to the nodes fail here (-1).
+    // The nodes are repaired here; counts that do not add up and nodes the
+    // repair cannot mend fail (-1).
     SetNodeData(segments, std::move(countArray), n, std::move(nodes));
 
     PathLines lines{*this, oldForm, n};
     ReadNodeLines(stream, lines);
     ReadStrokeLines(stream, lines);
+    KESTRIN_VALIDATE(CheckPathInvariants(*this));
     return stream;
 }

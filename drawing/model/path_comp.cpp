@@ -6,8 +6,10 @@
 
 #include "core/failure_frames.h"
 #include "core/stream.h"
+#include "core/validate.h"
 #include "drawing/geom/fuzzy_zero.h"
 #include "drawing/model/map_defn.h"
+#include "drawing/model/path_check.h"
 #include "drawing/seams.h"
 #include "drawing/geom/view_mapping.h"
 #include "strokes/engine_state.h"
@@ -144,6 +146,7 @@ PathComp::PathComp(const PathComp& other) : GraphComp(other) {
     if (other.overrides_) overrides_ = other.overrides_->Clone();
     // The copy's tags were cleared: its count follows.
     CountTagNodes();
+    KESTRIN_VALIDATE(CheckPathInvariants(*this));
 }
 
 PathComp::~PathComp() = default;
@@ -225,6 +228,7 @@ void PathComp::InitFromPoints(int kind, std::int32_t n, const FloatPoint* points
     nodeCount_ = k;
     segmentCount_ = 1;
     InvalidateBounds();
+    KESTRIN_VALIDATE(CheckPathInvariants(*this));
 }
 
 void PathComp::SetBaseTransform(const TransformHandle& t) { baseTransform_.CopyFrom(t); }
@@ -253,6 +257,7 @@ void PathComp::Transform(const TransformHandle& t, ViewTransform* view, std::int
             p.y = q.y;
         }
         InvalidateBounds();
+        KESTRIN_VALIDATE(CheckPathInvariants(*this));
         return;
     }
     transform.Concat(t);
@@ -426,6 +431,7 @@ void PathComp::ClearAnchorLists(std::int32_t node) {
     anchorLists_.clear();
     anchorLists_.shrink_to_fit();
     anchorMark_ = kNoAnchorMark;
+    KESTRIN_VALIDATE(CheckPathInvariants(*this));
 }
 
 void PathComp::ResizeAnchorLists(std::int32_t n) {
@@ -455,6 +461,7 @@ void PathComp::ResizeAnchorLists(std::int32_t n) {
             list.keys[static_cast<std::size_t>(k)] = (k + 1) * 0.5;
         }
     }
+    KESTRIN_VALIDATE(CheckPathInvariants(*this));
 }
 
 void PathComp::SetRepeat(float first, float second, float third, std::uint16_t repeatFlags) {
@@ -508,12 +515,21 @@ void PathComp::SetNodeData(std::int32_t segments, GeomArray<std::int32_t> counts
         MakeEmpty();
         return;
     }
+    ValidateSegments(segments, counts.Data(), nodes.Data(), n);
     segmentCount_ = segments;
     segmentCounts_ = segments > 1 ? std::move(counts) : GeomArray<std::int32_t>();
     nodeCount_ = n;
     nodes_ = std::move(nodes);
     if (!anchorLists_.empty() && anchorLists_.size() != static_cast<std::size_t>(n)) ClearAnchorLists(-1);
+    CountTagNodes();
     InvalidateBounds();
+    // What the repair cannot mend (a segment of fewer than two nodes, a
+    // closing node or an open end inside a segment) is damaged data.
+    if (!CheckPathInvariants(*this).empty()) {
+        MakeEmpty();
+        ClearAnchorLists(-1);
+        RaiseError(-1, 0);
+    }
 }
 
 void PathComp::CloseSegments() {
@@ -552,6 +568,7 @@ void PathComp::CloseSegments() {
             list.points[static_cast<std::size_t>(k)].flags = nodes_[i].flags;
     }
     CountTagNodes();
+    KESTRIN_VALIDATE(CheckPathInvariants(*this));
 }
 
 int PathComp::ValidateSegments(std::int32_t segments, const std::int32_t* counts, PathPoint* nodes,
@@ -656,5 +673,6 @@ int PathComp::ConvertToBeziers() {
     segmentCounts_ = std::move(counts);
     CountTagNodes();
     InvalidateBounds();
+    KESTRIN_VALIDATE(CheckPathInvariants(*this));
     return 1;
 }

@@ -158,8 +158,10 @@ public:
     void SetPolylineCache(GeomArray<PathPoint> points, std::int32_t count, GeomArray<std::int32_t> segmentCounts);
     void DropPolylineCache();
 
-    // Replaces the node data (the editing operations and the reader).
-    // Counts are checked as ValidateSegments checks them (-1).
+    // Replaces the node data (the editing operations and the reader): the
+    // nodes are repaired by ValidateSegments and the tags recounted; counts
+    // that do not add up, and node data the repair leaves broken, raise -1
+    // (the path is left empty then).
     void SetNodeData(std::int32_t segmentCount, GeomArray<std::int32_t> segmentCounts, std::int32_t nodeCount,
                      GeomArray<PathPoint> nodes);
 
