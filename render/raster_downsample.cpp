@@ -70,6 +70,7 @@ void xRaster::Downsample(std::int32_t factor, std::int32_t kernel) {
         std::uint8_t* out = r < scratchRows ? scratch.data() + static_cast<std::ptrdiff_t>(r) * n * 3 : rowAddress(r);
         FilterRow(sources, out, n, 3 * factor, kernel, weights);
     }
-    for (std::int32_t i = 0; i < scratchRows && i < r; ++i)
+    // A bitmap narrower than the factor has no output column (and no scratch).
+    for (std::int32_t i = 0; n > 0 && i < scratchRows && i < r; ++i)
         std::memcpy(rowAddress(i), scratch.data() + static_cast<std::ptrdiff_t>(i) * n * 3, static_cast<std::size_t>(n) * 3);
 }
