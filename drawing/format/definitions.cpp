@@ -96,7 +96,7 @@ void ReadGradientEntry(RStream& stream, DocumentId document) {
 void ReadStrokeEntry(RStream& stream, DocumentId document) {
     GraphAttr header;
     header.ReadHeader(stream);
-    if ((header.typeCode & ~8) != comptype::kStrokeDef) {
+    if (comptype::WithoutStrokedBit(header.typeCode) != comptype::kStrokeDef) {
         AlertMsg("error");
         RaiseError(-1, 0);
     }
@@ -116,6 +116,7 @@ DefinitionResolver* gDefinitionResolver = &gStoreResolver;
 
 GradDef* KeepAnonymousGradient(std::unique_ptr<GradDef> gradient) {
     if (!gradient) return nullptr;
+    gReleaseStorelessGradients = &FreeAnonymousGradients;
     AnonymousGradients().push_back(std::move(gradient));
     return AnonymousGradients().back().get();
 }

@@ -52,7 +52,7 @@ std::int32_t IndexOf(const std::vector<GraphComp*>& all, const GraphComp* c) {
 // A new, empty component for a header's type code; nil for a type this
 // reader cannot build.
 GraphComp* NewComponentFor(const GraphAttr& header) {
-    const std::uint16_t code = static_cast<std::uint16_t>(header.typeCode & ~8);
+    const std::uint16_t code = comptype::WithoutStrokedBit(header.typeCode);
     switch (code) {
     case comptype::kPath:
         return new PathComp(0, nullptr, 0, nullptr, &header, nullptr);
@@ -85,7 +85,7 @@ GraphComp* Settle(GraphComp* c) {
         delete c;
         return nullptr;
     }
-    if ((code & ~8) == comptype::kRect) {
+    if (comptype::WithoutStrokedBit(code) == comptype::kRect) {
         std::unique_ptr<PathComp> path = c->CvtPathComp();
         const std::uint16_t id = c->id;
         delete c;

@@ -25,15 +25,18 @@ struct TypeWord {
     std::uint16_t code;
 };
 
+using namespace comptype;
+
 constexpr TypeWord kTypeWords[] = {
-    {"Path", 16},   {"Rect", 32},      {"StrkDef", 33}, {"Arc", 17},          {"PathText", 386}, {"Group", 192},
-    {"Image", 36},  {"PatDef", 35},    {"Clone", 257},  {"GroupEffect", 194}, {"Layer", 193},
+    {"Path", kPath},      {"Rect", kRect},         {"StrkDef", kStrokeDef},         {"Arc", kArc},
+    {"PathText", kText},  {"Group", kGroup},       {"Image", kImage},               {"PatDef", kPatternDef},
+    {"Clone", kClone},    {"GroupEffect", kGroupEffect}, {"Layer", kLayer},
 };
 
 constexpr TypeWord kClassWords[] = {
-    {"PathComp", 16},  {"StrkAppComp", 16}, {"RectComp", 32},     {"StrkDefComp", 33},
-    {"ArcComp", 17},   {"TextComp", 386},   {"GroupComp", 192},   {"ImageComp", 36},
-    {"FillPattern", 35}, {"Clone", 257},    {"Layer", 193},
+    {"PathComp", kPath},     {"StrkAppComp", kPath}, {"RectComp", kRect},   {"StrkDefComp", kStrokeDef},
+    {"ArcComp", kArc},       {"TextComp", kText},    {"GroupComp", kGroup}, {"ImageComp", kImage},
+    {"FillPattern", kPatternDef}, {"Clone", kClone}, {"Layer", kLayer},
 };
 
 constexpr std::uint32_t kNoFillColour = 0xFEFFFE;
@@ -45,11 +48,6 @@ PaintColor OldColour(std::uint32_t rgb) {
                                model.Linear((rgb >> 16) & 0xFF));
 }
 constexpr std::uint32_t kNoPrimColour = 0x2000000;
-
-[[noreturn]] void FailureOccurred() {
-    AlertMsg("Failure occur!!!");
-    RaiseError(0, 0);
-}
 
 void WriteBracedName(RStream& stream, const char* name) {
     stream.WriteCString("{");
@@ -197,7 +195,7 @@ void ReadOldStroke(RStream& stream, GraphAttr& attr) {
     stream.SetWordLimit(80);
     char name[96] = {};
     stream.ReadWord(name, sizeof(name));
-    if (!IsPathFamilyCode(attr.typeCode) && !IsCloneCode(attr.typeCode)) return;
+    if (!comptype::IsPathFamily(attr.typeCode) && !comptype::IsClone(attr.typeCode)) return;
     StrkDefComp* def = gDefinitionResolver ? gDefinitionResolver->LoadStroke(name) : nullptr;
     if (def) attr.SetStroke(def);
     if (!attr.StrokeMapping()) AlertMsg("Stroke `%s' not available", name);
@@ -322,7 +320,7 @@ void WriteColourLine(RStream& stream, const char* key, const PaintColor& c) {
 const char* LastHeaderTypeWord() { return gLastTypeWord; }
 
 const char* HeaderTypeWord(std::uint16_t typeCode) {
-    const std::uint16_t code = static_cast<std::uint16_t>(typeCode & ~8);
+    const std::uint16_t code = comptype::WithoutStrokedBit(typeCode);
     for (const TypeWord& t : kTypeWords)
         if (t.code == code) return t.word;
     return nullptr;
@@ -358,8 +356,8 @@ RStream& GraphAttr::WriteHeader(RStream& stream) const {
     if (!word) FailureOccurred();
     stream.WriteCString("%T ");
     stream.WriteCString(word);
-    const std::uint16_t code = static_cast<std::uint16_t>(typeCode & ~8);
-    if ((code & 192) == 192 || code == 33) {
+    const std::uint16_t code = comptype::WithoutStrokedBit(typeCode);
+    if (comptype::IsGroupFamily(code) || code == comptype::kStrokeDef) {
         stream.WriteCString(" -\n\n");
         return stream;
     }
@@ -441,7 +439,7 @@ RStream& GraphAttr::WriteHeader(RStream& stream) const {
     stream.WriteCString("FbStroke: ");
     const MapDefn* m = StrokeMapping();
     const char* strokeName = m && gDefinitionResolver ? gDefinitionResolver->StrokeName(*m->strokeDef) : nullptr;
-    if (strokeName && *strokeName && (IsPathFamilyCode(typeCode) || IsCloneCode(typeCode))) {
+    if (strokeName && *strokeName && (comptype::IsPathFamily(typeCode) || comptype::IsClone(typeCode))) {
         WriteBracedName(stream, strokeName);
         stream.WriteCString("\n");
         m->Write(stream);

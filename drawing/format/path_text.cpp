@@ -16,11 +16,6 @@
 
 namespace {
 
-[[noreturn]] void FailureOccurred() {
-    AlertMsg("Failure occur!!!");
-    RaiseError(0, 0);
-}
-
 // The example art the colour overrides are keyed by: the top-level chain of
 // the applied stroke definition's art, or nil.
 GraphComp* OverriddenArt(const GraphAttr& attr) {

@@ -22,26 +22,6 @@
 #include "drawing/geom/path_point.h"
 #include "drawing/geom/runtime_heap.h"
 
-// Point types of path nodes (bits 0-3 of the flags).
-namespace pointtype {
-constexpr std::uint8_t kLine = 0;
-constexpr std::uint8_t kOpenEnd = 1;
-constexpr std::uint8_t kBezier = 2;
-constexpr std::uint8_t kControl1 = 3;
-constexpr std::uint8_t kControl2 = 4;
-constexpr std::uint8_t kSplineFirst = 5;
-constexpr std::uint8_t kSplineInner = 6;
-constexpr std::uint8_t kSplineLast = 7;
-constexpr std::uint8_t kLine2 = 8;
-constexpr std::uint8_t kClosing = 9;
-constexpr std::uint8_t kArcStart = 10;
-constexpr std::uint8_t kArcSecond = 11;
-constexpr std::uint8_t kUnused = 12;
-constexpr std::uint8_t kLine3 = 13;
-constexpr std::uint8_t kBezier2 = 14;
-constexpr std::uint8_t kSplineFirst2 = 15;
-}  // namespace pointtype
-
 // The repeat setting of a Flexbone stroke.
 struct PathRepeat {
     float first = 0.0f;
