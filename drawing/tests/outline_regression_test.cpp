@@ -121,8 +121,8 @@ TEST(FlattenRegression, RandomCurvesFlattenToTheRecordedNodes) {
         std::vector<PathPoint> nodes;
         nodes.push_back(PathPoint{coordinate(), coordinate(), static_cast<std::uint8_t>(path % 2 ? 0x12 : 0x02)});
         for (int piece = 0; piece < 50; ++piece) {
-            nodes.push_back(PathPoint{coordinate(), coordinate(), PathPoint::kFirstControl});
-            nodes.push_back(PathPoint{coordinate(), coordinate(), PathPoint::kSecondControl});
+            nodes.push_back(PathPoint{coordinate(), coordinate(), pointtype::kControl1});
+            nodes.push_back(PathPoint{coordinate(), coordinate(), pointtype::kControl2});
             const std::uint8_t joint = random() % 2 ? 0x10 : 0x00;
             nodes.push_back(PathPoint{coordinate(), coordinate(), static_cast<std::uint8_t>(joint | 2)});
         }
