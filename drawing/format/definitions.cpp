@@ -71,7 +71,9 @@ class StoreDefinitionResolver final : public DefinitionResolver {
 
 StoreDefinitionResolver gStoreResolver;
 
-// The entry's keyword: the rest of the line after "+", up to 80 characters.
+// The entry's keyword: the rest of the line after "+", cut to fit the buffer.
+constexpr std::int32_t kEntryKeywordSize = 82;
+
 void ReadKeyword(RStream& stream, char* keyword, std::int32_t size) {
     keyword[0] = '\0';
     stream.ReadUntil(keyword, size - 1, '\n');
@@ -184,12 +186,12 @@ RStream& WriteListDefinitions(RStream& stream, GraphComp* first, DocumentId docu
 }
 
 RStream& ReadDefinitionLibrary(RStream& stream, std::int32_t, DocumentId document) {
-    WordLimitScope limit(stream, 20);
+    WordLimitScope limit(stream, kFormatWordLimit);
     char c = stream.SkipBlanks();
     std::int32_t count = 0;
     while (c == '+') {
         if (++count % 10 == 0) ShowBusy();
-        char keyword[82];
+        char keyword[kEntryKeywordSize];
         ReadKeyword(stream, keyword, sizeof keyword);
         if (StringCompareNoCase(keyword, "Grad") == 0) {
             ReadGradientEntry(stream, document);

@@ -8,6 +8,7 @@
 #include "core/failure_frames.h"
 #include "core/rstring.h"
 #include "core/stream.h"
+#include "drawing/format/object_header.h"
 #include "drawing/model/grad_def.h"
 
 namespace {
@@ -69,10 +70,10 @@ void GradDef::Write(RStream& stream) const {
 }
 
 bool GradDef::Read(RStream& stream) {
-    WordLimitScope limit(stream, 20);
+    WordLimitScope limit(stream, kFormatWordLimit);
 
     Reset();
-    char word[24] = {};
+    char word[kFormatWordLimit + 4] = {};
     stream.ReadWord(word, sizeof word);
     if (std::strcmp(word, "%G") != 0) return false;
     if (!ReadGradientName(stream, name_)) return false;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/stream.h"
+#include "drawing/format/object_header.h"
 #include "drawing/geom/fuzzy_zero.h"
 #include "drawing/model/map_defn.h"
 
@@ -31,9 +32,9 @@ void MapDefn::Write(RStream& stream) const {
 }
 
 void MapDefn::Read(RStream& stream) {
-    WordLimitScope limit(stream, 20);
+    WordLimitScope limit(stream, kFormatWordLimit);
     nestingDepth = 0;
-    char word[24] = {};
+    char word[kFormatWordLimit + 4] = {};
     stream.ReadWord(word, sizeof(word));
     if (std::strcmp(word, "sw:") == 0) {
         swPoint.x = static_cast<float>(stream.ReadDouble());
@@ -61,7 +62,7 @@ void MapDefn::Read(RStream& stream) {
         stream.ReadWord(word, sizeof(word));
     }
     // The last word ends the section ("mapdefn:") and is not compared.
-    while ((stream.Flags() & 3) == 0) {
+    while ((stream.Flags() & (RStream::kEndOfData | RStream::kError)) == 0) {
         const char c = stream.ReadChar();
         if (stream.AtEnd()) break;
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '-' || (c >= '0' && c <= '9')) continue;

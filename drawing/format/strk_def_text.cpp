@@ -17,7 +17,6 @@ constexpr float kMaxWidth = 100.0f;
 // What a body without the at-sign line stands for (clamped to kMinParameter).
 constexpr float kParameterWithoutLine = 0.0001f;
 constexpr std::int32_t kBodyFractionDigits = 8;
-constexpr std::int32_t kNameWordLimit = 80;
 
 // A name read in the older single-word form may hold a "}", which would end
 // the braced form early and leave the rest of the body unreadable. Such a
@@ -25,7 +24,7 @@ constexpr std::int32_t kNameWordLimit = 80;
 bool NeedsWordForm(const char* name) {
     if (!name || !std::strchr(name, '}') || name[0] == '{') return false;
     const std::size_t n = std::strlen(name);
-    if (n > static_cast<std::size_t>(kNameWordLimit)) return false;
+    if (n > static_cast<std::size_t>(kStrokeNameWordLimit)) return false;
     for (const char* p = name; *p; ++p)
         if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') return false;
     return true;
@@ -81,7 +80,7 @@ RStream& StrkDefComp::Read(RStream& stream) {
     parameterCount = 0;
     parameterAux = nullptr;
     DeleteArt();
-    WordLimitScope limit(stream, kNameWordLimit);
+    WordLimitScope limit(stream, kStrokeNameWordLimit);
 
     name_.reset();
     char c = stream.SkipBlanks();
@@ -89,7 +88,7 @@ RStream& StrkDefComp::Read(RStream& stream) {
     if (c == '{') {
         ReadBracedName(stream, name_);
     } else {
-        char word[kNameWordLimit + 1] = {};
+        char word[kStrokeNameWordLimit + 1] = {};
         stream.ReadWord(word, sizeof(word));
         if (std::strcmp(word, "%V2") != 0 && std::strcmp(word, "$") != 0) SetName(word);
     }

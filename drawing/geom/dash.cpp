@@ -84,8 +84,9 @@ DashedPath DashPath(std::int32_t segmentCount, const std::int32_t* segmentCounts
             auto lineTo = [&](FloatPoint q, std::uint8_t flags) {
                 const FloatPoint from = ApplyCurrentTransform(p);
                 const FloatPoint to = ApplyCurrentTransform(q);
-                out.Add(from, walker.PenDown() ? flags
-                                               : static_cast<std::uint8_t>((flags & ~PathPoint::kTypeMask) | pointtype::kOpenEnd));
+                // Where the pen is up the point is an open end: a gap of the dash starts there.
+                const auto lifted = static_cast<std::uint8_t>((flags & ~PathPoint::kTypeMask) | pointtype::kOpenEnd);
+                out.Add(from, walker.PenDown() ? flags : lifted);
                 walker.Walk(from, to, boundary);
                 p = q;
             };

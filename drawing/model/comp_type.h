@@ -26,6 +26,7 @@ constexpr std::uint16_t kTextRun = 512;
 constexpr std::uint16_t kStrokedBit = 8;
 
 inline bool IsPathFamily(std::uint16_t c) { return (c & 16) != 0; }
+inline bool IsArc(std::uint16_t c) { return (c & 17) == 17; }
 inline bool IsGroupFamily(std::uint16_t c) { return (c & 192) == 192; }
 inline bool IsLayer(std::uint16_t c) { return (c & 193) == 193; }
 inline bool IsGroupEffect(std::uint16_t c) { return (c & 0xC2) == 0xC2; }

@@ -165,7 +165,7 @@ void PathComp::InitFromPoints(int kind, std::int32_t n, const FloatPoint* points
     transform.CopyFrom(baseTransform_);
     MakeEmpty();
     anchorLists_.clear();
-    anchorMark_ = 0;
+    anchorMark_ = kNoAnchorMark;
     if (n < 1 || !points || n > kMaxNodes / 3) return;
     if (kind == kSmoothCurve && n < 3) kind = kPolyline;
     if (kind == kSplineVertices && !closed && n < 3) kind = kPolyline;
@@ -396,7 +396,12 @@ std::unique_ptr<PathComp> PathComp::ExtractSegment(std::int32_t index) const {
 }
 
 void PathComp::SetAnchorMark(std::uint8_t mark) {
-    if (anchorLists_.empty()) anchorMark_ = mark < 3 ? mark : 0;
+    if (anchorLists_.empty()) anchorMark_ = mark <= kAnchorMarkZ ? mark : kNoAnchorMark;
+}
+
+void PathComp::SetAnchorLists(std::vector<AnchorList> lists) {
+    anchorLists_ = std::move(lists);
+    if (!anchorLists_.empty()) anchorMark_ = kNoAnchorMark;
 }
 
 AnchorList* PathComp::AnchorListOf(std::int32_t node) {
@@ -411,7 +416,7 @@ const AnchorList* PathComp::AnchorListOf(std::int32_t node) const {
 
 void PathComp::ClearAnchorLists(std::int32_t node) {
     if (anchorLists_.empty()) {
-        anchorMark_ = 0;
+        anchorMark_ = kNoAnchorMark;
         return;
     }
     if (node >= 0) {
@@ -420,7 +425,7 @@ void PathComp::ClearAnchorLists(std::int32_t node) {
     }
     anchorLists_.clear();
     anchorLists_.shrink_to_fit();
-    anchorMark_ = 0;
+    anchorMark_ = kNoAnchorMark;
 }
 
 void PathComp::ResizeAnchorLists(std::int32_t n) {
@@ -430,7 +435,7 @@ void PathComp::ResizeAnchorLists(std::int32_t n) {
             anchorLists_.clear();
             return;
         }
-        anchorMark_ = 0;
+        anchorMark_ = kNoAnchorMark;
     }
     if (n < 2) n = 0;
     if (anchorLists_[0].AnchorCount() == n && !anchorLists_[0].IsSinglePoint()) return;

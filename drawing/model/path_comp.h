@@ -122,9 +122,15 @@ public:
                                 std::int32_t nodeCount);
 
     // ---- Anchor lists ----
-    // 0 none; 1 and 2 the marks of the text format ("A", "Z").
+    // The marks a path keeps in place of anchor lists (written "A" and "Z").
+    static constexpr std::uint8_t kNoAnchorMark = 0;
+    static constexpr std::uint8_t kAnchorMarkA = 1;
+    static constexpr std::uint8_t kAnchorMarkZ = 2;
     std::uint8_t AnchorMark() const { return anchorMark_; }
+    // Ignored while the path has anchor lists; an unknown mark is none.
     void SetAnchorMark(std::uint8_t mark);
+    // Takes the lists (one per node, or none); lists clear the mark.
+    void SetAnchorLists(std::vector<AnchorList> lists);
     bool HasAnchorLists() const { return !anchorLists_.empty(); }
     AnchorList* AnchorListOf(std::int32_t node);
     const AnchorList* AnchorListOf(std::int32_t node) const;
@@ -164,7 +170,7 @@ private:
     GeomArray<std::int32_t> segmentCounts_;
     std::int32_t nodeCount_ = 0;
     GeomArray<PathPoint> nodes_;
-    std::uint8_t anchorMark_ = 0;
+    std::uint8_t anchorMark_ = kNoAnchorMark;
     std::vector<AnchorList> anchorLists_;
     GeomArray<std::int32_t> polylineSegmentCounts_;
     std::int32_t polylineCount_ = 0;
