@@ -81,5 +81,21 @@ inline constexpr std::int16_t kErrThreadKilled = 1638;
 // a colour table asked for an index colour).
 inline constexpr std::int16_t kErrUnsupported = -30010;
 
+// ---- Image module: what a format module reports, raised by the host as it is
+// (with the message of alert 6301, which shows the number).
+
+// A format module's read of its file failed.
+inline constexpr std::int16_t kErrFormatReadFailed = -19;
+// A format module's write of its file failed.
+inline constexpr std::int16_t kErrFormatWriteFailed = -20;
+// Fewer bytes written than asked: the disk is full.
+inline constexpr std::int16_t kErrDiskFull = -34;
+// A format module stopped: the user asked it to (its abort test answered
+// true) or cancelled its dialog. Any positive result is a module's own
+// message, shown already.
+inline constexpr std::int16_t kErrFormatStopped = 1;
+// Bad parameters given to a plug-in, or a selector it does not handle.
+inline constexpr std::int16_t kErrPlugInBadParameters = -30500;
+
 // Later codes join the group of the subsystem that raises them, or start a
 // group of their own here.

@@ -476,6 +476,12 @@ inline int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return MessageBoxA(owner, text, caption, type);
 }
 
+// ---- Windows (user) -------------------------------------------------------------
+
+// The active top-level window of this program; nil while no window is active
+// (the headless stand-in has none yet).
+HWND WINAPI GetActiveWindow();
+
 // ---- Locale, case mapping and profile strings (kernel, user) -----------------
 //
 // Text is Windows-1252 bytes. The system is US English (language 0x0409, ANSI
