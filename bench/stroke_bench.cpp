@@ -1,64 +1,27 @@
-// Stroking random polylines of mixed widths, caps and joins into a
-// 1,000 x 1,000 bitmap: StrokeOutline through the software renderer against
-// cairo's stroker (antialiasing off, so both fill aliased outlines).
+// Stroking into a 1,000 x 1,000 bitmap: StrokeOutline through the software
+// renderer against cairo's stroker (antialiasing off, so both fill aliased
+// outlines). The scene of random polylines of mixed widths, caps and joins,
+// and one long self-overlapping random walk of 10 to 100,000 points.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include "bench/bench_scene.h"
-#include "drawing/geom/path_point.h"
 #include "drawing/geom/stroke_outline.h"
 #include "render/xbmp.h"
 
 namespace bench {
 namespace {
 
-struct KestrinPolyline {
-    std::vector<PathPoint> nodes;
-    float width = 1;
-    std::int32_t cap = 0;
-    std::int32_t join = 0;
-    COLORREF color = 0;
-};
-
-void KestrinStroke(benchmark::State& state) {
-    // Document coordinates (y up) under a view of scale 1 whose device y is
-    // 1,000 - y: the same pixels as cairo's.
-    std::vector<KestrinPolyline> lines;
-    for (const Polyline& line : MakePolylineScene()) {
-        if (line.points.size() < 2) continue;
-        KestrinPolyline k;
-        for (std::size_t j = 0; j < line.points.size(); ++j) {
-            // The last point ends the open run (type 1).
-            const std::uint8_t type = j + 1 == line.points.size() ? 1 : 0;
-            k.nodes.push_back(
-                PathPoint{static_cast<float>(line.points[j].x), static_cast<float>(kCanvasSize - line.points[j].y), type});
-        }
-        k.nodes.push_back(PathPoint{k.nodes[0].x, k.nodes[0].y, 9});
-        k.width = static_cast<float>(line.width);
-        k.cap = line.cap;
-        k.join = line.join;
-        k.color = line.color;
-        lines.push_back(std::move(k));
-    }
-    ViewTransform view;
-    view.angle = 0;
-    view.originX = 0;
-    view.originY = kCanvasSize;
-    TransformHandle identity;
+void KestrinStrokes(benchmark::State& state, const std::vector<Polyline>& lines) {
     BitmapCanvas canvas(kCanvasSize, kCanvasSize);
     for (auto _ : state) {
-        for (const KestrinPolyline& k : lines) {
-            canvas.SetColor(k.color);
-            StrokeOutline(1, nullptr, static_cast<std::int32_t>(k.nodes.size()), k.nodes.data(), nullptr, k.cap, k.join,
-                          k.width, &view, identity, nullptr, nullptr, nullptr);
-        }
+        for (const Polyline& line : lines) StrokePolyline(line, canvas.Brush(), canvas.Pen());
         benchmark::DoNotOptimize(gCurrentPort.bmp->topRow[0]);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
 }
 
-void CairoStroke(benchmark::State& state) {
-    const std::vector<Polyline> lines = MakePolylineScene();
+void CairoStrokes(benchmark::State& state, const std::vector<Polyline>& lines) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kCanvasSize, kCanvasSize);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -89,9 +52,30 @@ void CairoStroke(benchmark::State& state) {
     cairo_surface_destroy(surface);
 }
 
+void KestrinScene(benchmark::State& state) { KestrinStrokes(state, MakePolylineScene()); }
+void CairoScene(benchmark::State& state) { CairoStrokes(state, MakePolylineScene()); }
+
+void KestrinWalk(benchmark::State& state, std::int32_t join) {
+    KestrinStrokes(state, {MakeRandomWalk(static_cast<int>(state.range(0)), join)});
+}
+void CairoWalk(benchmark::State& state, std::int32_t join) {
+    CairoStrokes(state, {MakeRandomWalk(static_cast<int>(state.range(0)), join)});
+}
+
 [[maybe_unused]] const bool kRegistered = [] {
-    benchmark::RegisterBenchmark("stroke/kestrin", KestrinStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("stroke/cairo", CairoStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("stroke/kestrin", KestrinScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("stroke/cairo", CairoScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (const auto& [name, join] : {std::pair{"walk_miter", kJoinMiter}, std::pair{"walk_round", kJoinRound}}) {
+        for (const char* side : {"/kestrin", "/cairo"}) {
+            benchmark::RegisterBenchmark((std::string(name) + side).c_str(), side[1] == 'k' ? KestrinWalk : CairoWalk,
+                                         join)
+                ->Arg(10)
+                ->Arg(1000)
+                ->Arg(100000)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
     return true;
 }();
 

@@ -270,6 +270,18 @@ void RFileStream::Read(void* buffer, std::int32_t n) {
     lastCount_ = done;
 }
 
+std::int32_t RFileStream::Peek(const char*& bytes) {
+    if (!(mode_ & kModeRead) || !Buffered() || !loaded_) return 0;
+    std::int32_t n = valid_ - position_;
+    // A byte kept aside ends the bytes that read as they stand.
+    const std::int64_t at = static_cast<std::int64_t>(bufferOffset_) + position_;
+    if (putBackAt_ >= at && putBackAt_ < at + n) n = static_cast<std::int32_t>(putBackAt_ - at);
+    bytes = buffer_ + position_;
+    return std::max(n, 0);
+}
+
+void RFileStream::Skip(std::int32_t n) { position_ += n; }
+
 void RFileStream::Write(const void* buffer, std::int32_t n) {
     if (!(mode_ & kModeWrite)) Fail(kErrNotOpen);
     flags_ = 0;

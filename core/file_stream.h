@@ -82,6 +82,8 @@ public:
     std::int32_t ValidBytes() const { return valid_; }
 
 private:
+    std::int32_t Peek(const char*& bytes) override;
+    void Skip(std::int32_t n) override;
     bool Buffered() const { return capacity_ > 0; }
     void LoadWindow(std::int64_t at);
     void WriteWindow();

@@ -17,7 +17,7 @@
 //     // exit
 //     SaveLibraryFile(path, readFailure_, [&](const char* newFile) {
 //         if (RunOnLibraryFile(newFile, RStream::kModeWrite, size, [&](RStream& s) { WriteAll(s); }) != 0)
-//             RaiseError(-36, 0);
+//             RaiseError(kErrIO, 0);
 //     });
 #pragma once
 

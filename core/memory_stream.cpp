@@ -1,5 +1,6 @@
 #include "core/memory_stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/failure_frames.h"
@@ -14,7 +15,7 @@ constexpr std::int32_t kGrowth = 4096;
 RMemoryStream::RMemoryStream() {
     owned_ = static_cast<char*>(MemAllocateZeroed(kGrowth, 1));
     start_ = cursor_ = owned_;
-    size_ = kGrowth;
+    size_ = capacity_ = kGrowth;
     flags_ = kEndOfData;
 }
 
@@ -111,16 +112,31 @@ void RMemoryStream::Write(const void* buffer, std::int32_t n) {
         if (!owned_) Fail(kErrSeekRange);
         const std::int64_t grown = static_cast<std::int64_t>(size_) + n + kGrowth;
         if (grown > INT32_MAX) RaiseError(kErrNoMemory, 0);
-        char* block = static_cast<char*>(MemReallocate(owned_, static_cast<std::uint32_t>(grown)));
-        std::memset(block + size_, 0, static_cast<std::size_t>(grown - size_));
-        owned_ = start_ = block;
-        cursor_ = block + at;
+        if (grown > capacity_) {
+            const std::int64_t capacity = std::max(grown, std::min<std::int64_t>(2 * std::int64_t{capacity_}, INT32_MAX));
+            char* block = static_cast<char*>(MemReallocate(owned_, static_cast<std::uint32_t>(capacity)));
+            std::memset(block + capacity_, 0, static_cast<std::size_t>(capacity - capacity_));
+            owned_ = start_ = block;
+            cursor_ = block + at;
+            capacity_ = static_cast<std::int32_t>(capacity);
+        }
         size_ = static_cast<std::int32_t>(grown);
     }
     std::memcpy(cursor_, buffer, static_cast<std::size_t>(n));
     if (putBackAt_ >= at && putBackAt_ < at + n) putBackAt_ = -1;
     cursor_ += n;
 }
+
+std::int32_t RMemoryStream::Peek(const char*& bytes) {
+    if (size_ < 0) return 0;
+    const std::int32_t from = Offset();
+    // A byte kept aside ends the bytes that read as they stand.
+    const std::int32_t end = putBackAt_ >= from ? putBackAt_ : size_;
+    bytes = cursor_;
+    return std::max(end - from, 0);
+}
+
+void RMemoryStream::Skip(std::int32_t n) { cursor_ += n; }
 
 std::string RMemoryStream::Text() const {
     return start_ ? std::string(start_, static_cast<std::size_t>(cursor_ - start_)) : std::string();
@@ -131,6 +147,7 @@ char* RMemoryStream::DetachBuffer() {
     if (owned_) {
         owned_ = nullptr;
         size_ = -1;
+        capacity_ = 0;
     }
     return start;
 }

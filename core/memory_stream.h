@@ -2,9 +2,12 @@
 //
 // Three forms:
 // - RMemoryStream(): growable; owns a 4,096-byte buffer that a write past
-//   its size grows by the request plus 4,096 bytes. DetachBuffer hands the
-//   buffer to the caller; seeking, reading and writing then raise 17004.
-//   Offset() is the length written so far (the size is the buffer's).
+//   its size grows by the request plus 4,096 bytes, the new bytes zeroed.
+//   DetachBuffer hands the buffer to the caller; seeking, reading and
+//   writing then raise 17004. Offset() is the length written so far (the
+//   size is the buffer's). Underneath, the block's capacity at least doubles
+//   whenever it must grow, so a long text costs time in proportion to its
+//   length, not to its square.
 // - RMemoryStream(text): reads a NUL-terminated text in place; never writes
 //   into it (Write raises 17004; an Unread keeps the put-back byte aside).
 // - RMemoryStream(buffer, length, mode): over a caller's buffer; writes stay
@@ -46,9 +49,12 @@ public:
 
 private:
     void CheckAttached();
+    std::int32_t Peek(const char*& bytes) override;
+    void Skip(std::int32_t n) override;
 
     char* start_ = nullptr;
     std::int32_t size_ = 0;  // -1 once detached
+    std::int32_t capacity_ = 0;  // of owned_; the bytes past size_ are 0
     char* cursor_ = nullptr;
     char* owned_ = nullptr;
     bool readOnly_ = false;  // over a caller's constant text

@@ -2,10 +2,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <string>
+#include <memory>
 
 #include "core/failure_frames.h"
-#include "core/memory_stream.h"
 
 namespace {
 
@@ -46,6 +45,185 @@ std::int32_t RStream::SetWordLimit(std::int32_t n) {
 }
 
 // ---- Reading tokens ----------------------------------------------------------------
+//
+// Each token reader is written once, over a source of bytes: Get(c) answers
+// false at the end of the data, PutBack(c) puts the last byte back. The
+// stream's own source reads one byte per Read; the in-place source walks the
+// bytes Peek handed out and, when it runs out of them, ends the attempt (the
+// token is then read again through the stream).
+
+namespace {
+
+class StreamBytes {
+public:
+    explicit StreamBytes(RStream& stream) : stream_(stream) {}
+    bool Get(char& c) {
+        c = stream_.ReadChar();
+        return !stream_.AtEnd();
+    }
+    void PutBack(char c) { stream_.Unread(c); }
+
+private:
+    RStream& stream_;
+};
+
+class InPlaceBytes {
+public:
+    InPlaceBytes(const char* bytes, std::int32_t n) : start_(bytes), next_(bytes), end_(bytes + n) {}
+    bool Get(char& c) {
+        if (next_ == end_) {
+            ranOut_ = true;
+            return false;
+        }
+        c = *next_++;
+        return true;
+    }
+    void PutBack(char) { --next_; }
+    bool RanOut() const { return ranOut_; }
+    std::int32_t Used() const { return static_cast<std::int32_t>(next_ - start_); }
+
+private:
+    const char* start_;
+    const char* next_;
+    const char* end_;
+    bool ranOut_ = false;
+};
+
+// The first byte that is no blank; false at the end of the data.
+template <class In>
+bool SkipBlanksIn(In& in, char& c) {
+    for (;;) {
+        if (!in.Get(c)) {
+            c = 0;
+            return false;
+        }
+        if (!IsBlank(c)) return true;
+    }
+}
+
+// Decimal digits from c on, wrapping in 32 bits; the character after them is
+// put back unless it is a blank. False (a malformed number) when c is no digit.
+template <class In>
+bool DigitsIn(In& in, char c, bool have, std::uint32_t& value) {
+    if (!have || !IsDigit(c)) return false;
+    value = 0;
+    for (;;) {
+        value = value * 10u + static_cast<std::uint32_t>(c - '0');
+        if (!in.Get(c)) break;
+        if (!IsDigit(c)) {
+            if (!IsBlank(c)) in.PutBack(c);
+            break;
+        }
+    }
+    return true;
+}
+
+template <class In>
+bool ULongIn(In& in, std::uint32_t& value) {
+    char c;
+    const bool have = SkipBlanksIn(in, c);
+    return DigitsIn(in, c, have, value);
+}
+
+template <class In>
+bool LongIn(In& in, std::int32_t& value) {
+    char c;
+    bool have = SkipBlanksIn(in, c);
+    bool negative = false;
+    if (have && (c == '+' || c == '-')) {
+        negative = c == '-';
+        have = in.Get(c);
+    }
+    std::uint32_t magnitude = 0;
+    if (!DigitsIn(in, c, have, magnitude)) return false;
+    value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+    return true;
+}
+
+template <class In>
+bool DoubleIn(In& in, double& result) {
+    char c;
+    bool have = SkipBlanksIn(in, c);
+    bool negative = false;
+    if (have && (c == '+' || c == '-')) {
+        negative = c == '-';
+        have = in.Get(c);
+    }
+    if (!have || !(IsDigit(c) || c == '.')) return false;
+    std::uint32_t integer = 0;
+    while (have && IsDigit(c)) {
+        integer = integer * 10u + static_cast<std::uint32_t>(c - '0');
+        have = in.Get(c);
+    }
+    double fraction = 0.0;
+    if (have && c == '.') {
+        double scale = 1.0;
+        have = in.Get(c);
+        while (have && IsDigit(c)) {
+            scale *= 10.0;
+            fraction += (c - '0') / scale;
+            have = in.Get(c);
+        }
+    }
+    std::int32_t exponent = 0;
+    if (have && (c == 'e' || c == 'E')) {
+        bool negativeExponent = false;
+        have = in.Get(c);
+        if (have && (c == '+' || c == '-')) {
+            negativeExponent = c == '-';
+            have = in.Get(c);
+        }
+        if (!have || !IsDigit(c)) return false;
+        while (have && IsDigit(c)) {
+            if (exponent < 100000) exponent = exponent * 10 + (c - '0');
+            have = in.Get(c);
+        }
+        if (negativeExponent) exponent = -exponent;
+    }
+    if (have && !IsBlank(c)) in.PutBack(c);
+    double value = static_cast<double>(integer) + fraction;
+    if (negative) value = -value;
+    static const double kPowers[] = {1e-05, 0.0001, 0.001, 0.01, 0.1, 1.0, 10.0, 100.0, 1000.0, 10000.0};
+    if (exponent != 0) value = (exponent >= -5 && exponent <= 4) ? value * kPowers[exponent + 5] : 0.0;
+    result = value;
+    return true;
+}
+
+template <class In>
+void WordIn(In& in, char* buffer, std::int32_t size) {
+    std::int32_t n = 0;
+    char c;
+    bool have = SkipBlanksIn(in, c);
+    while (have) {
+        if (IsBlank(c)) {
+            in.PutBack(c);
+            break;
+        }
+        if (c == 0) break;
+        if (n < size - 1) buffer[n++] = c;
+        have = in.Get(c);
+    }
+    if (size > 0) buffer[n] = 0;
+}
+
+}  // namespace
+
+std::int32_t RStream::Peek(const char*&) { return 0; }
+void RStream::Skip(std::int32_t) {}
+
+template <class Scan>
+bool RStream::ScanInPlace(Scan&& scan) {
+    const char* bytes = nullptr;
+    const std::int32_t n = Peek(bytes);
+    if (n <= 0) return false;
+    InPlaceBytes in(bytes, n);
+    if (!scan(in) || in.RanOut()) return false;
+    Skip(in.Used());
+    // As after the token's last one-byte Read, which delivered its byte.
+    flags_ = 0;
+    lastCount_ = 1;
+    return true;
+}
 
 char RStream::ReadChar() {
     char c = 0;
@@ -54,100 +232,44 @@ char RStream::ReadChar() {
 }
 
 char RStream::SkipBlanks() {
-    for (;;) {
-        const char c = ReadChar();
-        if (AtEnd() || !IsBlank(c)) return c;
-    }
+    char c = 0;
+    if (ScanInPlace([&](InPlaceBytes& in) { return SkipBlanksIn(in, c); })) return c;
+    StreamBytes in(*this);
+    SkipBlanksIn(in, c);
+    return c;
 }
 
 void RStream::ReadWord(char* buffer, std::int32_t size) {
-    std::int32_t n = 0;
-    char c = SkipBlanks();
-    while (!AtEnd()) {
-        if (IsBlank(c)) {
-            Unread(c);
-            break;
-        }
-        if (c == 0) break;
-        if (n < size - 1) buffer[n++] = c;
-        c = ReadChar();
-    }
-    if (size > 0) buffer[n] = 0;
+    if (ScanInPlace([&](InPlaceBytes& in) {
+            WordIn(in, buffer, size);
+            return true;
+        }))
+        return;
+    StreamBytes in(*this);
+    WordIn(in, buffer, size);
 }
 
-// Decimal digits from c on, wrapping in 32 bits; the character after them is
-// put back unless it is a blank. 17001 when c is no digit.
-std::uint32_t RStream::ReadDigits(char c) {
-    if (AtEnd() || !IsDigit(c)) Fail(kErrNoDigit);
+std::uint32_t RStream::ReadULong() {
     std::uint32_t value = 0;
-    for (;;) {
-        value = value * 10u + static_cast<std::uint32_t>(c - '0');
-        c = ReadChar();
-        if (AtEnd()) break;
-        if (!IsDigit(c)) {
-            if (!IsBlank(c)) Unread(c);
-            break;
-        }
-    }
+    if (ScanInPlace([&](InPlaceBytes& in) { return ULongIn(in, value); })) return value;
+    StreamBytes in(*this);
+    if (!ULongIn(in, value)) Fail(kErrNoDigit);
     return value;
 }
 
-std::uint32_t RStream::ReadULong() { return ReadDigits(SkipBlanks()); }
-
 std::int32_t RStream::ReadLong() {
-    char c = SkipBlanks();
-    bool negative = false;
-    if (!AtEnd() && (c == '+' || c == '-')) {
-        negative = c == '-';
-        c = ReadChar();
-    }
-    const std::uint32_t value = ReadDigits(c);
-    return static_cast<std::int32_t>(negative ? 0u - value : value);
+    std::int32_t value = 0;
+    if (ScanInPlace([&](InPlaceBytes& in) { return LongIn(in, value); })) return value;
+    StreamBytes in(*this);
+    if (!LongIn(in, value)) Fail(kErrNoDigit);
+    return value;
 }
 
 double RStream::ReadDouble() {
-    char c = SkipBlanks();
-    bool negative = false;
-    if (!AtEnd() && (c == '+' || c == '-')) {
-        negative = c == '-';
-        c = ReadChar();
-    }
-    if (AtEnd() || !(IsDigit(c) || c == '.')) Fail(kErrNoDigit);
-    std::uint32_t integer = 0;
-    while (!AtEnd() && IsDigit(c)) {
-        integer = integer * 10u + static_cast<std::uint32_t>(c - '0');
-        c = ReadChar();
-    }
-    double fraction = 0.0;
-    if (!AtEnd() && c == '.') {
-        double scale = 1.0;
-        c = ReadChar();
-        while (!AtEnd() && IsDigit(c)) {
-            scale *= 10.0;
-            fraction += (c - '0') / scale;
-            c = ReadChar();
-        }
-    }
-    std::int32_t exponent = 0;
-    if (!AtEnd() && (c == 'e' || c == 'E')) {
-        bool negativeExponent = false;
-        c = ReadChar();
-        if (!AtEnd() && (c == '+' || c == '-')) {
-            negativeExponent = c == '-';
-            c = ReadChar();
-        }
-        if (AtEnd() || !IsDigit(c)) Fail(kErrNoDigit);
-        while (!AtEnd() && IsDigit(c)) {
-            if (exponent < 100000) exponent = exponent * 10 + (c - '0');
-            c = ReadChar();
-        }
-        if (negativeExponent) exponent = -exponent;
-    }
-    if (!AtEnd() && !IsBlank(c)) Unread(c);
-    double value = static_cast<double>(integer) + fraction;
-    if (negative) value = -value;
-    static const double kPowers[] = {1e-05, 0.0001, 0.001, 0.01, 0.1, 1.0, 10.0, 100.0, 1000.0, 10000.0};
-    if (exponent != 0) value = (exponent >= -5 && exponent <= 4) ? value * kPowers[exponent + 5] : 0.0;
+    double value = 0.0;
+    if (ScanInPlace([&](InPlaceBytes& in) { return DoubleIn(in, value); })) return value;
+    StreamBytes in(*this);
+    if (!DoubleIn(in, value)) Fail(kErrNoDigit);
     return value;
 }
 
@@ -257,59 +379,64 @@ void RStream::WriteLong(std::int32_t value) {
     }
 }
 
-void RStream::WriteDouble(double value) {
+namespace {
+
+// The text WriteDouble writes for a magnitude (no sign; NaN taken as 0):
+// the integer part, then "." and at most `fractionDigits` truncated digits
+// (none when they are all 0). Answers its length; the integer part is the
+// first `*integerLength` bytes. `out` holds kMagnitudeText bytes.
+constexpr std::int32_t kLongestFraction = 64;
+constexpr std::int32_t kMagnitudeText = 10 + kLongestFraction;
+
+std::int32_t MagnitudeText(double value, std::int32_t fractionDigits, char* out, std::int32_t* integerLength) {
     if (std::isnan(value)) value = 0.0;
-    if (value < 0) {
-        Write("-", 1);
-        value = -value;
-    }
-    if (value > kLargestIntegerPart) {  // also infinity
-        WriteULong(static_cast<std::uint32_t>(kLargestIntegerPart));
-        return;
-    }
-    const double integer = std::trunc(value);
-    WriteULong(static_cast<std::uint32_t>(integer));
-    double r = (value - integer) * 10.0;
-    if (r == 0.0 || fractionDigits_ < 1) return;
-    char digits[64];
+    const double integer = value > kLargestIntegerPart ? kLargestIntegerPart : std::trunc(value);
+    char reversed[10];
     std::int32_t n = 0;
-    digits[n++] = '.';
-    for (std::int32_t k = 0; k < fractionDigits_ && n < static_cast<std::int32_t>(sizeof digits); ++k) {
+    for (auto v = static_cast<std::uint32_t>(integer); n == 0 || v != 0; v /= 10)
+        reversed[n++] = static_cast<char>('0' + v % 10);
+    for (std::int32_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+    *integerLength = n;
+    if (value > kLargestIntegerPart) return n;  // also infinity
+    double r = (value - integer) * 10.0;
+    if (r == 0.0 || fractionDigits < 1) return n;
+    const std::int32_t end = n + kLongestFraction;  // the '.' and 63 digits at most
+    out[n++] = '.';
+    for (std::int32_t k = 0; k < fractionDigits && n < end; ++k) {
         const int digit = static_cast<int>(r);
-        digits[n++] = static_cast<char>('0' + digit);
+        out[n++] = static_cast<char>('0' + digit);
         r = (r - digit) * 10.0;
         if (r == 0.0) break;
     }
-    Write(digits, n);
+    return n;
 }
-
-namespace {
 
 // Fraction digits of 0 at the end say nothing, yet read back through another
 // rounding than the text without them: dropped, so one value has one text.
-std::string WithoutTrailingZeros(std::string text) {
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
-    return text;
+std::int32_t WithoutTrailingZeros(const char* text, std::int32_t n) {
+    if (std::memchr(text, '.', static_cast<std::size_t>(n)) == nullptr) return n;
+    while (text[n - 1] == '0') --n;
+    if (text[n - 1] == '.') --n;
+    return n;
 }
 
-// The digits of a magnitude raised by one unit of the last of `digits`
-// fraction digits, without trailing zeros ("2.999999" gives "3").
-std::string RaisedByOneUnit(std::string text, std::int32_t digits) {
-    std::size_t point = text.find('.');
+// The magnitude text raised by one unit of the last of `digits` fraction
+// digits, without trailing zeros ("2.999999" gives "3"). `text` has room for
+// the digits, a carry and `digits` fraction digits; answers the new length.
+std::int32_t RaisedByOneUnit(char* text, std::int32_t n, std::int32_t digits) {
     if (digits > 0) {
-        if (point == std::string::npos) {
-            point = text.size();
-            text += '.';
-        }
-        text.append(static_cast<std::size_t>(digits) - (text.size() - point - 1), '0');
+        const char* dot = static_cast<const char*>(std::memchr(text, '.', static_cast<std::size_t>(n)));
+        std::int32_t point = dot ? static_cast<std::int32_t>(dot - text) : n;
+        if (!dot) text[n++] = '.';
+        const std::int32_t target = point + 1 + digits;
+        while (n < target) text[n++] = '0';
     }
-    std::size_t i = text.size();
+    std::int32_t i = n;
     for (;;) {
         if (i == 0) {
-            text.insert(0, 1, '1');
+            std::memmove(text + 1, text, static_cast<std::size_t>(n));
+            text[0] = '1';
+            ++n;
             break;
         }
         --i;
@@ -320,41 +447,80 @@ std::string RaisedByOneUnit(std::string text, std::int32_t digits) {
         }
         text[i] = '0';
     }
-    return WithoutTrailingZeros(std::move(text));
+    return WithoutTrailingZeros(text, n);
 }
 
 }  // namespace
 
-void RStream::WriteDoubleAccepted(double value, const std::function<bool(double)>& accept) {
+void RStream::WriteDouble(double value) {
+    if (std::isnan(value)) value = 0.0;
+    if (value < 0) {
+        Write("-", 1);
+        value = -value;
+    }
+    char text[kMagnitudeText];
+    std::int32_t integer = 0;
+    const std::int32_t n = MagnitudeText(value, fractionDigits_, text, &integer);
+    Write(text, integer);
+    if (n > integer) Write(text + integer, n - integer);
+}
+
+// The shortest text of WriteDouble's digits that accept takes, raising the
+// last digit up to three times (see WriteDoubleAccepted); written in one
+// piece. The text is read back as ReadDouble reads it, from the bytes.
+template <class Accept>
+void RStream::WriteAccepted(double value, Accept&& accept) {
     // The digits of the magnitude are raised; the sign goes in front of all
     // but a zero (as WriteDouble writes one).
     const bool negative = value < 0;
-    char buffer[160] = {};  // WriteDouble writes at most 11 + 64 characters
-    RMemoryStream probe(buffer, sizeof buffer - 1, RStream::kModeRead | RStream::kModeWrite);
-    probe.SetFractionDigits(fractionDigits_);
-    probe.WriteDouble(negative ? -value : value);
-    std::string digits = WithoutTrailingZeros(std::string(buffer, static_cast<std::size_t>(probe.Offset())));
-    auto withSign = [negative](const std::string& magnitude) {
-        return negative && magnitude != "0" ? "-" + magnitude : magnitude;
+    const std::int32_t digits = fractionDigits_;
+    // The sign, a carry, the integer part, the point and the fraction digits
+    // (those written, or as many as a raise pads to).
+    const std::size_t room = 2 + kMagnitudeText + static_cast<std::size_t>(digits > kLongestFraction ? digits : 0);
+    char local[2 + kMagnitudeText];
+    std::unique_ptr<char[]> large;
+    char* buffer = local;
+    if (room > sizeof local) {
+        large = std::make_unique<char[]>(room);
+        buffer = large.get();
+    }
+    char* magnitude = buffer + 1;
+    std::int32_t integer = 0;
+    std::int32_t n = WithoutTrailingZeros(
+        magnitude, MagnitudeText(negative ? -value : value, digits, magnitude, &integer));
+    auto text = [&](std::int32_t length, std::int32_t* textLength) {
+        const bool sign = negative && !(length == 1 && magnitude[0] == '0');
+        if (sign) magnitude[-1] = '-';
+        *textLength = length + (sign ? 1 : 0);
+        return sign ? magnitude - 1 : magnitude;
     };
-    std::string text = withSign(digits);
-    const std::string first = text;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        RMemoryStream in(text.c_str());
-        if (accept(in.ReadDouble())) {
-            Write(text.data(), static_cast<std::int32_t>(text.size()));
+        std::int32_t length = 0;
+        const char* t = text(n, &length);
+        InPlaceBytes in(t, length);
+        double read = 0.0;
+        DoubleIn(in, read);
+        if (accept(read)) {
+            Write(t, length);
             return;
         }
-        digits = RaisedByOneUnit(digits, fractionDigits_);
-        text = withSign(digits);
+        n = RaisedByOneUnit(magnitude, n, digits);
     }
-    Write(first.data(), static_cast<std::int32_t>(first.size()));  // no text of these digits reads back to it
+    // No text of these digits reads back to it: the first one.
+    n = WithoutTrailingZeros(magnitude, MagnitudeText(negative ? -value : value, digits, magnitude, &integer));
+    std::int32_t length = 0;
+    const char* t = text(n, &length);
+    Write(t, length);
+}
+
+void RStream::WriteDoubleAccepted(double value, const std::function<bool(double)>& accept) {
+    WriteAccepted(value, accept);
 }
 
 void RStream::WriteFloat(float value) {
     const double exact = static_cast<double>(value);
     if (!std::isfinite(exact) || exact == std::trunc(exact)) return WriteDouble(exact);
-    WriteDoubleAccepted(exact, [value](double read) { return static_cast<float>(read) == value; });
+    WriteAccepted(exact, [value](double read) { return static_cast<float>(read) == value; });
 }
 
 RStream& RStream::WriteNewLine() {

@@ -4,9 +4,12 @@
 // A derived stream fills the byte operations (Tell, Seek, Read, Unread,
 // Write); the base raises -3 for each. Read must set the end flag when it
 // delivers fewer bytes than asked, and Read, Write and Seek clear both flags
-// first. The tokenizer reads one byte per Read call and puts back at most
-// one byte (Unread) after it; every reader ends a token at the end of the
-// data, where nothing is stored or put back.
+// first. The tokenizer reads as if by one byte per Read call, putting back
+// at most one byte (Unread) after it; every reader ends a token at the end of
+// the data, where nothing is stored or put back. A stream that holds its
+// data in memory may also hand the tokenizer the bytes ahead in place (Peek
+// and Skip): a token that ends inside them is then read without a call per
+// byte, with the same result, position and flags.
 //
 // Text formats: a blank is a space, tab, CR or LF. Numbers are decimal with a
 // "." point; WriteDouble never writes an exponent, ReadDouble reads one.
@@ -103,7 +106,11 @@ public:
     [[noreturn]] void Fail(std::int16_t error);
 
 protected:
-    std::uint32_t ReadDigits(char first);
+    // The bytes from the read position on that a Read would deliver as they
+    // stand, in place; answers their count (0, the default: none).
+    virtual std::int32_t Peek(const char*& bytes);
+    // Moves the read position n bytes on; n is at most what Peek answered.
+    virtual void Skip(std::int32_t n);
 
     std::uint32_t flags_ = 0;
     std::uint32_t mode_ = 0;
@@ -113,6 +120,12 @@ protected:
 
 private:
     char ReadDelimited(char* buffer, std::int32_t n, char terminator, bool putBack);
+    // Runs scan over the bytes Peek hands out; when it finishes inside them,
+    // skips what it read and answers true, else nothing is read.
+    template <class Scan>
+    bool ScanInPlace(Scan&& scan);
+    template <class Accept>
+    void WriteAccepted(double value, Accept&& accept);
 };
 
 // Sets a stream's fraction digits for a scope and restores the old ones on

@@ -65,6 +65,7 @@ void xRaster::Release() {
     std::vector<ActiveEdge>().swap(edges);
     std::vector<std::int32_t>().swap(sortedVertices);
     std::vector<std::int32_t>().swap(previousVertices);
+    std::vector<ActiveEdge>().swap(incomingEdges);
 }
 
 void xRaster::Bind(const xBmp& target, std::int16_t mode) {

@@ -116,6 +116,55 @@ void StepEdgeRows(ActiveEdge& e, std::int64_t n) {
     }
 }
 
+// A stable insertion sort by x: most rows are in order already (edges seldom
+// cross), so only edges out of order move; copying an edge onto itself
+// stalls on the store.
+void InsertionSort(ActiveEdge* edges, std::size_t n) {
+    for (std::size_t i = 1; i < n; ++i) {
+        if (!(edges[i].x < edges[i - 1].x)) continue;
+        const ActiveEdge moving = edges[i];
+        std::size_t j = i;
+        while (j > 0 && moving.x < edges[j - 1].x) {
+            edges[j] = edges[j - 1];
+            --j;
+        }
+        edges[j] = moving;
+    }
+}
+
+// Sorts the row's table by x in the order one stable insertion sort of the
+// whole table gives (equal x: the earlier edge first, so old edges before
+// the `added` new ones at the end). A row with many new edges sorts them
+// apart and merges them in, instead of moving each through the table: a row
+// that takes thousands of edges costs their count, not its square.
+// `sortedBefore`: the edges before the new ones were sorted at the last row.
+void SortRow(std::vector<ActiveEdge>& edges, std::size_t added, bool sortedBefore, std::vector<ActiveEdge>& incoming) {
+    const std::size_t n = edges.size();
+    const std::size_t old = n - added;
+    // Few edges, or few new ones: the plain insertion sort costs no more.
+    if (added < 8 || old < 8) {
+        InsertionSort(edges.data(), n);
+        return;
+    }
+    if (sortedBefore) {
+        InsertionSort(edges.data(), old);
+    } else {
+        std::stable_sort(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(old),
+                         [](const ActiveEdge& a, const ActiveEdge& b) { return a.x < b.x; });
+    }
+    incoming.assign(edges.begin() + static_cast<std::ptrdiff_t>(old), edges.end());
+    std::stable_sort(incoming.begin(), incoming.end(), [](const ActiveEdge& a, const ActiveEdge& b) { return a.x < b.x; });
+    // Merged from the back: of equal x the new edge goes behind the old.
+    std::size_t i = old, j = added, k = n;
+    while (j > 0) {
+        if (i > 0 && incoming[j - 1].x < edges[i - 1].x) {
+            edges[--k] = edges[--i];
+        } else {
+            edges[--k] = incoming[--j];
+        }
+    }
+}
+
 std::int32_t ClampToInt32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
@@ -143,18 +192,25 @@ struct ScanConverter {
         std::vector<std::uint8_t>& removed = r.removedEdgeIds;
         removed.assign(static_cast<std::size_t>(r.vertexCount), 0);
         bool anyRemoved = false;
+        // The edges taken since the last sorted row sit at the end of the
+        // table, in the order they were taken; the ones before them were
+        // sorted then (unless no row was sorted yet).
+        std::size_t added = 0;
+        bool sortedBefore = false;
         for (std::int64_t y = first; y <= last; ++y) {
             while (next < vertexCount && VertexY(r.sortedVertices[next]) <= y) {
                 const std::int32_t v = r.sortedVertices[next++];
                 const std::int32_t p = r.previousVertices[v];
                 if (y < VertexY(p)) {
                     edges.push_back(MakeEdge(r.vertices, p));
+                    ++added;
                 } else {
                     removed[p] = 1;
                     anyRemoved = true;
                 }
                 if (y < VertexY(v + 1)) {
                     edges.push_back(MakeEdge(r.vertices, v));
+                    ++added;
                 } else {
                     removed[v] = 1;
                     anyRemoved = true;
@@ -177,20 +233,14 @@ struct ScanConverter {
                 target = std::min(target, last + 1);
                 for (ActiveEdge& e : edges) StepEdgeRows(e, target - y);
                 y = target - 1;
+                // Stepped past unsorted rows: nothing in the table is in order.
+                added = 0;
+                sortedBefore = false;
                 continue;
             }
-            for (std::size_t i = 1; i < edges.size(); ++i) {
-                // Edges seldom cross: most rows are in order already, and
-                // copying an edge onto itself stalls on the store.
-                if (!(edges[i].x < edges[i - 1].x)) continue;
-                const ActiveEdge moving = edges[i];
-                std::size_t j = i;
-                while (j > 0 && moving.x < edges[j - 1].x) {
-                    edges[j] = edges[j - 1];
-                    --j;
-                }
-                edges[j] = moving;
-            }
+            SortRow(edges, added, sortedBefore, r.incomingEdges);
+            added = 0;
+            sortedBefore = true;
             const std::size_t n = edges.size();
             std::size_t i = 0;
             while (i < n) {

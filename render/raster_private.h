@@ -61,6 +61,7 @@ public:
     std::vector<std::int32_t> sortedVertices;
     std::vector<std::int32_t> previousVertices;
     std::vector<std::uint8_t> removedEdgeIds;  // scratch of the scan converter
+    std::vector<ActiveEdge> incomingEdges;     // scratch: a row's new edges, sorted apart
     DevicePoint gradientOrigin;
     DevicePoint firstAxis;
     DevicePoint secondAxis;

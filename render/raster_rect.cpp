@@ -2,6 +2,7 @@
 // fill that ignores every clip.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "drawing/seams.h"
 #include "render/pen_brush.h"
@@ -36,6 +37,19 @@ void xRaster::FillRectValue(const RECT& rect, std::uint32_t value) {
     const LONG bottom = std::min<LONG>(rect.bottom, height);
     const LONG right = std::min<LONG>(rect.right, std::abs(rowStep) / bytesPerPixel);
     if (top >= bottom || left >= right) return;
+    // A value of one byte repeated (white, black, most palette fills) is a
+    // fill of each row's bytes.
+    const std::uint8_t low = static_cast<std::uint8_t>(value);
+    bool oneByte = true;
+    for (int b = 1; b < (bytesPerPixel == 1 ? 4 : bytesPerPixel); ++b)
+        oneByte = oneByte && static_cast<std::uint8_t>(value >> (8 * b)) == low;
+    if (oneByte) {
+        const std::size_t bytes = static_cast<std::size_t>(right - left) * static_cast<std::size_t>(bytesPerPixel);
+        for (LONG y = top; y < bottom; ++y)
+            std::memset(topRow + static_cast<std::ptrdiff_t>(y) * rowStep + static_cast<std::ptrdiff_t>(left) * bytesPerPixel,
+                        low, bytes);
+        return;
+    }
     for (LONG y = top; y < bottom; ++y) {
         std::uint8_t* p = topRow + static_cast<std::ptrdiff_t>(y) * rowStep;
         for (LONG x = left; x < right; ++x) {

@@ -13,6 +13,9 @@ std::int32_t PairStart(const std::uint16_t* p) { return p[0] & 0x7FFF; }
 std::int32_t PairEnd(const std::uint16_t* p) { return static_cast<std::int16_t>(p[1]); }
 bool IsLastPair(const std::uint16_t* p) { return (p[0] & kLastPairBit) != 0; }
 
+// Opaque colour runs up to this many pixels are written pixel by pixel.
+constexpr std::int32_t kShortRun = 8;
+
 // The palette index of the blend of two palette indices through the cube.
 std::uint8_t BlendIndex(std::uint8_t dest, std::uint8_t source, std::uint32_t destWeight, std::uint32_t sourceWeight) {
     const std::uint32_t m =
@@ -60,6 +63,12 @@ void xRaster::WritePixels(std::int32_t y, std::int32_t left, std::int32_t right)
         // Opaque colour: the same bytes as pixel by pixel, copied in blocks.
         std::uint8_t* pixel = row + static_cast<std::ptrdiff_t>(left) * 3;
         std::size_t bytes = static_cast<std::size_t>(right - left) * 3;
+        if (right - left <= kShortRun) {
+            // Most runs of small polygons are a few pixels: no library call.
+            const std::uint8_t b = colorRun_[0], g = colorRun_[1], r = colorRun_[2];
+            for (std::uint8_t* end = pixel + bytes; pixel < end; pixel += 3) pixel[0] = b, pixel[1] = g, pixel[2] = r;
+            return;
+        }
         while (bytes > sizeof colorRun_) {
             std::memcpy(pixel, colorRun_, sizeof colorRun_);
             pixel += sizeof colorRun_;

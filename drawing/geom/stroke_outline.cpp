@@ -1,5 +1,6 @@
 #include "drawing/geom/stroke_outline.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "drawing/geom/dash.h"
@@ -43,9 +44,16 @@ struct Pair {
 // One growing side list of device points.
 class SideList {
 public:
+    // Empties the list, with room for `capacity` points at least; false when
+    // the room cannot be had.
     bool Start(std::size_t capacity) {
-        points_ = GeomArray<DevicePoint>::Make(capacity < 4 ? 4 : capacity);
-        return static_cast<bool>(points_);
+        count_ = 0;
+        if (capacity < 4) capacity = 4;
+        return points_.Size() >= capacity || points_.Resize(capacity);
+    }
+    void Release() {
+        points_ = GeomArray<DevicePoint>();
+        count_ = 0;
     }
     // False when the list could not grow (the point is lost).
     bool Add(DevicePoint p) {
@@ -67,17 +75,30 @@ private:
     std::size_t count_ = 0;
 };
 
+// The buffers of the outlines, kept from one outline to the next (they only
+// grow), so that an outline neither allocates nor clears lists of twice its
+// node count: every node's offset vector, the side lists and the polygon of
+// the piece being built.
+struct OutlineBuffers {
+    GeomArray<FloatPoint> offsets;
+    SideList left;
+    SideList right;
+    GeomArray<POINT> polygon;
+};
+
+OutlineBuffers gBuffers;
+
 // The outline under construction.
 struct Outline {
     bool boundsMode = false;
     FloatPoint* boundsMin = nullptr;
     FloatPoint* boundsMax = nullptr;
     const OutlineRenderer* renderer = nullptr;
-    SideList left;
-    SideList right;
+    SideList& left = gBuffers.left;
+    SideList& right = gBuffers.right;
     // A point of the piece was lost: the piece is dropped at its flush.
     bool lost = false;
-    GeomArray<POINT> polygon;
+    GeomArray<POINT>& polygon = gBuffers.polygon;
     float hw = 0.0f;
     double hw2 = 0.0;
 };
@@ -551,8 +572,11 @@ void StrokeOutline(std::int32_t segmentCount, const std::int32_t* segmentCounts,
     if (!nodes || nodeCount <= 0) return;
     if (cap != kCapRound && cap != kCapSquare) cap = kCapButt;
 
-    GeomArray<FloatPoint> offsets = GeomArray<FloatPoint>::Make(static_cast<std::size_t>(nodeCount));
-    if (!offsets) return;
+    // Offsets of nodes no stretch was drawn from read as 0.
+    GeomArray<FloatPoint>& offsets = gBuffers.offsets;
+    const auto nodes32 = static_cast<std::size_t>(nodeCount);
+    if (offsets.Size() < nodes32 && !offsets.Resize(nodes32)) return;
+    std::fill_n(offsets.Data(), nodes32, FloatPoint{});
     if (!outline.boundsMode) {
         const std::size_t room = static_cast<std::size_t>(nodeCount) * 2;
         if (!outline.left.Start(room) || !outline.right.Start(room)) return;
@@ -577,4 +601,11 @@ void StrokeOutline(std::int32_t segmentCount, const std::int32_t* segmentCounts,
                        [&](std::int32_t, SegmentSpan span) { walk.Segment(nodes, span.start, span.count); });
     }
     gOutline = nullptr;
+}
+
+void ReleaseOutlineBuffers() {
+    gBuffers.offsets = GeomArray<FloatPoint>();
+    gBuffers.left.Release();
+    gBuffers.right.Release();
+    gBuffers.polygon = GeomArray<POINT>();
 }

@@ -53,3 +53,7 @@ void StrokeOutline(std::int32_t segmentCount, const std::int32_t* segmentCounts,
                    const PathPoint* nodes, const float* dash, std::int32_t cap, std::int32_t join, float width,
                    const ViewTransform* view, const TransformHandle& transform, const OutlineRenderer* renderer,
                    FloatPoint* boundsMin, FloatPoint* boundsMax);
+
+// Frees the buffers that outlines keep from one to the next (the next
+// outline takes them again).
+void ReleaseOutlineBuffers();

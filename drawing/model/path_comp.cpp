@@ -528,7 +528,7 @@ void PathComp::SetNodeData(std::int32_t segments, GeomArray<std::int32_t> counts
     if (!CheckPathInvariants(*this).empty()) {
         MakeEmpty();
         ClearAnchorLists(-1);
-        RaiseError(-1, 0);
+        RaiseError(kErrGeneral, 0);
     }
 }
 

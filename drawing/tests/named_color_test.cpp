@@ -217,7 +217,7 @@ std::string FileText(const std::string& path) {
 // file, as the buffered file stream would.
 std::int16_t TestFileAccess(const char* path, std::uint32_t mode, const std::function<void(RStream&)>& body) {
     ++gAccess.opens;
-    if (gAccess.failOpen) RaiseError(-36, 0);
+    if (gAccess.failOpen) RaiseError(kErrIO, 0);
     if (mode & RStream::kModeRead) {
         if (!std::filesystem::exists(path)) return -43;
         std::string text = FileText(path);
@@ -227,7 +227,7 @@ std::int16_t TestFileAccess(const char* path, std::uint32_t mode, const std::fun
     }
     const std::string text = WrittenText(body);
     std::FILE* file = std::fopen(path, "wb");
-    if (!file) RaiseError(-36, 0);
+    if (!file) RaiseError(kErrIO, 0);
     const std::size_t half = gAccess.failWriting ? text.size() / 2 : text.size();
     std::fwrite(text.data(), 1, half, file);
     std::fclose(file);

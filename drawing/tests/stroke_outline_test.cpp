@@ -307,6 +307,8 @@ TEST(StrokeOutlineMemory, AFailedSetUpDrawsNothing) {
     TransformHandle identity;
     const std::vector<PathPoint> line = {N(0, 0, 0), N(100, 0, 1), N(0, 0, 9)};
     for (int successes = 0; successes < 3; ++successes) {
+        // Without the buffers an earlier outline kept: the set-up allocates.
+        ReleaseOutlineBuffers();
         RuntimeHeapTestFailAfter(successes);
         StrokeOutline(1, nullptr, 3, line.data(), nullptr, kCapButt, kJoinMiter, 10, &view, identity, nullptr, nullptr,
                       nullptr);
@@ -314,6 +316,7 @@ TEST(StrokeOutlineMemory, AFailedSetUpDrawsNothing) {
         EXPECT_TRUE(gCalls.empty()) << successes;
     }
     // The flushed polygon cannot be had: the piece is dropped.
+    ReleaseOutlineBuffers();
     RuntimeHeapTestFailAfter(3);
     StrokeOutline(1, nullptr, 3, line.data(), nullptr, kCapButt, kJoinMiter, 10, &view, identity, nullptr, nullptr,
                   nullptr);

@@ -202,7 +202,7 @@ RFileItem* MakeItem(std::unique_ptr<RFile>& spec, bool plain) {
     return new RFileItem(RString15(plain ? "plain" : "alt"), std::move(spec));
 }
 RFileItem* RefuseItem(std::unique_ptr<RFile>&, bool) { return nullptr; }
-RFileItem* FailingItem(std::unique_ptr<RFile>&, bool) { RaiseError(-43, 0); }
+RFileItem* FailingItem(std::unique_ptr<RFile>&, bool) { RaiseError(kErrFileNotFound, 0); }
 
 class RDialog final : public RMultiFileDialog {
 public:

@@ -1,0 +1,194 @@
+// Writing and reading an object text of 100,000 path nodes: through a memory
+// stream against std::to_chars / std::from_chars of the same numbers, and
+// through a file stream against fwrite / fread of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/failure_frames.h"
+#include "core/file_stream.h"
+#include "core/memory_manager.h"
+#include "core/memory_stream.h"
+#include "drawing/format/object_format.h"
+#include "drawing/model/path_comp.h"
+
+namespace bench {
+namespace {
+
+constexpr int kPaths = 20;
+constexpr int kNodesPerPath = 5000;
+
+// The list: 20 paths of 5,000 random points of drawing sizes.
+class TextScene {
+public:
+    TextScene() {
+        std::mt19937 random(1919);
+        std::uniform_real_distribution<float> any(-3000.0f, 3000.0f);
+        GraphComp** tail = &head_;
+        for (int path = 0; path < kPaths; ++path) {
+            std::vector<FloatPoint> points;
+            for (int i = 0; i < kNodesPerPath; ++i) points.push_back({any(random), any(random)});
+            for (const FloatPoint& p : points) numbers_.insert(numbers_.end(), {p.x, p.y});
+            auto* p = new PathComp();
+            p->InitFromPoints(PathComp::kPolyline, kNodesPerPath, points.data(), nullptr, nullptr, false);
+            *tail = p;
+            tail = &p->next;
+        }
+        RMemoryStream out;
+        WriteCompList(out, head_);
+        text_ = out.Text();
+    }
+    ~TextScene() { DeleteCompChain(&head_); }
+    TextScene(const TextScene&) = delete;
+    TextScene& operator=(const TextScene&) = delete;
+
+    GraphComp* Head() const { return head_; }
+    const std::string& Text() const { return text_; }
+    const std::vector<float>& Numbers() const { return numbers_; }
+
+private:
+    GraphComp* head_ = nullptr;
+    std::string text_;
+    std::vector<float> numbers_;
+};
+
+const TextScene& Scene() {
+    static const TextScene scene;
+    return scene;
+}
+
+std::string TempPath() { return "/tmp/kestrin_bench_text_" + std::to_string(getpid()) + ".txt"; }
+
+void KestrinWriteMemory(benchmark::State& state) {
+    const TextScene& scene = Scene();
+    for (auto _ : state) {
+        RMemoryStream out;
+        WriteCompList(out, scene.Head());
+        benchmark::DoNotOptimize(out.Offset());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
+}
+
+void LibraryWrite(benchmark::State& state) {
+    const TextScene& scene = Scene();
+    std::vector<char> text(scene.Text().size() + 64 * scene.Numbers().size());
+    for (auto _ : state) {
+        char* p = text.data();
+        for (const float v : scene.Numbers()) {
+            p = std::to_chars(p, text.data() + text.size(), v).ptr;
+            *p++ = ' ';
+        }
+        benchmark::DoNotOptimize(p);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
+}
+
+void KestrinReadMemory(benchmark::State& state) {
+    const TextScene& scene = Scene();
+    for (auto _ : state) {
+        RMemoryStream in(scene.Text().c_str());
+        GraphComp* head = nullptr;
+        ReadComp(in, &head, false);
+        DeleteCompChain(&head);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
+}
+
+void LibraryRead(benchmark::State& state) {
+    const TextScene& scene = Scene();
+    std::string numbers;
+    char buffer[64];
+    for (const float v : scene.Numbers()) {
+        numbers.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+        numbers += ' ';
+    }
+    for (auto _ : state) {
+        const char* p = numbers.data();
+        const char* end = p + numbers.size();
+        float sum = 0;
+        while (p < end) {
+            float v = 0;
+            p = std::from_chars(p, end, v).ptr + 1;
+            sum += v;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
+}
+
+void KestrinWriteFile(benchmark::State& state) {
+    const TextScene& scene = Scene();
+    const std::string path = TempPath();
+    for (auto _ : state) {
+        RFileStream out(path.c_str(), RStream::kModeWrite, kFileStreamBufferSize);
+        WriteCompList(out, scene.Head());
+        out.Close();
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
+}
+
+void StdioWrite(benchmark::State& state) {
+    const TextScene& scene = Scene();
+    const std::string path = TempPath();
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(scene.Text().data(), 1, scene.Text().size(), f);
+        std::fclose(f);
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
+}
+
+void WriteTextFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(Scene().Text().data(), 1, Scene().Text().size(), f);
+    std::fclose(f);
+}
+
+void KestrinReadFile(benchmark::State& state) {
+    const std::string path = TempPath();
+    WriteTextFile(path);
+    for (auto _ : state) {
+        RFileStream in(path.c_str(), RStream::kModeRead, kFileStreamBufferSize);
+        GraphComp* head = nullptr;
+        ReadComp(in, &head, false);
+        DeleteCompChain(&head);
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Scene().Text().size()));
+}
+
+void StdioRead(benchmark::State& state) {
+    const std::string path = TempPath();
+    WriteTextFile(path);
+    std::vector<char> bytes(Scene().Text().size());
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
+        {"text_write/kestrin", KestrinWriteMemory}, {"text_write/library", LibraryWrite},
+        {"text_read/kestrin", KestrinReadMemory},   {"text_read/library", LibraryRead},
+        {"text_write_file/kestrin", KestrinWriteFile}, {"text_write_file/stdio", StdioWrite},
+        {"text_read_file/kestrin", KestrinReadFile},   {"text_read_file/stdio", StdioRead},
+    };
+    for (const auto& [name, f] : cases) benchmark::RegisterBenchmark(name, f)->Unit(benchmark::kMillisecond)->UseRealTime();
+    return true;
+}();
+
+}  // namespace
+}  // namespace bench
