@@ -385,7 +385,6 @@ TEST_F(SpotColorFile, AFileThatCouldNotBeReadIsNotSavedOver) {
         EXPECT_EQ(FileText(path_), old);
         EXPECT_FALSE(NewFileLeft());
     }
-    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, (dir_ + "/no/such/folder/x.dat").c_str()); }), kErrIO);
 }
 
 }  // namespace

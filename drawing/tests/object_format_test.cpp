@@ -157,19 +157,19 @@ TEST(ObjectFormatTest, PathNodesAreRepairedOrRejectedOnReading) {
     const std::string head = "+\n%T Path\n0\n0 1 1\nF: -\nS: -\nFbStroke: -\n[]\n";
     struct Case {
         const char* nodes;
-        int error;
+        std::optional<std::int16_t> error;
     } cases[] = {
-        {"1 polys\n\nNPts: 3\n0 0 0\n1 0 0\n1 1 1\n", 0},               // not closed: closed on its first node
-        {"1 polys\n\nNPts: 4\n0 0 0\n1 0 3\n1 1 0\n0 0 9\n", 0},       // a broken sequence becomes a polyline
-        {"1 polys\n\nNPts: 4\n0 0 128\n1 0 0\n1 1 0\n0 0 9\n", 0},     // tags are counted
-        {"1 polys\n\nNPts: 4\n0 0 0\n1 0 9\n1 1 0\n0 0 9\n", -1},      // a closing node inside the segment
-        {"2 polys\n[1,3]\nNPts: 4\n0 0 9\n0 0 0\n1 1 0\n0 0 9\n", -1}, // a segment of one node
+        {"1 polys\n\nNPts: 3\n0 0 0\n1 0 0\n1 1 1\n", kNothingRaised},               // not closed: closed on its first node
+        {"1 polys\n\nNPts: 4\n0 0 0\n1 0 3\n1 1 0\n0 0 9\n", kNothingRaised},       // a broken sequence becomes a polyline
+        {"1 polys\n\nNPts: 4\n0 0 128\n1 0 0\n1 1 0\n0 0 9\n", kNothingRaised},     // tags are counted
+        {"1 polys\n\nNPts: 4\n0 0 0\n1 0 9\n1 1 0\n0 0 9\n", kErrGeneral},      // a closing node inside the segment
+        {"2 polys\n[1,3]\nNPts: 4\n0 0 9\n0 0 0\n1 1 0\n0 0 9\n", kErrGeneral}, // a segment of one node
     };
     for (const Case& c : cases) {
         ChainOwner back;
         const std::string text = head + c.nodes + "Anchor: -\n.\n";
         ASSERT_EQ(ReadList(text, &back.head), c.error) << c.nodes;
-        if (c.error != 0) continue;
+        if (c.error != kNothingRaised) continue;
         ASSERT_NE(back.head, nullptr);
         EXPECT_EQ(CheckPathInvariants(*static_cast<PathComp*>(back.head)), "") << c.nodes;
     }

@@ -192,15 +192,15 @@ TEST(StrkDefCompTest, ANameThatCannotBeCopiedFailsTheRead) {
         const std::uint64_t start = MemTestAllocationCount();
         {
             std::unique_ptr<StrkDefComp> def;
-            ASSERT_EQ(ReadDefinition(text, def), 0);
+            ASSERT_EQ(ReadDefinition(text, def), kNothingRaised);
         }
         const std::uint64_t count = MemTestAllocationCount() - start;
         for (std::uint64_t i = 0; i < count; ++i) {
             std::unique_ptr<StrkDefComp> def;
             MemTestFailAllocations(i, 1);
-            const int error = ReadDefinition(text, def);
+            const auto error = ReadDefinition(text, def);
             MemTestClearAllocationFailures();
-            if (error == 0) {
+            if (error == kNothingRaised) {
                 EXPECT_NE(def->GetName(), nullptr) << "allocation " << i;
             }
         }
