@@ -15,6 +15,7 @@
 #include "drawing/model/named_store.h"
 #include "drawing/seams.h"
 #include "drawing/tests/colour_test_support.h"
+#include "drawing/tests/model_test_support.h"
 
 namespace {
 
@@ -37,9 +38,6 @@ std::vector<std::string> Names(NamedStore& store) {
     return names;
 }
 
-std::string GradientText(const GradDef& g) {
-    return WrittenText([&](RStream& s) { g.Write(s); });
-}
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "drawing/model/path_check.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/model/rect_comp.h"
+#include "drawing/tests/model_test_support.h"
 
 namespace {
 
@@ -32,19 +33,9 @@ int ReadList(const std::string& text, GraphComp** head) {
     return RTryCatch([&] { ReadComp(s, head, false); });
 }
 
-std::string Golden(const char* name) {
-    std::ifstream in(std::string(KESTRIN_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
-struct ChainOwner {
-    GraphComp* head = nullptr;
-    ~ChainOwner() { DeleteCompChain(&head); }
-};
 
-PathComp* Triangle() {
+PathComp* FractionTriangle() {
     const FloatPoint pts[3] = {{0, 0}, {100, 0}, {50, 80.5f}};
     auto* p = new PathComp();
     p->InitFromPoints(PathComp::kPolyline, 3, pts, nullptr, nullptr, false);
@@ -82,7 +73,7 @@ TEST(ObjectFormatTest, LayerGoldenReadsItsParts) {
 
 TEST(ObjectFormatTest, TrianglePathSectionIsExact) {
     ChainOwner list;
-    list.head = Triangle();
+    list.head = FractionTriangle();
     list.head->attr.strokeWidth = 2;
     const std::string text = WriteList(list.head);
     EXPECT_NE(text.find("1 polys\n\nNPts: 4\n0 0 0\n100 0 0\n50 80.5 1\n0 0 9\nAnchor: -\n"), std::string::npos)
@@ -91,7 +82,7 @@ TEST(ObjectFormatTest, TrianglePathSectionIsExact) {
 
 TEST(ObjectFormatTest, PathOptionalPartsRoundTrip) {
     ChainOwner list;
-    PathComp* p = Triangle();
+    PathComp* p = FractionTriangle();
     list.head = p;
     p->SetAnchorMark(2);
     p->SetRepeat(1, 2, 3, 1);
@@ -159,7 +150,7 @@ TEST(ObjectFormatTest, BrokenListsFailInsteadOfEndingEarly) {
 
 TEST(ObjectFormatTest, BracedNamesUpTo255ReadBack) {
     ChainOwner list;
-    auto* g = new GroupComp(Triangle(), nullptr, nullptr, false);
+    auto* g = new GroupComp(FractionTriangle(), nullptr, nullptr, false);
     list.head = g;
     const std::string longName(200, 'n');
     g->SetName(longName.c_str());
@@ -238,7 +229,7 @@ TEST(ObjectFormatTest, OpacityBitFollowsTheOpacityLine) {
 // saving and reopening a document never turns it (code 182 once became 181).
 TEST(ObjectFormatTest, EveryStrokeAngleReadsBackAsWritten) {
     for (std::uint32_t code = 0; code < 65536; code += 61) {
-        PathComp* path = Triangle();
+        PathComp* path = FractionTriangle();
         path->attr.strokeAngle = static_cast<std::uint16_t>(code);
         const std::string text = WriteList(path);
         delete path;
@@ -309,7 +300,7 @@ TEST(ObjectFormatTest, RectangleBecomesClosedPath) {
 
 TEST(ObjectFormatTest, DependenciesRoundTripAndRejectBadRecords) {
     ChainOwner list;
-    PathComp* master = Triangle();
+    PathComp* master = FractionTriangle();
     list.head = master;
     auto* c1 = new Clone(master);
     auto* c2 = new Clone(master);
@@ -352,7 +343,7 @@ TEST(ObjectFormatTest, DependenciesRoundTripAndRejectBadRecords) {
 TEST(ObjectFormatTest, DroppedShortPathTakesNoDependencyNumber) {
     ChainOwner list;
     auto* shortPath = new PathComp();  // no nodes: written, then dropped on reading
-    PathComp* master = Triangle();
+    PathComp* master = FractionTriangle();
     auto* clone = new Clone(master);
     list.head = shortPath;
     shortPath->next = master;
