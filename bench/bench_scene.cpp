@@ -75,7 +75,7 @@ BitmapCanvas::BitmapCanvas(int width, int height) {
     gPortResources.nullPen = &gNullPen;
     gPortResources.hollowBrush = &gHollowBrush;
     InitPortLayer();
-    gRaster.Init(600);
+    InitRaster(600);
     PushBitmapPort(width, height, 3);
     FillBitmapRectWithRop(RECT{0, 0, width, height}, WHITENESS);
     brush_ = new xBrush();
@@ -90,7 +90,7 @@ BitmapCanvas::~BitmapCanvas() {
     destroyport();
     delete pen_;
     delete brush_;
-    gRaster.Release();
+    ReleaseRaster();
 }
 
 }  // namespace bench

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "core/error_codes.h"
+#include "core/failure_frames.h"
+
 namespace seam {
 
 namespace {
@@ -33,6 +36,11 @@ void AlertMsg(const char* format, ...) {
     va_start(args, format);
     seam::AlertMsgSlot(format, args);
     va_end(args);
+}
+
+void FailureOccurred() {
+    AlertMsg("Failure occur!!!");
+    RaiseError(kErrSilent, 0);
 }
 
 namespace seam {

@@ -35,6 +35,11 @@ void AlertMsg(const char* format, ...)
 #endif
     ;
 
+// The drawing layer's generic failure, shared by drawing, strokes and render:
+// alerts "Failure occur!!!" through the seam, then raises kErrSilent with no
+// message (the user has been told; the frame that catches it shows nothing).
+[[noreturn]] void FailureOccurred();
+
 // ---- The editor's state and the editing view (components and lists) ----
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "render/color_cube.h"
 #include "render/pen_brush.h"
 #include "render/port.h"
+#include "render/raster_private.h"
 #include "render/xbmp.h"
 
 xRaster gRaster;
@@ -47,6 +48,10 @@ bool BindGradient(DevicePoint origin, DevicePoint first, DevicePoint second, con
 }
 
 }  // namespace
+
+void InitRaster(std::int32_t edgeCapacity) { gRaster.Init(edgeCapacity); }
+
+void ReleaseRaster() { gRaster.Release(); }
 
 void xRaster::Init(std::int32_t edgeCapacity) {
     RGuarded(
@@ -163,20 +168,19 @@ void SetOpacityLevel(float opacity) {
     gRaster.transparency = static_cast<std::uint16_t>(std::clamp(level, 0.0, 65535.0));
 }
 
+std::uint16_t TransparencyLevel() { return gRaster.transparency; }
+
 void PushBlankBitmapPort(std::int32_t width, std::int32_t height) {
     if (width < 0 || height < 0) Failure();
     PushBitmapPort(width, height, 1);
     xBmp* bmp = CurrentBitmap();
-    if (bmp && bmp->HasPixels() && bmp->bytesPerPixel == 1) {
-        gRaster.Bind(*bmp, kPaintFlat);
-        gRaster.FillRectValue(RECT{0, 0, width, height}, 0xFFFFFFFFu);
-    }
+    if (bmp && bmp->HasPixels() && bmp->bytesPerPixel == 1)
+        FillBitmapRectValue(*bmp, RECT{0, 0, width, height}, 0xFFFFFFFFu);
 }
 
 void FillBitmapRectWithRop(const RECT& rect, DWORD rop) {
     xBmp* bmp = CurrentBitmap();
     if (bmp == nullptr || !bmp->HasPixels()) return;
-    gRaster.Bind(*bmp, kPaintFlat);
     std::uint32_t value;
     if (bmp->bytesPerPixel == 1) {
         const std::uint32_t index = rop == BLACKNESS ? gColorCube.cubeToPalette[0] : gColorCube.cubeToPalette[215];
@@ -184,6 +188,11 @@ void FillBitmapRectWithRop(const RECT& rect, DWORD rop) {
     } else {
         value = rop == BLACKNESS ? 0u : 0xFFFFFFFFu;
     }
+    FillBitmapRectValue(*bmp, rect, value);
+}
+
+void FillBitmapRectValue(xBmp& bitmap, const RECT& rect, std::uint32_t value) {
+    gRaster.Bind(bitmap, kPaintFlat);
     gRaster.FillRectValue(rect, value);
 }
 
@@ -198,9 +207,9 @@ void BlitToPortBelow(std::int32_t x, std::int32_t y, std::int32_t width, std::in
 }
 
 void BlitBitmaps(xBmp& destination, const xBmp& source, std::int32_t x, std::int32_t y, std::int32_t width,
-                 std::int32_t height, std::int32_t sourceX, std::int32_t sourceY) {
+                 std::int32_t height, std::int32_t sourceX, std::int32_t sourceY, const xBmp* mask) {
     gRaster.Bind(destination, kPaintFlat);
-    gRaster.Blit(x, y, &source, sourceX, sourceY, width, height, nullptr);
+    gRaster.Blit(x, y, &source, sourceX, sourceY, width, height, mask);
 }
 
 void DownsampleBitmap(xBmp* bitmap, std::int32_t kernel, std::int32_t factor) {

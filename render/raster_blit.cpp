@@ -4,7 +4,7 @@
 
 #include "drawing/seams.h"
 #include "render/color_cube.h"
-#include "render/raster.h"
+#include "render/raster_private.h"
 #include "render/xbmp.h"
 
 namespace {

@@ -1,10 +1,15 @@
-// Cutting a rectangle out of an xBmp's span-list clip.
+// The renderer's side of an xBmp's span-list clip: intersecting it with
+// polygons (through the scan converter) and cutting a rectangle out of it.
 #include <algorithm>
 #include <limits>
 #include <vector>
 
-#include "render/raster.h"
+#include "render/raster_private.h"
 #include "render/xbmp.h"
+
+std::uint32_t xBmp::ClipToPolyPolygon(int polygons, const INT* counts, const POINT* points, int fillRule) {
+    return gRaster.BuildPolyClip(points, counts, polygons, *this, fillRule);
+}
 
 void xBmp::ExcludeRect(const RECT& rect) {
     if (spanCount == 0 || spans == nullptr) return;

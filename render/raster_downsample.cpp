@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "drawing/seams.h"
-#include "render/raster.h"
+#include "render/raster_private.h"
 
 namespace {
 

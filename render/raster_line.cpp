@@ -5,7 +5,7 @@
 #include "drawing/seams.h"
 #include "render/pen_brush.h"
 #include "render/port.h"
-#include "render/raster.h"
+#include "render/raster_private.h"
 
 namespace {
 

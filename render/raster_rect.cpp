@@ -6,7 +6,7 @@
 #include "drawing/seams.h"
 #include "render/pen_brush.h"
 #include "render/port.h"
-#include "render/raster.h"
+#include "render/raster_private.h"
 
 void xRaster::FillRect(const RECT& rect) {
     if (paintMode == kPaintFlat && gCurrentPort.brush == nullptr) {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "render/color_cube.h"
-#include "render/raster.h"
+#include "render/raster_private.h"
 
 namespace {
 

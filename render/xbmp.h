@@ -1,5 +1,11 @@
 // Off-screen bitmaps drawn by the software renderer (the bitmap of an
-// xBmpPORT), and the operations that move pixels between ports.
+// xBmpPORT): their layout, clip and span list. The bitmap knows nothing of
+// the renderer; the pixel moves between ports are render/port_bits.h.
+//
+// Span lists (the clip of an xBmp beyond its rectangle) are u16 words, one
+// row after the other from the clip top to the row above the clip bottom: an
+// empty row is the word 0xFFFF; any other row is pairs {start, end} sorted by
+// x covering start <= x < end, bit 15 of start marking the row's last pair.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +23,9 @@ struct xHandle {
     // Unlocks and frees the block.
     void Release();
 };
+
+constexpr std::uint16_t kEmptySpanRow = 0xFFFF;
+constexpr std::uint16_t kLastPairBit = 0x8000;
 
 // The widest bitmap whose columns the 15-bit x coordinates of a span list
 // can address.
@@ -45,7 +54,8 @@ public:
     // The clip rectangle (clamped to the bitmap; none: the whole bitmap) and
     // a copy of the span list (count 0: no list).
     void SetClip(const RECT* rect, std::uint32_t count, const std::uint16_t* spans);
-    // Intersects the clip with polygons (renderer); answers the span count.
+    // Intersects the clip with polygons; answers the span count. The
+    // renderer's scan converter builds the list (render/raster_clip.cpp).
     std::uint32_t ClipToPolyPolygon(int polygons, const INT* counts, const POINT* points, int fillRule);
     // Cuts a rectangle out of a clip that has a span list.
     void ExcludeRect(const RECT& rect);
@@ -63,9 +73,3 @@ public:
     std::uint32_t spanCapacity = 0;
     std::uint16_t* spans = nullptr;
 };
-
-// All coordinates 16-bit. Port pattern: see the port layer's README.
-void CopyBits(std::int16_t destX, std::int16_t destY, std::int16_t width, std::int16_t height,
-              std::int16_t sourceX, std::int16_t sourceY, DWORD rop, std::uint8_t portPattern);
-void ScrollPortBits(std::int32_t dx, std::int32_t dy);
-void FillRectWithRop(const RECT& rect, DWORD rop);

@@ -69,11 +69,12 @@ GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std:
         const std::uint8_t type = node.Type();
         Point p[4];
         std::uint8_t mark = 0;
+        using namespace pointtype;
         switch (type) {
-            case 0:
-            case 1:
-            case 8:
-            case 13: {
+            case kLine:
+            case kOpenEnd:
+            case kLine2:
+            case kLine3: {
                 const PathPoint* last = out.Last();
                 if (last && last->Type() == type && std::fabs(double{last->x} - node.x) <= tolerance &&
                     std::fabs(double{last->y} - node.y) <= tolerance) {
@@ -84,30 +85,30 @@ GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std:
                 ++i;
                 continue;
             }
-            case 9:
+            case kClosing:
                 out.Copy(node);
                 ++i;
                 continue;
-            case 2:
-            case 14:
+            case kBezier:
+            case kBezier2:
                 if (i + 3 >= n) Fail();
                 for (int k = 0; k < 4; ++k) p[k] = Of(nodes[i + k]);
-                mark = node.flags & 0x30;
+                mark = node.flags & PathPoint::kJointMask;
                 i += 3;
                 break;
-            case 5:
-            case 15:
-            case 6:
-            case 7: {
+            case kSplineFirst:
+            case kSplineFirst2:
+            case kSplineInner:
+            case kSplineLast: {
                 if (i + 1 >= n) Fail();
                 const Point q0 = Of(node), q1 = Of(nodes[i + 1]);
                 const Point qp = Of(nodes[i == 0 ? n - 2 : i - 1]);
                 const Point q2 = Of(nodes[(i + 2) % (n - 1)]);
-                p[0] = (type == 5 || type == 15) ? q0 : SplineEnd(qp, q0, q1);
+                p[0] = IsSplineStart(type) ? q0 : SplineEnd(qp, q0, q1);
                 p[1] = Mix(q0, 2, q1, 1, 3);
                 p[2] = Mix(q0, 1, q1, 2, 3);
-                p[3] = type == 7 ? q1 : SplineEnd(q0, q1, q2);
-                mark = (type == 5 || type == 15) ? 0 : 32;
+                p[3] = type == kSplineLast ? q1 : SplineEnd(q0, q1, q2);
+                mark = IsSplineStart(type) ? PathPoint::kCornerJoint : PathPoint::kSymmetricJoint;
                 ++i;
                 break;
             }
@@ -120,16 +121,18 @@ GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std:
         if (distinct < 2) continue;
         if (distinct == 2) {
             const PathPoint* last = out.Last();
-            if (!(last && (last->Type() == 0 || last->Type() == 1) && SamePoint(Of(*last), p[0]))) out.Emit(p[0], 0);
+            if (!(last && (last->Type() == pointtype::kLine || last->Type() == pointtype::kOpenEnd) &&
+                  SamePoint(Of(*last), p[0])))
+                out.Emit(p[0], pointtype::kLine);
             continue;
         }
-        const bool closes = i < n && nodes[i].Type() == 9;
+        const bool closes = i < n && nodes[i].Type() == pointtype::kClosing;
         if (!(flags & bezierform::kHalve)) {
-            out.Emit(p[0], static_cast<std::uint8_t>(mark | 2));
-            out.Emit(p[1], 3);
-            out.Emit(p[2], 4);
-            if ((type == 5 || type == 6) && closes) {
-                out.Emit(p[3], 9);
+            out.Emit(p[0], static_cast<std::uint8_t>(mark | pointtype::kBezier));
+            out.Emit(p[1], pointtype::kControl1);
+            out.Emit(p[2], pointtype::kControl2);
+            if ((type == pointtype::kSplineFirst || type == pointtype::kSplineInner) && closes) {
+                out.Emit(p[3], pointtype::kClosing);
                 ++i;
             }
             continue;
@@ -137,14 +140,14 @@ GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std:
         // de Casteljau at t = 0.5.
         const Point a = Mix(p[0], 1, p[1], 1, 2), b = Mix(p[1], 1, p[2], 1, 2), c = Mix(p[2], 1, p[3], 1, 2);
         const Point ab = Mix(a, 1, b, 1, 2), bc = Mix(b, 1, c, 1, 2), mid = Mix(ab, 1, bc, 1, 2);
-        out.Emit(p[0], static_cast<std::uint8_t>(mark | 2));
-        out.Emit(a, 3);
-        out.Emit(ab, 4);
-        out.Emit(mid, 34);
-        out.Emit(bc, 3);
-        out.Emit(c, 4);
-        if (type == 6 && closes) {
-            out.Emit(p[3], 9);
+        out.Emit(p[0], static_cast<std::uint8_t>(mark | pointtype::kBezier));
+        out.Emit(a, pointtype::kControl1);
+        out.Emit(ab, pointtype::kControl2);
+        out.Emit(mid, PathPoint::kSymmetricJoint | pointtype::kBezier);
+        out.Emit(bc, pointtype::kControl1);
+        out.Emit(c, pointtype::kControl2);
+        if (type == pointtype::kSplineInner && closes) {
+            out.Emit(p[3], pointtype::kClosing);
             ++i;
         }
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/tests/support/failure_testing.h"
+
 namespace {
 
 TEST(FailureFrames, RaiseResumesInnermostFrameAndReRaiseReachesOuter) {
@@ -56,6 +58,18 @@ TEST(FailureFrames, RaiseHelpers) {
     EXPECT_EQ(RTryCatch([] { RaiseCancel(); }, &message), 0);
     EXPECT_TRUE(IsCancel(0, message));
     EXPECT_EQ(message, 130 << 16);
+}
+
+TEST(FailureFrames, RaisedByTellsASilentFailureFromNone) {
+    EXPECT_EQ(RaisedBy([] {}), kNothingRaised);
+    EXPECT_EQ(RaisedBy([] { RaiseIfError(0); }), kNothingRaised);
+    EXPECT_EQ(RaisedBy([] { RaiseError(kErrSilent, 0); }), kErrSilent);
+    EXPECT_NE(RaisedBy([] { RaiseError(kErrSilent, 0); }), kNothingRaised);
+    std::int32_t message = -1;
+    EXPECT_EQ(RaisedBy([] { RaiseCancel(); }, &message), kErrSilent);
+    EXPECT_EQ(message, kCancelMessage);
+    EXPECT_EQ(RaisedBy([] {}, &message), kNothingRaised);
+    EXPECT_EQ(message, 0);
 }
 
 TEST(FailureFrames, BodyLeavingAFrameOpenRaisesMinus7AtTheClosingCheck) {

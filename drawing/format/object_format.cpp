@@ -27,10 +27,13 @@ void ShowBusy() {
 
 namespace {
 
+// Lines of the section-name search are read up to this length.
+constexpr std::int32_t kSectionLineLength = 256;
+
 // A path of fewer than 3 nodes is written but dropped by the reader.
 bool LeftOutOnReading(GraphComp* c) {
     const std::uint16_t code = c->TypeCode();
-    return comptype::IsPathFamily(code) && !(code & 1) && static_cast<PathComp*>(c)->NodeCount() < 3;
+    return comptype::IsPathFamily(code) && !comptype::IsArc(code) && static_cast<PathComp*>(c)->NodeCount() < 3;
 }
 
 // Pre-order list of the components with a number, groups entered. Components
@@ -52,7 +55,7 @@ std::int32_t IndexOf(const std::vector<GraphComp*>& all, const GraphComp* c) {
 // A new, empty component for a header's type code; nil for a type this
 // reader cannot build.
 GraphComp* NewComponentFor(const GraphAttr& header) {
-    const std::uint16_t code = static_cast<std::uint16_t>(header.typeCode & ~8);
+    const std::uint16_t code = comptype::WithoutStrokedBit(header.typeCode);
     switch (code) {
     case comptype::kPath:
         return new PathComp(0, nullptr, 0, nullptr, &header, nullptr);
@@ -85,7 +88,7 @@ GraphComp* Settle(GraphComp* c) {
         delete c;
         return nullptr;
     }
-    if ((code & ~8) == comptype::kRect) {
+    if (comptype::WithoutStrokedBit(code) == comptype::kRect) {
         std::unique_ptr<PathComp> path = c->CvtPathComp();
         const std::uint16_t id = c->id;
         delete c;
@@ -106,11 +109,11 @@ void WriteSectionName(RStream& stream, const char* name) {
 
 void ReadSectionName(RStream& stream, char* name, std::int32_t capacity) {
     if (capacity >= 0) name[0] = '\0';
-    char line[257] = {};
+    char line[kSectionLineLength + 1] = {};
     for (;;) {
         if (stream.AtEnd() || stream.HasError()) return;
         line[0] = '\0';
-        stream.ReadUntil(line, 256, '\n');
+        stream.ReadUntil(line, kSectionLineLength, '\n');
         if (stream.HasError()) return;
         if (line[0] == '%' && line[1] == '%') {
             const std::size_t n = std::min<std::size_t>(std::strlen(line + 2), static_cast<std::size_t>(capacity));
@@ -178,7 +181,7 @@ RStream& WriteCompList(RStream& stream, GraphComp* first) {
 }
 
 RStream& ReadComp(RStream& stream, GraphComp** head, bool select) {
-    WordLimitScope limit(stream, 20);
+    WordLimitScope limit(stream, kFormatWordLimit);
     gStrokeStore->missingStrokeReported = false;
     GraphComp** slot = head;
     GraphComp* previous = nullptr;

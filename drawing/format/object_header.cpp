@@ -2,8 +2,10 @@
 // class-word and "%A" records (read only).
 #include "drawing/format/object_header.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "core/failure_frames.h"
 #include "core/memory_stream.h"
@@ -18,25 +20,64 @@
 
 namespace {
 
-char gLastTypeWord[24] = {};
+// The type word's buffer holds a word of kFormatWordLimit.
+constexpr std::size_t kTypeWordSize = 24;
+// The keywords of the attribute lines and the old records.
+constexpr std::size_t kAttrWordSize = 32;
+// The buffer of a word cut at kStrokeNameWordLimit.
+constexpr std::size_t kStrokeWordSize = 96;
+
+char gLastTypeWord[kTypeWordSize] = {};
 
 struct TypeWord {
     const char* word;
     std::uint16_t code;
 };
 
+using namespace comptype;
+
+// The type words of the "%T" header.
 constexpr TypeWord kTypeWords[] = {
-    {"Path", 16},   {"Rect", 32},      {"StrkDef", 33}, {"Arc", 17},          {"PathText", 386}, {"Group", 192},
-    {"Image", 36},  {"PatDef", 35},    {"Clone", 257},  {"GroupEffect", 194}, {"Layer", 193},
+    {"Path", kPath},   {"Rect", kRect},   {"StrkDef", kStrokeDef}, {"Arc", kArc},
+    {"PathText", kText}, {"Group", kGroup}, {"Image", kImage},     {"PatDef", kPatternDef},
+    {"Clone", kClone}, {"GroupEffect", kGroupEffect}, {"Layer", kLayer},
 };
 
+// The class words of the older headers.
 constexpr TypeWord kClassWords[] = {
-    {"PathComp", 16},  {"StrkAppComp", 16}, {"RectComp", 32},     {"StrkDefComp", 33},
-    {"ArcComp", 17},   {"TextComp", 386},   {"GroupComp", 192},   {"ImageComp", 36},
-    {"FillPattern", 35}, {"Clone", 257},    {"Layer", 193},
+    {"PathComp", kPath},  {"StrkAppComp", kPath}, {"RectComp", kRect},    {"StrkDefComp", kStrokeDef},
+    {"ArcComp", kArc},    {"TextComp", kText},    {"GroupComp", kGroup},  {"ImageComp", kImage},
+    {"FillPattern", kPatternDef}, {"Clone", kClone}, {"Layer", kLayer},
 };
 
+// The colour of the old records that stands for no fill.
 constexpr std::uint32_t kNoFillColour = 0xFEFFFE;
+
+// The fill codes of the old records: colour 1 or 2; code - 2 twentieths of a
+// blend of the two (3 to 40; with one colour missing, the other at that
+// opacity); a linear or radial gradient from colour 1 to colour 2; any other
+// code is no fill.
+constexpr std::int32_t kOldFillColour1 = 1;
+constexpr std::int32_t kOldFillColour2 = 2;
+constexpr std::int32_t kOldFillFirstBlend = 3;
+constexpr std::int32_t kOldFillLastBlend = 40;
+constexpr std::int32_t kOldFillLinear = 41;
+constexpr std::int32_t kOldFillRadial = 42;
+constexpr std::int32_t kOldBlendSteps = 20;
+// The join codes of the numeric record (0 mitre) and their bits in the flags.
+constexpr std::int32_t kOldRoundJoinCode = 1;
+constexpr std::int32_t kOldBevelJoinCode = 2;
+constexpr std::uint16_t kRoundJoinBits = 0x10;
+constexpr std::uint16_t kBevelJoinBits = 0x08;
+// The stroke code of the numeric record that strokes nothing.
+constexpr std::int32_t kOldNoStrokeCode = 5;
+// The stroke codes of the "%A" record (any other strokes nothing).
+constexpr std::int32_t kPercentAColourStroke = 0;
+constexpr std::int32_t kPercentAOtherStroke = -1;
+// The angle mode of the numeric record that keeps the angle relative.
+constexpr std::int32_t kOldRelativeAngle = 1;
+// Every bit of the flags word, which a record with a negative code stands for.
+constexpr std::uint16_t kEveryFlag = 0xFFFF;
 
 // A 0x00BBGGRR colour of the old records, each byte through the linear table.
 PaintColor OldColour(std::uint32_t rgb) {
@@ -45,11 +86,6 @@ PaintColor OldColour(std::uint32_t rgb) {
                                model.Linear((rgb >> 16) & 0xFF));
 }
 constexpr std::uint32_t kNoPrimColour = 0x2000000;
-
-[[noreturn]] void FailureOccurred() {
-    AlertMsg("Failure occur!!!");
-    RaiseError(0, 0);
-}
 
 void WriteBracedName(RStream& stream, const char* name) {
     stream.WriteCString("{");
@@ -155,11 +191,11 @@ void ApplyFillCode(GraphAttr& attr, std::int32_t code, std::uint32_t c1, std::ui
         else
             attr.flags |= GraphAttr::kOpacitySet;
     };
-    if (code == 1 || code == 2) {
-        const std::uint32_t c = code == 1 ? c1 : c2;
+    if (code == kOldFillColour1 || code == kOldFillColour2) {
+        const std::uint32_t c = code == kOldFillColour1 ? c1 : c2;
         if (c == kNoFillColour) return none();
         attr.SetFillRGB(c);
-    } else if (code >= 3 && code <= 40) {
+    } else if (code >= kOldFillFirstBlend && code <= kOldFillLastBlend) {
         const std::int32_t k = code - 2;
         const bool no1 = c1 == kNoFillColour, no2 = c2 == kNoFillColour;
         if (no1 && no2) return none();
@@ -168,12 +204,12 @@ void ApplyFillCode(GraphAttr& attr, std::int32_t code, std::uint32_t c1, std::ui
             setOpacity(k * 0.05);
         } else if (no2) {
             attr.SetFillRGB(c1);
-            setOpacity((20 - k) * 0.05);
+            setOpacity((kOldBlendSteps - k) * 0.05);
         } else {
             attr.SetFillRGB(BlendRGBCoverage(c2, c1, static_cast<std::int32_t>(k * 51.2)));
         }
-    } else if (code == 41 || code == 42) {
-        attr.SetFillGradient(TwoColourGradient(code == 42, c1, c2));
+    } else if (code == kOldFillLinear || code == kOldFillRadial) {
+        attr.SetFillGradient(TwoColourGradient(code == kOldFillRadial, c1, c2));
     } else {
         none();
     }
@@ -194,10 +230,10 @@ void ReadOldStroke(RStream& stream, GraphAttr& attr) {
         attr.SetStroke(nullptr);
         return;
     }
-    stream.SetWordLimit(80);
-    char name[96] = {};
+    stream.SetWordLimit(kStrokeNameWordLimit);
+    char name[kStrokeWordSize] = {};
     stream.ReadWord(name, sizeof(name));
-    if (!IsPathFamilyCode(attr.typeCode) && !IsCloneCode(attr.typeCode)) return;
+    if (!comptype::IsPathFamily(attr.typeCode) && !comptype::IsClone(attr.typeCode)) return;
     StrkDefComp* def = gDefinitionResolver ? gDefinitionResolver->LoadStroke(name) : nullptr;
     if (def) attr.SetStroke(def);
     if (!attr.StrokeMapping()) AlertMsg("Stroke `%s' not available", name);
@@ -224,19 +260,19 @@ void ReadNumericRecord(RStream& stream, GraphAttr& attr, bool strokedPath) {
     attr.strokeAngle = DegreesToAngle(degrees);
     attr.strokeWidth = static_cast<float>(strokedPath ? 2.0 * halfWidth : width);
     if (fillCode < 0 || strokeCode < 0 || joinCode < 0 || angleMode < 0) {
-        attr.flags = 0xFFFF & ~GraphAttr::kSnapshot;  // the snapshot bit is never taken from a file
+        attr.flags = kEveryFlag & ~GraphAttr::kSnapshot;  // the snapshot bit is never taken from a file
     } else {
-        std::uint16_t f = angleMode == 1 ? 0 : GraphAttr::kAbsoluteAngle;
-        if (joinCode == 1) f |= 16;
-        if (joinCode >= 2) f |= 8;
+        std::uint16_t f = angleMode == kOldRelativeAngle ? 0 : GraphAttr::kAbsoluteAngle;
+        if (joinCode == kOldRoundJoinCode) f |= kRoundJoinBits;
+        if (joinCode >= kOldBevelJoinCode) f |= kBevelJoinBits;
         attr.flags = f;
-        attr.SetStrokeKind(strokeCode == 5 ? GraphAttr::kStrokeNone : GraphAttr::kStrokeColor);
+        attr.SetStrokeKind(strokeCode == kOldNoStrokeCode ? GraphAttr::kStrokeNone : GraphAttr::kStrokeColor);
         attr.SetStrokeRGB(c1);
     }
-    char word[96] = {};
+    char word[kStrokeWordSize] = {};
     stream.ReadWord(word, sizeof(word));
     if (std::strcmp(word, "SpdLine:") == 0) {
-        stream.SetWordLimit(80);
+        stream.SetWordLimit(kStrokeNameWordLimit);
         stream.ReadWord(word, sizeof(word));
         stream.ReadWord(word, sizeof(word));
     }
@@ -269,14 +305,14 @@ void ReadPercentARecord(RStream& stream, GraphAttr& attr, bool strokedPath) {
     const double degrees = stream.ReadDouble();
     const double width = stream.ReadDouble();
     (void)stream.ReadDouble();
-    char word[96] = {};
+    char word[kStrokeWordSize] = {};
     stream.ReadWord(word, sizeof(word));
     attr.strokeAngle = DegreesToAngle(degrees);
     attr.strokeWidth = static_cast<float>(width);
-    if (strokeCode == 0) {
+    if (strokeCode == kPercentAColourStroke) {
         attr.SetStrokeKind(GraphAttr::kStrokeColor);
         attr.SetStrokeRGB(c1);
-    } else if (strokeCode == -1) {
+    } else if (strokeCode == kPercentAOtherStroke) {
         attr.SetStrokeKind(GraphAttr::kStrokeOther);
     } else {
         attr.SetStrokeKind(GraphAttr::kStrokeNone);
@@ -294,7 +330,7 @@ void ReadPercentARecord(RStream& stream, GraphAttr& attr, bool strokedPath) {
         Separator(stream);
         (void)stream.ReadDouble();
         (void)stream.ReadDouble();
-        char skip[96] = {};
+        char skip[kStrokeWordSize] = {};
         stream.ReadWord(skip, sizeof(skip));
         (void)stream.ReadDouble();
         (void)stream.ReadDouble();
@@ -322,7 +358,7 @@ void WriteColourLine(RStream& stream, const char* key, const PaintColor& c) {
 const char* LastHeaderTypeWord() { return gLastTypeWord; }
 
 const char* HeaderTypeWord(std::uint16_t typeCode) {
-    const std::uint16_t code = static_cast<std::uint16_t>(typeCode & ~8);
+    const std::uint16_t code = comptype::WithoutStrokedBit(typeCode);
     for (const TypeWord& t : kTypeWords)
         if (t.code == code) return t.word;
     return nullptr;
@@ -353,39 +389,56 @@ void ReadBracedName(RStream& stream, std::unique_ptr<char[]>& out) {
     out = std::move(name);
 }
 
-RStream& GraphAttr::WriteHeader(RStream& stream) const {
-    const char* word = HeaderTypeWord(typeCode);
-    if (!word) FailureOccurred();
-    stream.WriteCString("%T ");
-    stream.WriteCString(word);
-    const std::uint16_t code = static_cast<std::uint16_t>(typeCode & ~8);
-    if ((code & 192) == 192 || code == 33) {
-        stream.WriteCString(" -\n\n");
-        return stream;
+namespace {
+
+// ---- The attribute lines of the "%T" header
+
+// What a paint line says: fill and stroke kinds have numbers of their own
+// but the same text.
+enum class PaintText { kNone, kColor, kPattern, kGradient, kOther };
+
+PaintText FillText(std::uint16_t kind) {
+    switch (kind) {
+    case GraphAttr::kFillNone:
+        return PaintText::kNone;
+    case GraphAttr::kFillColor:
+        return PaintText::kColor;
+    case GraphAttr::kFillPattern:
+        return PaintText::kPattern;
+    case GraphAttr::kFillGradient:
+        return PaintText::kGradient;
+    default:
+        return PaintText::kOther;
     }
-    stream.WriteCString("\n");
-    stream.WriteULong(static_cast<std::uint16_t>(flags & ~kSnapshot));
-    stream.WriteCString("\n");
-    WriteStrokeAngle(stream, strokeAngle);
-    stream.WriteCString(" ");
-    stream.WriteFloat(strokeWidth);
-    stream.WriteCString(" ");
-    // The pen number is derived from a float: rounded to the digits written
-    // (the writer truncates), it reads back to the same text.
-    const std::int32_t digits = stream.SetFractionDigits(0);
-    stream.SetFractionDigits(digits);
-    stream.WriteDouble(PenNumber(penParameter) + 0.5 * std::pow(10.0, -digits));
-    stream.WriteCString("\nF: ");
-    switch (FillKind()) {
-    case kFillNone:
+}
+
+PaintText StrokeText(std::uint16_t kind) {
+    switch (kind) {
+    case GraphAttr::kStrokeOther:
+        return PaintText::kOther;
+    case GraphAttr::kStrokeColor:
+        return PaintText::kColor;
+    case GraphAttr::kStrokeGradient:
+        return PaintText::kGradient;
+    default:
+        return PaintText::kNone;
+    }
+}
+
+// The body of the fill and the stroke line: "-", "s" and a colour, "p" and a
+// pattern's name, "g" and a gradient, or "u". A pattern or gradient that
+// cannot be named is written as "-".
+void WritePaintLine(RStream& stream, PaintText text, const PaintValue& paint) {
+    switch (text) {
+    case PaintText::kNone:
         stream.WriteCString("-\n");
         break;
-    case kFillColor:
-        WriteColourLine(stream, "s", fill.color);
+    case PaintText::kColor:
+        WriteColourLine(stream, "s", paint.color);
         break;
-    case kFillPattern: {
-        const char* name = fill.pattern && gDefinitionResolver ? gDefinitionResolver->PatternName(*fill.pattern)
-                                                               : nullptr;
+    case PaintText::kPattern: {
+        const char* name = paint.pattern && gDefinitionResolver ? gDefinitionResolver->PatternName(*paint.pattern)
+                                                                : nullptr;
         if (!name) {
             stream.WriteCString("-\n");
         } else {
@@ -395,190 +448,273 @@ RStream& GraphAttr::WriteHeader(RStream& stream) const {
         }
         break;
     }
-    case kFillGradient:
-        WriteGradientPaint(stream, fill.gradient);
+    case PaintText::kGradient:
+        WriteGradientPaint(stream, paint.gradient);
         break;
-    default:
+    case PaintText::kOther:
         stream.WriteCString("u\n");
         break;
     }
-    stream.WriteCString("S: ");
-    switch (StrokeKind()) {
-    case kStrokeOther:
-        stream.WriteCString("u\n");
-        break;
-    case kStrokeColor:
-        WriteColourLine(stream, "s", stroke.color);
-        break;
-    case kStrokeGradient:
-        WriteGradientPaint(stream, stroke.gradient);
-        break;
-    default:
-        stream.WriteCString("-\n");
-        break;
+}
+
+void WriteFillLine(RStream& stream, const GraphAttr& attr) {
+    WritePaintLine(stream, FillText(attr.FillKind()), attr.fill);
+}
+
+void ReadFillLine(RStream& stream, GraphAttr& attr) {
+    const char c = stream.SkipBlanks();
+    if (c == '-') {
+        attr.SetFillKind(GraphAttr::kFillNone);
+    } else if (c == 's') {
+        PaintColor color;
+        color.Read(stream);
+        attr.SetFillColor(color);
+    } else if (c == 'p') {
+        std::unique_ptr<char[]> name;
+        ReadBracedName(stream, name);
+        PatDef* p = name && gDefinitionResolver ? gDefinitionResolver->FindPattern(name.get()) : nullptr;
+        if (p)
+            attr.SetFillPattern(p);
+        else
+            attr.SetFillKind(GraphAttr::kFillNone);
+    } else if (c == 'g') {
+        GradDef* g = ReadGradientPaint(stream);
+        if (g)
+            attr.SetFillGradient(g);
+        else
+            attr.SetFillKind(GraphAttr::kFillNone);
+    } else {
+        attr.SetFillKind(GraphAttr::kFillOther);
     }
-    if ((paintFlags & kBackgroundPresent) && extraColors) WriteColourLine(stream, "bg: ", extraColors->background);
-    if ((paintFlags & kPrimsPresent) && extraColors) {
-        stream.WriteCString("prims: ");
-        extraColors->prim1.Write(stream);
-        extraColors->prim2.Write(stream);
-        extraColors->prim3.Write(stream);
-        stream.WriteCString("\n");
+}
+
+void WriteStrokeLine(RStream& stream, const GraphAttr& attr) {
+    WritePaintLine(stream, StrokeText(attr.StrokeKind()), attr.stroke);
+}
+
+void ReadStrokeLine(RStream& stream, GraphAttr& attr) {
+    const char c = stream.SkipBlanks();
+    if (c == '-') {
+        attr.SetStrokeKind(GraphAttr::kStrokeNone);
+    } else if (c == 'g') {
+        GradDef* g = ReadGradientPaint(stream);
+        if (g)
+            attr.SetStrokeGradient(g);
+        else
+            attr.SetStrokeKind(GraphAttr::kStrokeNone);
+    } else if (c == 's') {
+        PaintColor color;
+        color.Read(stream);
+        attr.SetStrokeColor(color);
+    } else {
+        attr.SetStrokeKind(GraphAttr::kStrokeOther);
     }
-    if (flags & kOpacitySet) {
-        stream.WriteCString("alp: ");
-        stream.WriteFloat(opacity);
-        stream.WriteCString("\n");
+}
+
+bool HasBackground(const GraphAttr& attr) {
+    return (attr.paintFlags & GraphAttr::kBackgroundPresent) && attr.ExtraColors();
+}
+
+void WriteBackgroundLine(RStream& stream, const GraphAttr& attr) {
+    attr.ExtraColors()->background.Write(stream);
+    stream.WriteCString("\n");
+}
+
+void ReadBackgroundLine(RStream& stream, GraphAttr& attr) {
+    PaintColor color;
+    color.Read(stream);
+    attr.SetBackground(color);
+}
+
+bool HasPrims(const GraphAttr& attr) { return (attr.paintFlags & GraphAttr::kPrimsPresent) && attr.ExtraColors(); }
+
+void WritePrimsLine(RStream& stream, const GraphAttr& attr) {
+    const ColorAdjustment& colours = *attr.ExtraColors();
+    colours.prim1.Write(stream);
+    colours.prim2.Write(stream);
+    colours.prim3.Write(stream);
+    stream.WriteCString("\n");
+}
+
+void ReadPrimsLine(RStream& stream, GraphAttr& attr) {
+    PaintColor a, b, c;
+    a.Read(stream);
+    b.Read(stream);
+    c.Read(stream);
+    attr.SetPrims(a, b, c);
+}
+
+bool HasOpacity(const GraphAttr& attr) { return (attr.flags & GraphAttr::kOpacitySet) != 0; }
+
+void WriteOpacityLine(RStream& stream, const GraphAttr& attr) {
+    stream.WriteFloat(attr.opacity);
+    stream.WriteCString("\n");
+}
+
+void ReadOpacityLine(RStream& stream, GraphAttr& attr) {
+    attr.opacity = static_cast<float>(stream.ReadDouble());
+    if (attr.opacity == 1.0f)
+        attr.flags &= ~GraphAttr::kOpacitySet;
+    else
+        attr.flags |= GraphAttr::kOpacitySet;
+}
+
+// A dash whose first entry is negative is no dash.
+bool HasDash(const GraphAttr& attr) { return attr.Dash() && (*attr.Dash())[0] >= 0.0f; }
+
+void WriteDashLine(RStream& stream, const GraphAttr& attr) {
+    const DashArray& dash = *attr.Dash();
+    for (std::size_t i = 0; i < dash.size() && dash[i] >= 0.0f; ++i) {
+        stream.WriteCString(i == 0 ? "[" : ",");
+        stream.WriteFloat(dash[i]);
     }
-    if (dash && (*dash)[0] >= 0.0f) {
-        stream.WriteCString("dash: ");
-        for (std::size_t i = 0; i < dash->size() && (*dash)[i] >= 0.0f; ++i) {
-            stream.WriteCString(i == 0 ? "[" : ",");
-            stream.WriteFloat((*dash)[i]);
-        }
-        stream.WriteCString("]\n");
+    stream.WriteCString("]\n");
+}
+
+void ReadDashLine(RStream& stream, GraphAttr& attr) {
+    stream.SkipBlanks();  // "["
+    DashArray entries;
+    entries.fill(-1.0f);
+    for (std::size_t i = 0;; ++i) {
+        if (i >= entries.size()) RaiseError(-1, 0);  // more entries than a dash holds
+        entries[i] = static_cast<float>(stream.ReadDouble());
+        const char sep = stream.SkipBlanks();
+        if (sep != ',') break;
     }
-    stream.WriteCString("FbStroke: ");
-    const MapDefn* m = StrokeMapping();
-    const char* strokeName = m && gDefinitionResolver ? gDefinitionResolver->StrokeName(*m->strokeDef) : nullptr;
-    if (strokeName && *strokeName && (IsPathFamilyCode(typeCode) || IsCloneCode(typeCode))) {
-        WriteBracedName(stream, strokeName);
+    attr.SetDash(entries.data());
+}
+
+// The applied Flexbone stroke: its braced name and mapping, or "-". Only the
+// path family and clones carry one.
+void WriteStrokeMappingLine(RStream& stream, const GraphAttr& attr) {
+    const MapDefn* m = attr.StrokeMapping();
+    const char* name = m && gDefinitionResolver ? gDefinitionResolver->StrokeName(*m->strokeDef) : nullptr;
+    if (name && *name && (comptype::IsPathFamily(attr.typeCode) || comptype::IsClone(attr.typeCode))) {
+        WriteBracedName(stream, name);
         stream.WriteCString("\n");
         m->Write(stream);
         stream.WriteCString("\n");
     } else {
         stream.WriteCString("-\n");
     }
+}
+
+// A braced name, or "=" and an older single word.
+void ReadStrokeMappingLine(RStream& stream, GraphAttr& attr) {
+    const char c = stream.SkipBlanks();
+    if (c == '{') {
+        stream.Unread(c);
+        std::unique_ptr<char[]> name;
+        ReadBracedName(stream, name);
+        ReadStrokeMapping(stream, attr, name.get(), "Stroke `%s' not available");
+    } else if (c == '=') {
+        char name[kStrokeWordSize] = {};
+        {
+            WordLimitScope limit(stream, kStrokeNameWordLimit);
+            stream.ReadWord(name, sizeof(name));
+        }
+        ReadStrokeMapping(stream, attr, name, "Stroke '%s' not available");
+    } else {
+        attr.SetStroke(nullptr);
+    }
+}
+
+// One attribute line: its keyword, written with a blank after it.
+struct AttrLine {
+    const char* key;
+    // An older spelling the reader takes too, or nil.
+    const char* oldKey;
+    // Written only when this answers true; nil: always.
+    bool (*present)(const GraphAttr&);
+    void (*write)(RStream&, const GraphAttr&);
+    void (*read)(RStream&, GraphAttr&);
+};
+
+// In file order. Each line is optional to the reader, which takes them in
+// this order only (a line out of order ends the header); the stroke line is
+// the last and ends the header.
+constexpr AttrLine kAttrLines[] = {
+    {"F:", nullptr, nullptr, WriteFillLine, ReadFillLine},
+    {"S:", nullptr, nullptr, WriteStrokeLine, ReadStrokeLine},
+    {"bg:", nullptr, HasBackground, WriteBackgroundLine, ReadBackgroundLine},
+    {"prims:", nullptr, HasPrims, WritePrimsLine, ReadPrimsLine},
+    {"alp:", nullptr, HasOpacity, WriteOpacityLine, ReadOpacityLine},
+    {"dash:", nullptr, HasDash, WriteDashLine, ReadDashLine},
+    {"FbStroke:", "Stroke:", nullptr, WriteStrokeMappingLine, ReadStrokeMappingLine},
+};
+
+// The line of the word at or after line `from`, or nil.
+const AttrLine* FindAttrLine(const char* word, std::size_t from) {
+    for (std::size_t i = from; i < std::size(kAttrLines); ++i) {
+        const AttrLine& line = kAttrLines[i];
+        if (std::strcmp(word, line.key) == 0 || (line.oldKey && std::strcmp(word, line.oldKey) == 0)) return &line;
+    }
+    return nullptr;
+}
+
+// The numbers after the type word: flags, stroke angle (degrees), width and pen number.
+void WriteNumbersLine(RStream& stream, const GraphAttr& attr) {
+    stream.WriteULong(static_cast<std::uint16_t>(attr.flags & ~GraphAttr::kSnapshot));
+    stream.WriteCString("\n");
+    WriteStrokeAngle(stream, attr.strokeAngle);
+    stream.WriteCString(" ");
+    stream.WriteFloat(attr.strokeWidth);
+    stream.WriteCString(" ");
+    // The pen number is derived from a float: rounded to the digits written
+    // (the writer truncates), it reads back to the same text.
+    const std::int32_t digits = stream.SetFractionDigits(0);
+    stream.SetFractionDigits(digits);
+    stream.WriteDouble(PenNumber(attr.penParameter) + 0.5 * std::pow(10.0, -digits));
+    stream.WriteCString("\n");
+}
+
+void ReadNumbersLine(RStream& stream, GraphAttr& attr) {
+    // The snapshot bit says the record borrows its parts; taken from a file it
+    // would leave them unowned.
+    attr.flags = static_cast<std::uint16_t>(stream.ReadULong() & ~GraphAttr::kSnapshot);
+    // Without an "alp:" line the opacity is 1, so its bit is clear: else the
+    // writer would add an "alp: 1" line that reads back as another flags word.
+    attr.opacity = 1.0f;
+    attr.flags &= ~GraphAttr::kOpacitySet;
+    attr.strokeAngle = DegreesToAngle(stream.ReadDouble());
+    attr.strokeWidth = static_cast<float>(stream.ReadDouble());
+    attr.penParameter = static_cast<float>(PenParameter(stream.ReadDouble()));
+}
+
+}  // namespace
+
+RStream& GraphAttr::WriteHeader(RStream& stream) const {
+    const char* word = HeaderTypeWord(typeCode);
+    if (!word) FailureOccurred();
+    stream.WriteCString("%T ");
+    stream.WriteCString(word);
+    const std::uint16_t code = comptype::WithoutStrokedBit(typeCode);
+    if (comptype::IsGroupFamily(code) || code == comptype::kStrokeDef) {
+        stream.WriteCString(" -\n\n");
+        return stream;
+    }
+    stream.WriteCString("\n");
+    WriteNumbersLine(stream, *this);
+    for (const AttrLine& line : kAttrLines) {
+        if (line.present && !line.present(*this)) continue;
+        stream.WriteCString(line.key);
+        stream.WriteCString(" ");
+        line.write(stream, *this);
+    }
     return stream;
 }
 
 void GraphAttr::ReadAttrLines(RStream& stream) {
-    // The snapshot bit says the record borrows its parts; taken from a file it
-    // would leave them unowned.
-    flags = static_cast<std::uint16_t>(stream.ReadULong() & ~kSnapshot);
-    // Without an "alp:" line the opacity is 1, so its bit is clear: else the
-    // writer would add an "alp: 1" line that reads back as another flags word.
-    opacity = 1.0f;
-    flags &= ~kOpacitySet;
-    strokeAngle = DegreesToAngle(stream.ReadDouble());
-    strokeWidth = static_cast<float>(stream.ReadDouble());
-    penParameter = static_cast<float>(PenParameter(stream.ReadDouble()));
-    static const char* const kKeys[] = {"F:", "S:", "bg:", "prims:", "alp:", "dash:", "Stroke:"};
-    constexpr int kStrokeStage = 6;
-    int place = 0;
-    char word[32] = {};
+    ReadNumbersLine(stream, *this);
+    char word[kAttrWordSize] = {};
     stream.ReadWord(word, sizeof(word));
-    for (;;) {
-        if (stream.HasError()) {
-            if (place <= 4) opacity = 1.0f;
-            return;
-        }
-        int stage = -1;
-        for (int i = place; i <= kStrokeStage && stage < 0; ++i) {
-            if (std::strcmp(word, kKeys[i]) == 0 || (i == kStrokeStage && std::strcmp(word, "FbStroke:") == 0))
-                stage = i;
-        }
-        if (stage < 0) return;
-        place = stage + 1;
-        switch (stage) {
-        case 0: {
-            const char c = stream.SkipBlanks();
-            if (c == '-') {
-                SetFillKind(kFillNone);
-            } else if (c == 's') {
-                PaintColor color;
-                color.Read(stream);
-                SetFillColor(color);
-            } else if (c == 'p') {
-                std::unique_ptr<char[]> name;
-                ReadBracedName(stream, name);
-                PatDef* p = name && gDefinitionResolver ? gDefinitionResolver->FindPattern(name.get()) : nullptr;
-                if (p)
-                    SetFillPattern(p);
-                else
-                    SetFillKind(kFillNone);
-            } else if (c == 'g') {
-                GradDef* g = ReadGradientPaint(stream);
-                if (g)
-                    SetFillGradient(g);
-                else
-                    SetFillKind(kFillNone);
-            } else {
-                SetFillKind(kFillOther);
-            }
-            break;
-        }
-        case 1: {
-            const char c = stream.SkipBlanks();
-            if (c == '-') {
-                SetStrokeKind(kStrokeNone);
-            } else if (c == 'g') {
-                GradDef* g = ReadGradientPaint(stream);
-                if (g)
-                    SetStrokeGradient(g);
-                else
-                    SetStrokeKind(kStrokeNone);
-            } else if (c == 's') {
-                PaintColor color;
-                color.Read(stream);
-                SetStrokeColor(color);
-            } else {
-                SetStrokeKind(kStrokeOther);
-            }
-            break;
-        }
-        case 2: {
-            PaintColor color;
-            color.Read(stream);
-            SetBackground(color);
-            break;
-        }
-        case 3: {
-            PaintColor a, b, c;
-            a.Read(stream);
-            b.Read(stream);
-            c.Read(stream);
-            SetPrims(a, b, c);
-            break;
-        }
-        case 4:
-            opacity = static_cast<float>(stream.ReadDouble());
-            if (opacity == 1.0f)
-                flags &= ~kOpacitySet;
-            else
-                flags |= kOpacitySet;
-            break;
-        case 5: {
-            stream.SkipBlanks();  // "["
-            float entries[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-            for (int i = 0;; ++i) {
-                if (i >= 8) RaiseError(-1, 0);  // more entries than a dash holds
-                entries[i] = static_cast<float>(stream.ReadDouble());
-                const char sep = stream.SkipBlanks();
-                if (sep != ',') break;
-            }
-            SetDash(entries);
-            break;
-        }
-        default: {
-            const char c = stream.SkipBlanks();
-            if (c == '{') {
-                stream.Unread(c);
-                std::unique_ptr<char[]> name;
-                ReadBracedName(stream, name);
-                ReadStrokeMapping(stream, *this, name.get(), "Stroke `%s' not available");
-            } else if (c == '=') {
-                const std::int32_t old = stream.SetWordLimit(80);
-                char name[96] = {};
-                stream.ReadWord(name, sizeof(name));
-                stream.SetWordLimit(old);
-                ReadStrokeMapping(stream, *this, name, "Stroke '%s' not available");
-            } else {
-                SetStroke(nullptr);
-            }
-            return;
-        }
-        }
+    std::size_t next = 0;
+    while (!stream.HasError()) {
+        const AttrLine* line = FindAttrLine(word, next);
+        if (!line) return;
+        line->read(stream, *this);
+        next = static_cast<std::size_t>(line - kAttrLines) + 1;
+        if (next == std::size(kAttrLines)) return;
         stream.ReadWord(word, sizeof(word));
     }
 }
@@ -587,7 +723,7 @@ RStream& GraphAttr::ReadHeader(RStream& stream) {
     *this = GraphAttr();
     objectNumber = 0;
     gLastTypeWord[0] = '\0';
-    WordLimitScope limit(stream, 20);
+    WordLimitScope limit(stream, kFormatWordLimit);
     const char c1 = stream.SkipBlanks();
     const char c2 = stream.SkipBlanks();
     stream.Unread(c2);

@@ -38,6 +38,12 @@ extern DefinitionResolver* gDefinitionResolver;
 
 // Longest definition or group name that reads back.
 constexpr std::int32_t kMaxBracedName = 255;
+// The word limit of every reader of the format: keywords, type words and
+// numbers are shorter; a longer word is cut.
+constexpr std::int32_t kFormatWordLimit = 20;
+// The limit of a stroke definition's name written as one word (the older
+// form of names) and of the words of the old header records.
+constexpr std::int32_t kStrokeNameWordLimit = 80;
 
 // Reads "{name}": the next non-blank character not "{" is put back and out
 // becomes nil. A name ended by CR, LF or the end of the data leaves out

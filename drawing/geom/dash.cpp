@@ -84,7 +84,9 @@ DashedPath DashPath(std::int32_t segmentCount, const std::int32_t* segmentCounts
             auto lineTo = [&](FloatPoint q, std::uint8_t flags) {
                 const FloatPoint from = ApplyCurrentTransform(p);
                 const FloatPoint to = ApplyCurrentTransform(q);
-                out.Add(from, walker.PenDown() ? flags : static_cast<std::uint8_t>((flags & 0xF0) | 1));
+                // Where the pen is up the point is an open end: a gap of the dash starts there.
+                const auto lifted = static_cast<std::uint8_t>((flags & ~PathPoint::kTypeMask) | pointtype::kOpenEnd);
+                out.Add(from, walker.PenDown() ? flags : lifted);
                 walker.Walk(from, to, boundary);
                 p = q;
             };
@@ -95,11 +97,11 @@ DashedPath DashPath(std::int32_t segmentCount, const std::int32_t* segmentCounts
                 const PathPoint& start = seg[i];
                 const std::uint8_t type = start.Type();
                 if (item.kind == NodeWalkItem::Kind::kLinePoint) {
-                    if (type == 10) {
+                    if (type == pointtype::kArcStart) {
                         // An arc drawn straight (or not made): a line to its tangent node.
                         lineTo(node(i + 1), start.flags);
                         walk.ContinueAt(i + 2);
-                    } else if (type == 1 || type == 3 || type == 4 || type == 9 || type == 12) {
+                    } else if (pointtype::EndsRun(type)) {
                         out.Add(ApplyCurrentTransform(p), start.flags);
                         if (i < c - 1) p = node(i + 1);
                     } else if (i + 1 < c && (!IsFuzzyZero(double{seg[i + 1].x} - start.x, gFuzzy5e12) ||
@@ -117,10 +119,12 @@ DashedPath DashPath(std::int32_t segmentCount, const std::int32_t* segmentCounts
                     out.Add(flat[j], pointFlags());
                     walker.Walk(flat[j], j + 1 < n ? flat[j + 1] : b[3], boundary);
                 }
-                if (first < out.Count() && type != 11 && !item.arcSecond && out.At(first).Type() != 1) {
+                if (first < out.Count() && type != pointtype::kArcSecond && !item.arcSecond &&
+                    out.At(first).Type() != pointtype::kOpenEnd) {
                     out.At(first).flags = start.flags;
                 }
-                if (item.last && (type == 5 || type == 6)) out.Add(b[3], 9);
+                if (item.last && (type == pointtype::kSplineFirst || type == pointtype::kSplineInner))
+                    out.Add(b[3], pointtype::kClosing);
                 p = node(item.next < c ? item.next : item.next % c);
             }
         }

@@ -173,13 +173,14 @@ bool SegmentWalk::Next(NodeWalkItem& item) {
         };
         // Cyclic neighbours over the real nodes (the closing node left out).
         auto real = [&](std::int32_t j) { return Point(j % (c - 1)); };
+        using namespace pointtype;
         switch (At(i).Type()) {
-            case 0:
-            case 1:
-            case 8:
-            case 13: line(); break;
-            case 2:
-            case 14:
+            case kLine:
+            case kOpenEnd:
+            case kLine2:
+            case kLine3: line(); break;
+            case kBezier:
+            case kBezier2:
                 if (i + 2 > c - 1) {
                     line();
                     break;
@@ -189,8 +190,8 @@ bool SegmentWalk::Next(NodeWalkItem& item) {
                     item.next = i + 3;
                 }
                 break;
-            case 5:
-            case 15:
+            case kSplineFirst:
+            case kSplineFirst2:
                 if (i > c - 2) break;
                 {
                     FloatPoint b[4];
@@ -201,8 +202,8 @@ bool SegmentWalk::Next(NodeWalkItem& item) {
                     piece(b);
                 }
                 break;
-            case 6:
-            case 7:
+            case kSplineInner:
+            case kSplineLast:
                 if (c < 2) {
                     line();
                     break;
@@ -211,11 +212,11 @@ bool SegmentWalk::Next(NodeWalkItem& item) {
                     const FloatPoint o = i == 0 ? Point(c - 2) : Point(i - 1);
                     const FloatPoint p = Point(i), q = real(i + 1), r = real(i + 2);
                     BSplineSpanToBezier(o, p, q, r, b);
-                    if (At(i).Type() == 7) b[3] = q;
+                    if (At(i).Type() == kSplineLast) b[3] = q;
                     piece(b);
                 }
                 break;
-            case 10:
+            case kArcStart:
                 if (i + 2 > c - 1) {
                     line();
                     break;
@@ -239,18 +240,18 @@ bool SegmentWalk::Next(NodeWalkItem& item) {
                     }
                 }
                 break;
-            case 11:
+            case kArcSecond:
                 if (haveArcSecond_) {
                     piece(arcSecond_);
                     item.arcSecond = true;
                     haveArcSecond_ = false;
                 } else {
-                    // Only a type-10 node leads here; a stray one is a plain point.
+                    // Only an arc start leads here; a stray one is a plain point.
                     line();
                 }
                 break;
-            default:  // 3, 4, 9, 12
-                if (!(i > 0 && At(i - 1).Type() == 6)) line();
+            default:  // controls, the closing node, the unused type
+                if (!(i > 0 && At(i - 1).Type() == kSplineInner)) line();
                 break;
         }
         i_ = item.next;
@@ -264,7 +265,7 @@ bool IsPlainPolyline(std::int32_t segmentCount, const std::int32_t* segmentCount
     bool plain = true;
     ForEachSegment(segmentCount, segmentCounts, nodeCount, [&](std::int32_t, SegmentSpan span) {
         for (std::int32_t i = 0; i + 1 < span.count && plain; ++i) {
-            if (nodes[span.start + i].Type() > 1) plain = false;
+            if (nodes[span.start + i].Type() > pointtype::kOpenEnd) plain = false;
         }
     });
     return plain;
@@ -274,10 +275,10 @@ bool IsPlainPolyline(std::int32_t segmentCount, const std::int32_t* segmentCount
 
 namespace {
 
-// The smooth mark of a piece's first point (pieces of types 2, 6 and 7).
+// The smooth mark of a piece's first point (Bézier anchors, inner and last B-spline vertices).
 bool SmoothJoint(const PathPoint* seg, std::int32_t c, std::int32_t i, const FloatPoint* b) {
     const PathPoint& before = i == 0 ? seg[c - 2] : seg[i - 1];
-    if (i == 0 && before.Type() == 1) return false;
+    if (i == 0 && before.Type() == pointtype::kOpenEnd) return false;
     double ux = double{seg[i].x} - before.x, uy = double{seg[i].y} - before.y;
     double vx = double{b[1].x} - b[0].x, vy = double{b[1].y} - b[0].y;
     if (IsFuzzyZero(ux, gFuzzy5e12) || IsFuzzyZero(uy, gFuzzy5e12) || IsFuzzyZero(vx, gFuzzy5e12) ||
@@ -362,19 +363,22 @@ FlatPath FlattenPath(std::int32_t segmentCount, const std::int32_t* segmentCount
                 failed = true;
                 break;
             }
-            std::uint8_t first = 8;
+            std::uint8_t first = pointtype::kLine2;
             if (!item.arcSecond) {
                 first = start.flags & static_cast<std::uint8_t>(~PathPoint::kJointMask);
                 const std::uint8_t type = start.Type();
-                if ((type == 2 || type == 6 || type == 7) && SmoothJoint(seg, span.count, item.node, item.piece)) {
-                    first |= 0x10;
+                if ((type == pointtype::kBezier || type == pointtype::kSplineInner || type == pointtype::kSplineLast) &&
+                    SmoothJoint(seg, span.count, item.node, item.piece)) {
+                    first |= PathPoint::kSmoothJoint;
                 }
             }
             for (int j = 0; j < n; ++j) {
-                const std::uint8_t flags = j == 0 ? first : (j % stride == 0 ? 0x08 : 0x48);
+                const std::uint8_t flags = j == 0                ? first
+                                           : j % stride == 0 ? pointtype::kLine2
+                                                             : pointtype::kLine2 | PathPoint::kDroppable;
                 out.Add(points[j], flags);
             }
-            if (item.last) out.Add(item.piece[3], 9);
+            if (item.last) out.Add(item.piece[3], pointtype::kClosing);
         }
         if (counts) counts[static_cast<std::size_t>(s)] = out.Count() - before;
     });

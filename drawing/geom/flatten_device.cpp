@@ -197,9 +197,9 @@ DeviceFlatPath FlattenPathToDevice(std::int32_t segmentCount, const std::int32_t
                     }
                     for (int j = 0; j < n; ++j) {
                         const bool startPoint = h == 0 && j == 0 && !item.arcSecond;
-                        out.Add(Truncated(flat[j]), startPoint ? start.flags : 8);
+                        out.Add(Truncated(flat[j]), startPoint ? start.flags : pointtype::kLine2);
                     }
-                    if (end) out.Add(Truncated(device[h][3]), 9);
+                    if (end) out.Add(Truncated(device[h][3]), pointtype::kClosing);
                 }
             }
         }

@@ -12,11 +12,13 @@
 #include "render/port.h"
 #include "render/raster.h"
 
-double gOutlineTurn = 0.0;
-float gOutlineHalfWidth = 0.0f;
-double gOutlineHalfWidthSquared = 0.0;
-
 namespace {
+
+// Module state of the outline being built: one outline at a time, one thread.
+// The turn value of the last two offset vectors a (before) and b (after):
+// a.y * b.x - b.y * a.x, hw^2 times the sine of the turn; positive for a
+// clockwise turn (the left side is outside).
+double gOutlineTurn = 0.0;
 
 // Arcs of joins and caps: the radius limit of arcs above about 181 degrees.
 constexpr double kOutlineArcLimit = 3000.0;
@@ -300,12 +302,12 @@ public:
             const std::int32_t i = item.node;
             const std::uint8_t type = seg_[i].Type();
             if (item.kind == NodeWalkItem::Kind::kLinePoint) {
-                if (type == 10) {
+                if (type == pointtype::kArcStart) {
                     // An arc drawn straight (or not made): a line to its tangent node.
                     LineTo(Node(i + 1), i);
                     walk.ContinueAt(i + 2);
-                } else if (type == 1 || type == 3 || type == 4 || type == 9 || type == 12) {
-                    EndOfRun(type == 9);
+                } else if (pointtype::EndsRun(type)) {
+                    EndOfRun(type == pointtype::kClosing);
                     if (i < c - 1) p_ = Node(i + 1);
                 } else if (i + 1 < c) {
                     LineTo(Node(i + 1), i);
@@ -477,7 +479,7 @@ private:
             deriv = Add(deriv, d1);
             d1 = Add(d1, d2);
         }
-        if (item.last && (type == 5 || type == 6)) {
+        if (item.last && (type == pointtype::kSplineFirst || type == pointtype::kSplineInner)) {
             // The closing piece of a closed B-spline meets the first node.
             if (pending_) {
                 const FloatPoint g = Normal(FirstEntry());
@@ -546,8 +548,6 @@ void StrokeOutline(std::int32_t segmentCount, const std::int32_t* segmentCounts,
     outline.renderer = renderer && renderer->ramp ? renderer : nullptr;
     outline.hw = F(width * 0.5);
     outline.hw2 = double{outline.hw} * outline.hw;
-    gOutlineHalfWidth = outline.hw;
-    gOutlineHalfWidthSquared = outline.hw2;
     if (!nodes || nodeCount <= 0) return;
     if (cap != kCapRound && cap != kCapSquare) cap = kCapButt;
 

@@ -9,8 +9,8 @@
 // list reversed. At inner joins the two sides overlap, so the pieces are
 // filled with the non-zero (winding) rule on every port.
 //
-// Module state (the side lists, the half width, the turn value) is global:
-// one outline at a time, one thread.
+// One outline at a time, on one thread: the outline under construction is
+// module state of the source.
 #pragma once
 
 #include <cstdint>
@@ -38,14 +38,6 @@ struct OutlineRenderer {
     const GradientRamp* ramp = nullptr;
     DevicePoint parameters[3];
 };
-
-// The turn value of the last two offset vectors a (before) and b (after):
-// a.y * b.x - b.y * a.x, hw^2 times the sine of the turn; positive for a
-// clockwise turn (the left side is outside).
-extern double gOutlineTurn;
-// Half the stroke width of the last outline, and its square.
-extern float gOutlineHalfWidth;
-extern double gOutlineHalfWidthSquared;
 
 // Outlines the nodes (segments as in the flattening; with one segment the
 // count array is not read) after the transform. Bounds mode when both

@@ -266,9 +266,9 @@ GeomArray<PathPoint> tangentarc(FloatPoint p0, FloatPoint p1, FloatPoint p2, std
         for (int i = 0; i < pieces; ++i) {
             FloatPoint c1, c2;
             arccontrols(points[i], points[i + 1], o, &c1, &c2, F(R));
-            nodes[3 * i] = Node(points[i], PathPoint::kBezierAnchor);
-            nodes[3 * i + 1] = Node(c1, PathPoint::kFirstControl);
-            nodes[3 * i + 2] = Node(c2, PathPoint::kSecondControl);
+            nodes[3 * i] = Node(points[i], pointtype::kBezier);
+            nodes[3 * i + 1] = Node(c1, pointtype::kControl1);
+            nodes[3 * i + 2] = Node(c2, pointtype::kControl2);
             nodes[3 * i + 3] = Node(points[i + 1], 0);
         }
     }

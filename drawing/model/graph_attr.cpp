@@ -384,19 +384,19 @@ void GraphAttr::AdoptMapping(MapDefn* newMapping) {
 
 void GraphAttr::SetStroke(StrkDefComp* definition) {
     if (definition) {
-        if (typeCode != 0 && !IsPathFamilyCode(typeCode) && !IsCloneCode(typeCode)) return;
+        if (typeCode != 0 && !comptype::IsPathFamily(typeCode) && !comptype::IsClone(typeCode)) return;
         if (!mapping) {
             const GraphAttr* editor = seam::EditorAttributes();
             mapping = new MapDefn(editor ? editor->RawMapping() : nullptr);
         }
         mapping->strokeDef = definition;
-        if (IsPathFamilyCode(typeCode)) typeCode |= 8;
+        if (comptype::IsPathFamily(typeCode)) typeCode |= comptype::kStrokedBit;
         SetStrokeKind(kStrokeColor);
         return;
     }
     if (!IsSnapshot()) delete mapping;
     mapping = nullptr;
-    if (IsPathFamilyCode(typeCode) || IsCloneCode(typeCode)) typeCode &= ~8;
+    if (comptype::IsPathFamily(typeCode) || comptype::IsClone(typeCode)) typeCode &= ~comptype::kStrokedBit;
 }
 
 void SetStrokeFromHandle(FloatPoint p0, FloatPoint p1, FloatPoint p2, GraphAttr& attributes) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "drawing/geom/float_point.h"
+#include "drawing/model/comp_type.h"
 #include "drawing/model/paint_value.h"
 
 class MapDefn;
@@ -194,10 +195,6 @@ private:
     DashArray* dash = nullptr;
     MapDefn* mapping = nullptr;
 };
-
-// Type-code tests of the component classes.
-inline bool IsPathFamilyCode(std::uint16_t code) { return (code & 16) != 0; }
-inline bool IsCloneCode(std::uint16_t code) { return (code & 0x101) == 0x101; }
 
 // Sets the stroke width and angle from a stroke handle p2 about the path's
 // end p1, p0 being the node before it.

@@ -9,7 +9,6 @@
 #include "core/failure_frames.h"
 #include "core/file_stream.h"
 #include "core/safe_save.h"
-#include "drawing/format/definitions.h"
 #include "drawing/geom/device_range.h"
 #include "drawing/model/grad_def.h"
 #include "drawing/model/graph_comp.h"
@@ -355,6 +354,8 @@ PatternStore::~PatternStore() {
 
 StrokeStore::~StrokeStore() { Clear(); }
 
+ReleaseStorelessGradientsFn gReleaseStorelessGradients = nullptr;
+
 void StartDefinitionStores(const char* gradientFile, const char* patternFile) {
     delete gGradientStore;
     gGradientStore = new GradientStore(gradientFile);
@@ -370,7 +371,7 @@ void FinishDefinitionStores() {
     delete gPatternStore;
     gPatternStore = nullptr;
     gStrokeStore->Clear();
-    FreeAnonymousGradients();
+    if (gReleaseStorelessGradients) gReleaseStorelessGradients();
 }
 
 void ClearAllDefinitionMarks() {

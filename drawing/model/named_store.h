@@ -202,8 +202,14 @@ extern StrokeStore* gStrokeStore;
 // Creates the gradient store with its library file and loads it, then the
 // pattern store likewise (the stroke store is there from program start).
 void StartDefinitionStores(const char* gradientFile, const char* patternFile);
-// Destroys the gradient and pattern stores (each saves itself first) and
-// clears the stroke store.
+// Destroys the gradient and pattern stores (each saves itself first),
+// clears the stroke store and frees the gradients of no store.
 void FinishDefinitionStores();
+
+// Frees the gradients that belong to no store (an object's own, kept by the
+// text format). The text format sets it when it keeps the first one, so the
+// stores need not know the format; nil until then.
+using ReleaseStorelessGradientsFn = void (*)();
+extern ReleaseStorelessGradientsFn gReleaseStorelessGradients;
 // Clears the written marks of the three stores (those that exist).
 void ClearAllDefinitionMarks();

@@ -27,7 +27,7 @@ GeomArray<T> MakeOrRaise(std::size_t n) {
 }
 
 bool IsAnchorType(std::uint8_t t) {
-    return t == 0 || t == 1 || t == 2 || t == 5 || t == 8 || t == 13 || t == 14 || t == 15;
+    return pointtype::IsLinePoint(t) || pointtype::IsBezierStart(t) || pointtype::IsSplineStart(t);
 }
 
 // Counts of untrusted origin: each between 0 and what is left, adding up to
@@ -49,18 +49,21 @@ bool Differs(float a, float b) { return !IsFuzzyZero(static_cast<double>(a) - b,
 }  // namespace
 
 bool PointTypeMayFollow(std::uint8_t type, std::uint8_t previous, std::uint8_t firstType) {
-    if (IsAnchorType(type)) return !(previous == 2 || previous == 3 || previous == 5 || previous == 6);
+    using namespace pointtype;
+    if (IsAnchorType(type))
+        return !(previous == kBezier || previous == kControl1 || previous == kSplineFirst || previous == kSplineInner);
     switch (type) {
-        case 3:
-            return previous == 2 || previous == 14;
-        case 4:
-            return previous == 3;
-        case 6:
-        case 7:
-            return previous == 5 || previous == 6 || previous == 15;
-        case 9:
-            if (previous == 2 || previous == 3) return false;
-            if (previous == 5 || previous == 6) return firstType == 6 || firstType == 7;
+        case kControl1:
+            return IsBezierStart(previous);
+        case kControl2:
+            return previous == kControl1;
+        case kSplineInner:
+        case kSplineLast:
+            return previous == kSplineFirst || previous == kSplineInner || previous == kSplineFirst2;
+        case kClosing:
+            if (previous == kBezier || previous == kControl1) return false;
+            if (previous == kSplineFirst || previous == kSplineInner)
+                return firstType == kSplineInner || firstType == kSplineLast;
             return true;
         default:
             return false;
@@ -162,7 +165,7 @@ void PathComp::InitFromPoints(int kind, std::int32_t n, const FloatPoint* points
     transform.CopyFrom(baseTransform_);
     MakeEmpty();
     anchorLists_.clear();
-    anchorMark_ = 0;
+    anchorMark_ = kNoAnchorMark;
     if (n < 1 || !points || n > kMaxNodes / 3) return;
     if (kind == kSmoothCurve && n < 3) kind = kPolyline;
     if (kind == kSplineVertices && !closed && n < 3) kind = kPolyline;
@@ -282,8 +285,8 @@ void PathComp::CountTagNodes() {
 bool PathComp::IsTaggableNode(std::int32_t i) const {
     if (i < 0 || i >= nodeCount_) return false;
     const std::uint8_t t = nodes_[static_cast<std::size_t>(i)].Type();
-    if (t == 1) return i > 0 && nodes_[static_cast<std::size_t>(i - 1)].Type() != 1;
-    return t != 3 && t != 4 && t != 9;
+    if (t == pointtype::kOpenEnd) return i > 0 && nodes_[static_cast<std::size_t>(i - 1)].Type() != pointtype::kOpenEnd;
+    return t != pointtype::kControl1 && t != pointtype::kControl2 && t != pointtype::kClosing;
 }
 
 bool PathComp::IsNodeTagged(std::int32_t i) const {
@@ -299,7 +302,7 @@ bool PathComp::IsCurveNode(std::int32_t i) const {
     if (i == -123) return true;
     if (i < 0 || i >= nodeCount_) return false;
     const std::uint8_t t = nodes_[static_cast<std::size_t>(i)].Type();
-    return t == 3 || t == 4;
+    return t == pointtype::kControl1 || t == pointtype::kControl2;
 }
 
 bool PathComp::IsOpenPath() const {
@@ -393,7 +396,12 @@ std::unique_ptr<PathComp> PathComp::ExtractSegment(std::int32_t index) const {
 }
 
 void PathComp::SetAnchorMark(std::uint8_t mark) {
-    if (anchorLists_.empty()) anchorMark_ = mark < 3 ? mark : 0;
+    if (anchorLists_.empty()) anchorMark_ = mark <= kAnchorMarkZ ? mark : kNoAnchorMark;
+}
+
+void PathComp::SetAnchorLists(std::vector<AnchorList> lists) {
+    anchorLists_ = std::move(lists);
+    if (!anchorLists_.empty()) anchorMark_ = kNoAnchorMark;
 }
 
 AnchorList* PathComp::AnchorListOf(std::int32_t node) {
@@ -408,7 +416,7 @@ const AnchorList* PathComp::AnchorListOf(std::int32_t node) const {
 
 void PathComp::ClearAnchorLists(std::int32_t node) {
     if (anchorLists_.empty()) {
-        anchorMark_ = 0;
+        anchorMark_ = kNoAnchorMark;
         return;
     }
     if (node >= 0) {
@@ -417,7 +425,7 @@ void PathComp::ClearAnchorLists(std::int32_t node) {
     }
     anchorLists_.clear();
     anchorLists_.shrink_to_fit();
-    anchorMark_ = 0;
+    anchorMark_ = kNoAnchorMark;
 }
 
 void PathComp::ResizeAnchorLists(std::int32_t n) {
@@ -427,7 +435,7 @@ void PathComp::ResizeAnchorLists(std::int32_t n) {
             anchorLists_.clear();
             return;
         }
-        anchorMark_ = 0;
+        anchorMark_ = kNoAnchorMark;
     }
     if (n < 2) n = 0;
     if (anchorLists_[0].AnchorCount() == n && !anchorLists_[0].IsSinglePoint()) return;

@@ -22,26 +22,6 @@
 #include "drawing/geom/path_point.h"
 #include "drawing/geom/runtime_heap.h"
 
-// Point types of path nodes (bits 0-3 of the flags).
-namespace pointtype {
-constexpr std::uint8_t kLine = 0;
-constexpr std::uint8_t kOpenEnd = 1;
-constexpr std::uint8_t kBezier = 2;
-constexpr std::uint8_t kControl1 = 3;
-constexpr std::uint8_t kControl2 = 4;
-constexpr std::uint8_t kSplineFirst = 5;
-constexpr std::uint8_t kSplineInner = 6;
-constexpr std::uint8_t kSplineLast = 7;
-constexpr std::uint8_t kLine2 = 8;
-constexpr std::uint8_t kClosing = 9;
-constexpr std::uint8_t kArcStart = 10;
-constexpr std::uint8_t kArcSecond = 11;
-constexpr std::uint8_t kUnused = 12;
-constexpr std::uint8_t kLine3 = 13;
-constexpr std::uint8_t kBezier2 = 14;
-constexpr std::uint8_t kSplineFirst2 = 15;
-}  // namespace pointtype
-
 // The repeat setting of a Flexbone stroke.
 struct PathRepeat {
     float first = 0.0f;
@@ -142,9 +122,15 @@ public:
                                 std::int32_t nodeCount);
 
     // ---- Anchor lists ----
-    // 0 none; 1 and 2 the marks of the text format ("A", "Z").
+    // The marks a path keeps in place of anchor lists (written "A" and "Z").
+    static constexpr std::uint8_t kNoAnchorMark = 0;
+    static constexpr std::uint8_t kAnchorMarkA = 1;
+    static constexpr std::uint8_t kAnchorMarkZ = 2;
     std::uint8_t AnchorMark() const { return anchorMark_; }
+    // Ignored while the path has anchor lists; an unknown mark is none.
     void SetAnchorMark(std::uint8_t mark);
+    // Takes the lists (one per node, or none); lists clear the mark.
+    void SetAnchorLists(std::vector<AnchorList> lists);
     bool HasAnchorLists() const { return !anchorLists_.empty(); }
     AnchorList* AnchorListOf(std::int32_t node);
     const AnchorList* AnchorListOf(std::int32_t node) const;
@@ -184,7 +170,7 @@ private:
     GeomArray<std::int32_t> segmentCounts_;
     std::int32_t nodeCount_ = 0;
     GeomArray<PathPoint> nodes_;
-    std::uint8_t anchorMark_ = 0;
+    std::uint8_t anchorMark_ = kNoAnchorMark;
     std::vector<AnchorList> anchorLists_;
     GeomArray<std::int32_t> polylineSegmentCounts_;
     std::int32_t polylineCount_ = 0;

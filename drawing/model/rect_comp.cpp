@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/stream.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/geom/view_mapping.h"
 
@@ -18,37 +17,6 @@ RectComp::RectComp(float ax, float ay, float bx, float by, const GraphAttr* attr
 
 RectComp::RectComp(const RectComp& other) : GraphComp(other), x0(other.x0), y0(other.y0), x1(other.x1), y1(other.y1) {
     std::copy(std::begin(other.corners), std::end(other.corners), std::begin(corners));
-}
-
-RStream& RectComp::Write(RStream& stream) {
-    GraphComp::Write(stream);
-    stream.WriteCString("(");
-    stream.WriteFloat(x0);
-    stream.WriteCString(",");
-    stream.WriteFloat(y0);
-    stream.WriteCString(")\n(");
-    stream.WriteFloat(x1);
-    stream.WriteCString(",");
-    stream.WriteFloat(y1);
-    stream.WriteCString(")\n");
-    return stream;
-}
-
-RStream& RectComp::Read(RStream& stream) {
-    GraphComp::Read(stream);
-    if (stream.HasError()) return stream;
-    stream.SkipBlanks();
-    x0 = static_cast<float>(stream.ReadDouble());
-    stream.SkipBlanks();
-    y0 = static_cast<float>(stream.ReadDouble());
-    stream.SkipBlanks();
-    stream.SkipBlanks();
-    x1 = static_cast<float>(stream.ReadDouble());
-    stream.SkipBlanks();
-    y1 = static_cast<float>(stream.ReadDouble());
-    stream.SkipBlanks();
-    InvalidateBounds();
-    return stream;
 }
 
 void RectComp::DocumentCorners(FloatPoint out[4]) const {

@@ -67,15 +67,15 @@ TEST(TangentArc, PiecesAndCentre) {
     // 1/sqrt(2)) and takes two pieces.
     GeomArray<PathPoint> quarter = tangentarc({1, 0}, {1, 1}, {0, 1}, &count, false, 1e6);
     ASSERT_EQ(count, 7);
-    EXPECT_EQ(quarter[0].flags, PathPoint::kBezierAnchor);
-    EXPECT_EQ(quarter[1].flags, PathPoint::kFirstControl);
-    EXPECT_EQ(quarter[2].flags, PathPoint::kSecondControl);
+    EXPECT_EQ(quarter[0].flags, pointtype::kBezier);
+    EXPECT_EQ(quarter[1].flags, pointtype::kControl1);
+    EXPECT_EQ(quarter[2].flags, pointtype::kControl2);
     for (int piece = 0; piece < 2; ++piece) {
         const PathPoint* n = quarter.Data() + 3 * piece;
         const FloatPoint s[4] = {At(n[0]), At(n[1]), At(n[2]), At(n[3])};
         for (int k = 0; k <= 8; ++k) EXPECT_NEAR(Distance(bezierpoint(s, k / 8.0), {0, 0}), 1.0, 1e-3);
     }
-    EXPECT_EQ(quarter[3].flags, PathPoint::kBezierAnchor);
+    EXPECT_EQ(quarter[3].flags, pointtype::kBezier);
     EXPECT_EQ(quarter[6].flags, 0);
 
     struct Case {
@@ -92,7 +92,7 @@ TEST(TangentArc, PiecesAndCentre) {
         EXPECT_EQ(count, c.count) << c.degrees;
         ASSERT_EQ(arc.Size(), static_cast<std::size_t>(count));
         for (const PathPoint& n : arc) {
-            const bool onCircle = c.polyline || n.Type() == PathPoint::kBezierAnchor || n.Type() == 0;
+            const bool onCircle = c.polyline || n.Type() == pointtype::kBezier || n.Type() == 0;
             if (onCircle) {
                 EXPECT_NEAR(Distance(At(n), {0, 0}), 10.0, 0.05) << c.degrees;
             }

@@ -6,6 +6,7 @@
 
 #include "render/clip.h"
 #include "render/packed_dib.h"
+#include "render/port_bits.h"
 #include "render/seams.h"
 #include "render/tests/render_fixture.h"
 

@@ -155,14 +155,14 @@ TEST_F(RasterTest, MoreVerticesThanSixteenBitsCanCount) {
 TEST_F(RasterTest, NothingIsPaintedAtFullTransparencyOrWithoutABrush) {
     PushCanvas(4, 4);
     SetOpacityLevel(0.0f);
-    EXPECT_EQ(gRaster.transparency, 256);
+    EXPECT_EQ(TransparencyLevel(), 256);
     Fill({Closed({{0, 0}, {4, 0}, {4, 4}, {0, 4}})});
     Line(0, 0, 3, 3);
     EXPECT_EQ(CountPixels(Bmp(), kBlack), 0);
     SetOpacityLevel(0.5f);
-    EXPECT_EQ(gRaster.transparency, 128);
+    EXPECT_EQ(TransparencyLevel(), 128);
     SetOpacityLevel(1.0f);
-    EXPECT_EQ(gRaster.transparency, 0);
+    EXPECT_EQ(TransparencyLevel(), 0);
     PushBrush(nullptr);
     PushPen(nullptr);
     Fill({Closed({{0, 0}, {4, 0}, {4, 4}, {0, 4}})});
@@ -260,9 +260,9 @@ TEST_F(RasterTest, RectangleFills) {
     FillBitmapRectWithRop(RECT{0, 0, 20, 20}, WHITENESS);
     const RECT clip{5, 5, 20, 20};
     ClipToRect(&clip, nullptr);
-    gRaster.transparency = 200;  // rectangles are opaque anyway
+    SetOpacityLevel(56 / 256.0f);  // rectangles are opaque anyway
     xRectangle(nullptr, 0, 0, 10, 10);
-    gRaster.transparency = 0;
+    SetOpacityLevel(1.0f);
     EXPECT_EQ(CountPixels(Bmp(), kBlack), 25);
 }
 
@@ -280,11 +280,10 @@ TEST_F(RasterTest, RawValueFillsIgnoreTheClip) {
     const RECT clip{5, 1, 6, 2};
     ClipToRect(&clip, nullptr);
     FillBitmapRectWithRop(RECT{0, 0, 6, 2}, BLACKNESS);
-    gRaster.Bind(Bmp(), kPaintFlat);
-    gRaster.FillRectValue(RECT{0, 0, 6, 2}, 0x04030201u);
+    FillBitmapRectValue(Bmp(), RECT{0, 0, 6, 2}, 0x04030201u);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 6; ++x) EXPECT_EQ(*Bmp().PixelAddress(x, y), x % 4 + 1);
-    gRaster.FillRectValue(RECT{-5, -5, 10000, 10000}, 0x07070707u);
+    FillBitmapRectValue(Bmp(), RECT{-5, -5, 10000, 10000}, 0x07070707u);
     const std::uint8_t* bits = PackedDibBits(Bmp().pixelMemory.pointer);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(bits[i], 7) << i;  // padding included
 }
@@ -302,7 +301,7 @@ TEST_F(RasterTest, TransparentBrushAndRampBlends) {
     PushCanvas(2, 1, RGB(0, 0, 100));
     std::uint8_t* p = Bmp().PixelAddress(0, 0);
     p[0] = 200, p[1] = 100, p[2] = 0;  // blue 200, green 100
-    gRaster.transparency = 128;
+    SetOpacityLevel(0.5f);
     xBmpPolygon(nullptr, std::vector<POINT>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}.data(), 4);
     EXPECT_EQ(Bmp().GetPixel(0, 0), RGB(0, 50, 150));
 
@@ -310,12 +309,12 @@ TEST_F(RasterTest, TransparentBrushAndRampBlends) {
     ramp->stopCount = 2;
     for (std::uint32_t& c : ramp->colors24) c = 0x000000C8;  // blue 200
     p[0] = 0, p[1] = 0, p[2] = 0;
-    gRaster.transparency = 1;
+    SetOpacityLevel(255 / 256.0f);  // transparency 1
     const POINT cell[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
     const INT count[] = {5};
     GradientPolyPolygon({0, 0}, {1, 0}, {0, 1}, ramp.get(), 1, count, cell);
     EXPECT_EQ(Bmp().GetPixel(0, 0), RGB(0, 0, 199));
-    gRaster.transparency = 0;
+    SetOpacityLevel(1.0f);
 }
 
 TEST_F(RasterTest, LinearAndRadialGradientIndices) {
@@ -364,9 +363,9 @@ TEST_F(RasterTest, OneBytePixelsBlendThroughTheCube) {
     xBrush black;
     std::memset(black.tile, 20, sizeof(black.tile));
     PushBrush(&black);
-    gRaster.transparency = 128;
+    SetOpacityLevel(0.5f);
     xBmpPolygon(nullptr, std::vector<POINT>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}.data(), 4);
-    gRaster.transparency = 0;
+    SetOpacityLevel(1.0f);
     // White's fields 7 x 16 = 112 each: level 2 in every channel.
     EXPECT_EQ(*Bmp().PixelAddress(0, 0), 20 + 36 * 2 + 6 * 2 + 2);
 }
@@ -489,13 +488,12 @@ TEST_F(BlitTest, MasksAndTheirFormats) {
     xBmp mask(20, 4, 1), narrow(19, 4, 1), deep(20, 4, 3), oneByte(20, 4, 1);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 20; ++x) *mask.PixelAddress(x, y) = x < 10 ? 0 : 255;
-    gRaster.Bind(Bmp(), kPaintFlat);
-    gRaster.Blit(0, 0, source_.get(), 0, 0, 20, 1, &mask);
+    BlitBitmaps(Bmp(), *source_, 0, 0, 20, 1, 0, 0, &mask);
     EXPECT_EQ(Column(9), 10);
     EXPECT_EQ(Column(10), 255);
-    gRaster.Blit(0, 0, source_.get(), 0, 0, 20, 1, &narrow);
-    gRaster.Blit(0, 0, source_.get(), 0, 0, 20, 1, &deep);
-    gRaster.Blit(0, 0, &oneByte, 0, 0, 20, 1, nullptr);
+    BlitBitmaps(Bmp(), *source_, 0, 0, 20, 1, 0, 0, &narrow);
+    BlitBitmaps(Bmp(), *source_, 0, 0, 20, 1, 0, 0, &deep);
+    BlitBitmaps(Bmp(), oneByte, 0, 0, 20, 1, 0, 0);
     EXPECT_EQ(Alerts(), (std::vector<std::string>{"mask and src of unidentical format.", "mask must be 8 bit deep.",
                                                   "BitBlt btwn xBmp of diff depth not implmtd"}));
     EXPECT_EQ(Column(10), 255);
@@ -505,14 +503,13 @@ TEST_F(BlitTest, TransparencyAndSpanLists) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 20; ++x) source_->PixelAddress(x, y)[2] = 200;
     FillBitmapRectWithRop(RECT{0, 0, 40, 4}, BLACKNESS);
-    gRaster.Bind(Bmp(), kPaintFlat);
-    gRaster.transparency = 128;
-    gRaster.Blit(0, 0, source_.get(), 0, 0, 1, 1, nullptr);
+    SetOpacityLevel(0.5f);
+    BlitBitmaps(Bmp(), *source_, 0, 0, 1, 1, 0, 0);
     EXPECT_EQ(Column(0), 100);
-    gRaster.transparency = 256;
-    gRaster.Blit(1, 0, source_.get(), 0, 0, 1, 1, nullptr);
+    SetOpacityLevel(0.0f);
+    BlitBitmaps(Bmp(), *source_, 1, 0, 1, 1, 0, 0);
     EXPECT_EQ(Column(1), 0);
-    gRaster.transparency = 0;
+    SetOpacityLevel(1.0f);
 
     const std::uint16_t spans[] = {0, 4, 6 | L, 9};
     Bmp().SetClip(nullptr, 4, spans);

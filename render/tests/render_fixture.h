@@ -20,7 +20,7 @@
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gRaster.Init(600);
+        InitRaster(600);
         // What the drawing resources give the port layer at depth 0.
         nullPen_.handle = static_cast<HPEN>(GetStockObject(NULL_PEN));
         hollowBrush_.handle = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
@@ -29,7 +29,7 @@ protected:
         gPortResources.hollowBrush = &hollowBrush_;
         InitPortLayer();
         gPortStack = xStack{};
-        gRaster.transparency = 0;
+        SetOpacityLevel(1.0f);
         gFillRule = 1;
         seam::ClearRecordedAlerts();
         WinTestClearMessageBoxes();
@@ -41,7 +41,7 @@ protected:
         PopBrushesTo(-1);
         RestorePortState(PortState{-1, -1, 0});
         gCurrentPort = kNoPortRecord;
-        gRaster.transparency = 0;
+        SetOpacityLevel(1.0f);
         gPortResources = PortResources{};
         const WinTestGdiCounts end = WinTestGetGdiCounts();
         EXPECT_EQ(end.LiveObjects(), start_.LiveObjects());

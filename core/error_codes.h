@@ -1,0 +1,85 @@
+// The error codes the program raises, one name each, with what they mean.
+//
+// A code that several situations share has one name and every meaning beside
+// it. Every code that code raises or tests expect joins this header under its
+// subsystem, and the error texts (resources/errors.rdef) give it a range when
+// the user may see it. Codes above 0 are the program's own; codes below 0
+// keep the operating-system style the stored files and texts rely on.
+#pragma once
+
+#include <cstdint>
+
+// ---- General (every subsystem).
+
+// A silent failure: the user has been told already (the drawing layer's
+// "Failure occur!!!", see FailureOccurred in drawing/seams.h), or there is
+// nothing to tell. With the message kCancelMessage it is the user's cancel.
+inline constexpr std::int16_t kErrSilent = 0;
+// An internal limit reached or malformed data: a file, resource or text that
+// does not parse, a count or size out of range, an item that was looked up
+// and is not there (a transform record, an error text), a call in the wrong
+// state (a cooperative thread not ready, the application thread suspended,
+// killed or added twice), a bad argument (an empty or overlong path, a flat
+// colour calibration).
+inline constexpr std::int16_t kErrGeneral = -1;
+// A memory block the allocator did not hand out, or freed already.
+inline constexpr std::int16_t kErrBadBlock = -2;
+// An abstract operation was called.
+inline constexpr std::int16_t kErrAbstractCall = -3;
+// A processor exception turned into a failure (its alert texts exist; no code
+// raises it yet).
+inline constexpr std::int16_t kErrProcessorException = -4;
+// A nil pointer where an object was needed (RaiseIfNull).
+inline constexpr std::int16_t kErrNilPointer = -5;
+// The stack of a cooperative thread is smaller than the least allowed.
+inline constexpr std::int16_t kErrStackTooSmall = -6;
+// A text too long for its buffer (strings, file names, length-prefixed
+// copies); unbalanced failure frames; a stray character in a decimal
+// fixed-point text.
+inline constexpr std::int16_t kErrTooLong = -7;
+// A list or array index out of range.
+inline constexpr std::int16_t kErrIndexRange = -8;
+// An input/output error (a file that cannot be read, written, sized or
+// renamed over the old one); malformed tagged text (a missing brace or comma).
+inline constexpr std::int16_t kErrIO = -36;
+// The data ended too early: inside the length of a tagged blob, inside a
+// token or before a component list's closing mark.
+inline constexpr std::int16_t kErrEndOfData = -39;
+// A file that does not exist.
+inline constexpr std::int16_t kErrFileNotFound = -43;
+// A parameter out of its range (an image asked for a depth or size it
+// cannot have).
+inline constexpr std::int16_t kErrBadParameter = -50;
+// Out of memory; also a size whose byte count does not fit the allocator, or
+// a thread stack larger than the largest allowed.
+inline constexpr std::int16_t kErrNoMemory = -108;
+
+// ---- Core: fixed point, streams, the class registry, threads.
+
+// A fixed-point result out of range (-32,768 to 32,767.99998).
+inline constexpr std::int16_t kErrFixedOverflow = 32000;
+// No digit where a number is required.
+inline constexpr std::int16_t kErrNoDigit = 17001;
+// A seek or an unread out of the stream's range.
+inline constexpr std::int16_t kErrSeekRange = 17002;
+// A read past the end of a file (a memory stream cuts such a read short).
+inline constexpr std::int16_t kErrReadPastEnd = 17003;
+// A stream not open for the operation (reading, writing, sizing).
+inline constexpr std::int16_t kErrNotOpen = 17004;
+// No class registered under that name.
+inline constexpr std::int16_t kErrUnknownClass = -30011;
+// No class registered under that signature.
+inline constexpr std::int16_t kErrUnknownSignature = -30012;
+// A class registered with an empty name.
+inline constexpr std::int16_t kErrEmptyClassName = -32768;
+// A cooperative thread was killed (raised inside it, with the kill message).
+inline constexpr std::int16_t kErrThreadKilled = 1638;
+
+// ---- Ports and images.
+
+// An operation or mode the port or image does not support (an image without
+// a colour table asked for an index colour).
+inline constexpr std::int16_t kErrUnsupported = -30010;
+
+// Later codes join the group of the subsystem that raises them, or start a
+// group of their own here.
