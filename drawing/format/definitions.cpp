@@ -71,7 +71,9 @@ class StoreDefinitionResolver final : public DefinitionResolver {
 
 StoreDefinitionResolver gStoreResolver;
 
-// The entry's keyword: the rest of the line after "+", up to 80 characters.
+// The entry's keyword: the rest of the line after "+", cut to fit the buffer.
+constexpr std::int32_t kEntryKeywordSize = 82;
+
 void ReadKeyword(RStream& stream, char* keyword, std::int32_t size) {
     keyword[0] = '\0';
     stream.ReadUntil(keyword, size - 1, '\n');
@@ -96,7 +98,7 @@ void ReadGradientEntry(RStream& stream, DocumentId document) {
 void ReadStrokeEntry(RStream& stream, DocumentId document) {
     GraphAttr header;
     header.ReadHeader(stream);
-    if ((header.typeCode & ~8) != comptype::kStrokeDef) {
+    if (comptype::WithoutStrokedBit(header.typeCode) != comptype::kStrokeDef) {
         AlertMsg("error");
         RaiseError(-1, 0);
     }
@@ -116,6 +118,7 @@ DefinitionResolver* gDefinitionResolver = &gStoreResolver;
 
 GradDef* KeepAnonymousGradient(std::unique_ptr<GradDef> gradient) {
     if (!gradient) return nullptr;
+    gReleaseStorelessGradients = &FreeAnonymousGradients;
     AnonymousGradients().push_back(std::move(gradient));
     return AnonymousGradients().back().get();
 }
@@ -183,12 +186,12 @@ RStream& WriteListDefinitions(RStream& stream, GraphComp* first, DocumentId docu
 }
 
 RStream& ReadDefinitionLibrary(RStream& stream, std::int32_t, DocumentId document) {
-    WordLimitScope limit(stream, 20);
+    WordLimitScope limit(stream, kFormatWordLimit);
     char c = stream.SkipBlanks();
     std::int32_t count = 0;
     while (c == '+') {
         if (++count % 10 == 0) ShowBusy();
-        char keyword[82];
+        char keyword[kEntryKeywordSize];
         ReadKeyword(stream, keyword, sizeof keyword);
         if (StringCompareNoCase(keyword, "Grad") == 0) {
             ReadGradientEntry(stream, document);
@@ -215,7 +218,7 @@ StrkDefComp* LoadStrokeFile(StrokeStore& store, const char* name, const char* pa
         if (!path) return found;
         if (found->FileName() && std::strcmp(found->FileName(), path) == 0) return found;
         clashing = found;
-        key.insert(0, "_");
+        key.insert(key.begin(), '_');
     }
     return seam::LoadStrokeFromFileSlot ? seam::LoadStrokeFromFileSlot(store, name, path, clashing) : nullptr;
 }
