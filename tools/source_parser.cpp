@@ -232,7 +232,7 @@ class RLexer {
             long bad = 0;
             if (!Utf8ToWindows1252(run, bytes, bad)) {
                 if (bad < 0) Fail("the text is not valid UTF-8");
-                char code[16];
+                char code[24];  // "U+" and up to 16 hex digits: any long fits
                 std::snprintf(code, sizeof code, "U+%04lX", bad);
                 Fail(std::string("the character ") + code + " has no Windows-1252 form");
             }

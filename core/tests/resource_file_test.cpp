@@ -11,6 +11,7 @@
 #include "core/memory_manager.h"
 #include "core/rstring.h"
 #include "core/tests/resource_test_support.h"
+#include "core/tests/support/shared_corpus.h"
 
 namespace {
 
@@ -38,10 +39,10 @@ struct RClosing {
 class CorpusFiles : public testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::is_directory(kCorpus)) GTEST_SKIP() << kCorpus << " is absent";
+        const std::string folder = SharedCorpusPath("rsrc");
+        if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "the shared corpus is not here: " << folder;
     }
-    static std::string Path(const char* name) { return std::string(kCorpus) + "/" + name; }
-    static constexpr const char* kCorpus = "/work/shared/corpus/rsrc";
+    static std::string Path(const char* name) { return SharedCorpusPath(std::string("rsrc/") + name); }
 };
 
 TEST_F(CorpusFiles, StringsWithAndWithoutNamesAndAttributes) {

@@ -20,15 +20,6 @@ namespace {
 
 RFourCharCode Key(const char (&text)[5]) { return RFourCharCode(FourCharCode(text)); }
 
-// What a growable stream holds so far.
-std::string Written(RMemoryStream& out) {
-    const std::int32_t n = out.Offset();
-    out.Seek(0, 0);
-    std::string text(static_cast<std::size_t>(n), '\0');
-    out.Read(text.data(), n);
-    return text;
-}
-
 // A reader over a copy of the text (which may hold NUL bytes).
 struct Input {
     explicit Input(const std::string& text) : bytes(text), stream(bytes.data(), static_cast<std::int32_t>(bytes.size()), RStream::kModeRead) {}
@@ -74,7 +65,7 @@ TEST_F(Tagged, RecordsAreWrittenIndentedAndReadBack) {
     sample.inner->number = 7;
     RMemoryStream out;
     sample.Write(out);
-    const std::string text = Written(out);
+    const std::string text = out.Text();
     EXPECT_EQ(text,
               "SAMP {\r\n"
               " NUM -12\r\n"
@@ -134,7 +125,7 @@ TEST_F(Tagged, KeysKeepShortNamesAndNulBytes) {
     WriteTag(out, Key("AB  "));
     out.Write(" ", 1);
     WriteTag(out, RFourCharCode(0x41004243u));  // A, NUL, B, C
-    EXPECT_EQ(Written(out), "AB A'BC");
+    EXPECT_EQ(out.Text(), "AB A'BC");
     Input in("AB A'BC } x");
     EXPECT_EQ(ReadTag(in.stream), Key("AB  "));
     EXPECT_EQ(ReadTag(in.stream).code, 0x41004243u);
@@ -155,7 +146,7 @@ TEST_F(Tagged, ValuesRoundTrip) {
     WriteTaggedFixed(out, Key("FX  "), RFixed(0x18000));  // 1.5
     WriteTaggedFixed(out, Key("TWO "), RFixed(0x20000));
     WriteTaggedFixedPoint(out, Key("PT  "), RFixedPoint(RFixed(-0x8000), RFixed(0x30000)));
-    const std::string text = Written(out);
+    const std::string text = out.Text();
     EXPECT_EQ(text,
               "STR \"a\\\"b\\\\c\\\x01" "d\"\r\n"
               "LONG -2147483648\r\n"
@@ -282,13 +273,13 @@ TEST_F(Tagged, RawBlocksAreCopiedWithCommentsAndNestedBlocks) {
     std::int32_t size = 0;
     ReadTaggedBlockRaw(in.stream, contents, &size);
     EXPECT_EQ(ReadTag(in.stream), Key("AFTE"));
-    const std::string copied = Written(contents);
+    const std::string copied = contents.Text();
     EXPECT_EQ(size, static_cast<std::int32_t>(copied.size()));
     EXPECT_EQ(copied, "A 1 # keep me\rB { C \"x \\\" }\" { } } D -2.5 ");
 
     RMemoryStream out;
     WriteTaggedBlockRaw(out, Key("SAMP"), contents);
-    EXPECT_EQ(Written(out), "SAMP {\r\n" + copied + " }\r\n");
+    EXPECT_EQ(out.Text(), "SAMP {\r\n" + copied + " }\r\n");
 
     struct Reader : RTaggedRecord {
         std::vector<std::uint32_t> keys;
@@ -297,7 +288,7 @@ TEST_F(Tagged, RawBlocksAreCopiedWithCommentsAndNestedBlocks) {
             RTaggedRecord::ReadField(key, stream);
         }
     } reader;
-    Input again(Written(out));
+    Input again(out.Text());
     ReadTag(again.stream);
     reader.Read(again.stream);
     EXPECT_EQ(reader.keys, (std::vector<std::uint32_t>{FourCharCode("A   "), FourCharCode("B   "), FourCharCode("D   ")}));
@@ -311,7 +302,7 @@ TEST_F(Tagged, DeepNestingIsCopiedAndSkippedWithoutRecursion) {
     Input in(deep + "} NEXT ");
     RMemoryStream copy;
     CopyTaggedBlock(in.stream, copy, true);
-    EXPECT_EQ(Written(copy), deep + "} ");
+    EXPECT_EQ(copy.Text(), deep + "} ");
     EXPECT_EQ(ReadTag(in.stream), Key("NEXT"));
 
     Input skip(deep + "NEXT ");
@@ -351,7 +342,7 @@ TEST_F(Tagged, ListsAndItemsWriteOneBlock) {
     lister.WriteList(Key("LST "), out, &list);
     lister.WriteItems(Key("N   "), out, 1);
     lister.Write(out);
-    EXPECT_EQ(Written(out), "LST {\r\n ITEM 5\r\n ITEM 6\r\n }\r\nN {\r\n ITEM 1\r\n }\r\n@@@@ {\r\n }\r\n");
+    EXPECT_EQ(out.Text(), "LST {\r\n ITEM 5\r\n ITEM 6\r\n }\r\nN {\r\n ITEM 1\r\n }\r\n@@@@ {\r\n }\r\n");
 }
 
 TEST_F(Tagged, BlockMarkIsTakenRightAfterTheKey) {

@@ -218,7 +218,7 @@ StrkDefComp* LoadStrokeFile(StrokeStore& store, const char* name, const char* pa
         if (!path) return found;
         if (found->FileName() && std::strcmp(found->FileName(), path) == 0) return found;
         clashing = found;
-        key.insert(0, "_");
+        key.insert(key.begin(), '_');
     }
     return seam::LoadStrokeFromFileSlot ? seam::LoadStrokeFromFileSlot(store, name, path, clashing) : nullptr;
 }

@@ -6,13 +6,13 @@
 
 #include "core/failure_frames.h"
 #include "drawing/color/color_model.h"
+#include "drawing/tests/colour_test_support.h"
 
 namespace {
 
 std::uint32_t R(std::uint32_t c) { return c & 255; }
 std::uint32_t G(std::uint32_t c) { return (c >> 8) & 255; }
 std::uint32_t B(std::uint32_t c) { return (c >> 16) & 255; }
-std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | g << 8 | b << 16; }
 
 int MaxChannelDifference(std::uint32_t a, std::uint32_t b) {
     int most = 0;

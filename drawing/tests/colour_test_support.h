@@ -11,6 +11,9 @@
 #include "drawing/color/color_model.h"
 #include "drawing/color/named_color.h"
 
+// A colour value 0x00BBGGRR.
+inline std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | g << 8 | b << 16; }
+
 template <class Write>
 std::string WrittenText(Write&& write) {
     RMemoryStream stream;

@@ -5,10 +5,10 @@
 
 #include "drawing/geom/dash.h"
 #include "drawing/geom/runtime_heap.h"
+#include "drawing/tests/geom_test_support.h"
 
 namespace {
 
-PathPoint N(float x, float y, std::uint8_t flags) { return PathPoint{x, y, flags}; }
 
 struct Out {
     float x, y;

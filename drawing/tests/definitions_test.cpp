@@ -18,10 +18,11 @@
 #include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
 #include "drawing/model/strk_def_comp.h"
+#include "drawing/tests/model_test_support.h"
 
 namespace {
 
-std::unique_ptr<GradDef> Gradient(const char* name, std::uint8_t red) {
+std::unique_ptr<GradDef> RedGradient(const char* name, std::uint8_t red) {
     std::unique_ptr<PaintColor[]> colors(new PaintColor[2]);
     std::unique_ptr<GradientStop[]> stops(new GradientStop[2]);
     colors[0] = PaintColor::FromRGB(red, 0, 0);
@@ -32,11 +33,6 @@ std::unique_ptr<GradDef> Gradient(const char* name, std::uint8_t red) {
     return g;
 }
 
-std::string GradientText(const GradDef& g) {
-    RMemoryStream s;
-    g.Write(s);
-    return s.Text();
-}
 
 PathComp* Triangle() {
     const FloatPoint pts[3] = {{0, 0}, {100, 0}, {50, 80}};
@@ -45,10 +41,6 @@ PathComp* Triangle() {
     return p;
 }
 
-struct ChainOwner {
-    GraphComp* head = nullptr;
-    ~ChainOwner() { DeleteCompChain(&head); }
-};
 
 DocumentId gViewDocument = 7;
 
@@ -96,14 +88,12 @@ class Definitions : public ::testing::Test {
     GradientStore* savedGradients_ = nullptr;
 };
 
-}  // namespace
-
 // Named gradients go once into LOCALDEF, ahead of every object; anonymous ones
 // travel inline, so each object keeps its own stops.
 TEST_F(Definitions, NamedGradientsOnceAnonymousInline) {
-    GradDef* gold = static_cast<GradDef*>(gGradientStore->Add(Gradient("Gold", 200)));
+    GradDef* gold = static_cast<GradDef*>(gGradientStore->Add(RedGradient("Gold", 200)));
     ASSERT_NE(gold, nullptr);
-    std::unique_ptr<GradDef> mine = Gradient("noname", 10), yours = Gradient(nullptr, 90);
+    std::unique_ptr<GradDef> mine = RedGradient("noname", 10), yours = RedGradient(nullptr, 90);
     ChainOwner chain;
     PathComp* a = Triangle();
     a->attr.SetFillGradient(gold);
@@ -307,7 +297,7 @@ TEST_F(Definitions, ColourOverridesRoundTripAndRejectWhatCannotBeFollowed) {
     p1->next = p2;
     def->SetArt(new GroupComp(p0, nullptr, nullptr, false));
     auto* brush = static_cast<StrkDefComp*>(AsStrokeDefinition(gStrokeStore->Add(std::move(def))));
-    std::unique_ptr<GradDef> ramp = Gradient(nullptr, 40);
+    std::unique_ptr<GradDef> ramp = RedGradient(nullptr, 40);
 
     ChainOwner chain;
     auto* path = Triangle();
@@ -369,7 +359,7 @@ TEST_F(Definitions, ColourOverridesRoundTripAndRejectWhatCannotBeFollowed) {
 // reads back as the document's own; the same entry read again is not added
 // twice.
 TEST_F(Definitions, StrokeDefinitionsGoAheadOfTheirUsers) {
-    GradDef* gold = static_cast<GradDef*>(gGradientStore->Add(Gradient("Gold", 200)));
+    GradDef* gold = static_cast<GradDef*>(gGradientStore->Add(RedGradient("Gold", 200)));
     GraphAttr header;
     auto made = std::make_unique<StrkDefComp>(0.0f, 0.0f, 100.0f, 20.0f, Triangle(), &header, nullptr);
     made->SetName("Ribbon");
@@ -407,3 +397,5 @@ TEST_F(Definitions, StrokeDefinitionsGoAheadOfTheirUsers) {
     ReadDefinitionLibrary(again, 0, 9);
     EXPECT_EQ(gStrokeStore->Count(), count);
 }
+
+}  // namespace

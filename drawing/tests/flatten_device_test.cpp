@@ -7,10 +7,10 @@
 #include "drawing/geom/flatten.h"
 #include "drawing/geom/runtime_heap.h"
 #include "drawing/geom/view_mapping.h"
+#include "drawing/tests/geom_test_support.h"
 
 namespace {
 
-PathPoint N(float x, float y, std::uint8_t flags) { return PathPoint{x, y, flags}; }
 
 // Device x = document x, device y = -document y.
 class DeviceFlattenTest : public testing::Test {

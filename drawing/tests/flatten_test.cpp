@@ -7,12 +7,12 @@
 #include "drawing/geom/flatten.h"
 #include "drawing/geom/runtime_heap.h"
 #include "drawing/tests/curve_reference.h"
+#include "drawing/tests/geom_test_support.h"
 
 namespace {
 
 using curve_reference::P;
 
-PathPoint N(float x, float y, std::uint8_t flags) { return PathPoint{x, y, flags}; }
 
 std::vector<P> Polyline(const FloatPoint* points, int n, FloatPoint end) {
     std::vector<P> line;

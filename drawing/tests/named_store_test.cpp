@@ -18,6 +18,7 @@
 #include "drawing/seams.h"
 #include "drawing/tests/colour_test_support.h"
 #include "platform/winapi/winapi_testing.h"
+#include "drawing/tests/model_test_support.h"
 
 namespace {
 
@@ -40,9 +41,6 @@ std::vector<std::string> Names(NamedStore& store) {
     return names;
 }
 
-std::string GradientText(const GradDef& g) {
-    return WrittenText([&](RStream& s) { g.Write(s); });
-}
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "drawing/model/path_check.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/model/rect_comp.h"
+#include "drawing/tests/model_test_support.h"
 
 namespace {
 
@@ -33,19 +34,9 @@ std::optional<std::int16_t> ReadList(const std::string& text, GraphComp** head) 
     return RaisedBy([&] { ReadComp(s, head, false); });
 }
 
-std::string Golden(const char* name) {
-    std::ifstream in(std::string(KESTRIN_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
-struct ChainOwner {
-    GraphComp* head = nullptr;
-    ~ChainOwner() { DeleteCompChain(&head); }
-};
 
-PathComp* Triangle() {
+PathComp* FractionTriangle() {
     const FloatPoint pts[3] = {{0, 0}, {100, 0}, {50, 80.5f}};
     auto* p = new PathComp();
     p->InitFromPoints(PathComp::kPolyline, 3, pts, nullptr, nullptr, false);
@@ -83,7 +74,7 @@ TEST(ObjectFormatTest, LayerGoldenReadsItsParts) {
 
 TEST(ObjectFormatTest, TrianglePathSectionIsExact) {
     ChainOwner list;
-    list.head = Triangle();
+    list.head = FractionTriangle();
     list.head->attr.strokeWidth = 2;
     const std::string text = WriteList(list.head);
     EXPECT_NE(text.find("1 polys\n\nNPts: 4\n0 0 0\n100 0 0\n50 80.5 1\n0 0 9\nAnchor: -\n"), std::string::npos)
@@ -92,7 +83,7 @@ TEST(ObjectFormatTest, TrianglePathSectionIsExact) {
 
 TEST(ObjectFormatTest, PathOptionalPartsRoundTrip) {
     ChainOwner list;
-    PathComp* p = Triangle();
+    PathComp* p = FractionTriangle();
     list.head = p;
     p->SetAnchorMark(2);
     p->SetRepeat(1, 2, 3, 1);
@@ -177,7 +168,7 @@ TEST(ObjectFormatTest, PathNodesAreRepairedOrRejectedOnReading) {
 
 TEST(ObjectFormatTest, BracedNamesUpTo255ReadBack) {
     ChainOwner list;
-    auto* g = new GroupComp(Triangle(), nullptr, nullptr, false);
+    auto* g = new GroupComp(FractionTriangle(), nullptr, nullptr, false);
     list.head = g;
     const std::string longName(200, 'n');
     g->SetName(longName.c_str());
@@ -256,7 +247,7 @@ TEST(ObjectFormatTest, OpacityBitFollowsTheOpacityLine) {
 // saving and reopening a document never turns it (code 182 once became 181).
 TEST(ObjectFormatTest, EveryStrokeAngleReadsBackAsWritten) {
     for (std::uint32_t code = 0; code < 65536; code += 61) {
-        PathComp* path = Triangle();
+        PathComp* path = FractionTriangle();
         path->attr.strokeAngle = static_cast<std::uint16_t>(code);
         const std::string text = WriteList(path);
         delete path;
@@ -327,7 +318,7 @@ TEST(ObjectFormatTest, RectangleBecomesClosedPath) {
 
 TEST(ObjectFormatTest, DependenciesRoundTripAndRejectBadRecords) {
     ChainOwner list;
-    PathComp* master = Triangle();
+    PathComp* master = FractionTriangle();
     list.head = master;
     auto* c1 = new Clone(master);
     auto* c2 = new Clone(master);
@@ -370,7 +361,7 @@ TEST(ObjectFormatTest, DependenciesRoundTripAndRejectBadRecords) {
 TEST(ObjectFormatTest, DroppedShortPathTakesNoDependencyNumber) {
     ChainOwner list;
     auto* shortPath = new PathComp();  // no nodes: written, then dropped on reading
-    PathComp* master = Triangle();
+    PathComp* master = FractionTriangle();
     auto* clone = new Clone(master);
     list.head = shortPath;
     shortPath->next = master;

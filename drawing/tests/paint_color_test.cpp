@@ -13,7 +13,6 @@
 
 namespace {
 
-std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | g << 8 | b << 16; }
 
 PaintColor Named(std::int32_t index, std::uint8_t tint = 255) {
     PaintColor color;

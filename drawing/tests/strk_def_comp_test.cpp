@@ -21,15 +21,10 @@
 #include "drawing/seams.h"
 #include "drawing/model/strk_def_comp.h"
 #include "drawing/geom/view_transform.h"
+#include "drawing/tests/model_test_support.h"
 
 namespace {
 
-std::string Golden(const char* name) {
-    std::ifstream in(std::string(KESTRIN_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string Written(GraphComp& c) {
     RMemoryStream s;

@@ -20,10 +20,10 @@
 #include "render/raster.h"
 #include "render/tests/render_fixture.h"
 #include "render/xbmp.h"
+#include "drawing/tests/geom_test_support.h"
 
 namespace {
 
-PathPoint N(float x, float y, std::uint8_t flags) { return PathPoint{x, y, flags}; }
 
 struct Call {
     bool polyline = false;

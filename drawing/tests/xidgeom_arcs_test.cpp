@@ -5,10 +5,10 @@
 
 #include "drawing/geom/runtime_heap.h"
 #include "drawing/geom/xidgeom.h"
+#include "drawing/tests/geom_test_support.h"
 
 namespace {
 
-double Distance(FloatPoint a, FloatPoint b) { return std::hypot(double{a.x} - b.x, double{a.y} - b.y); }
 FloatPoint At(const PathPoint& p) { return FloatPoint{p.x, p.y}; }
 
 TEST(NearestPoint, EndsAndDenseSampling) {

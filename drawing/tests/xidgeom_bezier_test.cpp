@@ -6,6 +6,7 @@
 
 #include "drawing/geom/runtime_heap.h"
 #include "drawing/geom/xidgeom.h"
+#include "drawing/tests/geom_test_support.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ std::vector<Crossing> Crossings(const std::optional<BezierCrossings>& c) {
     return out;
 }
 
-double Distance(FloatPoint a, FloatPoint b) { return std::hypot(double{a.x} - b.x, double{a.y} - b.y); }
 
 TEST(BezierIntersect, SpecialCases) {
     const FloatPoint a[4] = {{0, 0}, {1, 3}, {3, 3}, {4, 0}};

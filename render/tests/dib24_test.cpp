@@ -45,7 +45,7 @@ void FillRandom(xDib& dib, std::uint32_t seed) {
             dib.topRow[y * dib.rowStep + b] = static_cast<std::uint8_t>(random());
 }
 
-std::vector<std::uint8_t> Rows(const xDib& dib) {
+std::vector<std::uint8_t> DibRows(const xDib& dib) {
     const int rowSize = -dib.rowStep;
     std::vector<std::uint8_t> rows;
     for (int y = 0; y < dib.height; ++y)
@@ -55,7 +55,7 @@ std::vector<std::uint8_t> Rows(const xDib& dib) {
 
 // Rows of a top-down copy, dithered by the reference.
 std::vector<std::uint8_t> ReferenceRows(const xDib& dib) {
-    std::vector<std::uint8_t> rows = Rows(dib);
+    std::vector<std::uint8_t> rows = DibRows(dib);
     const int rowSize = -dib.rowStep;
     for (int y = 0; y < dib.height; ++y)
         for (int b = 0; b < rowSize; ++b) {
@@ -150,7 +150,7 @@ TEST_F(DibTest, SeededImagesDitherAsTheFormulaSays) {
             FillRandom(dib, seed * 7919 + static_cast<std::uint32_t>(size.width));
             const std::vector<std::uint8_t> expected = ReferenceRows(dib);
             DitherPackedDib24(dib.header);
-            ASSERT_EQ(Rows(dib), expected) << size.width << " x " << size.height << " seed " << seed;
+            ASSERT_EQ(DibRows(dib), expected) << size.width << " x " << size.height << " seed " << seed;
         }
     }
 }
@@ -164,7 +164,7 @@ TEST_F(DibTest, TheDitheredImageShowsInExactCubeColours) {
     HBITMAP bitmap = nullptr;
     DitherDib24(dib.header, 0, 0, 6, 5, &bitmap, 0, 0);
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(Rows(dib), expected);
+    EXPECT_EQ(DibRows(dib), expected);
     const WinTestSurface s = WinTestReadSurface(bitmap);
     ASSERT_EQ(s.width, 6);
     for (int y = 0; y < 5; ++y)
@@ -203,7 +203,7 @@ TEST_F(DibTest, OnAPaletteDisplayAnImageIsDitheredOncePerGetDibBits) {
 
     DrawDib(dib, 0, 0, 4, 4, 0, 0);
     EXPECT_TRUE(dib->shown);
-    EXPECT_EQ(Rows(*dib), once);
+    EXPECT_EQ(DibRows(*dib), once);
     const int grey = Dithered(100, 3, 0);  // offset 34: level 2
     EXPECT_EQ(WinTestReadSurface(dc).At(3, 0), RGB(grey, grey, grey));
 
@@ -233,7 +233,7 @@ TEST_F(DibTest, WithoutAPaletteDrawDibCopiesTheRectangleOnEveryKindOfPort) {
             p[1] = static_cast<std::uint8_t>(20 * y + 3);
             p[2] = static_cast<std::uint8_t>(10 * x + 1);
         }
-    const std::vector<std::uint8_t> before = Rows(dib);
+    const std::vector<std::uint8_t> before = DibRows(dib);
     auto expectCopied = [&](HDC dc, const char* where) {
         const WinTestSurface s = WinTestReadSurface(dc);
         for (int y = 0; y < 2; ++y)
@@ -261,7 +261,7 @@ TEST_F(DibTest, WithoutAPaletteDrawDibCopiesTheRectangleOnEveryKindOfPort) {
     ReleaseScreenPort();
     WinTestSetScreenSize(1024, 768);
 
-    EXPECT_EQ(Rows(dib), before);  // never dithered
+    EXPECT_EQ(DibRows(dib), before);  // never dithered
     EXPECT_FALSE(dib.shown);
 }
 

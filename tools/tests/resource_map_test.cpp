@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/tests/support/shared_corpus.h"
 #include "tools/resource_compiler.h"
 #include "tools/tests/map_parser.h"
 
 namespace {
 
 using maptest::Bytes;
-constexpr const char* kCorpus = "/work/shared/corpus/rsrc/";
 
 rescomp::RResourceEntry Entry(std::uint32_t type, std::int16_t id, Bytes data, const char* name = nullptr) {
     rescomp::RResourceEntry entry;
@@ -82,7 +82,7 @@ TEST(ResourceMap, RefusesWhatTheMapCannotHold) {
 // The four strings of a resource file written by the classic tools, described
 // in a source: both maps hold the same types, ids, names and bytes.
 TEST(ResourceMap, MatchesAResourceFileOfTheClassicTools) {
-    std::string path = std::string(kCorpus) + "testfile.rsrc";
+    std::string path = SharedCorpusPath("rsrc/testfile.rsrc");
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "the shared corpus is not here: " << path;
     maptest::ParsedMap classic, ours;
     ASSERT_TRUE(maptest::ParseMap(maptest::ReadFile(path), classic));
@@ -100,7 +100,7 @@ TEST(ResourceMap, MatchesAResourceFileOfTheClassicTools) {
 }
 
 TEST(ResourceMap, TheCorpusEmptyMapHasTheSameMapAsOurs) {
-    std::string path = std::string(kCorpus) + "empty.rsrc";
+    std::string path = SharedCorpusPath("rsrc/empty.rsrc");
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "the shared corpus is not here: " << path;
     Bytes classic = maptest::ReadFile(path);
     Bytes ours = rescomp::WriteResourceMap({});
