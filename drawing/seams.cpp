@@ -65,3 +65,21 @@ std::uintptr_t DefaultCurrentDocumentId() { return 0; }
 constinit CurrentDocumentIdFn CurrentDocumentId = DefaultCurrentDocumentId;
 
 }  // namespace seam
+
+namespace seam {
+
+GraphComp* DefaultMapOntoPath(StrkDefComp&, PathComp&, std::uint16_t, std::int32_t, std::int32_t*, GraphComp**) {
+    return nullptr;
+}
+constinit MapOntoPathFn MapOntoPath = DefaultMapOntoPath;
+
+ViewTransform* DefaultCurrentEditingView() { return nullptr; }
+constinit CurrentEditingViewFn CurrentEditingView = DefaultCurrentEditingView;
+
+bool DefaultToolOperationInProgress() { return false; }
+constinit ToolOperationInProgressFn ToolOperationInProgress = DefaultToolOperationInProgress;
+
+void DefaultEndBusy() {}
+constinit EndBusyFn EndBusy = DefaultEndBusy;
+
+}  // namespace seam

@@ -90,3 +90,35 @@ extern CurrentDocumentIdFn CurrentDocumentId;
 std::uintptr_t DefaultCurrentDocumentId();
 
 }  // namespace seam
+
+// ---- The stroke engine and the editor's busy state (path bounds) ----
+class PathComp;
+class StrkDefComp;
+
+namespace seam {
+
+// StrkDefComp::MapOntoPath(definition, path, nesting depth, level, index,
+// part): the stroke engine's driver; answers the head of a new result chain
+// (owned by the caller) or nil. Default: nil, the engine is not installed.
+using MapOntoPathFn = GraphComp* (*)(StrkDefComp& definition, PathComp& path, std::uint16_t depth,
+                                     std::int32_t level, std::int32_t* index, GraphComp** part);
+extern MapOntoPathFn MapOntoPath;
+GraphComp* DefaultMapOntoPath(StrkDefComp& definition, PathComp& path, std::uint16_t depth, std::int32_t level,
+                              std::int32_t* index, GraphComp** part);
+
+// The current editing view (its xScale is the view's scale). Default: nil.
+using CurrentEditingViewFn = ViewTransform* (*)();
+extern CurrentEditingViewFn CurrentEditingView;
+ViewTransform* DefaultCurrentEditingView();
+
+// Whether a tool operation is in progress. Default: false.
+using ToolOperationInProgressFn = bool (*)();
+extern ToolOperationInProgressFn ToolOperationInProgress;
+bool DefaultToolOperationInProgress();
+
+// EdState::EndBusy: ends the busy cursor. Default: nothing to end.
+using EndBusyFn = void (*)();
+extern EndBusyFn EndBusy;
+void DefaultEndBusy();
+
+}  // namespace seam

@@ -166,6 +166,8 @@ void GraphComp::GetBounds(FloatPoint& min, FloatPoint& max, int) {
     max = FloatPoint{bounds.maxX, bounds.maxY};
 }
 
+void GraphComp::GetControlBounds(FloatPoint&, FloatPoint&, FloatPoint&, FloatPoint&) const {}
+
 bool GraphComp::HitTest(ViewTransform*, std::int32_t, std::int32_t, int, PathHit*) { return true; }
 bool GraphComp::HandleCommand(ViewTransform*, int) { return false; }
 std::unique_ptr<GraphComp> GraphComp::Duplicate(double) const { return nullptr; }

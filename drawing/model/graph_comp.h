@@ -121,6 +121,9 @@ public:
     virtual void ComputeBounds();
     // Computes the bounds when they are not valid, then the two corners.
     virtual void GetBounds(FloatPoint& min, FloatPoint& max, int option);
+    // The four corners of the box of the nodes, mapped through the
+    // transform (paths and glyph paths); the base leaves them as they are.
+    virtual void GetControlBounds(FloatPoint& p1, FloatPoint& p2, FloatPoint& p3, FloatPoint& p4) const;
     virtual bool HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, int mode, PathHit* out);
     virtual bool HandleCommand(ViewTransform* view, int command);
     // A copy moved by (offset, offset); nil for the base.

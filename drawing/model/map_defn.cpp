@@ -47,3 +47,5 @@ std::int32_t MapDefn::ChooseLevel(double s) const {
     }
 }
 
+
+std::uint32_t gExactMapping = 0;

@@ -49,4 +49,13 @@ public:
     std::uint8_t dirty = 1;
     StrkDefComp* strokeDef = nullptr;
     std::int32_t level = kNoLevel;
+    // The level of the last mapping that gave no result, kNoLevel when none
+    // did since the path last changed (dirty): the path's bounds try it again
+    // only after a change or at another level, and keep the stroke meanwhile.
+    std::int32_t emptyLevel = kNoLevel;
 };
+
+// While not 0, Flexbone strokes are mapped at kFinalLevel instead of the
+// level of the current view (export, stroke expansion). Whoever sets it
+// saves the former value and puts it back on every exit.
+extern std::uint32_t gExactMapping;

@@ -78,6 +78,10 @@ public:
     void ResetGradientVector(int linear) override;
     std::int32_t WritePSPath(RStream& stream, int option) override;
     void InvalidateBounds() override;
+    // Geometry (path_geometry.cpp).
+    void ComputeBounds() override;
+    void GetControlBounds(FloatPoint& p1, FloatPoint& p2, FloatPoint& p3, FloatPoint& p4) const override;
+    void GetBounds(FloatPoint& min, FloatPoint& max, int includeDependents) override;
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
     std::unique_ptr<PathComp> CvtPathComp() const override;
     // The path section of the text format (path_text.cpp).
@@ -95,6 +99,31 @@ public:
     // The last real node of the last segment has type 1.
     virtual bool IsOpenPath() const;
     virtual bool IsTaggableNode(std::int32_t node) const;
+    // Whether (x, y), in the path's own coordinates, lies inside the fill of
+    // the polyline under the path's fill rule; the cache dropped afterwards
+    // when asked. False for a path without geometry.
+    virtual bool ContainsPoint(float x, float y, bool dropCache);
+
+    // ---- Geometry (path_geometry.cpp) ----
+    // The cached flattened polyline (flattened first when nothing is cached),
+    // or the nodes when the path is a polyline already or flattening gave
+    // nothing. segmentCounts gets the per-segment counts (the count itself
+    // for one segment). Pass zoom -1 when the view does not matter.
+    const PathPoint* GetPolyline(std::int32_t& count, const std::int32_t*& segmentCounts, float zoom);
+    // The crossing count of the polyline around (x, y) in the path's own
+    // coordinates: the parity under the even-odd rule, the signed winding
+    // number otherwise; 0 outside.
+    std::int32_t WindingAt(float x, float y, bool dropCache);
+    // From the crossing count beside the first segment's outline under the
+    // fill rule (clockwise, y up, counts -1, counter-clockwise +1, the outline
+    // itself 0 or +1): 1 when it is 0, 0 when it is +-1, -1 otherwise. A lone
+    // clockwise outline answers 1, a counter-clockwise one 0; the compound
+    // operation makes nested outlines alternate with it. 0 for a path
+    // without geometry. Drops the cache.
+    int Orientation();
+    // Segments, at least 3 nodes and a node array: every geometric question
+    // on a path without them gets the empty answer.
+    bool HasGeometry() const;
 
     // ---- Node data ----
     std::int32_t SegmentCount() const { return segmentCount_; }
