@@ -102,8 +102,8 @@ bool SameTypeName(LPCSTR a, LPCSTR b) {
     }
 }
 
-const WinResourceEntry* FindEntry(const WinResourceTable& table, bool typeIsInteger, WORD typeId, LPCSTR typeName,
-                                  WORD id, bool* typeSeen) {
+const WinResourceEntry* FindResourceEntry(const WinResourceTable& table, bool typeIsInteger, WORD typeId,
+                                          LPCSTR typeName, WORD id, bool* typeSeen) {
     *typeSeen = false;
     for (DWORD i = 0; i < table.count; ++i) {
         const WinResourceEntry& entry = table.entries[i];
@@ -204,7 +204,7 @@ HRSRC WINAPI FindResourceA(HMODULE handle, LPCSTR name, LPCSTR type) {
     }
     bool typeIsInteger = IntegerName(type, &typeId);
     bool typeSeen = false;
-    const WinResourceEntry* entry = FindEntry(*module->table, typeIsInteger, typeId, type, id, &typeSeen);
+    const WinResourceEntry* entry = FindResourceEntry(*module->table, typeIsInteger, typeId, type, id, &typeSeen);
     if (!entry) {
         SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
         return nullptr;
