@@ -45,7 +45,7 @@ RArray& RArray::operator=(RArray&& other) noexcept {
 
 void RArray::Reserve(std::int32_t capacity) {
     std::uint64_t bytes = std::uint64_t(capacity) * static_cast<std::uint64_t>(stride_);
-    if (bytes > 0x7FFFFFFFull) RaiseError(-108, 0);
+    if (bytes > 0x7FFFFFFFull) RaiseError(kErrNoMemory, 0);
     // An array of 0-byte elements still needs somewhere for its slots to be.
     data_ = static_cast<std::uint8_t*>(MemReallocate(data_, bytes ? static_cast<std::uint32_t>(bytes) : 1));
     capacity_ = capacity;
@@ -56,7 +56,7 @@ void RArray::Grow() { Reserve(capacity_ + capacity_ / 16 + 1); }
 void* RArray::At(std::int32_t i) const { return i >= 1 && i <= count_ ? Slot(i) : nullptr; }
 
 void* RArray::SetAt(std::int32_t i, const void* element) {
-    if (i < 1 || i > capacity_) RaiseError(-8, 0);
+    if (i < 1 || i > capacity_) RaiseError(kErrIndexRange, 0);
     std::uint8_t* slot = Slot(i);
     if (element) std::memcpy(slot, element, static_cast<std::size_t>(elementSize_));
     return slot;

@@ -14,7 +14,7 @@ constexpr std::int32_t kMapsSize = 512;
 }  // namespace
 
 RCharTranslation::RCharTranslation(const std::uint8_t* data, std::int32_t size) {
-    if (!data || size < kMapsSize) RaiseError(-1, 0);
+    if (!data || size < kMapsSize) RaiseError(kErrGeneral, 0);
     // Stored column by column: the entry of c sits at (low nibble) * 16 + high nibble.
     for (int map = 0; map < 2; ++map)
         for (int c = 0; c < 256; ++c) maps_[map][c] = data[map * 256 + (c & 15) * 16 + (c >> 4)];

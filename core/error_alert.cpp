@@ -6,6 +6,8 @@
 #include "core/rstring.h"
 #include "core/seams.h"
 
+constinit RString63 FailureParameterText;
+
 namespace {
 
 constexpr std::uint32_t kErrorRangesType = FourCharCode("RERR");
@@ -112,7 +114,7 @@ void ShowErrorAlert(std::int16_t error, std::int32_t message) {
                 seam::ShowAlert(alertId, errorText, explanation, messageText);
             Remember(error, now);
         },
-        [](RFailureFrame&) { RaiseError(-1, 0); });
+        [](RFailureFrame&) { RaiseError(kErrGeneral, 0); });
 }
 
 void ResetErrorAlertMemory() { gRepeat = RRepeatMemory(); }

@@ -21,7 +21,12 @@
 
 #include <cstdint>
 
-class RString;
+#include "core/rstring.h"
+
+// The failure parameter text: what alerts put in for their marker ^3. Code
+// that knows the subject of a failure (a file's name) sets it before it
+// raises again; at most 63 bytes.
+extern RString63 FailureParameterText;
 
 inline constexpr std::int16_t kErrorTextList = 128;
 inline constexpr std::int16_t kExplanationList = 129;

@@ -97,5 +97,12 @@ inline constexpr std::int16_t kErrFormatStopped = 1;
 // Bad parameters given to a plug-in, or a selector it does not handle.
 inline constexpr std::int16_t kErrPlugInBadParameters = -30500;
 
+// ---- The application framework and its platform.
+
+// An icon or picture resource that is missing.
+inline constexpr std::int16_t kErrMissingImageResource = -20023;
+// A file that may not be opened with the permission asked for.
+inline constexpr std::int16_t kErrPermissionRefused = -45;
+
 // Later codes join the group of the subsystem that raises them, or start a
 // group of their own here.

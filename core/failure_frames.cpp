@@ -25,17 +25,17 @@ void RaiseError(std::int16_t error, std::int32_t message) {
 }
 
 void RaiseIfNull(const void* pointer) {
-    if (!pointer) RaiseError(-5, 0);
+    if (!pointer) RaiseError(kErrNilPointer, 0);
 }
 
 void RaiseIfError(std::int16_t error) {
     if (error != 0) RaiseError(error, 0);
 }
 
-void RaiseCancel() { RaiseError(0, kCancelMessage); }
+void RaiseCancel() { RaiseError(kErrSilent, kCancelMessage); }
 
 void CheckCatchChain(const RFailureFrame& frame) {
-    if (frame.previous != nullptr && gFailureChain != frame.previous) RaiseError(-7, 0);
+    if (frame.previous != nullptr && gFailureChain != frame.previous) RaiseError(kErrTooLong, 0);  // -7 also means unbalanced frames
 }
 
 namespace failure_detail {
@@ -44,9 +44,9 @@ namespace failure_detail {
 // outer frame, so that the closing check's -7 reaches a frame that is open.
 void Unbalanced(RFailureFrame& frame) {
     gFailureChain = frame.previous;
-    if (frame.previous != nullptr) RaiseError(-7, 0);
+    if (frame.previous != nullptr) RaiseError(kErrTooLong, 0);
 }
 
 }  // namespace failure_detail
 
-void RaiseAbstractCall() { RaiseError(-3, 0); }
+void RaiseAbstractCall() { RaiseError(kErrAbstractCall, 0); }

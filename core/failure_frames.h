@@ -25,6 +25,8 @@
 #include <exception>
 #include <utility>
 
+#include "core/error_codes.h"  // the names of the codes raised
+
 struct RFailureFrame {
     std::int16_t error = 0;
     std::int32_t message = 0;
@@ -51,7 +53,7 @@ private:
 
 // Unwinds to the innermost frame with the error and message. Never returns.
 [[noreturn]] void RaiseError(std::int16_t error, std::int32_t message);
-// RaiseError(-5, 0) when the pointer is nil.
+// RaiseError(kErrNilPointer, 0) when the pointer is nil.
 void RaiseIfNull(const void* pointer);
 // RaiseError(error, 0) when error is not 0.
 void RaiseIfError(std::int16_t error);

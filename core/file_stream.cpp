@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/memory_manager.h"
 #include "core/rstring.h"
@@ -35,7 +36,7 @@ std::int32_t CountSeparators(const char* path) {
 void CopyName(char (&to)[kFileNameSize], const char* from) {
     RaiseIfNull(from);
     const std::size_t length = std::strlen(from);
-    if (length >= static_cast<std::size_t>(kFileNameSize)) RaiseError(-7, 0);
+    if (length >= static_cast<std::size_t>(kFileNameSize)) RaiseError(kErrTooLong, 0);
     std::memcpy(to, from, length + 1);
 }
 
@@ -65,16 +66,21 @@ void LogDestructorFailure(const char* name, std::int16_t error) {
 std::int16_t OpenFileHandle(const char* name, std::int32_t access, HANDLE* handle) {
     const DWORD rights = access == 3 ? GENERIC_READ | GENERIC_WRITE : access == 2 ? GENERIC_WRITE : GENERIC_READ;
     *handle = CreateFileA(name, rights, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return *handle == INVALID_HANDLE_VALUE ? -43 : 0;
+    if (*handle != INVALID_HANDLE_VALUE) return 0;
+    // Only a file that is not there is -43: a file that exists but cannot be
+    // opened must not look missing to a caller that would then start afresh
+    // and later save over it.
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? kErrFileNotFound : kErrIO;
 }
 
 std::int16_t CreateEmptyFile(const char* name) {
     const HFILE file = _lcreat(name, 0);
-    if (file == HFILE_ERROR) return -43;
-    return _lclose(file) == HFILE_ERROR ? -43 : 0;
+    if (file == HFILE_ERROR) return kErrFileNotFound;
+    return _lclose(file) == HFILE_ERROR ? kErrFileNotFound : 0;
 }
 
-std::int16_t CloseFileHandle(HANDLE handle) { return CloseHandle(handle) ? 0 : -36; }
+std::int16_t CloseFileHandle(HANDLE handle) { return CloseHandle(handle) ? 0 : kErrIO; }
 
 std::int16_t ReadFileBytes(HANDLE handle, std::int32_t* count, void* buffer) {
     if (*count < 1) {
@@ -84,20 +90,20 @@ std::int16_t ReadFileBytes(HANDLE handle, std::int32_t* count, void* buffer) {
     DWORD read = 0;
     const BOOL ok = ReadFile(handle, buffer, static_cast<DWORD>(*count), &read, nullptr);
     *count = static_cast<std::int32_t>(read);
-    return ok && read > 0 ? 0 : -36;
+    return ok && read > 0 ? 0 : kErrIO;
 }
 
 std::int16_t GetFileSizeOf(HANDLE handle, std::int32_t* size) {
     DWORD high = 0;
     const DWORD low = GetFileSize(handle, &high);
-    if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return -36;
-    if (high != 0 || low > static_cast<DWORD>(INT32_MAX)) return -36;
+    if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return kErrIO;
+    if (high != 0 || low > static_cast<DWORD>(INT32_MAX)) return kErrIO;
     *size = static_cast<std::int32_t>(low);
     return 0;
 }
 
 std::int16_t TruncateFile(HANDLE handle) {
-    if (!SeekHandle(handle, 0) || !SetEndOfFile(handle)) return -36;
+    if (!SeekHandle(handle, 0) || !SetEndOfFile(handle)) return kErrIO;
     return 0;
 }
 
@@ -108,7 +114,7 @@ RFileStream::RFileStream(const char* name, std::uint32_t mode, std::int32_t buff
     mode_ = mode;
     CopyName(name_, name);
     std::int16_t error = OpenFileHandle(name_, static_cast<std::int32_t>(mode & 3), &handle_);
-    if (error == -43 && (mode & kModeWrite) && !(mode & kModeNoCreate)) {
+    if (error == kErrFileNotFound && (mode & kModeWrite) && !(mode & kModeNoCreate)) {
         error = CreateEmptyFile(name_);
         if (error == 0) {
             if (created) *created = true;
@@ -146,7 +152,7 @@ RFileStream::RFileStream(const char* name, std::uint32_t mode, std::int32_t buff
 RFileStream::~RFileStream() {
     if (handle_ != INVALID_HANDLE_VALUE) {
         RGuarded([&] { Flush(); }, [&](RFailureFrame& frame) { LogDestructorFailure(name_, frame.error); });
-        if (CloseFileHandle(handle_) != 0) LogDestructorFailure(name_, -36);
+        if (CloseFileHandle(handle_) != 0) LogDestructorFailure(name_, kErrIO);
         handle_ = INVALID_HANDLE_VALUE;
     }
     MemFree(buffer_);
@@ -155,7 +161,7 @@ RFileStream::~RFileStream() {
 std::int64_t RFileStream::Where() {
     if (Buffered()) return static_cast<std::int64_t>(bufferOffset_) + position_;
     const DWORD at = SetFilePointer(handle_, 0, nullptr, FILE_CURRENT);
-    if (at == INVALID_SET_FILE_POINTER) Fail(-36);
+    if (at == INVALID_SET_FILE_POINTER) Fail(kErrIO);
     return at;
 }
 
@@ -166,8 +172,8 @@ void RFileStream::Flush() {
 }
 
 void RFileStream::WriteWindow() {
-    if (!SeekHandle(handle_, bufferOffset_)) Fail(-36);
-    if (!WriteAll(handle_, buffer_, valid_)) Fail(-36);
+    if (!SeekHandle(handle_, bufferOffset_)) Fail(kErrIO);
+    if (!WriteAll(handle_, buffer_, valid_)) Fail(kErrIO);
     dirty_ = false;
 }
 
@@ -180,13 +186,13 @@ void RFileStream::MoveWindowOn() {
 
 void RFileStream::LoadWindow(std::int64_t at) {
     if (dirty_) WriteWindow();
-    if (at < 0 || at > INT32_MAX) Fail(17002);
+    if (at < 0 || at > INT32_MAX) Fail(kErrSeekRange);
     // Until the read succeeds the window is an empty one at `at`, to be loaded again.
     bufferOffset_ = static_cast<std::int32_t>(at);
     position_ = 0;
     valid_ = 0;
     loaded_ = false;
-    if (!SeekHandle(handle_, at)) Fail(-36);
+    if (!SeekHandle(handle_, at)) Fail(kErrIO);
     std::int32_t count = static_cast<std::int32_t>(std::clamp<std::int64_t>(fileSize_ - at, 0, capacity_));
     const std::int16_t error = ReadFileBytes(handle_, &count, buffer_);
     if (error) Fail(error);
@@ -202,8 +208,15 @@ void RFileStream::DropPutBack(std::int64_t from, std::int32_t n) {
     if (putBackAt_ >= from && putBackAt_ < from + n) putBackAt_ = -1;
 }
 
+void RFileStream::Fail(std::int16_t error) {
+    failure_ = error;
+    RStream::Fail(error);
+}
+
 void RFileStream::Seek(std::int32_t offset, std::int16_t whence) {
     flags_ = 0;
+    // A byte put back belongs to the position it was put back at.
+    putBackAt_ = -1;
     std::int64_t target;
     switch (whence) {
         case 0: target = offset; break;
@@ -225,7 +238,7 @@ void RFileStream::Seek(std::int32_t offset, std::int16_t whence) {
 }
 
 void RFileStream::Read(void* buffer, std::int32_t n) {
-    if (!(mode_ & kModeRead)) Fail(17004);
+    if (!(mode_ & kModeRead)) Fail(kErrNotOpen);
     flags_ = 0;
     lastCount_ = 0;
     if (n <= 0) return;
@@ -251,14 +264,14 @@ void RFileStream::Read(void* buffer, std::int32_t n) {
             break;
         }
         LoadWindow(next);
-        if (valid_ == 0) Fail(17003);
+        if (valid_ == 0) Fail(kErrReadPastEnd);
     }
     OverlayPutBack(bytes, from, done);
     lastCount_ = done;
 }
 
 void RFileStream::Write(const void* buffer, std::int32_t n) {
-    if (!(mode_ & kModeWrite)) Fail(17004);
+    if (!(mode_ & kModeWrite)) Fail(kErrNotOpen);
     flags_ = 0;
     if (n <= 0) return;
     const char* bytes = static_cast<const char*>(buffer);
@@ -269,7 +282,7 @@ void RFileStream::Write(const void* buffer, std::int32_t n) {
     // The window must hold the file's bytes before some of them are replaced.
     if (!loaded_) LoadWindow(Where());
     const std::int64_t from = Where();
-    if (from + n > INT32_MAX) Fail(-36);
+    if (from + n > INT32_MAX) Fail(kErrIO);
     DropPutBack(from, n);
     while (position_ + n > capacity_) {
         const std::int32_t k = capacity_ - position_;
@@ -290,7 +303,7 @@ void RFileStream::Write(const void* buffer, std::int32_t n) {
 }
 
 void RFileStream::Unread(char byte) {
-    if (!(mode_ & kModeRead)) Fail(17004);
+    if (!(mode_ & kModeRead)) Fail(kErrNotOpen);
     if (!Buffered()) {
         UnbufferedUnread(byte);
         return;
@@ -298,11 +311,11 @@ void RFileStream::Unread(char byte) {
     if (!loaded_) LoadWindow(Where());
     if (position_ == 0) {
         // Beyond the end of the file there is no byte to put back.
-        if (bufferOffset_ == 0 || bufferOffset_ > fileSize_) Fail(17002);
+        if (bufferOffset_ == 0 || bufferOffset_ > fileSize_) Fail(kErrSeekRange);
         const std::int32_t end = bufferOffset_;
         LoadWindow(std::max(0, end - capacity_));
         position_ = end - bufferOffset_;
-        if (position_ > valid_) Fail(17003);
+        if (position_ > valid_) Fail(kErrReadPastEnd);
     }
     --position_;
     const std::int64_t at = static_cast<std::int64_t>(bufferOffset_) + position_;
@@ -317,41 +330,30 @@ void RFileStream::Unread(char byte) {
 // ---- Unbuffered: every operation is a system call ----------------------------------
 
 void RFileStream::UnbufferedSeek(std::int64_t target) {
-    if (target < 0 || target > INT32_MAX) Fail(17002);
-    if (!SeekHandle(handle_, target)) Fail(-36);
+    if (target < 0 || target > INT32_MAX) Fail(kErrSeekRange);
+    if (!SeekHandle(handle_, target)) Fail(kErrIO);
 }
 
 void RFileStream::UnbufferedRead(char* bytes, std::int32_t n) {
-    const std::int64_t from = Where();
     std::int32_t count = n;
     const std::int16_t error = ReadFileBytes(handle_, &count, bytes);
     if (error) Fail(error);
     if (count < n) flags_ |= kEndOfData;
-    OverlayPutBack(bytes, from, count);
     lastCount_ = count;
 }
 
 void RFileStream::UnbufferedWrite(const char* bytes, std::int32_t n) {
     const std::int64_t from = Where();
-    if (from + n > INT32_MAX) Fail(-36);
-    DropPutBack(from, n);
-    if (!WriteAll(handle_, bytes, n)) Fail(-36);
+    if (from + n > INT32_MAX) Fail(kErrIO);
+    if (!WriteAll(handle_, bytes, n)) Fail(kErrIO);
     fileSize_ = std::max(fileSize_, static_cast<std::int32_t>(Where()));
 }
 
-void RFileStream::UnbufferedUnread(char byte) {
+void RFileStream::UnbufferedUnread(char) {
+    // The file pointer moves back; the next read answers the file's byte.
     const std::int64_t at = Where() - 1;
-    if (at < 0 || at >= fileSize_) Fail(17002);
-    char there = 0;
-    std::int32_t count = 1;
-    if (!SeekHandle(handle_, at) || ReadFileBytes(handle_, &count, &there) != 0 || !SeekHandle(handle_, at))
-        Fail(-36);
-    if (there != byte) {
-        putBackAt_ = at;
-        putBack_ = byte;
-    } else if (putBackAt_ == at) {
-        putBackAt_ = -1;
-    }
+    if (at < 0 || at >= fileSize_) Fail(kErrSeekRange);
+    if (!SeekHandle(handle_, at)) Fail(kErrIO);
 }
 
 // ---- The rest of the stream's operations -----------------------------------------
@@ -423,7 +425,7 @@ void RStreamMark::UpdateName(const char* oldName, const char* newName, std::int1
     if (oldName[n] != 0) return;  // the old name is not this file nor one of its folders
     if (name_[n] != 0 && !IsSeparator(name_[n])) return;
     const std::size_t newLength = std::strlen(newName), rest = std::strlen(name_ + n);
-    if (newLength + rest >= static_cast<std::size_t>(kFileNameSize)) RaiseError(-7, 0);
+    if (newLength + rest >= static_cast<std::size_t>(kFileNameSize)) RaiseError(kErrTooLong, 0);
     std::memmove(name_ + newLength, name_ + n, rest + 1);
     std::memcpy(name_, newName, newLength);
 }

@@ -46,7 +46,9 @@ public:
     // Moves back one byte; at the start of a window further into the file the
     // previous window is loaded. The file is never changed: a byte that
     // differs from the data is kept aside and reads see it in place of that
-    // byte (one such byte; a write over it drops it).
+    // byte (one such byte; a write over it or a seek drops it). An unbuffered
+    // stream only moves the file pointer back: the next read answers the
+    // file's byte.
     void Unread(char byte) override;
     void Write(const void* buffer, std::int32_t n) override;
     // A new mark (the caller owns it) at Tell().
@@ -57,6 +59,12 @@ public:
     void WriteQuoted(const char* text) override;
 
     std::int32_t FileSize() const { return fileSize_; }
+    // The error of the stream's latest own failure (a file call, the mode, a
+    // window), 0 when it had none; it stays when a reader catches the raise.
+    // Failures of the text in it (a malformed number) are not counted.
+    std::int16_t Failure() const { return failure_; }
+    // Records the failure (Failure), sets the error flag and raises it.
+    [[noreturn]] void Fail(std::int16_t error);
     // Writes a dirty window, then closes the handle; the stream can do nothing more.
     void Close();
     // Writes a dirty window.
@@ -99,6 +107,7 @@ private:
     // A put-back byte that differs from the file's (file offset, -1 none).
     std::int64_t putBackAt_ = -1;
     char putBack_ = 0;
+    std::int16_t failure_ = 0;
 };
 
 // A position of a file stream, to open a new stream there later.

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::int16_t kFixedOverflow = 32000;
-
 std::int32_t Wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint64_t>(v)); }
 
 // Round half away from zero; d must already be in range.
@@ -70,7 +68,7 @@ RInt64 SumOfSquares(std::int32_t n, const std::int32_t* values) {
 RFixed FixedMultiply(RFixed a, RFixed b) {
     const std::int64_t product = static_cast<std::int64_t>(a.value) * b.value;
     const std::int64_t top = product >> 47;  // the top 17 bits must all be equal
-    if (top != 0 && top != -1) RaiseError(kFixedOverflow, 0);
+    if (top != 0 && top != -1) RaiseError(kErrFixedOverflow, 0);
     return RFixed(static_cast<std::int32_t>(product >> 16));
 }
 
@@ -94,7 +92,7 @@ RFixed FixedDivide(RFixed a, RFixed b) {
 RFixed FixedFloor(RFixed a) { return RFixed(static_cast<std::int32_t>(static_cast<std::uint32_t>(a.value) & 0xFFFF0000u)); }
 
 RFixed DoubleToFixed(double d) {
-    if (!(d <= 32767.0 && d >= -32767.0)) RaiseError(kFixedOverflow, 0);
+    if (!(d <= 32767.0 && d >= -32767.0)) RaiseError(kErrFixedOverflow, 0);
     return RFixed(RoundAway(d * 65536.0));
 }
 
@@ -171,13 +169,17 @@ void UnitOf(const std::int32_t* components, int n, RFixed* length, std::int32_t*
     float sum = 0.0f;
     for (int i = 0; i < n; ++i) sum += static_cast<float>(components[i]) * static_cast<float>(components[i]);
     const float root = std::sqrt(sum);
-    if (length) *length = RFixed(root >= 2147483520.0f ? INT32_MAX : static_cast<std::int32_t>(root));
+    const std::int32_t truncated = root >= 2147483520.0f ? INT32_MAX : static_cast<std::int32_t>(root);
+    if (length) *length = RFixed(truncated);
+    // Divided by the truncated length, as stored: a whole component is never
+    // above the truncated root, so |u| stays within 65,536.
+    const float divisor = static_cast<float>(truncated);
     for (int i = 0; i < n; ++i) {
-        if (root == 0.0f) {
+        if (truncated == 0) {
             unit[i] = 0;
             continue;
         }
-        const float u = static_cast<float>(components[i]) / root * 65536.0f;
+        const float u = static_cast<float>(components[i]) / divisor * 65536.0f;
         unit[i] = static_cast<std::int32_t>(u);  // |u| <= 65,536
     }
 }
@@ -206,7 +208,7 @@ RFixed FixedVector3Dot(const RFixedVector3& a, const RFixedVector3& b) {
                          static_cast<std::int64_t>(a.y.value) * b.y.value +
                          static_cast<std::int64_t>(a.z.value) * b.z.value;
     const __int128 shifted = sum >> 16;
-    if (shifted > INT32_MAX || shifted < INT32_MIN) RaiseError(kFixedOverflow, 0);
+    if (shifted > INT32_MAX || shifted < INT32_MIN) RaiseError(kErrFixedOverflow, 0);
     return RFixed(static_cast<std::int32_t>(shifted));
 }
 
@@ -260,14 +262,14 @@ RFixed RString::ToFixed() const {
         } else if (c == ',' || c == '.') {
             mark = true;
         } else if (digit) {
-            RaiseError(-7, 0);
+            RaiseError(kErrTooLong, 0);
         } else if (c == '-') {
             negative = true;
         }
     }
     std::int64_t bits = integer * 65536;
     if (mark) bits += DoubleToFixed(numerator / denominator).value;
-    if (bits > INT32_MAX) RaiseError(kFixedOverflow, 0);
+    if (bits > INT32_MAX) RaiseError(kErrFixedOverflow, 0);
     return RFixed(static_cast<std::int32_t>(negative ? -bits : bits));
 }
 
@@ -297,7 +299,7 @@ void RString::SetFixed(RFixed value, std::int16_t decimals, bool locale) {
                 b[i] = '0';
                 continue;
             }
-            if (b[i] < '0' || b[i] > '8') RaiseError(-7, 0);
+            if (b[i] < '0' || b[i] > '8') RaiseError(kErrTooLong, 0);
             ++b[i];
             break;
         }

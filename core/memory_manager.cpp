@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/seams.h"
 #include "platform/winapi/winapi.h"
@@ -228,7 +229,7 @@ KESTRIN_ALLOCATOR_ACCESS RPoolChunk* AddChunk(int sizeClass) {
     chunk->endLimit = static_cast<std::uint16_t>(EndLimitFor(blockSize));
     if (!gChunksByPage.Insert(PageOf(reinterpret_cast<std::uintptr_t>(chunk)), reinterpret_cast<std::uintptr_t>(chunk))) {
         SystemFree(memory);
-        RaiseError(-108, 0);
+        RaiseError(kErrNoMemory, 0);
     }
     // Free list in address order.
     const std::uint32_t stride = StrideFor(blockSize);
@@ -259,7 +260,7 @@ KESTRIN_ALLOCATOR_ACCESS void* TakeBlock(RPoolChunk* chunk) {
     BlockHeader header = ReadHeader(block);
     if (header.tag != kTagSmallFree || header.sizeClass != chunk->sizeClass) {
         chunk->firstFree = 0;
-        RaiseError(-2, 0);
+        RaiseError(kErrBadBlock, 0);
     }
     std::uint16_t offset = chunk->firstFree;
     chunk->firstFree = header.link;
@@ -288,7 +289,7 @@ void* AllocateFromClass(int sizeClass) {
         RPoolChunk* chunk = AddChunk(sizeClass);
         block = TakeBlock(chunk);
         table.current[sizeClass] = chunk;
-        if (!block) RaiseError(-1, 0);  // a class whose blocks do not fit a chunk
+        if (!block) RaiseError(kErrGeneral, 0);  // a class whose blocks do not fit a chunk
     }
     return block;
 }
@@ -316,7 +317,7 @@ void* AllocateLarge(std::uint32_t size) {
     void* block = base + kLargeLead;
     if (!gLargeBlocks.Insert(reinterpret_cast<std::uintptr_t>(block), 1)) {
         SystemFree(base);
-        RaiseError(-108, 0);
+        RaiseError(kErrNoMemory, 0);
     }
     WriteHeader(block, {kTagLargeInUse, 0, 0});
     KESTRIN_POISON(base, kLargeLead);
@@ -364,7 +365,7 @@ int FreeBlock(void* block) {
         case Identified::kNone:
             break;
     }
-    return -2;
+    return kErrBadBlock;
 }
 
 std::uint32_t CapacityOf(const void* block, const Identified& id) {
@@ -427,7 +428,7 @@ void* SystemAllocateWithHandler(std::size_t size) {
             block = nullptr;
         }
     }
-    if (!block && size != 0) RaiseError(-108, 0);
+    if (!block && size != 0) RaiseError(kErrNoMemory, 0);
     return block;
 }
 
@@ -441,19 +442,50 @@ int MemClassForSize(std::uint32_t n) {
     return static_cast<int>((n - 1) >> (k - 3)) + 4 * k - 16;
 }
 
+namespace {
+
+// The test control's state: constant-initialised, so allocations made by
+// static initialisers of other units find it ready.
+constinit std::uint64_t gAllocationCount = 0;
+constinit std::uint64_t gFailSkip = 0;
+constinit std::uint64_t gFailCount = 0;
+
+void CountAllocation() {
+    ++gAllocationCount;
+    if (gFailCount == 0) return;
+    if (gFailSkip > 0) {
+        --gFailSkip;
+        return;
+    }
+    --gFailCount;
+    RaiseError(kErrNoMemory, 0);
+}
+
+}  // namespace
+
+void MemTestFailAllocations(std::uint64_t skip, std::uint64_t count) {
+    gFailSkip = skip;
+    gFailCount = count;
+}
+
+void MemTestClearAllocationFailures() { MemTestFailAllocations(0, 0); }
+
+std::uint64_t MemTestAllocationCount() { return gAllocationCount; }
+
 void* MemAllocate(std::uint32_t size) {
     if (size == 0) return nullptr;
+    CountAllocation();
     if (size > kLargestSmallBlock) return AllocateLarge(size);
     return AllocateFromClass(MemClassForSize(size));
 }
 
 void MemFree(void* block) {
-    if (FreeBlock(block) != 0) RaiseError(-2, 0);
+    if (FreeBlock(block) != 0) RaiseError(kErrBadBlock, 0);
 }
 
 void* MemAllocateZeroed(std::uint32_t count, std::uint32_t size) {
     std::uint64_t total = std::uint64_t(count) * size;
-    if (total > 0xFFFFFFFFull) RaiseError(-108, 0);
+    if (total > 0xFFFFFFFFull) RaiseError(kErrNoMemory, 0);
     void* block = MemAllocate(static_cast<std::uint32_t>(total));
     if (block) std::memset(block, 0, static_cast<std::size_t>(total));
     return block;
@@ -465,7 +497,7 @@ void* MemReallocate(void* old, std::uint32_t newSize) {
     Identified id;
     if (old) {
         id = Identify(old);
-        if (id.kind == Identified::kNone) RaiseError(-2, 0);
+        if (id.kind == Identified::kNone) RaiseError(kErrBadBlock, 0);
     }
     void* block = MemAllocate(newSize);
     if (!old) return block;
@@ -481,15 +513,18 @@ void* MemReallocate(void* old, std::uint32_t newSize) {
 
 std::int16_t MemCreateSizeClass(std::int16_t size) {
     RSizeClassTable& table = Table();
-    if (table.classesInUse >= kSizeClassCount) RaiseError(-1, 0);
+    if (table.classesInUse >= kSizeClassCount) RaiseError(kErrGeneral, 0);
     std::uint16_t stored = size < 1 ? 0 : static_cast<std::uint16_t>(size);
-    if (BlocksFor(stored) == 0) RaiseError(-1, 0);
+    if (BlocksFor(stored) == 0) RaiseError(kErrGeneral, 0);
     std::int16_t sizeClass = static_cast<std::int16_t>(table.classesInUse++);
     table.blockSize[sizeClass] = stored;
     return sizeClass;
 }
 
-void* MemAllocateFromClass(std::int16_t sizeClass) { return AllocateFromClass(sizeClass); }
+void* MemAllocateFromClass(std::int16_t sizeClass) {
+    CountAllocation();
+    return AllocateFromClass(sizeClass);
+}
 
 void MemSetLowMemoryHandler(RLowMemoryHandler handler, void* refcon) {
     gLowMemoryHandler = handler;
@@ -503,11 +538,11 @@ void MemGetLowMemoryHandler(RLowMemoryHandler* handler, void** refcon) {
 
 void* MemAllocateRaw(std::uint32_t size) {
     HGLOBAL handle = GlobalAlloc(gSystemAllocFlags | GMEM_NOCOMPACT | GMEM_NODISCARD, size);
-    if (!handle) RaiseError(-108, 0);
+    if (!handle) RaiseError(kErrNoMemory, 0);
     void* block = GlobalLock(handle);
     if (!block) {
         GlobalFree(handle);
-        RaiseError(-108, 0);
+        RaiseError(kErrNoMemory, 0);
     }
     return block;
 }
@@ -602,7 +637,7 @@ std::uint32_t MemChunkCount(int sizeClass) {
 namespace {
 
 void* NewBlock(std::size_t size) {
-    if (size > 0xFFFFFFFFull) RaiseError(-108, 0);
+    if (size > 0xFFFFFFFFull) RaiseError(kErrNoMemory, 0);
     std::uint32_t n = size == 0 ? 1 : static_cast<std::uint32_t>(size);
     void* block = MemAllocate(n);
     std::memset(block, 0, n);
@@ -631,7 +666,7 @@ void* NewAligned(std::size_t size, std::align_val_t align) {
     std::size_t alignment = static_cast<std::size_t>(align);
     std::size_t rounded = (size + alignment - 1) / alignment * alignment;
     void* block = std::aligned_alloc(alignment, rounded ? rounded : alignment);
-    if (!block) RaiseError(-108, 0);
+    if (!block) RaiseError(kErrNoMemory, 0);
     std::memset(block, 0, rounded);
     return block;
 }

@@ -104,3 +104,14 @@ std::uint16_t MemClassBlockSize(int sizeClass);
 std::uint32_t MemBlocksPerChunk(int sizeClass);
 // Chunks currently on the class's list.
 std::uint32_t MemChunkCount(int sizeClass);
+
+// ---- Test control: failing single allocations ---------------------------------
+//
+// Every allocation of the program (MemAllocate, MemAllocateFromClass and so
+// operator new, MemReallocate) is counted; after `skip` more of them the next
+// `count` raise -108 (the nothrow new answers nil). Arm it for no more than
+// the calls a test makes: the test framework allocates through it too.
+void MemTestFailAllocations(std::uint64_t skip, std::uint64_t count);
+void MemTestClearAllocationFailures();
+// Allocations made since the program started (failed ones included).
+std::uint64_t MemTestAllocationCount();

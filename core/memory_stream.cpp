@@ -26,8 +26,8 @@ RMemoryStream::RMemoryStream(const char* text) {
 }
 
 RMemoryStream::RMemoryStream(void* buffer, std::int32_t length, std::uint32_t mode) {
-    if (!buffer && length != 0) RaiseError(-1, 0);
-    if (length < 1 && (mode & kModeWrite)) RaiseError(17004, 0);
+    if (!buffer && length != 0) RaiseError(kErrGeneral, 0);
+    if (length < 1 && (mode & kModeWrite)) RaiseError(kErrNotOpen, 0);
     if (length < 1) length = buffer ? static_cast<std::int32_t>(std::strlen(static_cast<const char*>(buffer))) : 0;
     start_ = cursor_ = static_cast<char*>(buffer);
     size_ = length;
@@ -37,13 +37,13 @@ RMemoryStream::RMemoryStream(void* buffer, std::int32_t length, std::uint32_t mo
 RMemoryStream::~RMemoryStream() { MemFree(owned_); }
 
 void RMemoryStream::CheckAttached() {
-    if (size_ < 0) Fail(17004);
+    if (size_ < 0) Fail(kErrNotOpen);
 }
 
 std::int32_t RMemoryStream::Tell() { return Offset(); }
 
 std::int32_t RMemoryStream::Size() const {
-    if (!(mode_ & kModeRead)) RaiseError(17004, 0);
+    if (!(mode_ & kModeRead)) RaiseError(kErrNotOpen, 0);
     return size_;
 }
 
@@ -55,13 +55,14 @@ void RMemoryStream::Seek(std::int32_t offset, std::int16_t whence) {
         case 0: target = offset; break;
         case 1: target = static_cast<std::int64_t>(Offset()) + offset; break;
         case 2:
-            if (offset < 0 || offset > size_) Fail(17002);
+            if (offset < 0 || offset > size_) Fail(kErrSeekRange);
             target = static_cast<std::int64_t>(size_) - offset;
             break;
         default: return;
     }
-    if (target < 0 || target > size_) Fail(17002);
+    if (target < 0 || target > size_) Fail(kErrSeekRange);
     cursor_ = start_ + target;
+    putBackAt_ = -1;  // a put-back byte belongs to the position it was put back at
     if (target == size_) flags_ |= kEndOfData;
 }
 
@@ -86,7 +87,7 @@ void RMemoryStream::Read(void* buffer, std::int32_t n) {
 
 void RMemoryStream::Unread(char byte) {
     CheckAttached();
-    if (Offset() < 1) Fail(17002);
+    if (Offset() < 1) Fail(kErrSeekRange);
     --cursor_;
     const std::int32_t at = Offset();
     if (owned_) {
@@ -103,13 +104,13 @@ void RMemoryStream::Unread(char byte) {
 void RMemoryStream::Write(const void* buffer, std::int32_t n) {
     flags_ = 0;
     CheckAttached();
-    if (readOnly_) Fail(17004);
+    if (readOnly_) Fail(kErrNotOpen);
     if (n <= 0) return;
     const std::int32_t at = Offset();
     if (static_cast<std::int64_t>(at) + n > size_) {
-        if (!owned_) Fail(17002);
+        if (!owned_) Fail(kErrSeekRange);
         const std::int64_t grown = static_cast<std::int64_t>(size_) + n + kGrowth;
-        if (grown > INT32_MAX) RaiseError(-108, 0);
+        if (grown > INT32_MAX) RaiseError(kErrNoMemory, 0);
         char* block = static_cast<char*>(MemReallocate(owned_, static_cast<std::uint32_t>(grown)));
         std::memset(block + size_, 0, static_cast<std::size_t>(grown - size_));
         owned_ = start_ = block;

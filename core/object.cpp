@@ -112,7 +112,7 @@ RObject* NewObjectByClassName(const char* name) {
 }
 
 void RegisterClassSignature(const char* name, std::uint32_t signature) {
-    if (!name || !*name) RaiseError(-32768, 0);
+    if (!name || !*name) RaiseError(kErrEmptyClassName, 0);
     RPtrList& signatures = ClassSignatures();
     for (std::int32_t i = 1; i <= signatures.Count(); ++i) {
         auto* entry = static_cast<RClassSignature*>(signatures.At(i));
@@ -147,7 +147,7 @@ RObject* NewObjectOfClass(const char* name) {
         const auto kept = static_cast<std::int32_t>(
             length < static_cast<std::size_t>(gFailedClassName.Capacity()) ? length : gFailedClassName.Capacity());
         gFailedClassName.AssignBytes(name, kept);
-        RaiseError(-30011, 0);
+        RaiseError(kErrUnknownClass, 0);
     }
     return object;
 }
@@ -155,7 +155,7 @@ RObject* NewObjectOfClass(const char* name) {
 RObject* NewObjectBySignature(std::uint32_t signature) {
     RString31 name;
     LookupClassSignature(signature, name);
-    if (name.IsEmpty()) RaiseError(-30012, 0);
+    if (name.IsEmpty()) RaiseError(kErrUnknownSignature, 0);
     return NewObjectOfClass(name.CStr());
 }
 

@@ -23,9 +23,9 @@ void ReadObjectHeader(RResourceDataStream& stream, RObjectHeader& header) {
     const std::int64_t lengthAt = stream.Tell();
     stream.ReadBigEndianLong(length);
     const std::int64_t end = lengthAt + length;
-    if (end > stream.Size()) RaiseError(-1, 0);
+    if (end > stream.Size()) RaiseError(kErrGeneral, 0);
     stream.ReadLengthPrefixedString(header.name);
-    if (stream.Tell() > end) RaiseError(-1, 0);
+    if (stream.Tell() > end) RaiseError(kErrGeneral, 0);
     header.end = static_cast<std::int32_t>(end);
 }
 

@@ -20,7 +20,7 @@ constexpr std::int32_t kPixelMapBytes = 44;  // the pixel map after its row-byte
 constexpr std::int32_t kUnpackedRowBytes = 8;      // rows below this are stored unpacked
 constexpr std::int32_t kByteLengthRowBytes = 250;  // up to this a packed row's length is a u8
 
-[[noreturn]] void Malformed() { RaiseError(-1, 0); }
+[[noreturn]] void Malformed() { RaiseError(kErrGeneral, 0); }
 
 void ReadExact(RStream& stream, void* buffer, std::int32_t n) {
     if (n <= 0) return;

@@ -33,7 +33,7 @@ RPtrList& RPtrList::operator=(RPtrList&& other) noexcept {
 }
 
 void RPtrList::Reserve(std::int32_t capacity) {
-    if (capacity > 0x7FFFFFFF / static_cast<std::int32_t>(sizeof(void*))) RaiseError(-108, 0);
+    if (capacity > 0x7FFFFFFF / static_cast<std::int32_t>(sizeof(void*))) RaiseError(kErrNoMemory, 0);
     items_ = static_cast<void**>(MemReallocate(items_, BytesFor(capacity)));
     capacity_ = capacity;
 }
@@ -41,7 +41,7 @@ void RPtrList::Reserve(std::int32_t capacity) {
 void RPtrList::Grow() { Reserve(capacity_ + kGrowStep); }
 
 void RPtrList::Set(std::int32_t i, void* item) {
-    if (i < 1 || i > count_) RaiseError(-8, 0);
+    if (i < 1 || i > count_) RaiseError(kErrIndexRange, 0);
     items_[i - 1] = item;
 }
 

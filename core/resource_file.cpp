@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::int16_t kDamaged = -1;
 constexpr std::int32_t kHeaderSize = 16;
 constexpr std::uint32_t kMapFixedPart = 28;  // header copy, handles, attributes, two list offsets
 constexpr std::uint32_t kTypeListOffsetAt = 24;
@@ -34,7 +33,7 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
 }
 
 // The failures a file gives for data it cannot deliver; the chain asks the next file after them.
-bool IsDataFailure(std::int16_t error) { return error == -1 || error == -36 || error == 17002 || error == 17003; }
+bool IsDataFailure(std::int16_t error) { return error == kErrGeneral || error == kErrIO || error == kErrSeekRange || error == kErrReadPastEnd; }
 
 }  // namespace
 
@@ -66,7 +65,7 @@ RResourceDataStream::RResourceDataStream(const void* data, std::int32_t length)
 std::int32_t RResourceDataStream::Remaining() { return Size() - Tell(); }
 
 void RResourceDataStream::Need(std::int64_t n) {
-    if (n < 0 || n > Remaining()) RaiseError(kDamaged, 0);
+    if (n < 0 || n > Remaining()) RaiseError(kErrGeneral, 0);
 }
 
 RResourceDataStream& RResourceDataStream::ReadBigEndianLong(std::uint32_t& value) {
@@ -205,21 +204,21 @@ RResourceFile::~RResourceFile() {
 // file, checked once so that lookups stay inside it.
 void RResourceFile::LoadMap() {
     const std::int64_t fileSize = FileSize();
-    if (fileSize < kHeaderSize) RaiseError(kDamaged, 0);
+    if (fileSize < kHeaderSize) RaiseError(kErrGeneral, 0);
     std::uint8_t header[8];
     Seek(0, 0);
     Read(header, 8);
-    if (LastCount() != 8) RaiseError(kDamaged, 0);
+    if (LastCount() != 8) RaiseError(kErrGeneral, 0);
     dataOffset_ = BigEndian32(header);
     mapOffset_ = BigEndian32(header + 4);
-    if (mapOffset_ > fileSize || fileSize - mapOffset_ < kMapFixedPart) RaiseError(kDamaged, 0);
+    if (mapOffset_ > fileSize || fileSize - mapOffset_ < kMapFixedPart) RaiseError(kErrGeneral, 0);
 
     const auto mapSize = static_cast<std::uint32_t>(fileSize - mapOffset_);
     auto map = std::make_unique<RResourceHandle>(0, FourCharCode("map "));
     map->SetSize(mapSize);
     Seek(static_cast<std::int32_t>(mapOffset_), 0);
     Read(map->Data(), static_cast<std::int32_t>(mapSize));
-    if (static_cast<std::uint32_t>(LastCount()) != mapSize) RaiseError(kDamaged, 0);
+    if (static_cast<std::uint32_t>(LastCount()) != mapSize) RaiseError(kErrGeneral, 0);
     mapStream_ = std::make_unique<RResourceStream>(std::move(map));
     mapOffset_ = 0;
 
@@ -228,11 +227,11 @@ void RResourceFile::LoadMap() {
     std::uint16_t storedTypes = 0;
     mapStream_->Seek(kTypeListOffsetAt, 0);
     mapStream_->ReadBigEndianShort(typeList);
-    if (typeList > mapSize - 2) RaiseError(kDamaged, 0);
+    if (typeList > mapSize - 2) RaiseError(kErrGeneral, 0);
     mapStream_->Seek(typeList, 0);
     mapStream_->ReadBigEndianShort(storedTypes);
     const std::int32_t types = StoredCount(storedTypes);
-    if (static_cast<std::int64_t>(types) * kTypeEntrySize > mapStream_->Remaining()) RaiseError(kDamaged, 0);
+    if (static_cast<std::int64_t>(types) * kTypeEntrySize > mapStream_->Remaining()) RaiseError(kErrGeneral, 0);
     for (std::int32_t k = 0; k < types; ++k) {
         std::uint32_t type = 0;
         std::uint16_t storedCount = 0;
@@ -240,7 +239,7 @@ void RResourceFile::LoadMap() {
         mapStream_->ReadFourCharCode(type).ReadBigEndianShort(storedCount).ReadBigEndianShort(references);
         const std::uint64_t end = static_cast<std::uint64_t>(typeList) + references +
                                   static_cast<std::uint64_t>(StoredCount(storedCount)) * kReferenceSize;
-        if (end > mapSize) RaiseError(kDamaged, 0);
+        if (end > mapSize) RaiseError(kErrGeneral, 0);
     }
 }
 
@@ -281,17 +280,17 @@ RResourceFile::RReference RResourceFile::ReferenceAt(std::uint32_t references, s
 void RResourceFile::ReadResourceData(const RReference& reference, RResourceHandle& handle) {
     const std::int64_t fileSize = FileSize();
     const std::int64_t at = static_cast<std::int64_t>(dataOffset_) + reference.offset;
-    if (at > fileSize - 4) RaiseError(kDamaged, 0);
+    if (at > fileSize - 4) RaiseError(kErrGeneral, 0);
     std::uint8_t length[4];
     Seek(static_cast<std::int32_t>(at), 0);
     Read(length, 4);
-    if (LastCount() != 4) RaiseError(kDamaged, 0);
+    if (LastCount() != 4) RaiseError(kErrGeneral, 0);
     const std::uint32_t n = BigEndian32(length);
-    if (n > fileSize - at - 4) RaiseError(kDamaged, 0);
+    if (n > fileSize - at - 4) RaiseError(kErrGeneral, 0);
     handle.SetSize(n);
     if (n > 0) {
         Read(handle.Data(), static_cast<std::int32_t>(n));
-        if (static_cast<std::uint32_t>(LastCount()) != n) RaiseError(kDamaged, 0);
+        if (static_cast<std::uint32_t>(LastCount()) != n) RaiseError(kErrGeneral, 0);
     }
 }
 

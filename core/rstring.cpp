@@ -131,7 +131,7 @@ void RString::Settle() {
 
 void RString::InitStorage(char* buffer, std::int32_t capacity, const char* text, std::int32_t n) {
     if (n < 0) n = 0;
-    if (n > capacity) RaiseError(-7, 0);
+    if (n > capacity) RaiseError(kErrTooLong, 0);
     if (text && n > 0) std::memmove(buffer, text, static_cast<std::size_t>(n));
     length_ = n;
     Settle();
@@ -144,7 +144,7 @@ RFixedString<N>::RFixedString(const char* text) : RString(N) {
 
 template <int N>
 void RFixedString<N>::Reserve(std::int32_t n) {
-    if (n > N) RaiseError(-7, 0);
+    if (n > N) RaiseError(kErrTooLong, 0);
 }
 
 template class RFixedString<15>;
@@ -213,7 +213,7 @@ std::int32_t RString::CopyToCString(char* buffer) const {
 }
 
 void RString::CopyToLengthPrefixed(std::uint8_t* buffer) const {
-    if (length_ > 255) RaiseError(-7, 0);
+    if (length_ > 255) RaiseError(kErrTooLong, 0);
     buffer[0] = static_cast<std::uint8_t>(length_);
     std::memcpy(buffer + 1, CStr(), static_cast<std::size_t>(length_));
 }
@@ -287,7 +287,7 @@ void RString::Insert(const RString& text, std::int32_t position) {
         return;
     }
     const std::int64_t total = static_cast<std::int64_t>(length_) + text.Length();
-    if (total > INT32_MAX) RaiseError(-7, 0);
+    if (total > INT32_MAX) RaiseError(kErrTooLong, 0);
     const std::int32_t newLength = static_cast<std::int32_t>(total);
     if (newLength > capacity_) Reserve(newLength);  // a fixed variant raises -7 and keeps its text
     char* buffer = GetBuffer();

@@ -10,7 +10,7 @@ void SaveFileSafely(const char* path, void (*write)(const char* newFile, void* c
     constexpr std::size_t kMaxPath = 1024;
     char newFile[kMaxPath];
     std::size_t length = std::strlen(path);
-    if (length == 0 || length + std::strlen(kNewFileSuffix) >= kMaxPath) RaiseError(-1, 0);
+    if (length == 0 || length + std::strlen(kNewFileSuffix) >= kMaxPath) RaiseError(kErrGeneral, 0);
     std::memcpy(newFile, path, length);
     std::strcpy(newFile + length, kNewFileSuffix);
 
@@ -21,6 +21,6 @@ void SaveFileSafely(const char* path, void (*write)(const char* newFile, void* c
              });
     if (!MoveFileExA(newFile, path, MOVEFILE_REPLACE_EXISTING)) {
         DeleteFileA(newFile);
-        RaiseError(-36, 0);
+        RaiseError(kErrIO, 0);
     }
 }

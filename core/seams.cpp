@@ -69,7 +69,7 @@ constinit ClearFocusViewFn ClearFocusView = DefaultClearFocusView;
 
 #include "core/failure_frames.h"
 
-RPixelImage::IndexedColor RPixelImage::IndexColor(std::uint8_t) { RaiseError(-30010, 0); }
+RPixelImage::IndexedColor RPixelImage::IndexColor(std::uint8_t) { RaiseError(kErrUnsupported, 0); }
 
 // ---- Alerts, the beep and menu command texts (error alerts) -----------------------
 

@@ -78,7 +78,7 @@ void RStream::ReadWord(char* buffer, std::int32_t size) {
 // Decimal digits from c on, wrapping in 32 bits; the character after them is
 // put back unless it is a blank. 17001 when c is no digit.
 std::uint32_t RStream::ReadDigits(char c) {
-    if (AtEnd() || !IsDigit(c)) Fail(17001);
+    if (AtEnd() || !IsDigit(c)) Fail(kErrNoDigit);
     std::uint32_t value = 0;
     for (;;) {
         value = value * 10u + static_cast<std::uint32_t>(c - '0');
@@ -112,7 +112,7 @@ double RStream::ReadDouble() {
         negative = c == '-';
         c = ReadChar();
     }
-    if (AtEnd() || !(IsDigit(c) || c == '.')) Fail(17001);
+    if (AtEnd() || !(IsDigit(c) || c == '.')) Fail(kErrNoDigit);
     std::uint32_t integer = 0;
     while (!AtEnd() && IsDigit(c)) {
         integer = integer * 10u + static_cast<std::uint32_t>(c - '0');
@@ -136,7 +136,7 @@ double RStream::ReadDouble() {
             negativeExponent = c == '-';
             c = ReadChar();
         }
-        if (AtEnd() || !IsDigit(c)) Fail(17001);
+        if (AtEnd() || !IsDigit(c)) Fail(kErrNoDigit);
         while (!AtEnd() && IsDigit(c)) {
             if (exponent < 100000) exponent = exponent * 10 + (c - '0');
             c = ReadChar();

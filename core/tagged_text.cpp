@@ -44,7 +44,7 @@ void SkipBlobBytes(RStream& stream, std::uint64_t n) {
     while (n > 0) {
         const auto k = static_cast<std::int32_t>(std::min<std::uint64_t>(n, sizeof scratch));
         stream.Read(scratch, k);
-        if (stream.LastCount() < k) RaiseError(-39, 0);
+        if (stream.LastCount() < k) RaiseError(kErrEndOfData, 0);
         n -= static_cast<std::uint64_t>(k);
     }
 }
@@ -109,7 +109,7 @@ Token ReadToken(RStream& stream, char* buffer, bool raw) {
             int digits = 0;
             while (digits < 8) {
                 c = stream.ReadChar();
-                if (stream.AtEnd()) RaiseError(-39, 0);
+                if (stream.AtEnd()) RaiseError(kErrEndOfData, 0);
                 const int value = HexValue(c);
                 if (value >= 0) {
                     length = length << 4 | static_cast<std::uint32_t>(value);
@@ -145,7 +145,7 @@ Token ReadToken(RStream& stream, char* buffer, bool raw) {
 
 Token NeedToken(RStream& stream, char* buffer, bool raw) {
     const Token token = ReadToken(stream, buffer, raw);
-    if (token.kind == TokenKind::kEnd) RaiseError(-1, 0);
+    if (token.kind == TokenKind::kEnd) RaiseError(kErrGeneral, 0);
     return token;
 }
 
@@ -201,7 +201,7 @@ bool SkipTaggedBlock(RStream& stream) {
 
 void ReadTaggedBlockStart(RStream& stream) {
     char buffer[kTaggedTokenSize];
-    if (NeedToken(stream, buffer, false).kind != TokenKind::kOpen) RaiseError(-36, 0);
+    if (NeedToken(stream, buffer, false).kind != TokenKind::kOpen) RaiseError(kErrIO, 0);
 }
 
 RFourCharCode ReadTag(RStream& stream) {
@@ -226,7 +226,7 @@ void ReadTaggedList(RStream& stream, std::int32_t n, std::int32_t* values) {
     for (std::int32_t i = 0; i < n; ++i) {
         if (i > 0) {
             const char c = stream.ReadChar();
-            if (stream.AtEnd() || c != ',') RaiseError(-36, 0);
+            if (stream.AtEnd() || c != ',') RaiseError(kErrIO, 0);
         }
         values[i] = stream.ReadLong();
     }
@@ -237,7 +237,7 @@ RFixed ReadFixedValue(RStream& stream) {
     char text[kKept + 1];
     int n = 0;
     char c = stream.SkipBlanks();
-    if (stream.AtEnd()) RaiseError(-1, 0);
+    if (stream.AtEnd()) RaiseError(kErrGeneral, 0);
     while (!stream.AtEnd() && (c == '-' || c == '.' || IsDigit(c))) {
         if (n < kKept) text[n++] = c;
         c = stream.ReadChar();
@@ -250,7 +250,7 @@ RFixed ReadFixedValue(RStream& stream) {
             negative = c == '-';
             c = stream.ReadChar();
         }
-        if (stream.AtEnd() || !IsDigit(c)) stream.Fail(17001);
+        if (stream.AtEnd() || !IsDigit(c)) stream.Fail(kErrNoDigit);
         std::int32_t exponent = 0;
         while (!stream.AtEnd() && IsDigit(c)) {
             if (exponent < 1000) exponent = exponent * 10 + (c - '0');
@@ -272,7 +272,7 @@ RFixedPoint ReadFixedPointValue(RStream& stream) {
     RFixedPoint point;
     point.x = ReadFixedValue(stream);
     const char c = stream.ReadChar();
-    if (stream.AtEnd() || c != ',') RaiseError(-36, 0);
+    if (stream.AtEnd() || c != ',') RaiseError(kErrIO, 0);
     point.y = ReadFixedValue(stream);
     return point;
 }

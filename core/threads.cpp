@@ -97,24 +97,24 @@ struct ThreadSwitching {
 RThread::RThread(const char* name, void* stackBase, std::size_t stackSize) {
     if (name) std::strncpy(name_, name, kNameCapacity);
     if (stackBase) {
-        if (stackSize < kMinimumThreadStack) RaiseError(-6, 0);
+        if (stackSize < kMinimumThreadStack) RaiseError(kErrStackTooSmall, 0);
         stackBase_ = stackBase;
         stackSize_ = stackSize;
         const auto base = reinterpret_cast<std::uintptr_t>(stackBase);
         stackLimit_ = reinterpret_cast<const void*>(AlignUp16(base));
         stackTop_ = reinterpret_cast<const void*>(AlignDown16(base + stackSize));
     } else if (stackSize > 0) {
-        if (stackSize > kLargestThreadStack) RaiseError(-108, 0);
+        if (stackSize > kLargestThreadStack) RaiseError(kErrNoMemory, 0);
         const std::size_t page = PageSize();
         std::size_t size = stackSize < kMinimumThreadStack ? kMinimumThreadStack : stackSize;
         size = (size + page - 1) / page * page;
         void* mapping = mmap(nullptr, size + page, PROT_READ | PROT_WRITE,
                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
-        if (mapping == MAP_FAILED) RaiseError(-108, 0);
+        if (mapping == MAP_FAILED) RaiseError(kErrNoMemory, 0);
         // The guard page below the stack: running off the stack stops the program.
         if (mprotect(mapping, page, PROT_NONE) != 0) {
             munmap(mapping, size + page);
-            RaiseError(-108, 0);
+            RaiseError(kErrNoMemory, 0);
         }
         ownsStack_ = true;
         stackBase_ = mapping;
@@ -196,7 +196,7 @@ void RWorkerThread::Run() {
     if (!entry_) return;
     RGuarded([&] { entry_(Id(), data_); },
              [&](RFailureFrame& frame) {
-                 if (frame.error != 0 && frame.error != kThreadKilledError)
+                 if (frame.error != 0 && frame.error != kErrThreadKilled)
                      OnFailure(frame.error, frame.message);
              });
 }
@@ -234,13 +234,13 @@ void RWorkerThread::Live() {
             });
     } catch (const std::exception& exception) {
         std::fprintf(stderr, "kestrin: thread \"%s\" ended by an exception: %s\n", Name(), exception.what());
-        error = -1;
+        error = kErrGeneral;
     } catch (...) {
         std::fprintf(stderr, "kestrin: thread \"%s\" ended by an unknown exception\n", Name());
-        error = -1;
+        error = kErrGeneral;
     }
     // Only what OnFailure or a switch raised, or a foreign exception, gets here.
-    if (error != 0 && error != kThreadKilledError) ReportLastChance(error, message);
+    if (error != 0 && error != kErrThreadKilled) ReportLastChance(error, message);
 
     RThreadManager* manager = gThreadManager;
     manager->current_ = nullptr;
@@ -257,21 +257,21 @@ void RWorkerThread::Wait(std::uint32_t slice) {
     SwitchIn();
     if (killed_ && !killAcknowledged_) {
         killAcknowledged_ = true;
-        RaiseError(kThreadKilledError, killMessage_);
+        RaiseError(kErrThreadKilled, killMessage_);
     }
     yieldDeadline_ = ThreadTicks() + slice;
 }
 
 void RWorkerThread::YieldIfDue(std::uint32_t slice) {
     if (!gThreadManager || gThreadManager->current_ != this) return;
-    if (killed_ && !killAcknowledged_) RaiseError(kThreadKilledError, killMessage_);
+    if (killed_ && !killAcknowledged_) RaiseError(kErrThreadKilled, killMessage_);
     if (noYieldCount_ > 0 || killed_ || ThreadTicks() <= yieldDeadline_) return;
     Wait(slice);
 }
 
 void RWorkerThread::YieldNow() {
     if (!gThreadManager || gThreadManager->current_ != this) return;
-    if (killed_ && !killAcknowledged_) RaiseError(kThreadKilledError, killMessage_);
+    if (killed_ && !killAcknowledged_) RaiseError(kErrThreadKilled, killMessage_);
     if (noYieldCount_ > 0 || killed_) return;
     Wait(0);
 }
@@ -403,7 +403,7 @@ void RThreadManager::AddThread(RWorkerThread* thread) {
     // A thread on the stack of the code that made it cannot start elsewhere.
     if (thread->StackSize() == 0 || thread->StackBase() == StackBase() ||
         thread->StackBase() == application_->StackBase() || FindThreadByStack(thread->StackBase())) {
-        RaiseError(-1, 0);
+        RaiseError(kErrGeneral, 0);
     }
     thread->PrepareStack();
     ready_.Append(thread);
@@ -415,7 +415,7 @@ void RThreadManager::RunNext(RWorkerThread* thread) {
         return;
     }
     const std::int32_t at = ready_.IndexOf(thread);
-    if (at == 0) RaiseError(-1, 0);
+    if (at == 0) RaiseError(kErrGeneral, 0);
     ready_.RemoveAt(at);
     ready_.InsertAt(1, thread);
     mode_ = kReadyNext;
@@ -423,12 +423,12 @@ void RThreadManager::RunNext(RWorkerThread* thread) {
 
 void RThreadManager::Kill(RWorkerThread* thread, std::int32_t message) {
     RaiseIfNull(thread);
-    if (thread == application_) RaiseError(-1, 0);
+    if (thread == application_) RaiseError(kErrGeneral, 0);
     if (thread == current_) {
         thread->killMessage_ = message;
         thread->killed_ = true;
         thread->killAcknowledged_ = true;
-        RaiseError(kThreadKilledError, message);
+        RaiseError(kErrThreadKilled, message);
     }
     if (suspended_.IndexOf(thread) > 0) Resume(thread);
     if (ready_.IndexOf(thread) == 0) return;  // it has ended already
@@ -448,7 +448,7 @@ void RThreadManager::Kill(RWorkerThread* thread, std::int32_t message) {
 
 void RThreadManager::Suspend(RWorkerThread* thread) {
     RaiseIfNull(thread);
-    if (thread == application_) RaiseError(-1, 0);
+    if (thread == application_) RaiseError(kErrGeneral, 0);
     if (thread == current_) {
         thread->SuspendSelf();
         return;
@@ -463,7 +463,7 @@ void RThreadManager::Suspend(RWorkerThread* thread) {
 void RThreadManager::SuspendCurrent() {
     RWorkerThread* thread = CurrentWorker();
     if (!thread) return;
-    if (thread == application_) RaiseError(-1, 0);
+    if (thread == application_) RaiseError(kErrGeneral, 0);
     suspended_.Append(thread);
     current_ = nullptr;
 }
@@ -522,7 +522,7 @@ void StartThreadManager() {
 void DeleteThreadManager() {
     RThreadManager* manager = gThreadManager;
     if (!manager) return;
-    if (manager->current_ != manager->application_) RaiseError(-1, 0);
+    if (manager->current_ != manager->application_) RaiseError(kErrGeneral, 0);
     for (;;) {
         auto* thread = static_cast<RWorkerThread*>(manager->suspended_.First());
         if (!thread) thread = static_cast<RWorkerThread*>(manager->ready_.First());

@@ -30,8 +30,6 @@ class RView;
 class RViewRef;
 class RThreadManager;
 
-// Raised inside a killed thread at its next yield point.
-constexpr std::int16_t kThreadKilledError = 1638;
 // The smallest stack a thread runs on.
 constexpr std::size_t kMinimumThreadStack = 49152;
 // The application thread gets a turn at least this often (ticks).

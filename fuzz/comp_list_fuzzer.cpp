@@ -57,7 +57,7 @@ int ReadInto(ChainOwner& list, const std::string& text) {
     return RTryCatch([&] {
         if (bytes.size() > 1 && bytes[0] == '+' && bytes[1] != '\n') {
             ReadDefinitionLibrary(in, 0, kDocument);
-            if (in.SkipBlanks() != '.') RaiseError(-1, 0);
+            if (in.SkipBlanks() != '.') RaiseError(kErrGeneral, 0);
         }
         ReadComp(in, &list.head, false);
         ReadDependencies(in, &list.head);

@@ -26,10 +26,10 @@ public:
         const std::int64_t rowBytes =
             depth >= 24 ? std::int64_t{width} * kLayout.pixelStride : (std::int64_t{width} * depth + 7) / 8;
         const std::int64_t bytes = rowBytes * height;
-        if (bytes > (4 << 20)) RaiseError(-108, 0);
+        if (bytes > (4 << 20)) RaiseError(kErrNoMemory, 0);
         rowBytes_ = static_cast<std::int32_t>(rowBytes);
         pixels_ = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(bytes)));
-        if (!pixels_) RaiseError(-108, 0);
+        if (!pixels_) RaiseError(kErrNoMemory, 0);
     }
     RImagePixels LockPixels() override {
         if (!allocated_) std::abort();
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         locks = image.locks;
     }
     std::free(copy);
-    if (error != 0 && error != -1 && error != -108) {
+    if (error != 0 && error != kErrGeneral && error != kErrNoMemory) {
         std::fprintf(stderr, "unexpected failure %d\n", error);
         std::abort();
     }

@@ -29,12 +29,12 @@ constexpr std::int32_t kMostTypes = 32;
 
 bool Expected(std::int16_t error) {
     switch (error) {
-        case 0:       // read
-        case -1:      // damaged map, resource or stream
-        case -5:      // no object made
-        case -30011:  // no class of that name
-        case -30012:  // no class of that signature
-        case -32768:  // empty class name
+        case 0:                     // read
+        case kErrGeneral:           // damaged map, resource or stream
+        case kErrNilPointer:        // no object made
+        case kErrUnknownClass:      // no class of that name
+        case kErrUnknownSignature:  // no class of that signature
+        case kErrEmptyClassName:    // empty class name
             return true;
         default:
             return false;
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)warmedUp;
     const std::uint64_t before = BlocksInUse();
     const std::int16_t error = run();
-    Check(error == 0 || error == -1, "open: unexpected error", error);
+    Check(error == 0 || error == kErrGeneral, "open: unexpected error", error);
     Check(gCurrentResourceFile == nullptr && gResourceFiles.Count() == 0, "file list not emptied", 0);
     Check(BlocksInUse() == before, "allocator blocks leaked", 0);
     return 0;

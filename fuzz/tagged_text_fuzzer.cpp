@@ -58,13 +58,13 @@ struct AnyRecord : RTaggedRecord {
 
 bool Expected(std::int16_t error) {
     switch (error) {
-        case 0:       // read
-        case -1:      // the data ended where a token was needed
-        case -7:      // a stray character in a decimal value
-        case -36:     // a brace or comma missing
-        case -39:     // a blob cut short
-        case 17001:   // no digit where a number is required
-        case 32000:   // a decimal value out of range
+        case 0:                  // read
+        case kErrGeneral:        // the data ended where a token was needed
+        case kErrTooLong:        // a stray character in a decimal value
+        case kErrIO:             // a brace or comma missing
+        case kErrEndOfData:      // a blob cut short
+        case kErrNoDigit:        // no digit where a number is required
+        case kErrFixedOverflow:  // a decimal value out of range
             return true;
         default:
             return false;

@@ -16,10 +16,7 @@ namespace {
 std::uint16_t* CopySpans(const std::uint16_t* spans, std::uint32_t count) {
     if (count == 0 || spans == nullptr) return nullptr;
     auto* copy = new (std::nothrow) std::uint16_t[count];
-    if (copy == nullptr) {
-        AlertMsg("Failure occur!!!");
-        RaiseError(0, 0);
-    }
+    if (copy == nullptr) FailureOccurred();
     std::copy(spans, spans + count, copy);
     return copy;
 }

@@ -89,8 +89,7 @@ xDib::xDib(std::int32_t width_, std::int32_t height_) {
     if (header == nullptr) {
         if (handle) GlobalFree(handle);
         handle = nullptr;
-        AlertMsg("Failure occur!!!");
-        RaiseError(0, 0);
+        FailureOccurred();
     }
     width = width_;
     height = height_;

@@ -21,11 +21,6 @@ int DitherBase(int c) { return c < 25 ? 0 : c - 25; }
 
 bool IsCubeColor(int r, int g, int b) { return r % 51 == 0 && g % 51 == 0 && b % 51 == 0; }
 
-[[noreturn]] void StackFailure() {
-    AlertMsg("Failure occur!!!");
-    RaiseError(0, 0);
-}
-
 template <class Record>
 struct RecordStack {
     struct Entry {
@@ -55,7 +50,7 @@ template <class Record>
 void Push(RecordStack<Record>& stack, Record* record, bool owned, void (*makeCurrent)(Record*)) {
     if (stack.depth >= kPenStackSize - 1) {
         if (owned) delete record;
-        StackFailure();
+        FailureOccurred();
     }
     ++stack.depth;
     stack.entries[stack.depth] = {record, owned};
@@ -64,14 +59,14 @@ void Push(RecordStack<Record>& stack, Record* record, bool owned, void (*makeCur
 
 template <class Record>
 void Set(RecordStack<Record>& stack, Record* record, void (*makeCurrent)(Record*)) {
-    if (stack.depth < 0 || stack.entries[stack.depth].owned) StackFailure();
+    if (stack.depth < 0 || stack.entries[stack.depth].owned) FailureOccurred();
     stack.entries[stack.depth].record = record;
     makeCurrent(record);
 }
 
 template <class Record>
 void Pop(RecordStack<Record>& stack, Record* atBottom, void (*makeCurrent)(Record*)) {
-    if (stack.depth < 0) StackFailure();
+    if (stack.depth < 0) FailureOccurred();
     makeCurrent(stack.depth > 0 ? stack.entries[stack.depth - 1].record : atBottom);
     typename RecordStack<Record>::Entry top = stack.entries[stack.depth];
     stack.entries[stack.depth] = {};
@@ -150,7 +145,7 @@ void xBrush::ReleaseHandle() {
 void PushPen(xPen* pen) { Push(gPens, pen, false, MakePenCurrent); }
 void SetPen(xPen* pen) { Set(gPens, pen, MakePenCurrent); }
 void PushNewPen(int style, int width, COLORREF color, int phase) {
-    if (gPens.depth >= kPenStackSize - 1) StackFailure();
+    if (gPens.depth >= kPenStackSize - 1) FailureOccurred();
     Push(gPens, new (std::nothrow) xPen(style, width, color, phase, phase), true, MakePenCurrent);
 }
 void PopPen() { Pop(gPens, gPortResources.nullPen, MakePenCurrent); }
@@ -163,7 +158,7 @@ xPen* CurrentPen() { return gPens.depth >= 0 ? gPens.entries[gPens.depth].record
 void PushBrush(xBrush* brush) { Push(gBrushes, brush, false, MakeBrushCurrent); }
 void SetBrush(xBrush* brush) { Set(gBrushes, brush, MakeBrushCurrent); }
 void PushNewBrush(COLORREF color, int phaseX, int phaseY) {
-    if (gBrushes.depth >= kPenStackSize - 1) StackFailure();
+    if (gBrushes.depth >= kPenStackSize - 1) FailureOccurred();
     Push(gBrushes, new (std::nothrow) xBrush(color, phaseX, phaseY), true, MakeBrushCurrent);
 }
 void PopBrush() { Pop(gBrushes, gPortResources.hollowBrush, MakeBrushCurrent); }

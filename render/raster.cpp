@@ -22,11 +22,6 @@ DevicePoint gCurrentPosition;
 // The xBmp of the current port when it is a bitmap port, else nil.
 xBmp* CurrentBitmap() { return (gCurrentPort.kind & xBmpPORT) ? gCurrentPort.bmp : nullptr; }
 
-[[noreturn]] void Failure() {
-    AlertMsg("Failure occur!!!");
-    RaiseError(0, 0);
-}
-
 // Binds the context to the current port's bitmap in paint mode 0; false when
 // the port is no bitmap port (the primitive answers 0 then).
 bool BindCurrent(std::int16_t mode) {
@@ -60,7 +55,7 @@ void xRaster::Init(std::int32_t edgeCapacity) {
             sortedVertices.reserve(4000);
             previousVertices.reserve(4000);
         },
-        [](RFailureFrame&) { Failure(); });
+        [](RFailureFrame&) { FailureOccurred(); });
     for (int i = 0; i < 2048; ++i)
         radiusTable[i] = static_cast<std::uint16_t>(std::lround(std::sqrt(i / 2047.0) * 255.0));
     radiusTable[2048] = 255;
@@ -171,7 +166,7 @@ void SetOpacityLevel(float opacity) {
 std::uint16_t TransparencyLevel() { return gRaster.transparency; }
 
 void PushBlankBitmapPort(std::int32_t width, std::int32_t height) {
-    if (width < 0 || height < 0) Failure();
+    if (width < 0 || height < 0) FailureOccurred();
     PushBitmapPort(width, height, 1);
     xBmp* bmp = CurrentBitmap();
     if (bmp && bmp->HasPixels() && bmp->bytesPerPixel == 1)
@@ -198,10 +193,10 @@ void FillBitmapRectValue(xBmp& bitmap, const RECT& rect, std::uint32_t value) {
 
 void BlitToPortBelow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t sourceX,
                      std::int32_t sourceY, const xBmp* mask) {
-    if (gPortStack.depth < 2) Failure();
+    if (gPortStack.depth < 2) FailureOccurred();
     xPort& below = gPortStack.ports[gPortStack.depth - 1];
     xBmp* source = CurrentBitmap();
-    if (source == nullptr || !(below.kind & xBmpPORT) || below.bmp == nullptr) Failure();
+    if (source == nullptr || !(below.kind & xBmpPORT) || below.bmp == nullptr) FailureOccurred();
     gRaster.Bind(*below.bmp, kPaintFlat);
     gRaster.Blit(x, y, source, sourceX, sourceY, width, height, mask);
 }

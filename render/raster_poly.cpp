@@ -358,8 +358,7 @@ std::uint32_t xRaster::BuildPolyClip(const POINT* points, const INT* counts, int
                 });
         },
         [](RFailureFrame&) {
-            AlertMsg("Failure occur!!!");
-            RaiseError(0, 0);
+            FailureOccurred();
         });
     if (!anyPair) return makeEmpty();
     c.top += leading;

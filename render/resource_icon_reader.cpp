@@ -25,9 +25,9 @@ std::uint16_t BigEndian16(const std::uint8_t* p) { return static_cast<std::uint1
 class RIndexedIconImage final : public RPixelImage {
   public:
     void AllocatePixels(std::int16_t depth, std::int32_t width, std::int32_t height) override {
-        if (depth <= 0 || width < 0 || height < 0) RaiseError(-50, 0);
+        if (depth <= 0 || width < 0 || height < 0) RaiseError(kErrBadParameter, 0);
         const std::int64_t rowBytes = (static_cast<std::int64_t>(width) * depth + 31) / 32 * 4;
-        if (rowBytes * height > 0x7FFFFFFF) RaiseError(-108, 0);
+        if (rowBytes * height > 0x7FFFFFFF) RaiseError(kErrNoMemory, 0);
         rowBytes_ = static_cast<std::int32_t>(rowBytes);
         pixels_.assign(static_cast<std::size_t>(rowBytes * height), 0);
     }

@@ -95,10 +95,7 @@ void xBmp::SetClip(const RECT* rect, std::uint32_t count, const std::uint16_t* l
     if (count > 0 && list) {
         if (spanCapacity < count) {
             auto* grown = new (std::nothrow) std::uint16_t[count];
-            if (grown == nullptr) {
-                AlertMsg("Failure occur!!!");
-                RaiseError(0, 0);
-            }
+            if (grown == nullptr) FailureOccurred();
             delete[] spans;
             spans = grown;
             spanCapacity = count;

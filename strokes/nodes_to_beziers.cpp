@@ -25,7 +25,7 @@ public:
 
     void Reserve() {
         if (count + 7 < Capacity()) return;
-        if (!nodes.Resize(static_cast<std::size_t>(count) + 16)) RaiseError(-108, 0);
+        if (!nodes.Resize(static_cast<std::size_t>(count) + 16)) RaiseError(kErrNoMemory, 0);
     }
     void Copy(const PathPoint& p) { nodes[static_cast<std::size_t>(count++)] = p; }
     void Emit(Point p, std::uint8_t flags) {
@@ -40,11 +40,6 @@ public:
     GeomArray<PathPoint> nodes;
     std::int32_t count = 0;
 };
-
-[[noreturn]] void Fail() {
-    AlertMsg("Failure occur!!!");
-    RaiseError(0, 0);
-}
 
 Point Mix(Point a, double wa, Point b, double wb, double d) { return Point{(a.x * wa + b.x * wb) / d, (a.y * wa + b.y * wb) / d}; }
 
@@ -91,7 +86,7 @@ GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std:
                 continue;
             case kBezier:
             case kBezier2:
-                if (i + 3 >= n) Fail();
+                if (i + 3 >= n) FailureOccurred();
                 for (int k = 0; k < 4; ++k) p[k] = Of(nodes[i + k]);
                 mark = node.flags & PathPoint::kJointMask;
                 i += 3;
@@ -100,7 +95,7 @@ GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std:
             case kSplineFirst2:
             case kSplineInner:
             case kSplineLast: {
-                if (i + 1 >= n) Fail();
+                if (i + 1 >= n) FailureOccurred();
                 const Point q0 = Of(node), q1 = Of(nodes[i + 1]);
                 const Point qp = Of(nodes[i == 0 ? n - 2 : i - 1]);
                 const Point q2 = Of(nodes[(i + 2) % (n - 1)]);
@@ -113,7 +108,7 @@ GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std:
                 break;
             }
             default:
-                Fail();
+                FailureOccurred();
         }
         int distinct = 1;
         for (int k = 0; k < 3; ++k)

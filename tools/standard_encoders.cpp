@@ -13,6 +13,13 @@
 // rows: { legend = [('.', 0), ('#', 255)]  rows = ["..##..", ...] }, 32
 // strings of 32 characters, each character naming its index through the
 // legend.
+//
+// item_colors: the entries of an ictb, one per dialog item: `none` (a zero
+// entry) or a style record { flags = ...  text_color = (r, g, b)
+// back_color = (r, g, b)  mode = ...  font = ...  style = ...  size = ... }
+// (all but flags optional). An entry is a u16 flag word and the u16 offset,
+// from the resource's start, of its 20-byte style record; the records follow
+// the entries in their order.
 #include "tools/resource_compiler.h"
 
 namespace rescomp {
@@ -108,11 +115,86 @@ void EncodeIconRows(REncodeContext& context, const RValue& value, std::vector<st
     }
 }
 
+void PutU16(std::vector<std::uint8_t>& out, std::int64_t value) {
+    out.push_back(std::uint8_t(value >> 8));
+    out.push_back(std::uint8_t(value));
+}
+
+std::int64_t U16(REncodeContext& context, const RValue& value, const std::string& what) {
+    const std::int64_t n = context.Integer(value);
+    if (n < -32768 || n > 65535) context.Fail(value, "the " + what + " " + std::to_string(n) + " is not 16-bit");
+    return n;
+}
+
+// (red, green, blue) or { red = .. green = .. blue = .. }.
+void PutColor(REncodeContext& context, const RValue& value, std::vector<std::uint8_t>& out) {
+    if (value.kind == RValue::Kind::Tuple && value.items.size() == 3) {
+        for (const RValue& component : value.items)
+            PutU16(out, U16(context, component, "colour component"));
+        return;
+    }
+    if (value.kind != RValue::Kind::Record)
+        context.Fail(value, "expected a colour (red, green, blue), found " + value.Describe());
+    std::int64_t rgb[3] = {0, 0, 0};
+    for (const RNamedValue& field : value.fields) {
+        const int i = field.name == "red" ? 0 : field.name == "green" ? 1 : field.name == "blue" ? 2 : -1;
+        if (i < 0) context.Fail(field.value, "a colour has no field '" + field.name + "' (red, green, blue)");
+        rgb[i] = U16(context, field.value, "colour component");
+    }
+    for (std::int64_t component : rgb)
+        PutU16(out, component);
+}
+
+void EncodeItemColors(REncodeContext& context, const RValue& value, std::vector<std::uint8_t>& out) {
+    if (value.kind != RValue::Kind::List)
+        context.Fail(value, "expected the item colours [none, { flags = ... }, ...], found " + value.Describe());
+    constexpr std::size_t kStyleSize = 20;
+    const std::size_t start = out.size();
+    std::vector<std::uint8_t> styles;
+    for (const RValue& entry : value.items) {
+        const std::string* word = entry.LoneSymbol();
+        if (word && *word == "none") {
+            PutU16(out, 0);
+            PutU16(out, 0);
+            continue;
+        }
+        if (entry.kind != RValue::Kind::Record)
+            context.Fail(entry, "expected none or a style { flags = ... }, found " + entry.Describe());
+        const RValue* flags = nullptr;
+        const RValue* fields[6] = {};  // font, style, size, text_color, back_color, mode
+        const char* const names[6] = {"font", "style", "size", "text_color", "back_color", "mode"};
+        for (const RNamedValue& field : entry.fields) {
+            if (field.name == "flags") {
+                flags = &field.value;
+                continue;
+            }
+            int i = 0;
+            while (i < 6 && field.name != names[i])
+                ++i;
+            if (i == 6) context.Fail(field.value, "an item style has no field '" + field.name + "'");
+            fields[i] = &field.value;
+        }
+        if (!flags) context.Fail(entry, "an item style needs its flags");
+        PutU16(out, U16(context, *flags, "flag word"));
+        // The entries come first, so the records start behind all of them.
+        const std::size_t offset = start + 4 * value.items.size() + styles.size();
+        if (offset + kStyleSize > 0xFFFF) context.Fail(entry, "the item styles do not fit 16-bit offsets");
+        PutU16(out, std::int64_t(offset));
+        for (int i = 0; i < 3; ++i)
+            PutU16(styles, fields[i] ? U16(context, *fields[i], names[i]) : 0);
+        if (fields[3]) PutColor(context, *fields[3], styles); else styles.insert(styles.end(), 6, 0);
+        if (fields[4]) PutColor(context, *fields[4], styles); else styles.insert(styles.end(), 6, 0xFF);
+        PutU16(styles, fields[5] ? U16(context, *fields[5], "mode") : 0);
+    }
+    out.insert(out.end(), styles.begin(), styles.end());
+}
+
 }  // namespace
 
 void RResourceCompiler::AddStandardEncoders() {
     AddEncoder("char_map", EncodeCharMap);
     AddEncoder("icon_rows", EncodeIconRows);
+    AddEncoder("item_colors", EncodeItemColors);
 }
 
 }  // namespace rescomp

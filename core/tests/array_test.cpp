@@ -95,8 +95,8 @@ TEST(Array, SetAtWritesSlotsInsideTheStorageOnly) {
     std::memcpy(array.SetAt(2, &seven), &seven, sizeof seven);
     EXPECT_EQ(Ints(array), (std::vector<int>{1, 7}));
     EXPECT_NE(array.SetAt(array.Capacity(), nullptr), nullptr);
-    EXPECT_EQ(RTryCatch([&] { array.SetAt(array.Capacity() + 1, &seven); }), -8);
-    EXPECT_EQ(RTryCatch([&] { array.SetAt(0, &seven); }), -8);
+    EXPECT_EQ(RTryCatch([&] { array.SetAt(array.Capacity() + 1, &seven); }), kErrIndexRange);
+    EXPECT_EQ(RTryCatch([&] { array.SetAt(0, &seven); }), kErrIndexRange);
 }
 
 TEST(Array, RangesCloneAndAssign) {

@@ -21,7 +21,7 @@ constexpr std::int32_t Message(std::int16_t high, std::int16_t low) {
 constinit std::uint32_t gNow = 1000;
 std::uint32_t TestTicks() { return gNow; }
 void MenuText(std::int16_t command, RString& out) { out = command == 7 ? "Paste" : ""; }
-void FailingAlert(std::int16_t, const RString&, const RString&, const RString&) { RaiseError(-108, 0); }
+void FailingAlert(std::int16_t, const RString&, const RString&, const RString&) { RaiseError(kErrNoMemory, 0); }
 
 const char* const kTexts = R"(
     resource 'RERR' 128  { [(-43, -43, 1), (-108, -108, 2)] }
@@ -138,7 +138,7 @@ TEST_F(ErrorAlert, NothingIsRememberedBeforeTheFirstReport) {
 TEST_F(ErrorAlert, AFailureWhileShowingRaisesMinusOne) {
     {
         RSeamOverride<seam::ShowAlertFn> failing(seam::ShowAlert, FailingAlert);
-        EXPECT_EQ(RTryCatch([] { ShowErrorAlert(-43, 0); }), -1);
+        EXPECT_EQ(RTryCatch([] { ShowErrorAlert(-43, 0); }), kErrGeneral);
     }
     // A damaged RERR (two ranges claimed, one and a half there) fails the
     // lookup, and so the alert.
@@ -152,8 +152,8 @@ TEST_F(ErrorAlert, AFailureWhileShowingRaisesMinusOne) {
     gCurrentResourceFile = over;
     RString255 text;
     EXPECT_TRUE(FindErrorText(-43, 1129, text));  // the first range holds it
-    EXPECT_EQ(RTryCatch([&] { FindErrorText(5, 1129, text); }), -1);
-    EXPECT_EQ(RTryCatch([] { ShowErrorAlert(5, 0); }), -1);
+    EXPECT_EQ(RTryCatch([&] { FindErrorText(5, 1129, text); }), kErrGeneral);
+    EXPECT_EQ(RTryCatch([] { ShowErrorAlert(5, 0); }), kErrGeneral);
     CloseResourceFile(over);
 }
 

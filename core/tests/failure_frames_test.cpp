@@ -17,10 +17,10 @@ TEST(FailureFrames, RaiseResumesInnermostFrameAndReRaiseReachesOuter) {
     RGuarded(
         [&] {
             outer = gFailureChain;
-            RGuarded([&] { RaiseError(-36, 0x00800003); },
+            RGuarded([&] { RaiseError(kErrIO, 0x00800003); },
                      [&](RFailureFrame& frame) {
                          seenInInnerHandler = gFailureChain;
-                         EXPECT_EQ(frame.error, -36);
+                         EXPECT_EQ(frame.error, kErrIO);
                          EXPECT_EQ(frame.message, 0x00800003);
                          RaiseError(frame.error, frame.message);
                      });
@@ -32,7 +32,7 @@ TEST(FailureFrames, RaiseResumesInnermostFrameAndReRaiseReachesOuter) {
             outerMessage = frame.message;
         });
     EXPECT_EQ(seenInInnerHandler, outer);
-    EXPECT_EQ(outerError, -36);
+    EXPECT_EQ(outerError, kErrIO);
     EXPECT_EQ(outerMessage, 0x00800003);
     EXPECT_EQ(gFailureChain, testFrame);
 }
@@ -51,8 +51,8 @@ TEST(FailureFrames, RaiseHelpers) {
     int dummy = 0;
     EXPECT_EQ(RTryCatch([] { RaiseIfError(0); }), 0);
     EXPECT_EQ(RTryCatch([&] { RaiseIfNull(&dummy); }), 0);
-    EXPECT_EQ(RTryCatch([] { RaiseIfNull(nullptr); }), -5);
-    EXPECT_EQ(RTryCatch([] { RaiseIfError(17004); }), 17004);
+    EXPECT_EQ(RTryCatch([] { RaiseIfNull(nullptr); }), kErrNilPointer);
+    EXPECT_EQ(RTryCatch([] { RaiseIfError(17004); }), kErrNotOpen);
 
     std::int32_t message = -1;
     EXPECT_EQ(RTryCatch([] { RaiseCancel(); }, &message), 0);
@@ -83,14 +83,14 @@ TEST(FailureFrames, BodyLeavingAFrameOpenRaisesMinus7AtTheClosingCheck) {
             },
             [](RFailureFrame&) { ADD_FAILURE() << "no failure was raised in the body"; });
     });
-    EXPECT_EQ(error, -7);
+    EXPECT_EQ(error, kErrTooLong);
     EXPECT_EQ(gFailureChain, before);
 }
 
 TEST(FailureFrames, CheckCatchChain) {
     RFailureFrame frame;
     frame.previous = gFailureChain;
-    EXPECT_EQ(RTryCatch([&] { CheckCatchChain(frame); }), -7);  // the chain head is RTryCatch's frame
+    EXPECT_EQ(RTryCatch([&] { CheckCatchChain(frame); }), kErrTooLong);  // the chain head is RTryCatch's frame
     RFailureFrame outermost;                                     // opened with an empty chain: not checked
     EXPECT_EQ(RTryCatch([&] { CheckCatchChain(outermost); }), 0);
     RFailureFrame balanced;
@@ -105,7 +105,7 @@ TEST(FailureFrames, ForeignCatchThatSwallowsAFailureKeepsTheChain) {
         [&] {
             RFailureFrame* mine = gFailureChain;
             try {
-                RaiseError(-1, 0);
+                RaiseError(kErrGeneral, 0);
             } catch (...) {
             }
             EXPECT_EQ(gFailureChain, mine);
@@ -124,7 +124,7 @@ TEST(FailureFrames, OtherExceptionsPassThroughAndUnlinkTheFrame) {
 
 TEST(FailureFrames, HandlerMayOpenFramesOfItsOwn) {
     std::int16_t inner = 0;
-    RGuarded([] { RaiseError(-39, 0); },
+    RGuarded([] { RaiseError(kErrEndOfData, 0); },
              [&](RFailureFrame& frame) { inner = RTryCatch([&] { RaiseError(frame.error, 0); }); });
     EXPECT_EQ(inner, -39);
 }
@@ -133,7 +133,7 @@ TEST(FailureFramesDeathTest, RaiseWithNoFrameStopsTheProgram) {
     EXPECT_DEATH(
         {
             gFailureChain = nullptr;
-            RaiseError(-1, 0);
+            RaiseError(kErrGeneral, 0);
         },
         "no failure frame open");
 }

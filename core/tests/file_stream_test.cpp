@@ -95,8 +95,8 @@ TEST_F(FileStream, OpeningMissingAndExistingFiles) {
     EXPECT_TRUE(created);
     EXPECT_EQ(Contents(Path("made")), "");
 
-    EXPECT_EQ(RTryCatch([&] { RFileStream stream(Path("none").c_str(), kWrite | RStream::kModeNoCreate, 64); }), -43);
-    EXPECT_EQ(RTryCatch([&] { RFileStream stream(Path("none").c_str(), kRead, 64); }), -43);
+    EXPECT_EQ(RTryCatch([&] { RFileStream stream(Path("none").c_str(), kWrite | RStream::kModeNoCreate, 64); }), kErrFileNotFound);
+    EXPECT_EQ(RTryCatch([&] { RFileStream stream(Path("none").c_str(), kRead, 64); }), kErrFileNotFound);
     EXPECT_EQ(Contents(Path("none")), "<missing>");
 
     Put(Path("old"), "old contents");
@@ -120,24 +120,47 @@ TEST_F(FileStream, UnreadAcrossWindowsAndAtTheStart) {
     EXPECT_EQ(stream.ReadChar(), data[32]);
 
     stream.Seek(0, 0);
-    EXPECT_EQ(RTryCatch([&] { stream.Unread('x'); }), 17002);
+    EXPECT_EQ(RTryCatch([&] { stream.Unread('x'); }), kErrSeekRange);
     EXPECT_TRUE(stream.HasError());
 }
 
 TEST_F(FileStream, UnreadOfAnotherByteNeverReachesTheFile) {
-    Put(Path("f"), "abcdef");
-    for (std::int32_t capacity : {0, 4}) {
-        SCOPED_TRACE(capacity);
+    // A buffered stream reads the put-back byte in its place; an unbuffered
+    // one only moves the file pointer back and reads the file's byte.
+    const struct {
+        std::int32_t capacity;
+        char first;
+    } cases[] = {{4, 'Z'}, {0, 'c'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        Put(Path("f"), "abcdef");
         {
-            RFileStream stream(Path("f").c_str(), kRead | kWrite, capacity);
+            RFileStream stream(Path("f").c_str(), kRead | kWrite, c.capacity);
             stream.Seek(5, 0);
             stream.Write("F", 1);  // the window is dirty
             stream.Seek(3, 0);
             stream.Unread('Z');
-            EXPECT_EQ(stream.ReadChar(), 'Z');
+            EXPECT_EQ(stream.ReadChar(), c.first);
             EXPECT_EQ(stream.ReadChar(), 'd');
         }
         EXPECT_EQ(Contents(Path("f")), "abcdeF");
+    }
+}
+
+TEST_F(FileStream, ASeekDropsAPutBackByte) {
+    Put(Path("f"), std::string(40, 'a'));
+    for (std::int32_t capacity : {0, 8}) {
+        SCOPED_TRACE(capacity);
+        RFileStream stream(Path("f").c_str(), kRead, capacity);
+        stream.Seek(2, 0);
+        stream.Unread('Z');
+        stream.Seek(1, 0);  // back to where the byte was put back
+        EXPECT_EQ(stream.ReadChar(), 'a');
+        stream.Seek(2, 0);
+        stream.Unread('Z');
+        stream.Seek(30, 0);  // a reload of the window
+        stream.Seek(1, 0);
+        EXPECT_EQ(stream.ReadChar(), 'a');
     }
 }
 
@@ -146,13 +169,13 @@ TEST_F(FileStream, ModeAndRangeErrors) {
     char c = 0;
     {
         RFileStream reader(Path("f").c_str(), kRead, 8);
-        EXPECT_EQ(RTryCatch([&] { reader.Write("x", 1); }), 17004);
-        EXPECT_EQ(RTryCatch([&] { reader.Seek(-1, 0); }), 17002);
-        EXPECT_EQ(RTryCatch([&] { reader.Seek(4, 2); }), 17002);  // before the start, from the end
+        EXPECT_EQ(RTryCatch([&] { reader.Write("x", 1); }), kErrNotOpen);
+        EXPECT_EQ(RTryCatch([&] { reader.Seek(-1, 0); }), kErrSeekRange);
+        EXPECT_EQ(RTryCatch([&] { reader.Seek(4, 2); }), kErrSeekRange);  // before the start, from the end
     }
     RFileStream writer(Path("g").c_str(), kWrite, 8);
-    EXPECT_EQ(RTryCatch([&] { writer.Read(&c, 1); }), 17004);
-    EXPECT_EQ(RTryCatch([&] { writer.Unread('x'); }), 17004);
+    EXPECT_EQ(RTryCatch([&] { writer.Read(&c, 1); }), kErrNotOpen);
+    EXPECT_EQ(RTryCatch([&] { writer.Unread('x'); }), kErrNotOpen);
 }
 
 TEST_F(FileStream, UnbufferedStreamPassesEverythingToTheSystem) {
@@ -171,7 +194,7 @@ TEST_F(FileStream, UnbufferedStreamPassesEverythingToTheSystem) {
     EXPECT_EQ(stream.LastCount(), 1);
     EXPECT_TRUE(stream.AtEnd());
     // Reading at the end of an unbuffered stream is a failed system read.
-    EXPECT_EQ(RTryCatch([&] { stream.Read(rest, 1); }), -36);
+    EXPECT_EQ(RTryCatch([&] { stream.Read(rest, 1); }), kErrIO);
     stream.Close();
     EXPECT_EQ(Contents(Path("f")), "hello world");
 }
@@ -182,17 +205,17 @@ TEST_F(FileStream, SystemFailuresRaiseInOperationsAndAreLoggedByTheDestructor) {
         RFileStream stream(Path("f").c_str(), kRead, 16);
         WinTestFailFileCall(WinTestFileCall::kRead, 0, 1);
         char c = 0;
-        EXPECT_EQ(RTryCatch([&] { stream.Read(&c, 1); }), -36);
+        EXPECT_EQ(RTryCatch([&] { stream.Read(&c, 1); }), kErrIO);
         EXPECT_EQ(stream.ReadChar(), Pattern(1)[0]);  // the window loads again
     }
     WinTestFailFileCall(WinTestFileCall::kSize, 0, 1);
-    EXPECT_EQ(RTryCatch([&] { RFileStream stream(Path("f").c_str(), kRead, 16); }), -36);
+    EXPECT_EQ(RTryCatch([&] { RFileStream stream(Path("f").c_str(), kRead, 16); }), kErrIO);
 
     {
         RFileStream stream(Path("f").c_str(), kRead | kWrite, 16);
         stream.Write("ABC", 3);
         WinTestFailFileCall(WinTestFileCall::kWrite, 0, 1);
-        EXPECT_EQ(RTryCatch([&] { stream.Flush(); }), -36);
+        EXPECT_EQ(RTryCatch([&] { stream.Flush(); }), kErrIO);
         stream.Flush();  // still dirty: written now
     }
     EXPECT_EQ(Contents(Path("f")).substr(0, 4), "ABC" + Pattern(4).substr(3));
@@ -209,7 +232,7 @@ TEST_F(FileStream, SystemFailuresRaiseInOperationsAndAreLoggedByTheDestructor) {
     RFileStream closing(Path("f").c_str(), kRead | kWrite, 16);
     closing.Write("Q", 1);
     WinTestFailFileCall(WinTestFileCall::kClose, 0, 1);
-    EXPECT_EQ(RTryCatch([&] { closing.Close(); }), -36);
+    EXPECT_EQ(RTryCatch([&] { closing.Close(); }), kErrIO);
     EXPECT_EQ(Contents(Path("f"))[0], 'Q');  // flushed before the close failed
 }
 
@@ -301,7 +324,7 @@ TEST(RelativePaths, TooManyColonsStopAtTheBaseRoot) {
     MakeAbsolutePath(":b.txt", out, "a.txt");  // a base without folders
     EXPECT_STREQ(out.CStr(), "b.txt");
     RString15 small;
-    EXPECT_EQ(RTryCatch([&] { MakeAbsolutePath(":a-rather-long-name", small, "C:\\docs\\a.txt"); }), -7);
+    EXPECT_EQ(RTryCatch([&] { MakeAbsolutePath(":a-rather-long-name", small, "C:\\docs\\a.txt"); }), kErrTooLong);
 }
 
 TEST_F(FileStream, QuotedPathsAreStoredRelativeToTheStreamsFile) {
@@ -344,14 +367,15 @@ void CheckAgainstModel(const std::string& path, std::int32_t capacity, std::uint
             SCOPED_TRACE(testing::Message() << "capacity " << capacity << " seed " << seed << " step " << step);
             const auto size = static_cast<std::int64_t>(model.data.size());
             switch (below(5)) {
-                case 0: {  // seek
+                case 0: {  // seek: a put-back byte goes
+                    model.putBackAt = -1;
                     const std::int16_t whence = static_cast<std::int16_t>(below(3));
                     const std::int32_t offset = below(size + 40) - 10;
                     const std::int64_t target =
                         whence == 0 ? offset : whence == 1 ? model.position + offset : size - offset;
                     const std::int16_t error = RTryCatch([&] { stream.Seek(offset, whence); });
                     if (target < 0) {
-                        ASSERT_EQ(error, 17002);
+                        ASSERT_EQ(error, kErrSeekRange);
                     } else {
                         ASSERT_EQ(error, 0);
                         model.position = target;
@@ -365,7 +389,7 @@ void CheckAgainstModel(const std::string& path, std::int32_t capacity, std::uint
                     const std::int64_t k = std::max<std::int64_t>(0, std::min<std::int64_t>(n, size - model.position));
                     const std::int16_t error = RTryCatch([&] { stream.Read(got.data(), n); });
                     if (!buffered && n > 0 && k == 0) {
-                        ASSERT_EQ(error, -36);
+                        ASSERT_EQ(error, kErrIO);
                         break;
                     }
                     ASSERT_EQ(error, 0);
@@ -398,11 +422,12 @@ void CheckAgainstModel(const std::string& path, std::int32_t capacity, std::uint
                     if (inData && below(3) > 0) byte = model.data[static_cast<std::size_t>(model.position - 1)];
                     const std::int16_t error = RTryCatch([&] { stream.Unread(byte); });
                     if (!inData) {
-                        ASSERT_EQ(error, 17002);
+                        ASSERT_EQ(error, kErrSeekRange);
                         break;
                     }
                     ASSERT_EQ(error, 0);
                     --model.position;
+                    if (!buffered) break;  // the file pointer only moves back
                     if (model.data[static_cast<std::size_t>(model.position)] != byte) {
                         model.putBackAt = model.position;
                         model.putBack = byte;

@@ -26,14 +26,14 @@ __int128 FloorDiv(__int128 n, __int128 d) {
 }
 
 TEST(Fixed, EdgeCases) {
-    EXPECT_EQ(RTryCatch([] { FixedMultiply(F(256), F(128)); }), 32000);
+    EXPECT_EQ(RTryCatch([] { FixedMultiply(F(256), F(128)); }), kErrFixedOverflow);
     EXPECT_EQ(FixedMultiply(F(-256), F(128)), F(-32768));
     EXPECT_EQ(FixedMultiply(F(1.5), F(-2)), F(-3));
     RFixed product = F(3);
     product *= F(0.5);
     EXPECT_EQ(product, F(1.5));
     EXPECT_EQ(FixedMultiplyByShort(F(2.25), -4), F(-9));
-    EXPECT_EQ(RTryCatch([] { FixedMultiplyByShort(F(20000), 2); }), 32000);
+    EXPECT_EQ(RTryCatch([] { FixedMultiplyByShort(F(20000), 2); }), kErrFixedOverflow);
 
     EXPECT_EQ(FixedDivide(F(1), RFixed(0)), gFixedMin);
     EXPECT_EQ(FixedDivide(F(-1), RFixed(0)), gFixedMax);
@@ -49,15 +49,15 @@ TEST(Fixed, EdgeCases) {
     EXPECT_EQ(DoubleToFixed(0.5 / 65536).value, 1);
     EXPECT_EQ(DoubleToFixed(-0.5 / 65536).value, -1);
     EXPECT_EQ(DoubleToFixed(32767.0), gFixedMax);
-    EXPECT_EQ(RTryCatch([] { DoubleToFixed(32767.5); }), 32000);
-    EXPECT_EQ(RTryCatch([] { DoubleToFixed(std::nan("")); }), 32000);
+    EXPECT_EQ(RTryCatch([] { DoubleToFixed(32767.5); }), kErrFixedOverflow);
+    EXPECT_EQ(RTryCatch([] { DoubleToFixed(std::nan("")); }), kErrFixedOverflow);
     bool clipped = false;
     EXPECT_EQ(DoubleToFixedClipped(-1e9, &clipped), gFixedMin);
     EXPECT_TRUE(clipped);
     clipped = false;
     EXPECT_EQ(DoubleToFixedClipped(2.0, &clipped), F(2));
     EXPECT_FALSE(clipped);
-    EXPECT_EQ(RTryCatch([] { DoubleToFixedClipped(1e9, nullptr); }), 32000);
+    EXPECT_EQ(RTryCatch([] { DoubleToFixedClipped(1e9, nullptr); }), kErrFixedOverflow);
 
     EXPECT_EQ(FixedAtan2(F(-1), RFixed(0)).value, 308831);
     EXPECT_EQ(FixedAtan2(RFixed(0), F(1)).value, 0);
@@ -82,7 +82,7 @@ TEST(Fixed, RandomOperationsMatchExactArithmetic) {
         RFixed product;
         const std::int16_t error = RTryCatch([&] { product = FixedMultiply(RFixed(a), RFixed(b)); });
         if (exact > INT32_MAX || exact < INT32_MIN) {
-            ASSERT_EQ(error, 32000) << a << " * " << b;
+            ASSERT_EQ(error, kErrFixedOverflow) << a << " * " << b;
         } else {
             ASSERT_EQ(error, 0) << a << " * " << b;
             ASSERT_EQ(product.value, static_cast<std::int32_t>(exact)) << a << " * " << b;
@@ -177,11 +177,37 @@ TEST(Fixed, PointsAndVectors) {
     EXPECT_EQ(FixedVector3Dot(a, b), F(12));
     EXPECT_EQ(FixedVector3Subtract(b, a), RFixedVector3(F(3), F(-7), F(3)));
     const RFixedVector3 big(gFixedMax, gFixedMax, gFixedMax);
-    EXPECT_EQ(RTryCatch([&] { FixedVector3Dot(big, big); }), 32000);  // the sum passes 64 bits too
+    EXPECT_EQ(RTryCatch([&] { FixedVector3Dot(big, big); }), kErrFixedOverflow);  // the sum passes 64 bits too
     RFixedVector3 unit3;
     RFixedVector3(F(0), F(0), F(2)).UnitVector(&length, &unit3);
     EXPECT_EQ(length, F(2));
     EXPECT_EQ(unit3, RFixedVector3(F(0), F(0), F(1)));
+}
+
+TEST(Fixed, UnitVectorsDivideByTheTruncatedLength) {
+    // Short vectors show it: the length of (1, 1) bits is 1.41 bits, stored as 1.
+    const struct {
+        RFixedPoint vector;
+        std::int32_t length, x, y;
+    } cases[] = {
+        {{RFixed(1), RFixed(1)}, 1, 65536, 65536},
+        {{RFixed(-1), RFixed(1)}, 1, -65536, 65536},
+        {{RFixed(2), RFixed(1)}, 2, 65536, 32768},
+        {{RFixed(3), RFixed(4)}, 5, 39321, 52428},
+    };
+    for (const auto& c : cases) {
+        RFixed length;
+        RFixedPoint unit;
+        c.vector.UnitVector(&length, &unit);
+        EXPECT_EQ(length.value, c.length);
+        EXPECT_EQ(unit.x.value, c.x);
+        EXPECT_EQ(unit.y.value, c.y);
+    }
+    RFixed length;
+    RFixedVector3 unit;
+    RFixedVector3(RFixed(1), RFixed(1), RFixed(1)).UnitVector(&length, &unit);
+    EXPECT_EQ(length.value, 1);
+    EXPECT_EQ(unit, RFixedVector3(RFixed(65536), RFixed(65536), RFixed(65536)));
 }
 
 TEST(Fixed, WindingAngles) {
@@ -279,9 +305,9 @@ TEST_F(FixedTextTest, ToFixed) {
     } cases[] = {{"-1,5", -0x18000}, {"  2.25", 0x24000}, {"12", 0xC0000}, {".5", 0x8000},
                  {"+3", 0x30000},    {"", 0},             {"0.00001", 1},  {"32767.99999", 0x7FFFFFFF}};
     for (const auto& c : cases) EXPECT_EQ(RString31(c.text).ToFixed().value, c.bits) << c.text;
-    EXPECT_EQ(RTryCatch([] { RString15("1a").ToFixed(); }), -7);
-    EXPECT_EQ(RTryCatch([] { RString15("40000").ToFixed(); }), 32000);
-    EXPECT_EQ(RTryCatch([] { RString63("99999999999999999999").ToFixed(); }), 32000);
+    EXPECT_EQ(RTryCatch([] { RString15("1a").ToFixed(); }), kErrTooLong);
+    EXPECT_EQ(RTryCatch([] { RString15("40000").ToFixed(); }), kErrFixedOverflow);
+    EXPECT_EQ(RTryCatch([] { RString63("99999999999999999999").ToFixed(); }), kErrFixedOverflow);
     EXPECT_EQ(RString63("1.000000000000000000000000001").ToFixed(), F(1));
 }
 

@@ -130,7 +130,7 @@ TEST(MemoryManager, LaterChunksReturnToTheSystemTheFirstStays) {
 }
 
 TEST(MemoryManager, DedicatedClassLimits) {
-    EXPECT_EQ(RTryCatch([] { MemCreateSizeClass(20000); }), -1);  // no block of that size fits a chunk
+    EXPECT_EQ(RTryCatch([] { MemCreateSizeClass(20000); }), kErrGeneral);  // no block of that size fits a chunk
     std::int16_t empty = MemCreateSizeClass(-5);
     EXPECT_EQ(MemClassBlockSize(empty), 0);
     void* block = MemAllocateFromClass(empty);
@@ -145,7 +145,7 @@ TEST(MemoryManagerDeathTest, MoreThan100ClassesRaisesMinus1) {
             std::int16_t error = RTryCatch([&] {
                 for (;;) last = MemCreateSizeClass(16);
             });
-            std::exit(error == -1 && last == kSizeClassCount - 1 ? 0 : 1);
+            std::exit(error == kErrGeneral && last == kSizeClassCount - 1 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
@@ -173,20 +173,20 @@ TEST(MemoryManager, BadPointersRaiseMinus2AndThePoolsStayUsable) {
     const RMemStatistics before = MemGetStatistics();
     void* block = MemAllocate(24);
     MemFree(block);
-    EXPECT_EQ(RTryCatch([&] { MemFree(block); }), -2);  // freed twice: its tag is 0xF3
-    EXPECT_EQ(RTryCatch([&] { MemReallocate(block, 10); }), -2);
+    EXPECT_EQ(RTryCatch([&] { MemFree(block); }), kErrBadBlock);  // freed twice: its tag is 0xF3
+    EXPECT_EQ(RTryCatch([&] { MemReallocate(block, 10); }), kErrBadBlock);
 
     void* large = MemAllocate(10000);
     MemFree(large);
-    EXPECT_EQ(RTryCatch([&] { MemFree(large); }), -2);
+    EXPECT_EQ(RTryCatch([&] { MemFree(large); }), kErrBadBlock);
 
     int onStack = 0;
     void* fromMalloc = std::malloc(64);
     void* live = MemAllocate(64);
     for (void* foreign : {static_cast<void*>(&onStack), fromMalloc, static_cast<void*>(static_cast<char*>(live) + 4),
                           static_cast<void*>(static_cast<char*>(live) + 16)}) {
-        EXPECT_EQ(RTryCatch([&] { MemFree(foreign); }), -2) << foreign;
-        EXPECT_EQ(RTryCatch([&] { MemReallocate(foreign, 8); }), -2) << foreign;
+        EXPECT_EQ(RTryCatch([&] { MemFree(foreign); }), kErrBadBlock) << foreign;
+        EXPECT_EQ(RTryCatch([&] { MemReallocate(foreign, 8); }), kErrBadBlock) << foreign;
     }
     std::free(fromMalloc);
     MemFree(live);
@@ -205,7 +205,7 @@ TEST(MemoryManager, CorruptFreeListRaisesMinus2AndEmptiesThatChunksList) {
     void* second = MemAllocateFromClass(sizeClass);
     MemFree(second);  // now the head of the chunk's free list
     OverwriteTag(second, 0x00);
-    EXPECT_EQ(RTryCatch([&] { MemAllocateFromClass(sizeClass); }), -2);
+    EXPECT_EQ(RTryCatch([&] { MemAllocateFromClass(sizeClass); }), kErrBadBlock);
     EXPECT_EQ(MemChunkCount(sizeClass), 1u);
     // The damaged chunk has no free list any more: the next block comes from a new chunk.
     void* next = MemAllocateFromClass(sizeClass);
@@ -250,7 +250,7 @@ TEST(MemoryManager, OperatorNewZeroFillsAndNeverReturnsNil) {
 
     ArmedFailures armed(0, 1);
     // Called directly: a compiler may leave out the allocation of a new-expression it can see through.
-    EXPECT_EQ(RTryCatch([] { ::operator delete[](::operator new[](20000)); }), -108);
+    EXPECT_EQ(RTryCatch([] { ::operator delete[](::operator new[](20000)); }), kErrNoMemory);
     WinTestFailGlobalAlloc(0, 1);
     void* none = ::operator new[](20000, std::nothrow);
     EXPECT_EQ(none, nullptr);
@@ -258,14 +258,14 @@ TEST(MemoryManager, OperatorNewZeroFillsAndNeverReturnsNil) {
 
 TEST(MemoryManager, ExhaustionRaisesMinus108) {
     ArmedFailures armed(0, 1);
-    EXPECT_EQ(RTryCatch([] { MemAllocate(8000); }), -108);
+    EXPECT_EQ(RTryCatch([] { MemAllocate(8000); }), kErrNoMemory);
     WinTestFailGlobalAlloc(0, 1);
-    EXPECT_EQ(RTryCatch([] { MemAllocateRaw(100); }), -108);
+    EXPECT_EQ(RTryCatch([] { MemAllocateRaw(100); }), kErrNoMemory);
     WinTestFailGlobalAlloc(0, 1);
     const std::int16_t sizeClass = MemCreateSizeClass(3000);  // its first chunk cannot be had
-    EXPECT_EQ(RTryCatch([&] { MemAllocateFromClass(sizeClass); }), -108);
+    EXPECT_EQ(RTryCatch([&] { MemAllocateFromClass(sizeClass); }), kErrNoMemory);
     EXPECT_EQ(MemChunkCount(sizeClass), 0u);
-    EXPECT_EQ(RTryCatch([] { MemAllocateZeroed(0x10000, 0x10001); }), -108);  // the product overflows
+    EXPECT_EQ(RTryCatch([] { MemAllocateZeroed(0x10000, 0x10001); }), kErrNoMemory);  // the product overflows
 }
 
 struct HandlerLog {
@@ -330,7 +330,7 @@ TEST(MemoryManager, LowMemoryHandlerRetryAndRefusal) {
     // 2 refuses: the block is given back and -108 raised.
     MemSetLowMemoryHandler(LoggingHandler, &log);
     log.answer = 2;
-    EXPECT_EQ(RTryCatch([] { MemAllocate(8000); }), -108);
+    EXPECT_EQ(RTryCatch([] { MemAllocate(8000); }), kErrNoMemory);
     EXPECT_EQ(log.blocks.size(), 1u);
     EXPECT_EQ(WinTestLiveGlobalBlocks(), liveBefore);
 }

@@ -21,7 +21,7 @@ public:
     void Read(RStream& stream) override {
         RObject::Read(stream);
         static_cast<RResourceDataStream&>(stream).ReadBigEndianShort(value);
-        if (value == 0xFFFF) RaiseError(-36, 0);
+        if (value == 0xFFFF) RaiseError(kErrIO, 0);
     }
     std::uint16_t value = 0;
 };
@@ -134,16 +134,16 @@ TEST_F(ObjectStream, DamagedReferencesFail) {
         Bytes bytes;
         std::int16_t error;
     } cases[] = {
-        {"a cut tag", {0}, -1},
-        {"a cut index", {0, 1, 0, 0}, -1},
-        {"a cut header", {0, 2, 0, 0, 0, 0, 0, 0}, -1},
-        {"a length past the end", [] { Bytes b; PutObject(b, 2, 0, "", {1}, 100); return b; }(), -1},
-        {"a length short of the name", [] { Bytes b; PutObject(b, 2, 0, "StreamBox", {}, -3); return b; }(), -1},
-        {"a name past the end", {0, 2, 0, 0, 0, 0, 0, 0, 0, 5, 9, 'a'}, -1},
-        {"fields past the end", [] { Bytes b; PutObject(b, 2, 0, "StreamBox", {1}); return b; }(), -1},
-        {"an unknown class", [] { Bytes b; PutObject(b, 2, 0, "NoSuchClass", {}); return b; }(), -30011},
-        {"an unknown signature", [] { Bytes b; PutObject(b, 3, FourCharCode("none"), "", {}); return b; }(), -30012},
-        {"a failing Read", [] { Bytes b; PutObject(b, 2, 0, "StreamBox", {0xFF, 0xFF}); return b; }(), -36},
+        {"a cut tag", {0}, kErrGeneral},
+        {"a cut index", {0, 1, 0, 0}, kErrGeneral},
+        {"a cut header", {0, 2, 0, 0, 0, 0, 0, 0}, kErrGeneral},
+        {"a length past the end", [] { Bytes b; PutObject(b, 2, 0, "", {1}, 100); return b; }(), kErrGeneral},
+        {"a length short of the name", [] { Bytes b; PutObject(b, 2, 0, "StreamBox", {}, -3); return b; }(), kErrGeneral},
+        {"a name past the end", {0, 2, 0, 0, 0, 0, 0, 0, 0, 5, 9, 'a'}, kErrGeneral},
+        {"fields past the end", [] { Bytes b; PutObject(b, 2, 0, "StreamBox", {1}); return b; }(), kErrGeneral},
+        {"an unknown class", [] { Bytes b; PutObject(b, 2, 0, "NoSuchClass", {}); return b; }(), kErrUnknownClass},
+        {"an unknown signature", [] { Bytes b; PutObject(b, 3, FourCharCode("none"), "", {}); return b; }(), kErrUnknownSignature},
+        {"a failing Read", [] { Bytes b; PutObject(b, 2, 0, "StreamBox", {0xFF, 0xFF}); return b; }(), kErrIO},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -66,15 +66,15 @@ TEST(ClassRegistry, CreatesByNameInAnyCaseFirstRegisteredFirst) {
 }
 
 TEST(ClassRegistry, CreationErrors) {
-    EXPECT_EQ(RTryCatch([] { NewObjectOfClass("TestNothing"); }), -30011);
+    EXPECT_EQ(RTryCatch([] { NewObjectOfClass("TestNothing"); }), kErrUnknownClass);
     EXPECT_STREQ(gFailedClassName.CStr(), "TestNothing");
     const std::string longName(80, 'x');
-    EXPECT_EQ(RTryCatch([&] { NewObjectOfClass(longName.c_str()); }), -30011);
+    EXPECT_EQ(RTryCatch([&] { NewObjectOfClass(longName.c_str()); }), kErrUnknownClass);
     EXPECT_EQ(std::string(gFailedClassName.CStr()), longName.substr(0, 63));
 
-    EXPECT_EQ(RTryCatch([] { NewObjectByClassName("TestNilFactory"); }), -5);
-    EXPECT_EQ(RTryCatch([] { NewObjectBySignature(FourCharCode("none")); }), -30012);
-    EXPECT_EQ(RTryCatch([] { RegisterClassSignature("", FourCharCode("empt")); }), -32768);
+    EXPECT_EQ(RTryCatch([] { NewObjectByClassName("TestNilFactory"); }), kErrNilPointer);
+    EXPECT_EQ(RTryCatch([] { NewObjectBySignature(FourCharCode("none")); }), kErrUnknownSignature);
+    EXPECT_EQ(RTryCatch([] { RegisterClassSignature("", FourCharCode("empt")); }), kErrEmptyClassName);
 }
 
 TEST(ClassRegistry, CreatesBySignature) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ public:
         const std::int64_t bits = depth >= 24 ? std::int64_t{width} * layout_.pixelStride * 8 : std::int64_t{width} * depth;
         rowBytes_ = static_cast<std::int32_t>((bits + 31) / 32 * 4);
         const std::int64_t bytes = std::int64_t{rowBytes_} * height;
-        if (bytes > (1 << 20)) RaiseError(-108, 0);
+        if (bytes > (1 << 20)) RaiseError(kErrNoMemory, 0);
         std::free(pixels_);
         pixels_ = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(bytes)));
         std::memset(pixels_, kFill, static_cast<std::size_t>(bytes));
@@ -146,6 +147,17 @@ struct Fixture {
     int depth;
     RImageComponentLayout layout;
 };
+
+// GoogleTest prints a parameter it has no printer for as its bytes, padding
+// included, which no one wrote: print the fields.
+void PrintTo(const Fixture& f, std::ostream* out) {
+    *out << f.name << " (depth " << f.depth << ", layout " << f.layout.red << " " << f.layout.green << " "
+         << f.layout.blue << " " << f.layout.pixelStride << ")";
+}
+
+TEST(PictWalkerFixtureTest, PrintsItsFieldsOnly) {
+    EXPECT_EQ(testing::PrintToString(Fixture{"direct32", 32, {2, 1, 0, 4}}), "direct32 (depth 32, layout 2 1 0 4)");
+}
 
 class PictWalkerFixture : public testing::TestWithParam<Fixture> {};
 
@@ -330,7 +342,7 @@ TEST(PictWalker, DeviceColourTablesIgnoreTheEntryValues) {
     ASSERT_EQ(WalkBytes(picture(0x8000), device), 0);
     EXPECT_EQ(device.Row(0)[0], 1);
     TestImage indexed;
-    EXPECT_EQ(WalkBytes(picture(0), indexed), -1);  // values above the table's size
+    EXPECT_EQ(WalkBytes(picture(0), indexed), kErrGeneral);  // values above the table's size
     EXPECT_EQ(indexed.allocations, 0);
 }
 
@@ -484,7 +496,7 @@ TEST(PictWalker, MalformedPicturesRaiseMinusOne) {
         const RMemStatistics before = MemGetStatistics();
         {
             TestImage image;
-            EXPECT_EQ(WalkBytes(c.make(), image), -1) << c.what;
+            EXPECT_EQ(WalkBytes(c.make(), image), kErrGeneral) << c.what;
             EXPECT_EQ(image.locks, 0) << c.what;
         }
         const RMemStatistics after = MemGetStatistics();
@@ -505,7 +517,7 @@ TEST(PictWalker, EveryCutOfAPictureRaisesMinusOne) {
         for (std::size_t n = 1; n < picture.size(); ++n) {
             std::vector<std::uint8_t> cut(picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(n));
             TestImage image;
-            EXPECT_EQ(WalkBytes(cut, image), -1) << n;
+            EXPECT_EQ(WalkBytes(cut, image), kErrGeneral) << n;
             EXPECT_EQ(image.locks, 0) << n;
         }
     }
@@ -515,7 +527,7 @@ TEST(PictWalker, StreamWalkNeedsATargetAndAlignsFromThePictureStart) {
     RPictWalker walker;
     std::vector<std::uint8_t> picture = IndexedPicture();
     RMemoryStream whole(picture.data(), static_cast<std::int32_t>(picture.size()), RStream::kModeRead);
-    EXPECT_EQ(RTryCatch([&] { walker.Walk(whole, nullptr); }), -1);
+    EXPECT_EQ(RTryCatch([&] { walker.Walk(whole, nullptr); }), kErrGeneral);
 
     // The same picture one byte into a stream: even positions count from its start.
     std::vector<std::uint8_t> shifted = {0xAA};

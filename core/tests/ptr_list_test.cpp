@@ -65,8 +65,8 @@ TEST(PtrList, PositionsAreOneBasedAndOutOfRangeIsIgnored) {
     list.InsertAt(3, Item(8));
     EXPECT_EQ(Contents(list), Contents(ListOf({0, 1, 8, 2, 3, 4})));
 
-    EXPECT_EQ(RTryCatch([&] { list.Set(7, Item(5)); }), -8);
-    EXPECT_EQ(RTryCatch([&] { list.Set(0, Item(5)); }), -8);
+    EXPECT_EQ(RTryCatch([&] { list.Set(7, Item(5)); }), kErrIndexRange);
+    EXPECT_EQ(RTryCatch([&] { list.Set(0, Item(5)); }), kErrIndexRange);
     list.Set(6, Item(5));
     EXPECT_EQ(list.Last(), Item(5));
 }
@@ -131,7 +131,7 @@ TEST(PtrList, FailedGrowthKeepsTheList) {
     for (int i = 0; i < 510; ++i) list.Append(Item(i % 32));
     void** storage = list.Items();
     WinTestFailGlobalAlloc(0, 1);
-    EXPECT_EQ(RTryCatch([&] { list.Append(Item(0)); }), -108);
+    EXPECT_EQ(RTryCatch([&] { list.Append(Item(0)); }), kErrNoMemory);
     WinTestClearGlobalAllocFailures();
     EXPECT_EQ(list.Count(), 510);
     EXPECT_EQ(list.Capacity(), 510);

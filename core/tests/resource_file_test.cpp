@@ -245,8 +245,8 @@ TEST_F(ResourceFileTest, ClosingForgetsTheFile) {
 TEST_F(ResourceFileTest, AMissingFileIsNil) {
     std::int16_t error = 0;
     EXPECT_EQ(OpenResourceFile((dir_ + "/none.DTA").c_str(), &error), nullptr);
-    EXPECT_EQ(error, -43);
-    EXPECT_EQ(RTryCatch([&] { RResourceFile file((dir_ + "/none.DTA").c_str()); }), -43);
+    EXPECT_EQ(error, kErrFileNotFound);
+    EXPECT_EQ(RTryCatch([&] { RResourceFile file((dir_ + "/none.DTA").c_str()); }), kErrFileNotFound);
 }
 
 // Twelve lists, so that fetching all of them rotates the cache of ten.
@@ -326,7 +326,7 @@ TEST_F(ResourceFileTest, DamagedMapsAreRefusedWhenOpened) {
         const std::string path = Write("bad.rsrc", file.map);
         std::int16_t error = 0;
         EXPECT_EQ(OpenResourceFile(path.c_str(), &error), nullptr);
-        EXPECT_EQ(error, -1);
+        EXPECT_EQ(error, kErrGeneral);
     }
 }
 
@@ -350,9 +350,9 @@ TEST_F(ResourceFileTest, ResourcesOutsideTheFileFailWhenFetched) {
         ASSERT_NE(opened, nullptr);
         EXPECT_EQ(opened->ResourceCount(kStrList), 1);
         RString255 text;
-        EXPECT_EQ(RTryCatch([&] { opened->FetchResource(kStrList, 4); }), -1);
-        EXPECT_EQ(RTryCatch([&] { opened->FetchResourceAt(kStrList, 1); }), -1);
-        EXPECT_EQ(RTryCatch([&] { opened->FetchListString(text, 4, 1); }), -1);
+        EXPECT_EQ(RTryCatch([&] { opened->FetchResource(kStrList, 4); }), kErrGeneral);
+        EXPECT_EQ(RTryCatch([&] { opened->FetchResourceAt(kStrList, 1); }), kErrGeneral);
+        EXPECT_EQ(RTryCatch([&] { opened->FetchListString(text, 4, 1); }), kErrGeneral);
     }
 }
 
@@ -365,8 +365,8 @@ TEST_F(ResourceFileTest, AListShorterThanItsCountFails) {
     RString255 text;
     ASSERT_TRUE(damaged.FetchListString(text, 1, 2));
     EXPECT_STREQ(text.CStr(), "cd");
-    EXPECT_EQ(RTryCatch([&] { damaged.FetchListString(text, 1, 3); }), -1);  // 9 bytes claimed, 1 there
-    EXPECT_EQ(RTryCatch([&] { damaged.FetchListString(text, 1, 4); }), -1);
+    EXPECT_EQ(RTryCatch([&] { damaged.FetchListString(text, 1, 3); }), kErrGeneral);  // 9 bytes claimed, 1 there
+    EXPECT_EQ(RTryCatch([&] { damaged.FetchListString(text, 1, 4); }), kErrGeneral);
 }
 
 // Every cut of a sound file either opens and fetches or fails with -1; none
@@ -385,7 +385,7 @@ TEST_F(ResourceFileTest, EveryTruncationFailsCleanly) {
                 for (std::int32_t i = 1; i <= file.ResourceCount(type); ++i) file.FetchResourceAt(type, i);
             file.FetchListString(text, 1, 3);
         });
-        ASSERT_EQ(error, -1) << n << " bytes";
+        ASSERT_EQ(error, kErrGeneral) << n << " bytes";
     }
     EXPECT_EQ(opened, 0);  // the map is at the end, so every cut damages it
     const RMemStatistics after = MemGetStatistics();
@@ -405,7 +405,7 @@ TEST_F(ResourceFileTest, ADamagedOverrideDoesNotHideTheDataFile) {
     restest::Set16(badMap.map, badMap.typeList, 0x0100);
     std::int16_t error = 0;
     EXPECT_EQ(OpenResourceFile(Write("k.OVR", badMap.map).c_str(), &error), nullptr);
-    EXPECT_EQ(error, -1);
+    EXPECT_EQ(error, kErrGeneral);
 
     // A sound map whose resource lies outside the file: the data file's copy is taken.
     OneList badData;
@@ -424,7 +424,7 @@ TEST_F(ResourceFileTest, ADamagedOverrideDoesNotHideTheDataFile) {
     EXPECT_STREQ(text.CStr(), "data");
     // Without a sound copy further down the chain the damage is reported.
     over->SetNextFile(nullptr);
-    EXPECT_EQ(RTryCatch([&] { FetchListString(text, 4, 1); }), -1);
+    EXPECT_EQ(RTryCatch([&] { FetchListString(text, 4, 1); }), kErrGeneral);
 }
 
 // ---- Readers of resource data -----------------------------------------------------------
@@ -444,20 +444,20 @@ TEST(ResourceDataStream, BigEndianReadersStopAtTheEnd) {
     EXPECT_EQ(static_cast<std::uint8_t>(c), 0x80);
     EXPECT_EQ(stream.Remaining(), 0);
     std::uint8_t byte = 0;
-    EXPECT_EQ(RTryCatch([&] { stream.ReadByte(byte); }), -1);
+    EXPECT_EQ(RTryCatch([&] { stream.ReadByte(byte); }), kErrGeneral);
 
     // A field that does not fit reads nothing.
     RResourceDataStream shortStream(bytes, 3);
-    EXPECT_EQ(RTryCatch([&] { shortStream.ReadBigEndianLong(u32); }), -1);
+    EXPECT_EQ(RTryCatch([&] { shortStream.ReadBigEndianLong(u32); }), kErrGeneral);
     EXPECT_EQ(shortStream.Tell(), 0);
-    EXPECT_EQ(RTryCatch([&] { shortStream.ReadBigEndianShort(u16).ReadBigEndianShort(u16); }), -1);
+    EXPECT_EQ(RTryCatch([&] { shortStream.ReadBigEndianShort(u16).ReadBigEndianShort(u16); }), kErrGeneral);
     EXPECT_EQ(u16, 0x1234u);
     const std::uint8_t cut[] = {5, 'a', 'b'};
     RResourceDataStream cutString(cut, sizeof(cut));
-    EXPECT_EQ(RTryCatch([&] { cutString.ReadLengthPrefixedString(text); }), -1);
+    EXPECT_EQ(RTryCatch([&] { cutString.ReadLengthPrefixedString(text); }), kErrGeneral);
     RResourceDataStream empty(nullptr, 0);
     EXPECT_EQ(empty.Remaining(), 0);
-    EXPECT_EQ(RTryCatch([&] { empty.ReadChar(c); }), -1);
+    EXPECT_EQ(RTryCatch([&] { empty.ReadChar(c); }), kErrGeneral);
 }
 
 TEST(ResourceDataStream, RectanglesAndPoints) {
@@ -480,7 +480,7 @@ TEST(ResourceDataStream, RectanglesAndPoints) {
     EXPECT_EQ(rect.bottom, INT32_MIN);
     EXPECT_EQ(rect.right, INT32_MAX);
     RResourceDataStream shortRect(bytes, 7);
-    EXPECT_EQ(RTryCatch([&] { shortRect.ReadRect16(r16); }), -1);
+    EXPECT_EQ(RTryCatch([&] { shortRect.ReadRect16(r16); }), kErrGeneral);
     EXPECT_EQ(shortRect.Tell(), 0);
 }
 

@@ -19,7 +19,7 @@ std::string Text(const RString& s) { return std::string(s.CStr(), static_cast<st
 using StringTest = LocaleTest;
 
 TEST_F(StringTest, FixedCapacityRaisesOnAssignmentAndCutsAppends) {
-    EXPECT_EQ(RTryCatch([] { RString15 s("0123456789abcdef"); }), -7);
+    EXPECT_EQ(RTryCatch([] { RString15 s("0123456789abcdef"); }), kErrTooLong);
     RString15 s("0123456789abcde");
     EXPECT_EQ(s.Length(), 15);
 
@@ -28,7 +28,7 @@ TEST_F(StringTest, FixedCapacityRaisesOnAssignmentAndCutsAppends) {
     EXPECT_EQ(Text(twelve), "0123456789abVWX");
 
     RString15 kept("kept");
-    EXPECT_EQ(RTryCatch([&] { kept = "a text of twenty bytes"; }), -7);
+    EXPECT_EQ(RTryCatch([&] { kept = "a text of twenty bytes"; }), kErrTooLong);
     EXPECT_EQ(Text(kept), "kept");
 
     RHeapString heap("x");
@@ -64,7 +64,7 @@ TEST_F(StringTest, DeleteAndInsertPositions) {
 
 TEST_F(StringTest, InsertNeverWritesPastAFixedBuffer) {
     RString15 s("0123456789abcd");
-    EXPECT_EQ(RTryCatch([&] { s.Insert(RString15("XY"), 3); }), -7);
+    EXPECT_EQ(RTryCatch([&] { s.Insert(RString15("XY"), 3); }), kErrTooLong);
     EXPECT_EQ(Text(s), "0123456789abcd");
 
     RHeapString big(std::string(1000, 'a').c_str());
@@ -88,7 +88,7 @@ TEST_F(StringTest, CopiesOut) {
     EXPECT_EQ(Text(back), "hello");
 
     RHeapString longer(std::string(256, 'x').c_str());
-    EXPECT_EQ(RTryCatch([&] { longer.CopyToLengthPrefixed(prefixed); }), -7);
+    EXPECT_EQ(RTryCatch([&] { longer.CopyToLengthPrefixed(prefixed); }), kErrTooLong);
     RHeapString exact(std::string(255, 'x').c_str());
     exact.CopyToLengthPrefixed(prefixed);
     EXPECT_EQ(prefixed[0], 255);
@@ -280,7 +280,7 @@ TEST_F(TranslationTest, TruncatedResourcesAreSafe) {
     EXPECT_NE(gCharTranslation->Expansion(0, 'k', &n), nullptr);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(gCharTranslation->Expansion(1, 'k', &n), nullptr);
-    EXPECT_EQ(RTryCatch([&] { LoadCharTranslation(data.data(), 511); }), -1);
+    EXPECT_EQ(RTryCatch([&] { LoadCharTranslation(data.data(), 511); }), kErrGeneral);
     EXPECT_NE(gCharTranslation, nullptr);  // the former table stays
 }
 

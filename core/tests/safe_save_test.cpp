@@ -56,10 +56,10 @@ TEST_F(SafeSave, FailedWriteKeepsTheOldFileAndRemovesTheNewOne) {
     std::int16_t error = RTryCatch([&] {
         SaveFileSafely(path_.c_str(), [&](const char* newFile) {
             std::ofstream(newFile, std::ios::binary) << "half";
-            RaiseError(-36, 0);
+            RaiseError(kErrIO, 0);
         });
     });
-    EXPECT_EQ(error, -36);
+    EXPECT_EQ(error, kErrIO);
     EXPECT_EQ(Contents(path_), "old");
     EXPECT_EQ(Contents(NewFile()), "<missing>");
 }
@@ -70,7 +70,7 @@ TEST_F(SafeSave, FailedRenameKeepsTheOldFile) {
         SaveFileSafely(path_.c_str(),
                        [&](const char* newFile) { std::ofstream(newFile, std::ios::binary) << "new"; });
     });
-    EXPECT_EQ(error, -36);
+    EXPECT_EQ(error, kErrIO);
     EXPECT_EQ(Contents(path_), "old");
     EXPECT_EQ(Contents(NewFile()), "<missing>");
 }
@@ -79,7 +79,7 @@ TEST_F(SafeSave, FirstSaveOfANewFile) {
     const std::string fresh = dir_ + "/fresh.txt";
     SaveFileSafely(fresh.c_str(), [&](const char* newFile) { std::ofstream(newFile, std::ios::binary) << "x"; });
     EXPECT_EQ(Contents(fresh), "x");
-    EXPECT_EQ(RTryCatch([] { SaveFileSafely("", [](const char*) {}); }), -1);
+    EXPECT_EQ(RTryCatch([] { SaveFileSafely("", [](const char*) {}); }), kErrGeneral);
 }
 
 }  // namespace

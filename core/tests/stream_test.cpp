@@ -34,11 +34,11 @@ TEST(Stream, BaseOperationsAreAbstract) {
     struct Bare : RStream {};
     Bare bare;
     char c;
-    EXPECT_EQ(RTryCatch([&] { bare.Tell(); }), -3);
-    EXPECT_EQ(RTryCatch([&] { bare.Seek(0, 0); }), -3);
-    EXPECT_EQ(RTryCatch([&] { bare.Read(&c, 1); }), -3);
-    EXPECT_EQ(RTryCatch([&] { bare.Unread('a'); }), -3);
-    EXPECT_EQ(RTryCatch([&] { bare.Write(&c, 1); }), -3);
+    EXPECT_EQ(RTryCatch([&] { bare.Tell(); }), kErrAbstractCall);
+    EXPECT_EQ(RTryCatch([&] { bare.Seek(0, 0); }), kErrAbstractCall);
+    EXPECT_EQ(RTryCatch([&] { bare.Read(&c, 1); }), kErrAbstractCall);
+    EXPECT_EQ(RTryCatch([&] { bare.Unread('a'); }), kErrAbstractCall);
+    EXPECT_EQ(RTryCatch([&] { bare.Write(&c, 1); }), kErrAbstractCall);
     EXPECT_EQ(bare.MakeMark(), nullptr);
 }
 
@@ -56,7 +56,7 @@ TEST(Stream, ReadLong) {
     }
     for (const char* bad : {"x", "", "- 1", "+"}) {
         RMemoryStream in(bad);
-        EXPECT_EQ(RTryCatch([&] { in.ReadLong(); }), 17001) << bad;
+        EXPECT_EQ(RTryCatch([&] { in.ReadLong(); }), kErrNoDigit) << bad;
         EXPECT_TRUE(in.HasError());
     }
     RMemoryStream u("  3000000000;");
@@ -81,7 +81,7 @@ TEST(Stream, ReadDouble) {
     EXPECT_TRUE(atEnd.AtEnd());
     for (const char* bad : {"e5", "1e", "1e+", "-x"}) {
         RMemoryStream in(bad);
-        EXPECT_EQ(RTryCatch([&] { in.ReadDouble(); }), 17001) << bad;
+        EXPECT_EQ(RTryCatch([&] { in.ReadDouble(); }), kErrNoDigit) << bad;
     }
 }
 
@@ -279,17 +279,17 @@ TEST(Stream, QuotedTextsRoundTripOverRandomBytes) {
 }
 
 TEST(MemoryStream, Constructors) {
-    EXPECT_EQ(RTryCatch([] { RMemoryStream s(static_cast<const char*>(nullptr)); }), -5);
-    EXPECT_EQ(RTryCatch([] { RMemoryStream s(nullptr, 4, 0); }), -1);
+    EXPECT_EQ(RTryCatch([] { RMemoryStream s(static_cast<const char*>(nullptr)); }), kErrNilPointer);
+    EXPECT_EQ(RTryCatch([] { RMemoryStream s(nullptr, 4, 0); }), kErrGeneral);
     char buffer[8] = "abc";
-    EXPECT_EQ(RTryCatch([&] { RMemoryStream s(buffer, 0, RStream::kModeWrite); }), 17004);
+    EXPECT_EQ(RTryCatch([&] { RMemoryStream s(buffer, 0, RStream::kModeWrite); }), kErrNotOpen);
     RMemoryStream byText(buffer, 0, RStream::kModeRead);
     EXPECT_EQ(byText.Size(), 3);
     RMemoryStream none(nullptr, 0, RStream::kModeRead);
     EXPECT_EQ(none.Size(), 0);
     RMemoryStream growable;
     EXPECT_TRUE(growable.AtEnd());
-    EXPECT_EQ(RTryCatch([&] { growable.Size(); }), 17004);  // mode 0
+    EXPECT_EQ(RTryCatch([&] { growable.Size(); }), kErrNotOpen);  // mode 0
 }
 
 TEST(MemoryStream, Seek) {
@@ -306,7 +306,7 @@ TEST(MemoryStream, Seek) {
         s.Seek(4, 0);
         const std::int16_t error = RTryCatch([&] { s.Seek(c.offset, c.whence); });
         if (c.position < 0) {
-            EXPECT_EQ(error, 17002) << c.offset << "/" << c.whence;
+            EXPECT_EQ(error, kErrSeekRange) << c.offset << "/" << c.whence;
             continue;
         }
         EXPECT_EQ(error, 0);
@@ -328,12 +328,12 @@ TEST(MemoryStream, ReadsAreCutAtTheEnd) {
 TEST(MemoryStream, UnreadNeverWritesIntoACallersText) {
     const char text[] = "abc";
     RMemoryStream s(text);
-    EXPECT_EQ(RTryCatch([&] { s.Unread('x'); }), 17002);
+    EXPECT_EQ(RTryCatch([&] { s.Unread('x'); }), kErrSeekRange);
     s.ReadChar();
     s.Unread('Z');
     EXPECT_STREQ(text, "abc");
     EXPECT_EQ(Rest(s), "Zbc");
-    EXPECT_EQ(RTryCatch([&] { s.Write("q", 1); }), 17004);  // a constant text is never written
+    EXPECT_EQ(RTryCatch([&] { s.Write("q", 1); }), kErrNotOpen);  // a constant text is never written
 
     char buffer[4] = {'1', '2', '3', '4'};
     RMemoryStream b(buffer, 4, RStream::kModeRead | RStream::kModeWrite);
@@ -343,12 +343,17 @@ TEST(MemoryStream, UnreadNeverWritesIntoACallersText) {
     b.Unread('X');
     EXPECT_EQ(std::string(buffer, 4), "1234");
     EXPECT_EQ(Rest(b), "X234");
-    b.Seek(0, 0);
+    b.Seek(1, 0);
+    b.Unread('Y');
     b.Write("W", 1);  // a write replaces the byte kept aside
     b.Seek(0, 0);
     EXPECT_EQ(Rest(b), "W234");
+    b.Seek(1, 0);
+    b.Unread('Y');
+    b.Seek(0, 0);  // a seek drops it
+    EXPECT_EQ(Rest(b), "W234");
     b.Seek(3, 0);
-    EXPECT_EQ(RTryCatch([&] { b.Write("ab", 2); }), 17002);
+    EXPECT_EQ(RTryCatch([&] { b.Write("ab", 2); }), kErrSeekRange);
 
     RMemoryStream owned;
     owned.WriteCString("xy");
@@ -365,10 +370,10 @@ TEST(MemoryStream, GrowsAndDetaches) {
     EXPECT_EQ(s.Tell(), 15000);
     char* data = s.DetachBuffer();
     EXPECT_EQ(std::string(data, 15000), std::string(15000, 'k'));
-    EXPECT_EQ(RTryCatch([&] { s.Seek(0, 0); }), 17004);
-    EXPECT_EQ(RTryCatch([&] { s.Write("a", 1); }), 17004);
+    EXPECT_EQ(RTryCatch([&] { s.Seek(0, 0); }), kErrNotOpen);
+    EXPECT_EQ(RTryCatch([&] { s.Write("a", 1); }), kErrNotOpen);
     char c;
-    EXPECT_EQ(RTryCatch([&] { s.Read(&c, 1); }), 17004);
+    EXPECT_EQ(RTryCatch([&] { s.Read(&c, 1); }), kErrNotOpen);
     MemFree(data);
     EXPECT_EQ(MemGetStatistics().largeBlocksInUse, before.largeBlocksInUse);
 }

@@ -14,6 +14,7 @@
 #include "core/four_char_code.h"
 #include "core/memory_stream.h"
 #include "core/ptr_list.h"
+#include "core/tests/support/tagged_testing.h"
 
 namespace {
 
@@ -35,15 +36,7 @@ struct Input {
     RMemoryStream stream;
 };
 
-class Tagged : public testing::Test {
-protected:
-    void SetUp() override { gTaggedLevel = 0; }
-    void TearDown() override {
-        EXPECT_EQ(gTaggedLevel, 0);
-        EXPECT_EQ(gTaggedSkipUnrecognised, 1);
-        EXPECT_EQ(gTaggedUnrecognisedSeen, 0);
-    }
-};
+using Tagged = TaggedTextTest;
 
 // A record with an integer and a string field and, optionally, a nested record.
 struct Sample : RTaggedRecord {
@@ -126,12 +119,12 @@ TEST_F(Tagged, AFailureInsideARecordRestoresTheReaderFlags) {
     struct Failing : RTaggedRecord {
         void ReadField(RFourCharCode, RStream&) override {
             EXPECT_EQ(gTaggedSkipUnrecognised, 1);
-            RaiseError(-8, 0);
+            RaiseError(kErrIndexRange, 0);
         }
     } failing;
     gTaggedSkipUnrecognised = 0;
     Input in("{ KEY 1 }");
-    EXPECT_EQ(RTryCatch([&] { failing.Read(in.stream); }), -8);
+    EXPECT_EQ(RTryCatch([&] { failing.Read(in.stream); }), kErrIndexRange);
     EXPECT_EQ(gTaggedSkipUnrecognised, 0);
     gTaggedSkipUnrecognised = 1;
 }
@@ -205,7 +198,7 @@ TEST_F(Tagged, FixedValuesWithExponents) {
         std::int32_t bits = 0;
         const std::int16_t error = RTryCatch([&] { bits = ReadFixedValue(in.stream).value; });
         if (std::string(c.text) == "12345678901234567") {
-            EXPECT_EQ(error, 32000);  // fifteen digits kept are still too many
+            EXPECT_EQ(error, kErrFixedOverflow);  // fifteen digits kept are still too many
             continue;
         }
         EXPECT_EQ(error, 0) << c.text;
@@ -258,7 +251,7 @@ TEST_F(Tagged, BlobsCutShortFailWithoutOverflow) {
     for (const char* text : {"$0000FFFF abc", "$FFFFFFFE x", "$0012"}) {
         Input in(text);
         char token[kTaggedTokenSize];
-        EXPECT_EQ(RTryCatch([&] { ReadTaggedToken(in.stream, token, false); }), -39) << text;
+        EXPECT_EQ(RTryCatch([&] { ReadTaggedToken(in.stream, token, false); }), kErrEndOfData) << text;
     }
 }
 
@@ -268,13 +261,13 @@ TEST_F(Tagged, MissingBracesAndCommasAndTheEnd) {
         void (*read)(RStream&);
         std::int16_t error;
     } cases[] = {
-        {"KEY 1", [](RStream& s) { ReadTaggedBlockStart(s); }, -36},
-        {"\"{\"", [](RStream& s) { ReadTaggedBlockStart(s); }, -36},  // a quoted brace is a string
-        {"1 2", [](RStream& s) { std::int32_t v[2]; ReadTaggedList(s, 2, v); }, -36},
-        {"1.5 2", [](RStream& s) { ReadFixedPointValue(s); }, -36},
-        {"   ", [](RStream& s) { ReadTag(s); }, -1},
-        {"{ KEY 1", [](RStream& s) { SkipTaggedBlock(s); }, -1},
-        {"{ NUM 1", [](RStream& s) { Sample().Read(s); }, -1},
+        {"KEY 1", [](RStream& s) { ReadTaggedBlockStart(s); }, kErrIO},
+        {"\"{\"", [](RStream& s) { ReadTaggedBlockStart(s); }, kErrIO},  // a quoted brace is a string
+        {"1 2", [](RStream& s) { std::int32_t v[2]; ReadTaggedList(s, 2, v); }, kErrIO},
+        {"1.5 2", [](RStream& s) { ReadFixedPointValue(s); }, kErrIO},
+        {"   ", [](RStream& s) { ReadTag(s); }, kErrGeneral},
+        {"{ KEY 1", [](RStream& s) { SkipTaggedBlock(s); }, kErrGeneral},
+        {"{ NUM 1", [](RStream& s) { Sample().Read(s); }, kErrGeneral},
     };
     for (const Case& c : cases) {
         Input in(c.text);

@@ -182,9 +182,9 @@ TEST_F(Threads, RunNextChoosesTheNextTurn) {
     Application()->YieldNow();  // b first, then by turns until 20 ticks have passed
     EXPECT_EQ(log, "babababababababababab");
     gThreadManager->Suspend(a);
-    EXPECT_EQ(RTryCatch([&] { gThreadManager->RunNext(a); }), -1);  // not ready
-    EXPECT_EQ(RTryCatch([&] { gThreadManager->Suspend(Application()); }), -1);
-    EXPECT_EQ(RTryCatch([&] { gThreadManager->Kill(Application(), 0); }), -1);
+    EXPECT_EQ(RTryCatch([&] { gThreadManager->RunNext(a); }), kErrGeneral);  // not ready
+    EXPECT_EQ(RTryCatch([&] { gThreadManager->Suspend(Application()); }), kErrGeneral);
+    EXPECT_EQ(RTryCatch([&] { gThreadManager->Kill(Application(), 0); }), kErrGeneral);
     KillThreadById(a->Id(), 0);
     KillThreadById(b->Id(), 0);
     EXPECT_FALSE(gThreadManager->HasReadyThreads());
@@ -221,7 +221,7 @@ void YieldUntilKilled(std::int32_t, void* data) {
     Current()->YieldNow();
     Current()->YieldIfDue(0);
     EXPECT_EQ(probe->turns, turns);
-    RaiseError(kThreadKilledError, probe->message);  // not reported
+    RaiseError(kErrThreadKilled, probe->message);  // not reported
 }
 
 TEST_F(Threads, KillingASuspendedThreadRunsItToItsEnd) {
@@ -249,7 +249,7 @@ TEST_F(Threads, KillingASuspendedThreadRunsItToItsEnd) {
     KillThreadById(id, 0x00820003);
     EXPECT_FALSE(ThreadIdExists(id));
     EXPECT_EQ(probe.turns, turns);  // resumed inside its yield, which raised at once
-    EXPECT_EQ(probe.error, kThreadKilledError);
+    EXPECT_EQ(probe.error, kErrThreadKilled);
     EXPECT_EQ(probe.message, 0x00820003);
     EXPECT_EQ(probe.unwound, 1);
     EXPECT_EQ(cleared, 1);
@@ -291,7 +291,7 @@ TEST_F(Threads, ThreadSuspendsItselfAndDeleteKillsWhatIsLeft) {
     DeleteThreadManager();
     EXPECT_EQ(turns, 1);
     EXPECT_EQ(probe.unwound, 1);
-    EXPECT_EQ(probe.error, kThreadKilledError);
+    EXPECT_EQ(probe.error, kErrThreadKilled);
 }
 
 void KillsItself(std::int32_t id, void* data) {
@@ -302,7 +302,7 @@ TEST_F(Threads, ThreadKillingItselfUnwindsAtOnce) {
     std::int16_t error = 0;
     RWorkerThread* thread = AddWorker("suicide", KillsItself, &error);
     RunUntilGone(thread->Id());
-    EXPECT_EQ(error, kThreadKilledError);
+    EXPECT_EQ(error, kErrThreadKilled);
 }
 
 void NoYield(std::int32_t, void* data) {
@@ -335,7 +335,7 @@ std::vector<std::pair<std::int16_t, std::int32_t>>* gPosted = nullptr;
 
 void RaisesMinus36(std::int32_t, void*) {
     Current()->YieldNow();
-    RaiseError(-36, 0x00830001);
+    RaiseError(kErrIO, 0x00830001);
 }
 
 void Cancels(std::int32_t, void*) {
@@ -371,7 +371,7 @@ TEST_F(Threads, DefaultPostReportsThroughTheFailureReport) {
     std::int16_t error = 0;
     std::int32_t message = 0;
     seam::DefaultLastReportedFailure(&error, &message);
-    EXPECT_EQ(error, -36);
+    EXPECT_EQ(error, kErrIO);
     EXPECT_EQ(message, 0x00830001);
 }
 
@@ -498,9 +498,9 @@ TEST_F(Threads, OwnedStacksHaveAGuardPageAndTheMinimumSize) {
     EXPECT_EQ(Protection(thread->StackBase()).substr(0, 3), "---");
     delete thread;
 
-    EXPECT_EQ(RTryCatch([] { RWorkerThread given("given", gCallerStack, 8192, nullptr, nullptr); }), -6);
+    EXPECT_EQ(RTryCatch([] { RWorkerThread given("given", gCallerStack, 8192, nullptr, nullptr); }), kErrStackTooSmall);
     EXPECT_EQ(RTryCatch([] { RWorkerThread huge("huge", nullptr, std::size_t{1} << 40, nullptr, nullptr); }),
-              -108);
+              kErrNoMemory);
 
     std::string name(100, 'x');
     RWorkerThread named(name.c_str(), nullptr, 0, nullptr, nullptr);
@@ -513,10 +513,10 @@ TEST_F(Threads, CallerStacksRunAndCannotBeShared) {
     EXPECT_FALSE(thread->OwnsStack());
     gThreadManager->AddThread(thread);
     auto* twin = new RWorkerThread("twin", gCallerStack, sizeof(gCallerStack), Touches, &result);
-    EXPECT_EQ(RTryCatch([&] { gThreadManager->AddThread(twin); }), -1);
+    EXPECT_EQ(RTryCatch([&] { gThreadManager->AddThread(twin); }), kErrGeneral);
     delete twin;
     auto* here = new RWorkerThread("here", nullptr, 0, Touches, &result);
-    EXPECT_EQ(RTryCatch([&] { gThreadManager->AddThread(here); }), -1);
+    EXPECT_EQ(RTryCatch([&] { gThreadManager->AddThread(here); }), kErrGeneral);
     delete here;
     RunUntilGone(thread->Id());
     EXPECT_EQ(result, 2);
@@ -620,7 +620,7 @@ void StressLevel(StressRecord& record, std::mt19937& random, int depth) {
         [&](RFailureFrame& frame) {
             EXPECT_EQ(gFailureChain, outer);
             Current()->YieldNow();  // handlers run outside the catch and may yield
-            if (frame.error == kThreadKilledError || random() % 2) RaiseError(frame.error, frame.message);
+            if (frame.error == kErrThreadKilled || random() % 2) RaiseError(frame.error, frame.message);
         });
     EXPECT_EQ(gFailureChain, outer);
 }
@@ -632,12 +632,12 @@ void StressEntry(std::int32_t, void* data) {
         for (int round = 0; round < 4; ++round)
             StressLevel(*record, random, 0);
     });
-    if (error == kThreadKilledError) {
+    if (error == kErrThreadKilled) {
         record->killed = true;
         RaiseError(error, 0);
     }
     record->finished = true;
-    RaiseError(-36, record->id);  // reported by view threads only
+    RaiseError(kErrIO, record->id);  // reported by view threads only
 }
 
 TEST_F(Threads, StressManyThreadsWithFailures) {
@@ -645,7 +645,7 @@ TEST_F(Threads, StressManyThreadsWithFailures) {
     sReports = 0;
     RSeamOverride<seam::PostThreadFailureCommandFn> post(seam::PostThreadFailureCommand,
                                                          [](std::int16_t error, std::int32_t) {
-                                                             EXPECT_EQ(error, -36);
+                                                             EXPECT_EQ(error, kErrIO);
                                                              ++sReports;
                                                          });
     constexpr int kThreads = 40;

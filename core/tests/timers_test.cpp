@@ -55,7 +55,7 @@ bool Record(RTimer*, void* data) {
         probe->toDelete = nullptr;
         if (probe->createOne) probe->created = new RTimer(0, Record, probe);
     }
-    if (probe->raise) RaiseError(-36, 0);
+    if (probe->raise) RaiseError(kErrIO, 0);
     return probe->stopAt == 0 || static_cast<int>(probe->calls.size()) < probe->stopAt;
 }
 
@@ -136,7 +136,7 @@ TEST_F(Timers, RaisingCallbackDoesNotStopTheOthers) {
     auto* raising = new RTimer(1, Record, &raiser);
     auto* quiet = new RTimer(1, Record, &other);
     SetTick(102);
-    EXPECT_EQ(RTryCatch([] { RunDueTimers(); }), -36);
+    EXPECT_EQ(RTryCatch([] { RunDueTimers(); }), kErrIO);
     EXPECT_TRUE(other.calls.empty());
     EXPECT_EQ(gEarliestDue, 101u);
     delete raising;

@@ -85,7 +85,7 @@ std::uint32_t ColorModel::GammaCorrected(std::uint32_t color) const {
 }
 
 void ColorModel::Calibrate(const std::uint32_t corners[8], std::uint32_t blackInk, double gamma) {
-    if (!(gamma > 0) || !std::isfinite(gamma)) RaiseError(-1, 0);
+    if (!(gamma > 0) || !std::isfinite(gamma)) RaiseError(kErrGeneral, 0);
     std::uint8_t gammaTable[256];
     std::uint8_t linearTable[256];
     for (int i = 0; i < 256; ++i) {
@@ -104,7 +104,7 @@ void ColorModel::Calibrate(const std::uint32_t corners[8], std::uint32_t blackIn
     for (int i = 0; i < 8; ++i) linearCorners[i] = linear(corners[i]);
     // Without a white-to-black axis there is no lightness (its range would be
     // 0 / 0): keep the old calibration.
-    if (linearCorners[0] == linearCorners[7]) RaiseError(-1, 0);
+    if (linearCorners[0] == linearCorners[7]) RaiseError(kErrGeneral, 0);
 
     std::copy(gammaTable, gammaTable + 256, gammaTable_);
     std::copy(linearTable, linearTable + 256, linearTable_);

@@ -6,10 +6,10 @@
 #include <memory>
 #include <new>
 
+#include "core/error_codes.h"
 #include "core/rstring.h"
 #include "core/failure_frames.h"
-#include "core/file_stream.h"
-#include "core/safe_save.h"
+#include "core/library_file.h"
 #include "core/stream.h"
 #include "drawing/color/color_model.h"
 
@@ -185,6 +185,9 @@ void NamedColorList::ReadAll(RStream& stream) {
             KeepRest(stream, start);
             return;
         }
+        // A list that cannot grow for want of memory failed to keep what was
+        // read; a full one stops at the entry, which is kept with the rest.
+        if (count_ == capacity_ && capacity_ < kMostEntries && !Grow()) RaiseError(kErrNoMemory, 0);
         if (Add(entry.flag, std::move(entry.name), entry.value) < 0) {
             KeepRest(stream, start);
             return;
@@ -207,6 +210,7 @@ void NamedColorList::Clear() {
     capacity_ = 0;
     unread_.clear();
     unread_.shrink_to_fit();
+    fileReadFailure_ = 0;
     if (this == gNamedColors) {
         delete gColorModel;
         gColorModel = nullptr;
@@ -215,25 +219,20 @@ void NamedColorList::Clear() {
 
 // ---- The file --------------------------------------------------------------------------
 
-bool OpenSpotColorFile(const char* path, std::uint32_t mode, const std::function<void(RStream&)>& body) {
-    // A file that cannot be opened is no failure here: the list then starts
-    // empty, and a save reports it through its caller.
-    std::unique_ptr<RFileStream> stream;
-    if (RTryCatch([&] { stream.reset(new RFileStream(path, mode, kSpotColorFileBuffer)); }) != 0) return false;
-    body(*stream);
-    // Closing explicitly lets a failed last write raise instead of being logged.
-    if (mode & RStream::kModeWrite) stream->Close();
-    return true;
+std::int16_t OpenSpotColorFile(const char* path, std::uint32_t mode, const std::function<void(RStream&)>& body) {
+    return RunOnLibraryFile(path, mode, kSpotColorFileBuffer, body);
 }
 
 void LoadSpotColorFile(NamedColorList& list, const char* path, SpotColorFileAccess open) {
-    open(path, RStream::kModeRead, [&](RStream& stream) { list.ReadAll(stream); });
+    list.fileReadFailure_ = ReadLibraryFile(path, [&] {
+        open(path, RStream::kModeRead, [&](RStream& stream) { list.ReadAll(stream); });
+    });
 }
 
 void SaveSpotColorFile(const NamedColorList& list, const char* path, SpotColorFileAccess open) {
-    SaveFileSafely(path, [&](const char* newFile) {
-        if (!open(newFile, RStream::kModeWrite, [&](RStream& stream) { list.WriteAll(stream); }))
-            RaiseError(-36, 0);
+    SaveLibraryFile(path, list.FileReadFailure(), [&](const char* newFile) {
+        if (open(newFile, RStream::kModeWrite, [&](RStream& stream) { list.WriteAll(stream); }) != 0)
+            RaiseError(kErrIO, 0);
     });
 }
 

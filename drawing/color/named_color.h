@@ -17,8 +17,10 @@
 //     ...
 //     FinishNamedColors("spotclr.dat");  // saved safely, then both freed
 //
-// A file read up to a bad entry keeps the text from that entry on (the entries
-// it could not read) and writes it back after the entries when saved.
+// The file follows the rule of library files (core/library_file.h): a file
+// read up to a bad entry keeps the text from that entry on (the entries it
+// could not read) and writes it back after the entries when saved; a file
+// that is there but could not be read is not saved over.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,10 @@
 #include "drawing/color/paint_color.h"
 
 class RStream;
+
+// How the spot colour file is opened (OpenSpotColorFile below; tests pass their own).
+using SpotColorFileAccess = std::int16_t (*)(const char* path, std::uint32_t mode,
+                                             const std::function<void(RStream&)>& body);
 
 struct NamedColorEntry {
     static constexpr std::int32_t kLongestReadName = 39;
@@ -91,10 +97,13 @@ public:
     void WriteAll(RStream& stream) const;
     // The text kept from a read that stopped at a bad entry (may be empty).
     const std::vector<char>& UnreadText() const { return unread_; }
+    // The failure that kept LoadSpotColorFile from reading the file (0: read,
+    // or not there); while it is set, SaveSpotColorFile raises it.
+    std::int16_t FileReadFailure() const { return fileReadFailure_; }
 
-    // Frees every name, the entries and the kept text; count and capacity
-    // become 0. Clearing the program's list (gNamedColors) also frees the
-    // colour model: the two live and die together.
+    // Frees every name, the entries and the kept text and forgets a read
+    // failure; count and capacity become 0. Clearing the program's list
+    // (gNamedColors) also frees the colour model: the two live and die together.
     void Clear();
 
 private:
@@ -105,6 +114,9 @@ private:
     std::int32_t count_ = 0;
     std::int32_t capacity_ = 0;
     std::vector<char> unread_;
+    std::int16_t fileReadFailure_ = 0;
+
+    friend void LoadSpotColorFile(NamedColorList& list, const char* path, SpotColorFileAccess open);
 };
 
 // The program's list; nil before StartNamedColors and after FinishNamedColors.
@@ -117,17 +129,18 @@ inline constexpr std::int32_t kSpotColorFileBuffer = 32512;
 
 // Opens the file at path with mode RStream::kModeRead or kModeWrite (a
 // buffered file stream of kSpotColorFileBuffer bytes), runs body on it and
-// closes it; a written file is flushed and closed explicitly, so that a failed
-// flush raises. Answers false, without running body, when the file cannot be
-// opened.
-using SpotColorFileAccess = bool (*)(const char* path, std::uint32_t mode, const std::function<void(RStream&)>& body);
-bool OpenSpotColorFile(const char* path, std::uint32_t mode, const std::function<void(RStream&)>& body);
+// closes it (RunOnLibraryFile): -43, without running body, for a file to read
+// that is not there, else 0; every other failure raises.
+std::int16_t OpenSpotColorFile(const char* path, std::uint32_t mode, const std::function<void(RStream&)>& body);
 
-// Reads the file into the list; a file that cannot be opened leaves it alone.
+// Reads the file into the list; a file that is not there leaves it alone. Any
+// other failure is reported and kept (FileReadFailure); the list keeps what
+// was read.
 void LoadSpotColorFile(NamedColorList& list, const char* path, SpotColorFileAccess open = OpenSpotColorFile);
 // Writes the list to a new file beside path and renames it over the old one
-// (SaveFileSafely); raises -36 when the new file cannot be opened and, like
-// any failed write, leaves the old file as it was.
+// (SaveFileSafely); raises the list's read failure when its file could not be
+// read, and the failure of opening the new file (-43 when it cannot be made);
+// like any failed write, both leave the old file as it was.
 void SaveSpotColorFile(const NamedColorList& list, const char* path, SpotColorFileAccess open = OpenSpotColorFile);
 
 // Makes gColorModel (default calibration) and gNamedColors, then reads the

@@ -57,7 +57,7 @@ class StoreDefinitionResolver final : public DefinitionResolver {
     GradDef* ReadGradient(RStream& stream) override {
         auto gradient = std::make_unique<GradDef>();
         // A damaged inline gradient leaves the stream out of step with the object.
-        if (!gradient->Read(stream)) RaiseError(-1, 0);
+        if (!gradient->Read(stream)) RaiseError(kErrGeneral, 0);
         return KeepAnonymousGradient(std::move(gradient));
     }
     GradDef* FindGradient(const char* name) override {
@@ -87,7 +87,7 @@ void ReadGradientEntry(RStream& stream, DocumentId document) {
     auto gradient = std::make_unique<GradDef>();
     if (!gradient->Read(stream) || stream.HasError()) {
         AlertMsg("error");
-        RaiseError(-1, 0);
+        RaiseError(kErrGeneral, 0);
     }
     gradient->owner = document;
     // A second definition of the name for the document is dropped; the
@@ -100,11 +100,11 @@ void ReadStrokeEntry(RStream& stream, DocumentId document) {
     header.ReadHeader(stream);
     if (comptype::WithoutStrokedBit(header.typeCode) != comptype::kStrokeDef) {
         AlertMsg("error");
-        RaiseError(-1, 0);
+        RaiseError(kErrGeneral, 0);
     }
     auto definition = std::make_unique<StrkDefComp>(header);
     definition->Read(stream);
-    if (stream.HasError()) RaiseError(-36, 0);
+    if (stream.HasError()) RaiseError(kErrIO, 0);
     NamedDef* stored = gStrokeStore->FindName(definition->GetName(), document);
     StrkDefComp* same = AsStrokeDefinition(stored);
     if (same && same->owner == document && same->SameDefinition(*definition)) return;
@@ -201,7 +201,7 @@ RStream& ReadDefinitionLibrary(RStream& stream, std::int32_t, DocumentId documen
             // "Pat" entries too, until pattern definitions can be read: the
             // body cannot be skipped, so the read fails rather than misread.
             AlertMsg("error");
-            RaiseError(-1, 0);
+            RaiseError(kErrGeneral, 0);
         }
         c = stream.SkipBlanks();
     }

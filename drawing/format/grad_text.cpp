@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/rstring.h"
 #include "core/stream.h"
@@ -32,13 +33,14 @@ bool ReadGradientName(RStream& stream, std::unique_ptr<char[]>& name) {
         if (ch == '}') break;
         // A NUL would cut the name short at the next save, and a line end
         // would keep the objects from naming the gradient in their headers.
-        if (ch == '\0' || ch == '\r' || ch == '\n' || length == GradDef::kMaxNameLength) RaiseError(-1, 0);
+        if (ch == '\0' || ch == '\r' || ch == '\n' || length == GradDef::kMaxNameLength) RaiseError(kErrGeneral, 0);
         buffer[length++] = ch;
     }
     buffer[length] = '\0';
     bool ok = true;
     name = CopyCText(buffer, ok);
-    return ok;
+    if (!ok) RaiseError(kErrNoMemory, 0);  // a name that cannot be kept is a failed read, not a bad entry
+    return true;
 }
 
 }  // namespace
@@ -110,13 +112,15 @@ bool GradDef::Read(RStream& stream) {
         }
         complete = true;
     });
-    (void)error;  // a stream failure or a failed allocation leaves no stops
+    // Bad text or a stream failure leaves no stops; memory running out is no
+    // fault of the text and goes on to the caller, which would otherwise take
+    // the entry for a damaged one.
+    if (error == kErrNoMemory) RaiseError(error, 0);
     if (!complete || stream.HasError()) return false;
 
     const auto n = static_cast<std::int32_t>(colors.size());
-    std::unique_ptr<PaintColor[]> colorArray(new (std::nothrow) PaintColor[colors.size()]);
-    std::unique_ptr<GradientStop[]> positionArray(new (std::nothrow) GradientStop[positions.size()]);
-    if (!colorArray || !positionArray) return false;
+    std::unique_ptr<PaintColor[]> colorArray(new PaintColor[colors.size()]);
+    std::unique_ptr<GradientStop[]> positionArray(new GradientStop[positions.size()]);
     for (std::int32_t i = 0; i < n; ++i) {
         colorArray[i] = colors[static_cast<std::size_t>(i)];
         positionArray[i] = positions[static_cast<std::size_t>(i)];

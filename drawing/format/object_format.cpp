@@ -92,7 +92,7 @@ GraphComp* Settle(GraphComp* c) {
         std::unique_ptr<PathComp> path = c->CvtPathComp();
         const std::uint16_t id = c->id;
         delete c;
-        if (!path) RaiseError(-108, 0);
+        if (!path) RaiseError(kErrNoMemory, 0);
         path->id = id;
         return path.release();
     }
@@ -199,12 +199,12 @@ RStream& ReadComp(RStream& stream, GraphComp** head, bool select) {
                 if (!current) {
                     AlertMsg("Unknown type `%s' at file pos:%ld", LastHeaderTypeWord(),
                              static_cast<long>(stream.Tell()));
-                    RaiseError(-1, 0);
+                    RaiseError(kErrGeneral, 0);
                 }
                 current->Read(stream);
                 if (stream.HasError()) {
                     AlertMsg("Read failed for %s", LastHeaderTypeWord());
-                    RaiseError(-36, 0);
+                    RaiseError(kErrIO, 0);
                 }
                 GraphComp* settled = Settle(current);
                 current = nullptr;
@@ -223,7 +223,7 @@ RStream& ReadComp(RStream& stream, GraphComp** head, bool select) {
                 }
                 c = stream.SkipBlanks();
             }
-            if (c != '.') RaiseError(stream.AtEnd() ? -39 : -1, 0);
+            if (c != '.') RaiseError(stream.AtEnd() ? kErrEndOfData : kErrGeneral, 0);
             *slot = nullptr;
             gStrokeStore->missingStrokeReported = false;
         },
@@ -314,7 +314,7 @@ RStream& ReadDependencies(RStream& stream, GraphComp** head) {
             if (masterNumber < 0 || stream.HasError()) return stream;
             stream.SkipBlanks();
         } else if (after != '!') {
-            RaiseError(-1, 0);
+            RaiseError(kErrGeneral, 0);
         }
     }
 }

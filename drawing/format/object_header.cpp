@@ -122,7 +122,7 @@ GradDef* ReadGradientPaint(RStream& stream) {
         ReadBracedName(stream, name);
         return name && gDefinitionResolver ? gDefinitionResolver->FindGradient(name.get()) : nullptr;
     }
-    if (!gDefinitionResolver) RaiseError(-1, 0);  // an inline gradient cannot be skipped
+    if (!gDefinitionResolver) RaiseError(kErrGeneral, 0);  // an inline gradient cannot be skipped
     return gDefinitionResolver->ReadGradient(stream);
 }
 
@@ -380,7 +380,7 @@ void ReadBracedName(RStream& stream, std::unique_ptr<char[]>& out) {
         if (ch == '}') break;
         // A NUL would end the name in memory and the rest would be lost on
         // the next save; longer names than the limit cannot be kept either.
-        if (ch == '\0' || n >= kMaxBracedName) RaiseError(-1, 0);
+        if (ch == '\0' || n >= kMaxBracedName) RaiseError(kErrGeneral, 0);
         buffer[n++] = ch;
     }
     auto name = std::make_unique<char[]>(static_cast<std::size_t>(n) + 1);
@@ -576,7 +576,7 @@ void ReadDashLine(RStream& stream, GraphAttr& attr) {
     DashArray entries;
     entries.fill(-1.0f);
     for (std::size_t i = 0;; ++i) {
-        if (i >= entries.size()) RaiseError(-1, 0);  // more entries than a dash holds
+        if (i >= entries.size()) RaiseError(kErrGeneral, 0);  // more entries than a dash holds
         entries[i] = static_cast<float>(stream.ReadDouble());
         const char sep = stream.SkipBlanks();
         if (sep != ',') break;
@@ -727,7 +727,7 @@ RStream& GraphAttr::ReadHeader(RStream& stream) {
     const char c1 = stream.SkipBlanks();
     const char c2 = stream.SkipBlanks();
     stream.Unread(c2);
-    if (stream.AtEnd() && c1 == 0) RaiseError(-39, 0);
+    if (stream.AtEnd() && c1 == 0) RaiseError(kErrEndOfData, 0);
     if (c1 == '%' && c2 == 'T') {
         stream.SkipBlanks();
         stream.ReadWord(gLastTypeWord, sizeof(gLastTypeWord));
@@ -760,7 +760,7 @@ RStream& GraphAttr::ReadHeader(RStream& stream) {
         if (*digits) {
             std::uint32_t number = 0;
             for (const char* d = digits; *d; ++d) {
-                if (*d < '0' || *d > '9') RaiseError(17001, 0);
+                if (*d < '0' || *d > '9') RaiseError(kErrNoDigit, 0);
                 number = number * 10u + static_cast<std::uint32_t>(*d - '0');
             }
             objectNumber = static_cast<std::uint16_t>(number);

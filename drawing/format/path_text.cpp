@@ -142,7 +142,7 @@ bool ReadPolys(RStream& stream, std::int32_t segments, NodeText& text) {
     if (segments >= 2) {
         if (stream.SkipBlanks() != '[') return false;
         for (std::int32_t s = 0; s < segments; ++s) {
-            if (stream.HasError() || stream.AtEnd()) RaiseError(-1, 0);
+            if (stream.HasError() || stream.AtEnd()) RaiseError(kErrGeneral, 0);
             text.counts.push_back(stream.ReadLong());
             stream.SkipBlanks();
         }
@@ -150,9 +150,9 @@ bool ReadPolys(RStream& stream, std::int32_t segments, NodeText& text) {
     char word[kSectionWordSize] = {};
     stream.ReadWord(word, sizeof(word));
     const std::int32_t n = stream.ReadLong();
-    if (n < 0 || n > kMaxNodes) RaiseError(-1, 0);
+    if (n < 0 || n > kMaxNodes) RaiseError(kErrGeneral, 0);
     for (std::int32_t i = 0; i < n; ++i) {
-        if (stream.AtEnd() || stream.HasError()) RaiseError(-1, 0);
+        if (stream.AtEnd() || stream.HasError()) RaiseError(kErrGeneral, 0);
         PathPoint p;
         p.x = static_cast<float>(stream.ReadDouble());
         p.y = static_cast<float>(stream.ReadDouble());
@@ -168,17 +168,17 @@ bool ReadPolys(RStream& stream, std::int32_t segments, NodeText& text) {
 void ReadOldSegments(RStream& stream, std::int32_t segments, NodeText& text) {
     char word[kSectionWordSize] = {};
     for (std::int32_t s = 0; s < segments; ++s) {
-        if (stream.AtEnd() || stream.HasError()) RaiseError(-1, 0);
+        if (stream.AtEnd() || stream.HasError()) RaiseError(kErrGeneral, 0);
         stream.ReadWord(word, sizeof(word));
         const std::int32_t kind = stream.ReadLong();
         stream.SkipBlanks();
         const bool closed = stream.ReadLong() != 0;
         stream.SkipBlanks();
         const std::int32_t n = stream.ReadLong();
-        if (n < 0 || n >= kMaxNodes - static_cast<std::int32_t>(text.points.size())) RaiseError(-1, 0);
+        if (n < 0 || n >= kMaxNodes - static_cast<std::int32_t>(text.points.size())) RaiseError(kErrGeneral, 0);
         const std::size_t start = text.points.size();
         for (std::int32_t i = 0; i < n; ++i) {
-            if (stream.AtEnd() || stream.HasError()) RaiseError(-1, 0);
+            if (stream.AtEnd() || stream.HasError()) RaiseError(kErrGeneral, 0);
             PathPoint p;
             stream.SkipBlanks();
             p.x = static_cast<float>(stream.ReadDouble());
@@ -235,7 +235,7 @@ void ReadAnchorLists(RStream& stream, PathLines& lines) {
             lists[static_cast<std::size_t>(i)].Read(stream);
             if (stream.HasError()) {
                 AlertMsg("failed on read Anchor[%d]/%d", i, n);
-                RaiseError(0, 0);
+                RaiseError(kErrSilent, 0);
             }
         }
         if (lines.oldForm && n > 0) lists[static_cast<std::size_t>(n - 1)] = lists[0].Copy();
@@ -291,7 +291,7 @@ void ReadWidthProfile(RStream& stream, PathLines& lines) {
         w.factor = static_cast<float>(stream.ReadDouble());
         pairs.push_back(w);
     }
-    lines.path.SetWidthProfile(count, pairs.data());
+    lines.path.SetWidthProfileAsRead(count, pairs.data());  // kept in the file's order
 }
 
 // The rest of an old mapping section, up to the next list mark ("+" or ".").
@@ -464,12 +464,12 @@ RStream& PathComp::Read(RStream& stream) {
     }
     const std::int32_t n = static_cast<std::int32_t>(text.points.size());
     GeomArray<PathPoint> nodes = GeomArray<PathPoint>::Make(static_cast<std::size_t>(CapacityFor(n)));
-    if (!nodes) RaiseError(-108, 0);
+    if (!nodes) RaiseError(kErrNoMemory, 0);
     if (n > 0) std::memcpy(static_cast<void*>(nodes.Data()), text.points.data(), sizeof(PathPoint) * static_cast<std::size_t>(n));
     GeomArray<std::int32_t> countArray;
     if (segments >= 2) {
         countArray = GeomArray<std::int32_t>::Make(text.counts.size());
-        if (!countArray) RaiseError(-108, 0);
+        if (!countArray) RaiseError(kErrNoMemory, 0);
         std::memcpy(countArray.Data(), text.counts.data(), sizeof(std::int32_t) * text.counts.size());
     }
     // Counts that do not add up to the nodes fail here (-1).

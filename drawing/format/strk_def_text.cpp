@@ -3,6 +3,9 @@
 // the hash flag and the example art.
 #include <cstring>
 
+#include "core/error_codes.h"
+#include "core/failure_frames.h"
+#include "core/rstring.h"
 #include "core/stream.h"
 #include "drawing/format/object_header.h"
 #include "drawing/model/group_comp.h"
@@ -90,7 +93,12 @@ RStream& StrkDefComp::Read(RStream& stream) {
     } else {
         char word[kStrokeNameWordLimit + 1] = {};
         stream.ReadWord(word, sizeof(word));
-        if (std::strcmp(word, "%V2") != 0 && std::strcmp(word, "$") != 0) SetName(word);
+        if (std::strcmp(word, "%V2") != 0 && std::strcmp(word, "$") != 0) {
+            bool ok = true;
+            name_ = CopyCText(word, ok);
+            // A name that cannot be kept fails the read: written back, the box would lose it.
+            if (!ok) RaiseError(kErrNoMemory, 0);
+        }
     }
 
     mode = stream.ReadLong();

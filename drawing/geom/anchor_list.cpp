@@ -11,7 +11,7 @@ namespace {
 template <class T>
 GeomArray<T> MakeOrRaise(std::size_t n) {
     GeomArray<T> array = GeomArray<T>::Make(n);
-    if (!array) RaiseError(-108, 0);
+    if (!array) RaiseError(kErrNoMemory, 0);
     return array;
 }
 
@@ -19,7 +19,7 @@ template <class T>
 GeomArray<T> CloneOrRaise(const GeomArray<T>& source) {
     if (!source) return GeomArray<T>();
     GeomArray<T> copy = source.Clone();
-    if (!copy) RaiseError(-108, 0);
+    if (!copy) RaiseError(kErrNoMemory, 0);
     return copy;
 }
 

@@ -49,15 +49,10 @@ struct FitState {
 };
 FitState gFit;
 
-[[noreturn]] void FitFailure() {
-    AlertMsg("Failure occur!!!");
-    RaiseError(0, 0);
-}
-
 template <class T>
 GeomArray<T> FitArray(std::size_t n) {
     GeomArray<T> a = GeomArray<T>::Make(n);
-    if (!a) FitFailure();
+    if (!a) FailureOccurred();
     return a;
 }
 
@@ -66,7 +61,7 @@ void AppendFittedSegment(const FloatPoint* s) {
     const std::int32_t adding = 4 - from;
     if (gFit.count + adding > gFit.capacity) {
         const std::int32_t capacity = gFit.capacity + 32;
-        if (!gFit.output.Resize(static_cast<std::size_t>(capacity))) FitFailure();
+        if (!gFit.output.Resize(static_cast<std::size_t>(capacity))) FailureOccurred();
         gFit.capacity = capacity;
     }
     for (int i = from; i < 4; ++i) gFit.output[static_cast<std::size_t>(gFit.count++)] = s[i];

@@ -202,8 +202,8 @@ std::uint32_t TransformStore::AllocateSlot(Pool<Record>& pool) {
             }
         }
     }
-    if (static_cast<std::uint32_t>(pool.pageCount) >= pageLimit_) RaiseError(-1, 0);
-    if (!AddPage(pool)) RaiseError(-108, 0);
+    if (static_cast<std::uint32_t>(pool.pageCount) >= pageLimit_) RaiseError(kErrGeneral, 0);
+    if (!AddPage(pool)) RaiseError(kErrNoMemory, 0);
     return static_cast<std::uint32_t>(pool.pageCount - 1) * 8u;
 }
 
@@ -297,13 +297,13 @@ TransformHandleValue TransformStore::SetTranslation(TransformHandleValue h, floa
 
 TranslationRecord* TransformStore::LookupTranslation(TransformHandleValue h) {
     TranslationRecord* record = IsTranslationHandle(h) ? Find(translations_, h & ~kTranslationHandleBit) : nullptr;
-    if (!record) RaiseError(-1, 0);
+    if (!record) RaiseError(kErrGeneral, 0);
     return record;
 }
 
 TransformMatrix* TransformStore::LookupMatrix(TransformHandleValue h) {
     TransformMatrix* record = IsTranslationHandle(h) ? nullptr : Find(matrices_, h);
-    if (!record) RaiseError(-1, 0);
+    if (!record) RaiseError(kErrGeneral, 0);
     return record;
 }
 

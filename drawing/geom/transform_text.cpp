@@ -8,16 +8,6 @@
 
 #include "drawing/seams.h"
 
-namespace {
-
-// Text that is not a transform fails silently; a malformed end also alerts.
-[[noreturn]] void TransformTextFailure(bool alert) {
-    if (alert) AlertMsg("Failure occur!!!");
-    RaiseError(0, 0);
-}
-
-}  // namespace
-
 void TransformHandle::Write(RStream& sink) const {
     FractionDigitsScope digits(sink, 10);
     auto row = [&sink](float a, float b, float c) {
@@ -51,7 +41,7 @@ void TransformHandle::Read(RStream& source) {
     constexpr std::uint32_t kErrorFlag = 2;
     Release();
     char c = source.SkipBlanks();
-    if (source.Flags() != 0 || c != '[') TransformTextFailure(false);
+    if (source.Flags() != 0 || c != '[') RaiseError(kErrSilent, 0);  // not a transform: silently
     c = source.SkipBlanks();
     if (c != ']' || (source.Flags() & kEndFlag) != 0) {
         double a = 0, b = 0;
@@ -84,7 +74,7 @@ void TransformHandle::Read(RStream& source) {
             Replace(gTransformStore.NewMatrix(f(tx), f(ty), f(a), f(b), f(m21), f(m22), f(p1), f(p2), f(w)));
         }
     }
-    if ((source.Flags() & kErrorFlag) != 0 || c != ']') TransformTextFailure(true);
+    if ((source.Flags() & kErrorFlag) != 0 || c != ']') FailureOccurred();  // a malformed end
 }
 
 std::size_t FormatTransformText(const TransformHandle& transform, char* buffer, std::size_t capacity) {

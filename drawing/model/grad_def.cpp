@@ -1,5 +1,7 @@
 #include "drawing/model/grad_def.h"
 
+#include "core/failure_frames.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -190,26 +192,35 @@ void GradDef::FillDisplayTables() {
     const int depth = gPortStack.depth;
     PushBitmapPort(kRampSize, 8, 1);
     const bool pushed = gPortStack.depth == depth + 1;
-    xBmp* bitmap = pushed ? gCurrentPort.bmp : nullptr;
-    for (std::int32_t k = 0; k < 256; ++k) {
-        const std::uint32_t c = ramp_ ? ramp_[4 * k].ToColorRef(nullptr) : PaintColor::kNoDeviceColor;
-        if (pushed) {
-            PushNewBrush(c, 0, 0);
-            xRectangle(gCurrentPort.deviceContext, 4 * k, 0, 4 * k + 4, 8);
-            PopBrush();
-        }
-        const std::uint32_t r = c & 0xFF;
-        const std::uint32_t g = (c >> 8) & 0xFF;
-        const std::uint32_t b = (c >> 16) & 0xFF;
-        const std::uint32_t c16 = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-        table.colors16[k] = c16 | (c16 << 16);
-        table.colors24[k] = (r << 16) | (g << 8) | b;
-    }
-    if (bitmap && bitmap->HasPixels()) {
-        for (std::int32_t y = 0; y < 8; ++y)
-            std::memcpy(table.pixels + y * kRampSize, bitmap->PixelAddress(0, y), kRampSize);
-    } else {
-        std::memset(table.pixels, 0, sizeof table.pixels);
-    }
+    // A failure while drawing (a brush that cannot be made) takes the port
+    // off again: left on the stack it would fill it for every later push.
+    RGuarded(
+        [&] {
+            xBmp* bitmap = pushed ? gCurrentPort.bmp : nullptr;
+            for (std::int32_t k = 0; k < 256; ++k) {
+                const std::uint32_t c = ramp_ ? ramp_[4 * k].ToColorRef(nullptr) : PaintColor::kNoDeviceColor;
+                if (pushed) {
+                    PushNewBrush(c, 0, 0);
+                    xRectangle(gCurrentPort.deviceContext, 4 * k, 0, 4 * k + 4, 8);
+                    PopBrush();
+                }
+                const std::uint32_t r = c & 0xFF;
+                const std::uint32_t g = (c >> 8) & 0xFF;
+                const std::uint32_t b = (c >> 16) & 0xFF;
+                const std::uint32_t c16 = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+                table.colors16[k] = c16 | (c16 << 16);
+                table.colors24[k] = (r << 16) | (g << 8) | b;
+            }
+            if (bitmap && bitmap->HasPixels()) {
+                for (std::int32_t y = 0; y < 8; ++y)
+                    std::memcpy(table.pixels + y * kRampSize, bitmap->PixelAddress(0, y), kRampSize);
+            } else {
+                std::memset(table.pixels, 0, sizeof table.pixels);
+            }
+        },
+        [&](RFailureFrame& frame) {
+            if (pushed) destroyport();
+            RaiseError(frame.error, frame.message);
+        });
     if (pushed) destroyport();
 }

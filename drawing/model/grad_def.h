@@ -65,7 +65,8 @@ public:
 
     void Write(RStream& stream) const;
     // Never raises for bad or short data (count 0 then); raises -1 for a name
-    // longer than kMaxNameLength, which the gradient could not keep. Answers
+    // longer than kMaxNameLength, which the gradient could not keep, and -108
+    // when memory runs out (the text may be sound: no damaged entry). Answers
     // whether the text was a whole gradient (the "?" form of one without
     // usable stops included), so that readers of lists can tell a damaged
     // entry from a gradient.

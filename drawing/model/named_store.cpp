@@ -5,10 +5,11 @@
 #include <cstring>
 #include <new>
 
-#include "core/rstring.h"
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/file_stream.h"
-#include "core/safe_save.h"
+#include "core/library_file.h"
+#include "core/rstring.h"
 #include "drawing/geom/device_range.h"
 #include "drawing/model/grad_def.h"
 #include "drawing/model/graph_comp.h"
@@ -240,12 +241,16 @@ void NamedStore::WriteLibrary(RStream& stream) { Write(stream, 0); }
 
 void NamedStore::Load() {
     if (!HasLibraryFormat() || !fileName_ || fileName_[0] == '\0') return;
-    RGuarded(
-        [&] {
-            RFileStream stream(fileName_.get(), RStream::kModeRead | RStream::kModeNoCreate, kFileStreamBufferSize);
-            unreadTail_.clear();
-            pendingEntry_ = -1;
-            RGuarded([&] { Read(stream, 0); }, [&](RFailureFrame&) {});
+    loaded_ = true;
+    unreadTail_.clear();
+    pendingEntry_ = -1;
+    fileReadFailure_ = ReadLibraryFile(fileName_.get(), [&] {
+        RunOnLibraryFile(fileName_.get(), RStream::kModeRead, kFileStreamBufferSize, [&](RStream& stream) {
+            // A bad entry stops the reader; running out of memory is a failure of the read.
+            RGuarded([&] { Read(stream, 0); },
+                     [&](RFailureFrame& frame) {
+                         if (frame.error == kErrNoMemory) RaiseError(frame.error, frame.message);
+                     });
             if (pendingEntry_ < 0) return;
             // Keep the text from the unreadable entry on, so that a save writes it back.
             stream.Seek(pendingEntry_, 0);
@@ -256,18 +261,18 @@ void NamedStore::Load() {
                 if (n > 0) unreadTail_.append(buffer, static_cast<std::size_t>(n));
                 if (n <= 0 || stream.AtEnd()) break;
             }
-            pendingEntry_ = -1;
-        },
-        [&](RFailureFrame&) { pendingEntry_ = -1; });
+        });
+    });
+    pendingEntry_ = -1;
 }
 
 void NamedStore::SaveOrRaise() {
-    if (!HasLibraryFormat() || !fileName_ || fileName_[0] == '\0') return;
-    SaveFileSafely(fileName_.get(), [&](const char* newFile) {
-        RFileStream stream(newFile, RStream::kModeWrite, kFileStreamBufferSize);
-        WriteLibrary(stream);
-        if (stream.HasError()) RaiseError(-36, 0);
-        stream.Close();
+    if (!HasLibraryFormat() || !fileName_ || fileName_[0] == '\0' || !loaded_) return;
+    SaveLibraryFile(fileName_.get(), fileReadFailure_, [&](const char* newFile) {
+        RunOnLibraryFile(newFile, RStream::kModeWrite, kFileStreamBufferSize, [&](RStream& stream) {
+            WriteLibrary(stream);
+            if (stream.HasError()) RaiseError(kErrIO, 0);
+        });
     });
 }
 
@@ -341,7 +346,11 @@ RStream& ReadGradientStore(GradientStore& store, RStream& stream, DocumentId doc
         if (!(found && document != 0 && found->owner == 0)) store.Add(std::unique_ptr<NamedDef>(std::move(gradient)));
         store.pendingEntry_ = -1;
     }
-    if (store.Count() == 0 && !stream.HasError()) store.Add(std::unique_ptr<NamedDef>(MakeWhiteToBlack()));
+    // Only a library read to its end that held nothing gets the default: one
+    // that stopped at an entry keeps that entry's text, and its file never held
+    // the default.
+    if (store.Count() == 0 && !stream.HasError() && store.pendingEntry_ < 0)
+        store.Add(std::unique_ptr<NamedDef>(MakeWhiteToBlack()));
     return stream;
 }
 
@@ -357,11 +366,16 @@ StrokeStore::~StrokeStore() { Clear(); }
 ReleaseStorelessGradientsFn gReleaseStorelessGradients = nullptr;
 
 void StartDefinitionStores(const char* gradientFile, const char* patternFile) {
+    // The new stores are made before the old ones go, so that a failure leaves
+    // the globals as they were; each old store saves itself before its file is
+    // read again (a store that never loaded saves nothing).
+    std::unique_ptr<GradientStore> gradients(new GradientStore(gradientFile));
+    std::unique_ptr<PatternStore> patterns(new PatternStore(patternFile));
     delete gGradientStore;
-    gGradientStore = new GradientStore(gradientFile);
+    gGradientStore = gradients.release();
     gGradientStore->Load();
     delete gPatternStore;
-    gPatternStore = new PatternStore(patternFile);
+    gPatternStore = patterns.release();
     gPatternStore->Load();
 }
 

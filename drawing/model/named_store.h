@@ -107,10 +107,15 @@ public:
     // Deletes every item.
     void FreeItems();
 
-    // Reads the library file (Read(stream, 0)); failures leave what was read.
+    // Reads the library file (Read(stream, 0)) by the rule of library files
+    // (core/library_file.h): a bad entry stops the reading and the text from it
+    // on is kept; any other failure (a file call, memory) is reported and kept
+    // (FileReadFailure), the store keeping what was read. No file: nothing.
     void Load();
     // Writes the library file through SaveFileSafely; raises on failure (the
-    // old file stays). Stores without a library format write nothing.
+    // old file stays), and raises the read failure instead of writing when
+    // the file could not be read. Stores without a library format, and stores
+    // that never loaded their file, write nothing.
     void SaveOrRaise();
     // As SaveOrRaise, a failure logged and swallowed.
     void Save();
@@ -121,6 +126,8 @@ public:
     // The text of the library file from its first entry that could not be
     // read on (empty when it was read to its end); written back on save.
     const std::string& UnreadTail() const { return unreadTail_; }
+    // The failure that kept Load from reading the file (0: read, or not there).
+    std::int16_t FileReadFailure() const { return fileReadFailure_; }
 
 protected:
     // Whether the store has a library text form (Load and Save do nothing without).
@@ -137,6 +144,8 @@ protected:
 
 private:
     std::unique_ptr<char[]> fileName_;
+    bool loaded_ = false;
+    std::int16_t fileReadFailure_ = 0;
     DocumentId filter_ = 0;
     std::vector<NamedDef*> items_;
     std::int32_t cursor_ = 0;

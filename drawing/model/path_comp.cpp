@@ -22,7 +22,7 @@ constexpr std::int32_t kMaxNodes = 0x3FFFFFDF;  // capacities stay below 2^30
 template <class T>
 GeomArray<T> MakeOrRaise(std::size_t n) {
     GeomArray<T> a = GeomArray<T>::Make(n);
-    if (!a) RaiseError(-108, 0);
+    if (!a) RaiseError(kErrNoMemory, 0);
     return a;
 }
 
@@ -33,15 +33,15 @@ bool IsAnchorType(std::uint8_t t) {
 // Counts of untrusted origin: each between 0 and what is left, adding up to
 // the node count.
 void CheckSegmentCounts(std::int32_t segments, const std::int32_t* counts, std::int32_t nodeCount) {
-    if (nodeCount < 0 || nodeCount > kMaxNodes) RaiseError(-1, 0);
+    if (nodeCount < 0 || nodeCount > kMaxNodes) RaiseError(kErrGeneral, 0);
     if (segments <= 1) return;
-    if (!counts) RaiseError(-1, 0);
+    if (!counts) RaiseError(kErrGeneral, 0);
     std::int64_t sum = 0;
     for (std::int32_t s = 0; s < segments; ++s) {
-        if (counts[s] < 0 || counts[s] > nodeCount - sum) RaiseError(-1, 0);
+        if (counts[s] < 0 || counts[s] > nodeCount - sum) RaiseError(kErrGeneral, 0);
         sum += counts[s];
     }
-    if (sum != nodeCount) RaiseError(-1, 0);
+    if (sum != nodeCount) RaiseError(kErrGeneral, 0);
 }
 
 bool Differs(float a, float b) { return !IsFuzzyZero(static_cast<double>(a) - b, gFuzzy5e12); }
@@ -71,7 +71,7 @@ bool PointTypeMayFollow(std::uint8_t type, std::uint8_t previous, std::uint8_t f
 }
 
 std::int32_t PathComp::CapacityFor(std::int32_t n) {
-    if (n < 0 || n > kMaxNodes) RaiseError(-1, 0);
+    if (n < 0 || n > kMaxNodes) RaiseError(kErrGeneral, 0);
     return (n / 32 + 1) * 32;
 }
 
@@ -116,11 +116,11 @@ PathComp::PathComp(const PathComp& other) : GraphComp(other) {
     if (other.segmentCount_ >= 1) {
         if (other.segmentCount_ > 1) {
             segmentCounts_ = other.segmentCounts_.Clone();
-            if (!segmentCounts_) RaiseError(-108, 0);
+            if (!segmentCounts_) RaiseError(kErrNoMemory, 0);
         }
         if (!other.gradient_.Empty()) {
             gradient_ = other.gradient_.Clone();
-            if (!gradient_) RaiseError(-108, 0);
+            if (!gradient_) RaiseError(kErrNoMemory, 0);
         }
         nodes_ = MakeOrRaise<PathPoint>(other.nodes_.Size());
         for (std::int32_t i = 0; i < other.nodeCount_; ++i) {
@@ -138,7 +138,7 @@ PathComp::PathComp(const PathComp& other) : GraphComp(other) {
     if (other.repeat_) repeat_ = std::make_unique<PathRepeat>(*other.repeat_);
     if (other.widthCount_ >= 2 && other.width_) {
         width_ = other.width_.Clone();
-        if (!width_) RaiseError(-108, 0);
+        if (!width_) RaiseError(kErrNoMemory, 0);
         widthCount_ = other.widthCount_;
     }
     if (other.overrides_) overrides_ = other.overrides_->Clone();
@@ -472,14 +472,18 @@ void PathComp::SetRepeatRecord(const PathRepeat* record) {
     *repeat_ = *record;
 }
 
-void PathComp::SetWidthProfile(std::int32_t count, const WidthPair* pairs) {
+void PathComp::SetWidthProfileAsRead(std::int32_t count, const WidthPair* pairs) {
     width_.Clear();
     widthCount_ = 0;
     if (count < 2 || !pairs) return;
     width_ = MakeOrRaise<WidthPair>(static_cast<std::size_t>(count));
     std::copy(pairs, pairs + count, width_.begin());
-    std::stable_sort(width_.begin(), width_.end(), [](const WidthPair& a, const WidthPair& b) { return a.t < b.t; });
     widthCount_ = count;
+}
+
+void PathComp::SetWidthProfile(std::int32_t count, const WidthPair* pairs) {
+    SetWidthProfileAsRead(count, pairs);
+    std::stable_sort(width_.begin(), width_.end(), [](const WidthPair& a, const WidthPair& b) { return a.t < b.t; });
 }
 
 void PathComp::SetPolylineCache(GeomArray<PathPoint> points, std::int32_t count,
@@ -497,8 +501,8 @@ void PathComp::DropPolylineCache() {
 
 void PathComp::SetNodeData(std::int32_t segments, GeomArray<std::int32_t> counts, std::int32_t n,
                            GeomArray<PathPoint> nodes) {
-    if (segments < 0 || n < 0 || static_cast<std::size_t>(n) > nodes.Size()) RaiseError(-1, 0);
-    if (segments > 1 && counts.Size() < static_cast<std::size_t>(segments)) RaiseError(-1, 0);
+    if (segments < 0 || n < 0 || static_cast<std::size_t>(n) > nodes.Size()) RaiseError(kErrGeneral, 0);
+    if (segments > 1 && counts.Size() < static_cast<std::size_t>(segments)) RaiseError(kErrGeneral, 0);
     CheckSegmentCounts(segments, counts.Data(), n);
     if (segments < 1) {
         MakeEmpty();
@@ -635,7 +639,7 @@ int PathComp::ConvertToBeziers() {
     for (std::int32_t i = 0; i < nodeCount_; ++i)
         if (nodes_[static_cast<std::size_t>(i)].Type() == pointtype::kClosing) ++segments;
     if (segments < 1 || nodes_[static_cast<std::size_t>(nodeCount_ - 1)].Type() != pointtype::kClosing)
-        RaiseError(-1, 0);
+        RaiseError(kErrGeneral, 0);
     GeomArray<std::int32_t> counts;
     if (segments > 1) counts = MakeOrRaise<std::int32_t>(static_cast<std::size_t>(segments));
     std::int32_t first = 0, s = 0;

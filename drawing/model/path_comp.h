@@ -143,7 +143,10 @@ public:
     void SetRepeat(float first, float second, float third, std::uint16_t flags);
     void SetRepeatRecord(const PathRepeat* record);
     const PathRepeat* Repeat() const { return repeat_.get(); }
+    // Sorts the pairs by position (a stable sort).
     void SetWidthProfile(std::int32_t count, const WidthPair* pairs);
+    // Keeps the pairs in the given order, as a file holds them.
+    void SetWidthProfileAsRead(std::int32_t count, const WidthPair* pairs);
     std::int32_t WidthCount() const { return widthCount_; }
     const WidthPair* WidthProfile() const { return widthCount_ >= 2 ? width_.Data() : nullptr; }
     PaintList* ColourOverrides() const { return overrides_.get(); }

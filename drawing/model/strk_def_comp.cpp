@@ -75,7 +75,7 @@ std::unique_ptr<NamedDef> StrkDefComp::Clone() const {
     std::unique_ptr<StrkDefComp> copy;
     RGuarded([&] { copy = std::make_unique<StrkDefComp>(*this); },
              [&](RFailureFrame& frame) {
-                 if (frame.error != -108) RaiseError(frame.error, frame.message);
+                 if (frame.error != kErrNoMemory) RaiseError(frame.error, frame.message);
              });
     if (!copy) return nullptr;
     copy->owner = 0;

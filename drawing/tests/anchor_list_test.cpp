@@ -84,7 +84,7 @@ TEST(AnchorList, ReadingForms) {
     ASSERT_EQ(seam::RecordedAlerts().size(), 1u);
     EXPECT_EQ(seam::RecordedAlerts()[0], "bad anchorage");
     // A missing number is the tokenizer's failure.
-    EXPECT_EQ(RTryCatch([] { ReadText("2@a 1 2 x"); }), 17001);
+    EXPECT_EQ(RTryCatch([] { ReadText("2@a 1 2 x"); }), kErrNoDigit);
 }
 
 TEST(AnchorList, SortByKeyIsStableAndCarriesPointsAndValues) {
@@ -103,7 +103,7 @@ TEST(AnchorList, SortByKeyIsStableAndCarriesPointsAndValues) {
 TEST(AnchorList, CopyThatCannotGetItsMemoryRaises) {
     AnchorList list = ReadText("2@a 1 2 3 4 a 1 2 3 4");
     RuntimeHeapTestFailAfter(1);
-    EXPECT_EQ(RTryCatch([&] { AnchorList copy = list.Copy(); }), -108);
+    EXPECT_EQ(RTryCatch([&] { AnchorList copy = list.Copy(); }), kErrNoMemory);
     RuntimeHeapTestReset();
 }
 

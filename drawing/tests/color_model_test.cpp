@@ -117,15 +117,15 @@ TEST(ColorModel, DegenerateCalibrationIsRefusedAndKeepsTheOldOne) {
     const PaintColor before = model.CMYKToRGB(10, 200, 30, 40);
     ColorCalibration flat;
     flat.corners[0] = flat.corners[7] = 0x808080;
-    EXPECT_EQ(RTryCatch([&] { model.SetCalibration(flat); }), -1);
+    EXPECT_EQ(RTryCatch([&] { model.SetCalibration(flat); }), kErrGeneral);
     // White (1, 1, 1) and black become the same after the linear table of gamma 1.8.
     ColorCalibration nearly;
     nearly.corners[0] = Rgb(1, 1, 1);
-    EXPECT_EQ(RTryCatch([&] { model.SetCalibration(nearly); }), -1);
+    EXPECT_EQ(RTryCatch([&] { model.SetCalibration(nearly); }), kErrGeneral);
     for (double gamma : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
         ColorCalibration bad;
         bad.gamma = gamma;
-        EXPECT_EQ(RTryCatch([&] { model.SetCalibration(bad); }), -1) << gamma;
+        EXPECT_EQ(RTryCatch([&] { model.SetCalibration(bad); }), kErrGeneral) << gamma;
     }
     EXPECT_EQ(model.CMYKToRGB(10, 200, 30, 40), before);
     EXPECT_EQ(model.Gamma(128), 174);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/failure_frames.h"
+#include "core/tests/support/failure_testing.h"
 #include "core/memory_stream.h"
 #include "drawing/format/definitions.h"
 #include "drawing/model/grad_def.h"
@@ -80,10 +81,10 @@ class Definitions : public ::testing::Test {
         return s.Text();
     }
     // Reads both sections as the document's.
-    static int Read(const std::string& defs, const std::string& list, DocumentId document, GraphComp** head) {
+    static std::optional<std::int16_t> Read(const std::string& defs, const std::string& list, DocumentId document, GraphComp** head) {
         RMemoryStream d(defs.c_str());
         RMemoryStream l(list.c_str());
-        return RTryCatch([&] {
+        return RaisedBy([&] {
             ReadDefinitionLibrary(d, 0, document);
             ReadComp(l, head, false);
         });
@@ -125,7 +126,7 @@ TEST_F(Definitions, NamedGradientsOnceAnonymousInline) {
 
     gViewDocument = 9;
     ChainOwner back;
-    ASSERT_EQ(Read(defs, list, 9, &back.head), 0);
+    ASSERT_EQ(Read(defs, list, 9, &back.head), kNothingRaised);
     GradDef* stored = gGradientStore->FindGradDef("Gold", 9);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->owner, 9u);
@@ -150,7 +151,7 @@ TEST_F(Definitions, EntriesThatCannotBeReadFailTheRead) {
         SCOPED_TRACE(defs);
         seam::ClearRecordedAlerts();
         RMemoryStream in(defs);
-        EXPECT_EQ(RTryCatch([&] { ReadDefinitionLibrary(in, 0, 7); }), -1);
+        EXPECT_EQ(RTryCatch([&] { ReadDefinitionLibrary(in, 0, 7); }), kErrGeneral);
         ASSERT_FALSE(seam::RecordedAlerts().empty());
         EXPECT_EQ(seam::RecordedAlerts().back(), "error");
     }
@@ -171,7 +172,7 @@ TEST_F(Definitions, OldTwoColourFillsBecomeGradients) {
             "0 0 0\n10 0 0\n0 0 9\nAnchor: -\n.\n";
         ChainOwner list;
         RMemoryStream in(text.c_str());
-        ASSERT_EQ(RTryCatch([&] { ReadComp(in, &list.head, false); }), 0);
+        ASSERT_EQ(RaisedBy([&] { ReadComp(in, &list.head, false); }), kNothingRaised);
         ASSERT_NE(list.head, nullptr);
         const GraphAttr& a = list.head->attr;
         ASSERT_EQ(a.FillKind(), GraphAttr::kFillGradient);
@@ -190,7 +191,7 @@ TEST_F(Definitions, OldTwoColourFillsBecomeGradients) {
         const std::string saved = List(list.head);
         ChainOwner again;
         RMemoryStream in2(saved.c_str());
-        ASSERT_EQ(RTryCatch([&] { ReadComp(in2, &again.head, false); }), 0);
+        ASSERT_EQ(RaisedBy([&] { ReadComp(in2, &again.head, false); }), kNothingRaised);
         EXPECT_EQ(GradientText(*again.head->attr.fill.gradient), GradientText(*g));
     }
 }
@@ -230,6 +231,36 @@ TEST_F(Definitions, StrokeLookupInTheStore) {
     EXPECT_EQ(LoadStrokeFile(*gStrokeStore, "Brush", nullptr), brush);
 }
 
+// A width profile reads back with its pairs in the file's order, out of order
+// as they may be, and is written out the same (the reader used to sort them).
+TEST_F(Definitions, WidthProfilesKeepTheirFileOrder) {
+    GraphAttr header;
+    auto def = std::make_unique<StrkDefComp>(header);
+    def->SetName("Brush");
+    auto* brush = static_cast<StrkDefComp*>(AsStrokeDefinition(gStrokeStore->Add(std::move(def))));
+    ChainOwner chain;
+    auto* path = Triangle();
+    chain.head = path;
+    path->attr.SetStroke(brush);
+    path->SetTypeCode(comptype::kPath);
+    const WidthPair pairs[3] = {{0.75f, 2.0f}, {0.25f, 3.0f}, {0.5f, 1.0f}};
+    path->SetWidthProfileAsRead(3, pairs);
+    const std::string list = List(chain.head);
+    ASSERT_NE(list.find("vwid: 3\n0.75 2 0.25 3 0.5 1 \n"), std::string::npos) << list;
+
+    ChainOwner back;
+    RMemoryStream in(list.c_str());
+    ASSERT_EQ(RTryCatch([&] { ReadComp(in, &back.head, false); }), 0);
+    ASSERT_NE(back.head, nullptr);
+    const auto* read = static_cast<const PathComp*>(back.head);
+    ASSERT_EQ(read->WidthCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(read->WidthProfile()[i].t, pairs[i].t) << i;
+        EXPECT_EQ(read->WidthProfile()[i].factor, pairs[i].factor) << i;
+    }
+    EXPECT_EQ(List(back.head), list);
+}
+
 // A header's stroke name finds the definition in the stroke store; a stroke
 // found nowhere leaves the object without it, and the list still reads.
 TEST_F(Definitions, HeaderStrokesResolveThroughTheStore) {
@@ -247,7 +278,7 @@ TEST_F(Definitions, HeaderStrokesResolveThroughTheStore) {
 
     ChainOwner back;
     RMemoryStream in(list.c_str());
-    ASSERT_EQ(RTryCatch([&] { ReadComp(in, &back.head, false); }), 0);
+    ASSERT_EQ(RaisedBy([&] { ReadComp(in, &back.head, false); }), kNothingRaised);
     ASSERT_NE(back.head->attr.StrokeMapping(), nullptr);
     EXPECT_EQ(back.head->attr.StrokeMapping()->strokeDef, brush);
     EXPECT_EQ(back.head->TypeCode(), comptype::kStrokedPath);
@@ -255,7 +286,7 @@ TEST_F(Definitions, HeaderStrokesResolveThroughTheStore) {
     gStrokeStore->Clear();
     ChainOwner missing;
     RMemoryStream again(list.c_str());
-    ASSERT_EQ(RTryCatch([&] { ReadComp(again, &missing.head, false); }), 0);
+    ASSERT_EQ(RaisedBy([&] { ReadComp(again, &missing.head, false); }), kNothingRaised);
     ASSERT_NE(missing.head, nullptr);
     EXPECT_EQ(missing.head->attr.StrokeMapping(), nullptr);
     ASSERT_FALSE(seam::RecordedAlerts().empty());
@@ -303,7 +334,7 @@ TEST_F(Definitions, ColourOverridesRoundTripAndRejectWhatCannotBeFollowed) {
     ChainOwner back;
     std::string bytes = list;  // holds a NUL byte: read by length
     RMemoryStream in(bytes.data(), static_cast<std::int32_t>(bytes.size()), RStream::kModeRead);
-    ASSERT_EQ(RTryCatch([&] { ReadComp(in, &back.head, false); }), 0);
+    ASSERT_EQ(RaisedBy([&] { ReadComp(in, &back.head, false); }), kNothingRaised);
     const PaintList* read = static_cast<PathComp*>(back.head)->ColourOverrides();
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->owner, brush);
@@ -322,7 +353,7 @@ TEST_F(Definitions, ColourOverridesRoundTripAndRejectWhatCannotBeFollowed) {
         seam::ClearRecordedAlerts();
         ChainOwner bad;
         RMemoryStream s(text.data(), static_cast<std::int32_t>(text.size()), RStream::kModeRead);
-        EXPECT_EQ(RTryCatch([&] { ReadComp(s, &bad.head, false); }), 0);
+        EXPECT_EQ(RaisedBy([&] { ReadComp(s, &bad.head, false); }), kErrSilent);
         ASSERT_FALSE(seam::RecordedAlerts().empty());
         EXPECT_EQ(seam::RecordedAlerts().back(), "Failure occur!!!");
         EXPECT_EQ(bad.head, nullptr);
@@ -362,7 +393,7 @@ TEST_F(Definitions, StrokeDefinitionsGoAheadOfTheirUsers) {
 
     gViewDocument = 9;
     ChainOwner back;
-    ASSERT_EQ(Read(defs, list, 9, &back.head), 0);
+    ASSERT_EQ(Read(defs, list, 9, &back.head), kNothingRaised);
     auto* own = AsStrokeDefinition(gStrokeStore->FindName("Ribbon", 9));
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->owner, 9u);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/failure_frames.h"
+#include "core/tests/support/failure_testing.h"
 #include "core/memory_stream.h"
 #include "drawing/model/grad_def.h"
 #include "drawing/model/group_comp.h"
@@ -91,7 +92,7 @@ TEST(GradDefText, BadOrShortInputLeavesNoStops) {
         SCOPED_TRACE(bad);
         std::unique_ptr<GradDef> g;
         bool whole = true;
-        EXPECT_EQ(RTryCatch([&] { g = ReadText(bad, &whole); }), 0);
+        EXPECT_EQ(RaisedBy([&] { g = ReadText(bad, &whole); }), kNothingRaised);
         EXPECT_FALSE(whole);
         EXPECT_EQ(g->StopCount(), 0);
         EXPECT_EQ(g->Ramp(), nullptr);
@@ -109,14 +110,14 @@ TEST(GradDefText, LongNamesReadBackAndOverlongFails) {
         EXPECT_EQ(back->StopCount(), 2);
     }
     const std::string tooLong = "%G {" + std::string(256, 'x') + "} L2\n";
-    EXPECT_EQ(RTryCatch([&] { ReadText(tooLong); }), -1);
+    EXPECT_EQ(RTryCatch([&] { ReadText(tooLong); }), kErrGeneral);
     // Names that could not be written back or named by a header.
     for (const char bad : {'\0', '\n', '\r'}) {
         std::string text = "%G {ab} L2\n";
         text[5] = bad;
         RMemoryStream in(text.data(), static_cast<std::int32_t>(text.size()), RStream::kModeRead);
         GradDef g;
-        EXPECT_EQ(RTryCatch([&] { g.Read(in); }), -1) << static_cast<int>(bad);
+        EXPECT_EQ(RTryCatch([&] { g.Read(in); }), kErrGeneral) << static_cast<int>(bad);
     }
 }
 

@@ -9,11 +9,15 @@
 #include <string>
 
 #include "core/failure_frames.h"
+#include "core/memory_manager.h"
+#include "core/tests/support/failure_testing.h"
 #include "core/memory_stream.h"
 #include "core/safe_save.h"
+#include "core/seams.h"
 #include "drawing/color/color_model.h"
 #include "drawing/color/named_color.h"
 #include "drawing/tests/colour_test_support.h"
+#include "platform/winapi/winapi_testing.h"
 
 namespace {
 
@@ -211,23 +215,25 @@ std::string FileText(const std::string& path) {
 
 // Reads the whole file into a memory stream, or writes the body's text to the
 // file, as the buffered file stream would.
-bool TestFileAccess(const char* path, std::uint32_t mode, const std::function<void(RStream&)>& body) {
+std::int16_t TestFileAccess(const char* path, std::uint32_t mode, const std::function<void(RStream&)>& body) {
     ++gAccess.opens;
-    if (gAccess.failOpen) return false;
+    if (gAccess.failOpen) RaiseError(-36, 0);
     if (mode & RStream::kModeRead) {
-        if (!std::filesystem::exists(path)) return false;
+        if (!std::filesystem::exists(path)) return -43;
         std::string text = FileText(path);
         RMemoryStream in(text.c_str());
         body(in);
-        return true;
+        return 0;
     }
     const std::string text = WrittenText(body);
     std::FILE* file = std::fopen(path, "wb");
-    if (!file) return false;
+    if (!file) RaiseError(-36, 0);
     const std::size_t half = gAccess.failWriting ? text.size() / 2 : text.size();
     std::fwrite(text.data(), 1, half, file);
     std::fclose(file);
-    if (gAccess.failWriting) RaiseError(-36, 0);
+    if (gAccess.failWriting) RaiseError(kErrIO, 0);
+    return 0;
+    if (gAccess.failWriting) RaiseError(kErrIO, 0);
     return true;
 }
 
@@ -277,13 +283,13 @@ TEST_F(SpotColorFile, AFailedSaveKeepsTheOldFile) {
     list.Add(0, "New", 5u);
 
     gAccess.failOpen = true;
-    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, path_.c_str(), TestFileAccess); }), -36);
+    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, path_.c_str(), TestFileAccess); }), kErrIO);
     EXPECT_EQ(FileText(path_), old);
     EXPECT_FALSE(NewFileLeft());
 
     gAccess = FileAccessControl();
     gAccess.failWriting = true;
-    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, path_.c_str(), TestFileAccess); }), -36);
+    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, path_.c_str(), TestFileAccess); }), kErrIO);
     EXPECT_EQ(FileText(path_), old);
     EXPECT_FALSE(NewFileLeft());
 }
@@ -311,7 +317,7 @@ TEST_F(SpotColorFile, StartAndFinishTheProgramsColours) {
     StartNamedColors(path_.c_str(), TestFileAccess);
     gNamedColors->Add(0, "Extra", 1u);
     gAccess.failWriting = true;
-    EXPECT_EQ(RTryCatch([&] { FinishNamedColors(path_.c_str(), TestFileAccess); }), 0);
+    EXPECT_EQ(RaisedBy([&] { FinishNamedColors(path_.c_str(), TestFileAccess); }), kNothingRaised);
     EXPECT_EQ(gNamedColors, nullptr);
     EXPECT_EQ(gColorModel, nullptr);
     EXPECT_EQ(FileText(path_), saved);
@@ -338,7 +344,48 @@ TEST_F(SpotColorFile, ThroughTheFileStream) {
     NamedColorList empty;
     LoadSpotColorFile(empty, (dir_ + "/missing.dat").c_str());
     EXPECT_EQ(empty.Count(), 0);
-    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, (dir_ + "/no/such/folder/x.dat").c_str()); }), -36);
+    // The new file cannot be made in a folder that is not there.
+    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, (dir_ + "/no/such/folder/x.dat").c_str()); }), kErrFileNotFound);
+}
+
+// Only a missing file starts the list empty. A file that is there but cannot
+// be read (its open, its size or a read fails, or memory while its stream is
+// made) is reported and never saved over: the save at exit used to replace
+// the whole file by the session's one new colour.
+TEST_F(SpotColorFile, AFileThatCouldNotBeReadIsNotSavedOver) {
+    const std::string old = "(Gold) + 0 20 100 0\n\n(Teal) 255 128 0 0\n\n";
+    const struct {
+        const char* what;
+        WinTestFileCall call;
+        bool memory;
+    } faults[] = {
+        {"open", WinTestFileCall::kOpen, false},
+        {"size", WinTestFileCall::kSize, false},
+        {"read", WinTestFileCall::kRead, false},
+        {"memory", WinTestFileCall::kOpen, true},
+    };
+    static int reports = 0;
+    RSeamOverride<seam::ReportFailureFn> count(seam::ReportFailure, [](std::int16_t, std::int32_t) { ++reports; });
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.what);
+        Put(old);
+        reports = 0;
+        NamedColorList list;
+        if (f.memory)
+            MemTestFailAllocations(0, 1);
+        else
+            WinTestFailFileCall(f.call, 0, 1);
+        LoadSpotColorFile(list, path_.c_str());
+        MemTestClearAllocationFailures();
+        WinTestClearFileFailures();
+        EXPECT_NE(list.FileReadFailure(), 0);
+        EXPECT_EQ(reports, 1);
+        list.Add(0, "New", 5u);
+        EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, path_.c_str()); }), list.FileReadFailure());
+        EXPECT_EQ(FileText(path_), old);
+        EXPECT_FALSE(NewFileLeft());
+    }
+    EXPECT_EQ(RTryCatch([&] { SaveSpotColorFile(list, (dir_ + "/no/such/folder/x.dat").c_str()); }), kErrIO);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/failure_frames.h"
+#include "core/memory_manager.h"
 #include "core/memory_stream.h"
 #include "core/safe_save.h"
 #include "core/seams.h"
@@ -15,6 +17,7 @@
 #include "drawing/model/named_store.h"
 #include "drawing/seams.h"
 #include "drawing/tests/colour_test_support.h"
+#include "platform/winapi/winapi_testing.h"
 
 namespace {
 
@@ -231,6 +234,88 @@ TEST_F(GradientLibraryFile, FailedSaveKeepsTheOldFile) {
         EXPECT_NE(RTryCatch([&] { store.SaveOrRaise(); }), 0);
     }
     EXPECT_EQ(Get(), before);
+}
+
+// A library whose file is there but cannot be read (open, size, a read,
+// memory) is reported and never saved over; it adds no default either. The
+// save at exit used to keep only the session's gradients.
+TEST_F(GradientLibraryFile, AFileThatCouldNotBeReadIsNotSavedOver) {
+    Put("Gradation\n" + GradientText(*Gradient("Dawn")) + "Gradation\n" + GradientText(*Gradient("Dusk")) + ".\n");
+    const std::string before = Get();
+    RSeamOverride<seam::ReportFailureFn> quiet(seam::ReportFailure, [](std::int16_t, std::int32_t) {});
+    // Loads with `arm` in force; answers whether the load reported a failure,
+    // after checking that such a store keeps the file as it was.
+    const auto loadFailing = [&](const std::function<void()>& arm) {
+        bool failed = false;
+        {
+            GradientStore store(path_.c_str());
+            arm();
+            store.Load();
+            MemTestClearAllocationFailures();
+            WinTestClearFileFailures();
+            failed = store.FileReadFailure() != 0;
+            if (!failed) {
+                EXPECT_EQ(Names(store), (std::vector<std::string>{"Dawn", "Dusk"}));
+                return false;
+            }
+            for (std::int32_t i = 0; i < store.Count(); ++i) EXPECT_STRNE(store.At(i)->GetName(), "White To Black");
+            store.Add(Gradient("New"));
+            EXPECT_EQ(RTryCatch([&] { store.SaveOrRaise(); }), store.FileReadFailure());
+        }  // the store saves itself again here, and refuses again
+        EXPECT_EQ(Get(), before);
+        return true;
+    };
+    for (WinTestFileCall call : {WinTestFileCall::kOpen, WinTestFileCall::kSize, WinTestFileCall::kRead}) {
+        SCOPED_TRACE(static_cast<int>(call));
+        EXPECT_TRUE(loadFailing([&] { WinTestFailFileCall(call, 0, 1); }));
+    }
+    // Every allocation of the load, the first entry's included.
+    const std::uint64_t start = MemTestAllocationCount();
+    { GradientStore(path_.c_str()).Load(); }
+    const std::uint64_t count = MemTestAllocationCount() - start;
+    int failures = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        if (loadFailing([&] { MemTestFailAllocations(i, 1); })) ++failures;
+    }
+    EXPECT_GT(failures, 0);
+}
+
+// A library that stopped at its first entry keeps that entry's text and adds
+// no default beside it: written back, the file would gain an entry.
+TEST_F(GradientLibraryFile, ABadFirstEntryAddsNoDefault) {
+    const std::string text = "Gradation\n%G {Broken} L2\n<1:0\n.\n";
+    Put(text);
+    {
+        GradientStore store(path_.c_str());
+        store.Load();
+        EXPECT_EQ(store.Count(), 0);
+        EXPECT_EQ(store.FileReadFailure(), 0);
+        EXPECT_EQ(store.UnreadTail(), text);
+    }
+    EXPECT_EQ(Get(), text);
+}
+
+// Starting the stores again makes the new ones first: when that fails, the
+// globals still hold the old, live stores (they used to keep a deleted one).
+TEST_F(GradientLibraryFile, RestartingTheStoresKeepsThemWhenMakingNewOnesFails) {
+    const std::string patterns = dir_ + "/pattern.txt";
+    StartDefinitionStores(path_.c_str(), patterns.c_str());
+    GradientStore* const gradients = gGradientStore;
+    PatternStore* const patternStore = gPatternStore;
+    for (std::uint64_t skip : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(skip);
+        MemTestFailAllocations(skip, 1);
+        const std::int16_t error = RTryCatch([&] { StartDefinitionStores(path_.c_str(), patterns.c_str()); });
+        MemTestClearAllocationFailures();
+        if (error == 0) break;  // past the making of the stores
+        EXPECT_EQ(error, -108);
+        EXPECT_EQ(gGradientStore, gradients);
+        EXPECT_EQ(gPatternStore, patternStore);
+        EXPECT_EQ(gGradientStore->Count(), 0);
+        EXPECT_STREQ(gGradientStore->FileName(), path_.c_str());
+    }
+    FinishDefinitionStores();
 }
 
 TEST(DefinitionStores, StartAndFinishMakeTheGlobals) {

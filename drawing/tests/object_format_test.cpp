@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/failure_frames.h"
+#include "core/tests/support/failure_testing.h"
 #include "core/memory_stream.h"
 #include "drawing/model/clone.h"
 #include "drawing/model/group_comp.h"
@@ -26,10 +27,10 @@ std::string WriteList(GraphComp* first) {
     return s.Text();
 }
 
-// Reads a list; answers the error code (0 when it read).
-int ReadList(const std::string& text, GraphComp** head) {
+// Reads a list; answers what it raised.
+std::optional<std::int16_t> ReadList(const std::string& text, GraphComp** head) {
     RMemoryStream s(text.c_str());
-    return RTryCatch([&] { ReadComp(s, head, false); });
+    return RaisedBy([&] { ReadComp(s, head, false); });
 }
 
 std::string Golden(const char* name) {
@@ -59,14 +60,14 @@ TEST(ObjectFormatTest, GoldenFilesRoundTripByteForByte) {
         const std::string text = Golden(name);
         ASSERT_FALSE(text.empty());
         ChainOwner list;
-        ASSERT_EQ(ReadList(text, &list.head), 0);
+        ASSERT_EQ(ReadList(text, &list.head), kNothingRaised);
         EXPECT_EQ(WriteList(list.head), text);
     }
 }
 
 TEST(ObjectFormatTest, LayerGoldenReadsItsParts) {
     ChainOwner list;
-    ASSERT_EQ(ReadList(Golden("layer_path.txt"), &list.head), 0);
+    ASSERT_EQ(ReadList(Golden("layer_path.txt"), &list.head), kNothingRaised);
     ASSERT_NE(list.head, nullptr);
     ASSERT_EQ(list.head->TypeCode(), comptype::kLayer);
     auto* layer = static_cast<Layer*>(list.head);
@@ -101,7 +102,7 @@ TEST(ObjectFormatTest, PathOptionalPartsRoundTrip) {
     const std::string text = WriteList(list.head);
     EXPECT_NE(text.find("Anchor: Z\nrep: 1 2 3 A 1\nvwid: 12\n"), std::string::npos) << text;
     ChainOwner back;
-    ASSERT_EQ(ReadList(text, &back.head), 0);
+    ASSERT_EQ(ReadList(text, &back.head), kNothingRaised);
     auto* q = static_cast<PathComp*>(back.head);
     EXPECT_EQ(q->AnchorMark(), 2);
     ASSERT_NE(q->Repeat(), nullptr);
@@ -115,7 +116,7 @@ TEST(ObjectFormatTest, EmptyAndTwoNodePathsAreWrittenReadablyAndLeftOut) {
     list.head = new PathComp();
     const std::string text = WriteList(list.head);
     ChainOwner back;
-    ASSERT_EQ(ReadList(text + "", &back.head), 0) << text;
+    ASSERT_EQ(ReadList(text + "", &back.head), kNothingRaised) << text;
     EXPECT_EQ(back.head, nullptr);
 }
 
@@ -124,7 +125,7 @@ TEST(ObjectFormatTest, OldPathFormReads) {
     for (int i = 0; i < 22; ++i) text += "(" + std::to_string(i) + "," + std::to_string(i * 2) + ") ";
     text += "\nAnchor: -\nsegend\n.\n";
     ChainOwner back;
-    ASSERT_EQ(ReadList(text, &back.head), 0);
+    ASSERT_EQ(ReadList(text, &back.head), kNothingRaised);
     auto* p = static_cast<PathComp*>(back.head);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->NodeCount(), 23);
@@ -137,23 +138,18 @@ TEST(ObjectFormatTest, BrokenListsFailInsteadOfEndingEarly) {
                              "Anchor: -\n";
     struct Case {
         std::string text;
-        int error;
+        std::optional<std::int16_t> error;
     } cases[] = {
-        {path + ".\n", 0},
-        {path, -39},                                             // truncated before "."
-        {path + "+\n%T Image\n0\n0 1 1\nF: -\nS: -\nFbStroke: -\n[]\n.\n", -1},  // type not built here
-        {path + "+\n%T Bogus\n.\n", 0 /* header reader's own failure */},
-        {"+\n%T Path\n0\n0 1 1\nF: -\nS: -\nFbStroke: -\n[]\n2 polys\n[2,5]\nNPts: 3\n0 0 0\n1 0 0\n1 1 1\n.\n", -1},
-        {"+\n%T Path\n0\n0 1 1\nF: -\nS: -\nFbStroke: -\n[]\n1 polys\n\nNPts: 99999999\n0 0 0\n.\n", 17001},
+        {path + ".\n", kNothingRaised},
+        {path, kErrEndOfData},                                   // truncated before "."
+        {path + "+\n%T Image\n0\n0 1 1\nF: -\nS: -\nFbStroke: -\n[]\n.\n", kErrGeneral},  // type not built here
+        {path + "+\n%T Bogus\n.\n", kErrSilent},             // the header reader's own failure
+        {"+\n%T Path\n0\n0 1 1\nF: -\nS: -\nFbStroke: -\n[]\n2 polys\n[2,5]\nNPts: 3\n0 0 0\n1 0 0\n1 1 1\n.\n", kErrGeneral},
+        {"+\n%T Path\n0\n0 1 1\nF: -\nS: -\nFbStroke: -\n[]\n1 polys\n\nNPts: 99999999\n0 0 0\n.\n", kErrNoDigit},
     };
     for (const Case& c : cases) {
         ChainOwner back;
-        const int error = ReadList(c.text, &back.head);
-        if (c.error == 0 && c.text.find("Bogus") == std::string::npos) {
-            EXPECT_EQ(error, 0) << c.text;
-        } else {
-            EXPECT_EQ(error, c.error) << c.text;
-        }
+        EXPECT_EQ(ReadList(c.text, &back.head), c.error) << c.text;
     }
 }
 
@@ -164,11 +160,11 @@ TEST(ObjectFormatTest, BracedNamesUpTo255ReadBack) {
     const std::string longName(200, 'n');
     g->SetName(longName.c_str());
     ChainOwner back;
-    ASSERT_EQ(ReadList(WriteList(list.head), &back.head), 0);
+    ASSERT_EQ(ReadList(WriteList(list.head), &back.head), kNothingRaised);
     EXPECT_EQ(std::string(static_cast<GroupComp*>(back.head)->GetName()), longName);
     g->SetName(std::string(256, 'x').c_str());
     ChainOwner tooLong;
-    EXPECT_EQ(ReadList(WriteList(list.head), &tooLong.head), -1);
+    EXPECT_EQ(ReadList(WriteList(list.head), &tooLong.head), kErrGeneral);
     // A NUL byte inside the braces would cut the name short on the next save.
     g->SetName("ab");
     std::string withNul = WriteList(list.head);
@@ -176,7 +172,7 @@ TEST(ObjectFormatTest, BracedNamesUpTo255ReadBack) {
     std::unique_ptr<char[]> name;
     RMemoryStream in(withNul.data(), static_cast<std::int32_t>(withNul.size()), RStream::kModeRead);
     in.Seek(static_cast<std::int32_t>(withNul.find("{a")), 0);
-    EXPECT_EQ(RTryCatch([&] { ReadBracedName(in, name); }), -1);
+    EXPECT_EQ(RTryCatch([&] { ReadBracedName(in, name); }), kErrGeneral);
 }
 
 TEST(ObjectFormatTest, DashOfTwoEntriesAndTooManyEntries) {
@@ -192,7 +188,7 @@ TEST(ObjectFormatTest, DashOfTwoEntriesAndTooManyEntries) {
     EXPECT_NE(out.Text().find("dash: [3,2]\n"), std::string::npos);
     RMemoryStream many("%T Path\n0\n0 1 1\nF: -\nS: s<1:0>\ndash: [1,2,3,4,5,6,7,8,9]\nFbStroke: -\n");
     GraphAttr b;
-    EXPECT_EQ(RTryCatch([&] { b.ReadHeader(many); }), -1);
+    EXPECT_EQ(RTryCatch([&] { b.ReadHeader(many); }), kErrGeneral);
 }
 
 TEST(ObjectFormatTest, SnapshotBitIsNeverReadFromAFile) {
@@ -243,7 +239,7 @@ TEST(ObjectFormatTest, EveryStrokeAngleReadsBackAsWritten) {
         const std::string text = WriteList(path);
         delete path;
         ChainOwner read;
-        ASSERT_EQ(ReadList(text, &read.head), 0) << text;
+        ASSERT_EQ(ReadList(text, &read.head), kNothingRaised) << text;
         ASSERT_NE(read.head, nullptr);
         ASSERT_EQ(read.head->attr.strokeAngle, code) << text;
         if (code == 0) {
@@ -289,7 +285,7 @@ TEST(ObjectFormatTest, LegacyNumericHeader) {
     }
     RMemoryStream bad("GroupComp:1x %\n");
     GraphAttr g;
-    EXPECT_EQ(RTryCatch([&] { g.ReadHeader(bad); }), 17001);
+    EXPECT_EQ(RTryCatch([&] { g.ReadHeader(bad); }), kErrNoDigit);
 }
 
 TEST(ObjectFormatTest, RectangleBecomesClosedPath) {
@@ -299,7 +295,7 @@ TEST(ObjectFormatTest, RectangleBecomesClosedPath) {
     const std::string text = WriteList(list.head);
     EXPECT_NE(text.find("(0,0)\n(72.5,36)\n"), std::string::npos) << text;
     ChainOwner back;
-    ASSERT_EQ(ReadList(text, &back.head), 0);
+    ASSERT_EQ(ReadList(text, &back.head), kNothingRaised);
     ASSERT_NE(back.head, nullptr);
     EXPECT_EQ(back.head->TypeCode(), comptype::kPath);
     auto* p = static_cast<PathComp*>(back.head);
@@ -367,11 +363,11 @@ TEST(ObjectFormatTest, DroppedShortPathTakesNoDependencyNumber) {
 
     ChainOwner back;
     RMemoryStream in(text.c_str());
-    ASSERT_EQ(RTryCatch([&] {
+    ASSERT_EQ(RaisedBy([&] {
                   ReadComp(in, &back.head, false);
                   ReadDependencies(in, &back.head);
               }),
-              0);
+              kNothingRaised);
     ASSERT_NE(back.head, nullptr);
     ASSERT_EQ(back.head->TypeCode(), comptype::kPath);
     GraphComp* readClone = back.head->next;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/failure_frames.h"
+#include "core/tests/support/failure_testing.h"
 #include "core/memory_stream.h"
 #include "drawing/color/color_model.h"
 #include "drawing/color/named_color.h"
@@ -263,7 +264,7 @@ TEST_F(PaintColorTest, ReadingMalformedAndOddTexts) {
     for (const Case& c : cases) {
         RMemoryStream in(c.text);
         PaintColor color = kept;
-        EXPECT_EQ(RTryCatch([&] { color.Read(in); }), 0) << c.text;
+        EXPECT_EQ(RaisedBy([&] { color.Read(in); }), kNothingRaised) << c.text;
         EXPECT_EQ(color, c.expected) << c.text;
         EXPECT_EQ(in.HasError(), c.error) << c.text;
         EXPECT_EQ(in.SkipBlanks(), c.next) << c.text;

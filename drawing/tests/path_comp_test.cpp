@@ -44,9 +44,9 @@ TEST(PathComp, UntrustedCountsRaise) {
     const PathPoint nodes[] = {P(0, 0, 0), P(1, 0, 1), P(0, 0, 9), P(0, 0, 0), P(1, 0, 1), P(0, 0, 9)};
     const std::int32_t wrong[][2] = {{3, 4}, {-1, 7}, {0x7FFFFFFF, 3}, {2, 2}};
     for (const auto& counts : wrong) {
-        EXPECT_EQ(RTryCatch([&] { PathComp p(2, counts, 6, nodes, nullptr, nullptr); }), -1);
+        EXPECT_EQ(RTryCatch([&] { PathComp p(2, counts, 6, nodes, nullptr, nullptr); }), kErrGeneral);
         std::vector<PathPoint> copy(nodes, nodes + 6);
-        EXPECT_EQ(RTryCatch([&] { PathComp::ValidateSegments(2, counts, copy.data(), 6); }), -1);
+        EXPECT_EQ(RTryCatch([&] { PathComp::ValidateSegments(2, counts, copy.data(), 6); }), kErrGeneral);
     }
 }
 
@@ -108,8 +108,8 @@ TEST(PathComp, FailedNodeArrayLeavesAnEmptyPathAndFailedCopiesRaise) {
 
     PathComp full(1, nullptr, 3, nodes, nullptr, nullptr);
     RuntimeHeapTestFailAfter(0);
-    EXPECT_EQ(RTryCatch([&] { PathComp copy(full); }), -108);
-    EXPECT_EQ(RTryCatch([&] { (void)full.Duplicate(1.0); }), -108);
+    EXPECT_EQ(RTryCatch([&] { PathComp copy(full); }), kErrNoMemory);
+    EXPECT_EQ(RTryCatch([&] { (void)full.Duplicate(1.0); }), kErrNoMemory);
     RuntimeHeapTestReset();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/failure_frames.h"
+#include "core/tests/support/failure_testing.h"
 #include "core/memory_manager.h"
 #include "core/memory_stream.h"
 #include "core/seams.h"
@@ -38,17 +39,17 @@ std::string Written(GraphComp& c) {
 
 // A bare definition as stroke files hold it: the header (read outside any
 // list, as the list reader does) and the body. Answers the error code.
-int ReadDefinition(RStream& s, std::unique_ptr<StrkDefComp>& out) {
-    return RTryCatch([&] {
+std::optional<std::int16_t> ReadDefinition(RStream& s, std::unique_ptr<StrkDefComp>& out) {
+    return RaisedBy([&] {
         GraphAttr header;
         header.ReadHeader(s);
-        if (header.typeCode != comptype::kStrokeDef) RaiseError(-1, 0);
+        if (header.typeCode != comptype::kStrokeDef) RaiseError(kErrGeneral, 0);
         out = std::make_unique<StrkDefComp>(header);
         out->Read(s);
     });
 }
 
-int ReadDefinition(const std::string& text, std::unique_ptr<StrkDefComp>& out) {
+std::optional<std::int16_t> ReadDefinition(const std::string& text, std::unique_ptr<StrkDefComp>& out) {
     RMemoryStream s(text.c_str());
     return ReadDefinition(s, out);
 }
@@ -90,7 +91,7 @@ TEST(StrkDefCompTest, CurrentFormGoldenRoundTripsByteForByte) {
     const std::string text = Golden("default_stroke.txt");
     ASSERT_FALSE(text.empty());
     std::unique_ptr<StrkDefComp> def;
-    ASSERT_EQ(ReadDefinition(text, def), 0);
+    ASSERT_EQ(ReadDefinition(text, def), kNothingRaised);
     EXPECT_EQ(Written(*def), text);
 }
 
@@ -98,8 +99,8 @@ TEST(StrkDefCompTest, BuiltInOldFormReadsAsTheCurrentFormDefinition) {
     const std::string old = Golden("default_stroke_old.txt");
     ASSERT_EQ(old.size(), 676u);
     std::unique_ptr<StrkDefComp> fromOld, fromCurrent;
-    ASSERT_EQ(ReadDefinition(old, fromOld), 0);
-    ASSERT_EQ(ReadDefinition(Golden("default_stroke.txt"), fromCurrent), 0);
+    ASSERT_EQ(ReadDefinition(old, fromOld), kNothingRaised);
+    ASSERT_EQ(ReadDefinition(Golden("default_stroke.txt"), fromCurrent), kNothingRaised);
 
     EXPECT_STREQ(fromOld->GetName(), "s1");
     EXPECT_EQ(fromOld->mode, 2);
@@ -145,7 +146,7 @@ TEST(StrkDefCompTest, AtSignLineIsLeftOutOnlyForTheDefaultsItStandsFor) {
         const std::size_t at = text.rfind(frameEnd) + frameEnd.size();
         EXPECT_EQ(text.substr(at), std::string(c.line ? c.line : "") + "#.\n");  // a new definition: hash flag 0
         std::unique_ptr<StrkDefComp> back;
-        ASSERT_EQ(ReadDefinition(text, back), 0);
+        ASSERT_EQ(ReadDefinition(text, back), kNothingRaised);
         EXPECT_FLOAT_EQ(back->width, c.readWidth);
         EXPECT_FLOAT_EQ(back->parameter, c.readParameter);
     }
@@ -162,7 +163,7 @@ TEST(StrkDefCompTest, NameForms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::unique_ptr<StrkDefComp> def;
-        ASSERT_EQ(ReadDefinition(Body(c.text, ".\n"), def), 0);
+        ASSERT_EQ(ReadDefinition(Body(c.text, ".\n"), def), kNothingRaised);
         if (c.name)
             EXPECT_STREQ(def->GetName(), c.name);
         else
@@ -175,11 +176,35 @@ TEST(StrkDefCompTest, NameForms) {
         EXPECT_EQ(def->Art(), nullptr);
         // Every name reads back as written.
         std::unique_ptr<StrkDefComp> again;
-        ASSERT_EQ(ReadDefinition(Written(*def), again), 0);
+        ASSERT_EQ(ReadDefinition(Written(*def), again), kNothingRaised);
         EXPECT_EQ(Written(*again), Written(*def));
     }
     StrkDefComp unnamed(0, 0, 10, 10, nullptr, nullptr, nullptr);
     EXPECT_NE(Written(unnamed).find("\n{} 0 0\n"), std::string::npos);
+}
+
+// A name that cannot be kept (memory runs out) fails the read: the box used
+// to read without its name, report success, and lose the name when written.
+TEST(StrkDefCompTest, ANameThatCannotBeCopiedFailsTheRead) {
+    for (const char* nameText : {"s1", "{Wide brush}"}) {
+        SCOPED_TRACE(nameText);
+        const std::string text = Body(nameText, ".\n");
+        const std::uint64_t start = MemTestAllocationCount();
+        {
+            std::unique_ptr<StrkDefComp> def;
+            ASSERT_EQ(ReadDefinition(text, def), 0);
+        }
+        const std::uint64_t count = MemTestAllocationCount() - start;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            std::unique_ptr<StrkDefComp> def;
+            MemTestFailAllocations(i, 1);
+            const int error = ReadDefinition(text, def);
+            MemTestClearAllocationFailures();
+            if (error == 0) {
+                EXPECT_NE(def->GetName(), nullptr) << "allocation " << i;
+            }
+        }
+    }
 }
 
 TEST(StrkDefCompTest, HashMarkerAndArtRoundTrip) {
@@ -190,14 +215,14 @@ TEST(StrkDefCompTest, HashMarkerAndArtRoundTrip) {
     const std::string text = Written(*def);
     EXPECT_NE(text.find("@20 3\n#+\n%T Group -\n"), std::string::npos);
     std::unique_ptr<StrkDefComp> back;
-    ASSERT_EQ(ReadDefinition(text, back), 0);
+    ASSERT_EQ(ReadDefinition(text, back), kNothingRaised);
     EXPECT_EQ(back->hashFlag, 0u);
     ASSERT_NE(back->Art(), nullptr);
     EXPECT_EQ(Written(*back), text);
     EXPECT_TRUE(back->SameDefinition(*def));
 
     std::unique_ptr<StrkDefComp> plain;
-    ASSERT_EQ(ReadDefinition(Body("x", ".\n"), plain), 0);
+    ASSERT_EQ(ReadDefinition(Body("x", ".\n"), plain), kNothingRaised);
     EXPECT_EQ(plain->hashFlag, 1u);
 }
 
@@ -206,7 +231,7 @@ TEST(StrkDefCompTest, ArtHeaderOfAnotherTypeAlertsAndTheArtIsStillRead) {
     const std::string art = "+\n%T Layer -\n\n[]\r\n+\n%T Path\n0\n0 1 1.005037\nF: -\nS: s<1:0>\nFbStroke: -\n[]\r\n"
                             "1 polys\n\nNPts: 4\n0 0 0\n10 0 0\n5 10 1\n0 0 9\nAnchor: -\n.\n";
     std::unique_ptr<StrkDefComp> def;
-    ASSERT_EQ(ReadDefinition(Body("{a}", art), def), 0);
+    ASSERT_EQ(ReadDefinition(Body("{a}", art), def), kNothingRaised);
     ASSERT_EQ(seam::RecordedAlerts().size(), 1u);
     EXPECT_EQ(seam::RecordedAlerts()[0], "StrkDefComp read failed");
     ASSERT_NE(def->Art(), nullptr);
@@ -231,7 +256,7 @@ TEST(StrkDefCompTest, WordLimitIsRestoredOnEveryWayOut) {
         RMemoryStream s(c.text.c_str());
         s.SetWordLimit(12);
         std::unique_ptr<StrkDefComp> def;
-        EXPECT_EQ(ReadDefinition(s, def) != 0, c.fails);
+        EXPECT_EQ(ReadDefinition(s, def) != kNothingRaised, c.fails);
         EXPECT_EQ(s.WordLimit(), 12);
     }
 }
@@ -254,7 +279,7 @@ TEST(StrkDefCompTest, ListReaderBuildsAndKeepsStrokeDefinitions) {
     const std::string list = "+\n" + Golden("default_stroke.txt") + ".\n";
     GraphComp* head = nullptr;
     RMemoryStream s(list.c_str());
-    ASSERT_EQ(RTryCatch([&] { ReadComp(s, &head, false); }), 0);
+    ASSERT_EQ(RaisedBy([&] { ReadComp(s, &head, false); }), kNothingRaised);
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->TypeCode(), comptype::kStrokeDef);
     auto* def = dynamic_cast<StrkDefComp*>(head);
@@ -475,7 +500,7 @@ TEST(StrkDefCompTest, AllocatorBlocksComeBack) {
         std::unique_ptr<GraphComp> moved = def->Duplicate(3.0);
         std::unique_ptr<NamedDef> clone = def->Clone();
         std::unique_ptr<StrkDefComp> read;
-        ASSERT_EQ(ReadDefinition(Golden("default_stroke.txt"), read), 0);
+        ASSERT_EQ(ReadDefinition(Golden("default_stroke.txt"), read), kNothingRaised);
         def->SetArt(nullptr);
     }
     EXPECT_EQ(BlocksInUse(), before);

@@ -282,7 +282,7 @@ TEST(TransformHandles, AFailedAllocationKeepsTheOldTransform) {
     for (int i = 0; i < 7; ++i) filler.push_back(TransformHandle::Adopt(gTransformStore.AddMatrix(TransformMatrix{})));
     TransformHandle t = TransformHandle::Translation(3, 4);
     RuntimeHeapTestFailAfter(0);
-    EXPECT_EQ(RTryCatch([&] { t.Rotate(16384); }), -108);
+    EXPECT_EQ(RTryCatch([&] { t.Rotate(16384); }), kErrNoMemory);
     RuntimeHeapTestReset();
     ASSERT_TRUE(t.IsTranslation());
     EXPECT_EQ(t.Numbers().tx, 3.0f);

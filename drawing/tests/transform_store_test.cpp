@@ -143,15 +143,15 @@ TEST_F(StoreTest, SecondReleaseIsIgnoredAndLiveRecordsMayHoldTheMarkerValue) {
     EXPECT_EQ(store.LookupTranslation(T(1))->ty, 1.0f);
     EXPECT_EQ(store.LookupTranslation(T(3))->ty, 30.0f);
     store.Release(T(5));
-    EXPECT_EQ(RTryCatch([&] { store.LookupTranslation(T(5)); }), -1);
-    EXPECT_EQ(RTryCatch([&] { store.LookupMatrix(T(1)); }), -1);
+    EXPECT_EQ(RTryCatch([&] { store.LookupTranslation(T(5)); }), kErrGeneral);
+    EXPECT_EQ(RTryCatch([&] { store.LookupMatrix(T(1)); }), kErrGeneral);
 }
 
 TEST_F(StoreTest, FailedGrowthRaisesAndLeavesTheStoreAsItWas) {
     for (int i = 0; i < 7; ++i) store.NewTranslation(1.0f, 1.0f);
     ASSERT_EQ(store.PageCount(true), 1);
     RuntimeHeapTestFailAfter(0);
-    EXPECT_EQ(RTryCatch([&] { store.NewTranslation(1.0f, 1.0f); }), -108);
+    EXPECT_EQ(RTryCatch([&] { store.NewTranslation(1.0f, 1.0f); }), kErrNoMemory);
     EXPECT_EQ(store.PageCount(true), 1);
     // Table growth: fill ten pages, then fail each of the reallocations.
     RuntimeHeapTestReset();
@@ -159,7 +159,7 @@ TEST_F(StoreTest, FailedGrowthRaisesAndLeavesTheStoreAsItWas) {
     ASSERT_EQ(store.PageCount(true), 10);
     for (int successes = 0; successes < 4; ++successes) {
         RuntimeHeapTestFailAfter(successes);
-        EXPECT_EQ(RTryCatch([&] { store.NewTranslation(1.0f, 1.0f); }), -108) << successes;
+        EXPECT_EQ(RTryCatch([&] { store.NewTranslation(1.0f, 1.0f); }), kErrNoMemory) << successes;
         EXPECT_EQ(store.PageCount(true), 10);
         EXPECT_TRUE(store.CheckInvariants());
     }
@@ -170,7 +170,7 @@ TEST_F(StoreTest, FailedGrowthRaisesAndLeavesTheStoreAsItWas) {
 TEST(StoreLimit, RefusesPastTheLastEncodablePage) {
     TransformStore store(TransformStore::Role::kLocal, 2);
     for (int i = 0; i < 15; ++i) store.NewMatrix(0, 0, 2, 0, 0, 2, 0, 0, 1);
-    EXPECT_EQ(RTryCatch([&] { store.NewMatrix(0, 0, 2, 0, 0, 2, 0, 0, 1); }), -1);
+    EXPECT_EQ(RTryCatch([&] { store.NewMatrix(0, 0, 2, 0, 0, 2, 0, 0, 1); }), kErrGeneral);
     store.Release(9);
     EXPECT_EQ(store.NewMatrix(0, 0, 3, 0, 0, 3, 0, 0, 1), 9u);
 }

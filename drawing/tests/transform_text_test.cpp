@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/failure_frames.h"
+#include "core/tests/support/failure_testing.h"
 #include "drawing/seams.h"
 #include "drawing/geom/transform_text.h"
 
@@ -62,22 +63,22 @@ TEST(TransformText, Failures) {
     seam::ClearRecordedAlerts();
     struct Case {
         const char* text;
-        int error;
+        std::int16_t error;
         bool alert;
     };
     const Case cases[] = {
-        {"", 0, false},
-        {"  (1,2)", 0, false},
-        {"[1,2", 17001, false},  // a third number is wanted where the text ends
-        {"[1,2,3]", 17001, false},
-        {"[x]", 17001, false},
-        {"[1,0,0][0,1,0][0,0,1)", 0, true},
-        {"[1,0,0][0,1,0][0,0,1", 0, true},
+        {"", kErrSilent, false},
+        {"  (1,2)", kErrSilent, false},
+        {"[1,2", kErrNoDigit, false},  // a third number is wanted where the text ends
+        {"[1,2,3]", kErrNoDigit, false},
+        {"[x]", kErrNoDigit, false},
+        {"[1,0,0][0,1,0][0,0,1)", kErrSilent, true},
+        {"[1,0,0][0,1,0][0,0,1", kErrSilent, true},
     };
     for (const Case& c : cases) {
         seam::ClearRecordedAlerts();
         TransformHandle h = TransformHandle::Translation(1, 1);
-        EXPECT_EQ(RTryCatch([&] { ParseTransformText(h, c.text, std::strlen(c.text)); }), c.error) << c.text;
+        EXPECT_EQ(RaisedBy([&] { ParseTransformText(h, c.text, std::strlen(c.text)); }), c.error) << c.text;
         EXPECT_EQ(seam::RecordedAlerts().size(), c.alert ? 1u : 0u) << c.text;
         if (c.alert && !seam::RecordedAlerts().empty()) {
             EXPECT_EQ(seam::RecordedAlerts()[0], "Failure occur!!!");

@@ -43,7 +43,10 @@ struct Failures {
 constexpr int kCallKinds = static_cast<int>(WinTestFileCall::kDelete) + 1;
 Failures gFailures[kCallKinds];
 
+long gCallCounts[kCallKinds] = {};
+
 bool Injected(WinTestFileCall call) {
+    ++gCallCounts[static_cast<int>(call)];
     Failures& f = gFailures[static_cast<int>(call)];
     if (f.count <= 0) return false;
     if (f.skip > 0) {
@@ -141,10 +144,20 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTE
         Fail(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    auto* record = new FileRecord;
+    // The program's operator new raises when memory runs out; a Win32 call
+    // fails instead, so the caller sees a failed open and no descriptor leaks.
+    FileRecord* record = nullptr;
+    try {
+        record = new FileRecord;
+        LiveFiles().insert(record);
+    } catch (...) {
+        delete record;
+        ::close(fd);
+        Fail(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
     record->fd = fd;
     record->access = access;
-    LiveFiles().insert(record);
     gLastError = ERROR_SUCCESS;
     return record;
 }
@@ -296,7 +309,13 @@ HFILE WINAPI _lcreat(LPCSTR name, int) {
             return static_cast<HFILE>(i + 1);
         }
     }
-    handles.push_back(handle);
+    try {
+        handles.push_back(handle);
+    } catch (...) {
+        CloseHandle(handle);
+        Fail(ERROR_NOT_ENOUGH_MEMORY);
+        return HFILE_ERROR;
+    }
     return static_cast<HFILE>(handles.size());
 }
 
@@ -317,3 +336,5 @@ void WinTestClearFileFailures() {
 }
 
 SIZE_T WinTestOpenFileHandles() { return LiveFiles().size(); }
+
+long WinTestFileCallCount(WinTestFileCall call) { return gCallCounts[static_cast<int>(call)]; }

@@ -25,6 +25,8 @@ enum class WinTestFileCall { kOpen, kCreate, kRead, kWrite, kSeek, kSetEnd, kSiz
 // After `skip` more successful calls of that kind, the next `count` fail.
 void WinTestFailFileCall(WinTestFileCall call, int skip, int count);
 void WinTestClearFileFailures();
+// Calls of that kind made since the program started (failed ones included).
+long WinTestFileCallCount(WinTestFileCall call);
 // The Linux folder that a drive letter's root maps onto ("/" by default); nil resets it.
 void WinTestSetDriveRoot(char drive, const char* linuxFolder);
 // Open file handles, for leak checks.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/failure_frames.h"
+#include "core/tests/support/failure_testing.h"
 #include "drawing/color/color_model.h"
 #include "render/color_cube.h"
 #include "render/packed_dib.h"
@@ -117,13 +118,13 @@ TEST_F(DibTest, LayoutOfANewImage) {
 }
 
 TEST_F(DibTest, AnImageWithoutMemoryReportsAndRaises) {
-    const std::uint32_t raised = RTryCatch([] {
+    const auto raised = RaisedBy([] {
         WinTestFailGlobalAlloc(0, 1);
         xDib dib(4, 4);
         ADD_FAILURE() << "not raised";
     });
     WinTestFailGlobalAlloc(0, 0);
-    EXPECT_EQ(raised, 0u);
+    EXPECT_EQ(raised, kErrSilent);
     EXPECT_EQ(Alerts(), std::vector<std::string>{"Failure occur!!!"});
 }
 

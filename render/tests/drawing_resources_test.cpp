@@ -99,7 +99,7 @@ TEST_F(IconBitmapTest, AnImageWithoutAColourTableRaisesAndLeavesNothing) {
     IconImage image;
     image.hasTable = false;
     HBITMAP bitmap = nullptr;
-    EXPECT_EQ(RTryCatch([&] { bitmap = MakeIconBitmapFromImage(image); }), -30010);
+    EXPECT_EQ(RTryCatch([&] { bitmap = MakeIconBitmapFromImage(image); }), kErrUnsupported);
     EXPECT_EQ(bitmap, nullptr);
     EXPECT_EQ(image.locks, 1);
     EXPECT_EQ(image.unlocks, 1);
@@ -126,13 +126,13 @@ std::string FileText(const std::string& path) {
 }
 
 // The spot colour file as the buffered file stream would read and write it.
-bool TestFileAccess(const char* path, std::uint32_t mode, const std::function<void(RStream&)>& body) {
+std::int16_t TestFileAccess(const char* path, std::uint32_t mode, const std::function<void(RStream&)>& body) {
     if (mode & RStream::kModeRead) {
-        if (!std::filesystem::exists(path)) return false;
+        if (!std::filesystem::exists(path)) return -43;
         const std::string text = FileText(path);
         RMemoryStream in(text.c_str());
         body(in);
-        return true;
+        return 0;
     }
     RMemoryStream out;
     body(out);
@@ -140,7 +140,7 @@ bool TestFileAccess(const char* path, std::uint32_t mode, const std::function<vo
     char* data = out.DetachBuffer();
     std::ofstream(path, std::ios::binary).write(data, n);
     MemFree(data);
-    return true;
+    return 0;
 }
 
 class DrawingResourcesTest : public RenderTest {

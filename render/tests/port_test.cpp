@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "core/failure_frames.h"
+#include "core/tests/support/failure_testing.h"
 #include "core/memory_manager.h"
 #include <algorithm>
 
@@ -199,7 +200,7 @@ TEST_F(PortTest, RestorePortStateUnwindsEveryKind) {
 TEST_F(PortTest, TheEleventhPenRaisesAndLeavesTheStack) {
     xPen pens[11];
     for (int i = 0; i < 10; ++i) PushPen(&pens[i]);
-    EXPECT_EQ(RTryCatch([&] { PushPen(&pens[10]); }), 0);
+    EXPECT_EQ(RaisedBy([&] { PushPen(&pens[10]); }), kErrSilent);
     EXPECT_EQ(Alerts(), std::vector<std::string>{"Failure occur!!!"});
     EXPECT_EQ(PenStackDepth(), 9);
     EXPECT_EQ(CurrentPen(), &pens[9]);
@@ -208,13 +209,13 @@ TEST_F(PortTest, TheEleventhPenRaisesAndLeavesTheStack) {
     seam::ClearRecordedAlerts();
     xPen other;
     PushNewPen(PS_SOLID, 1, 0, 0);
-    EXPECT_EQ(RTryCatch([&] { SetPen(&other); }), 0);  // over an owned record
+    EXPECT_EQ(RaisedBy([&] { SetPen(&other); }), kErrSilent);  // over an owned record
     PopPen();
-    EXPECT_EQ(RTryCatch([&] { SetPen(&other); }), 0);
+    EXPECT_EQ(RaisedBy([&] { SetPen(&other); }), kNothingRaised);
     EXPECT_EQ(CurrentPen(), &other);
     PopPensTo(-1);
-    EXPECT_EQ(RTryCatch([] { PopPen(); }), 0);
-    EXPECT_EQ(RTryCatch([&] { SetBrush(nullptr); }), 0);  // empty stack
+    EXPECT_EQ(RaisedBy([] { PopPen(); }), kErrSilent);
+    EXPECT_EQ(RaisedBy([&] { SetBrush(nullptr); }), kErrSilent);  // empty stack
     EXPECT_EQ(Alerts().size(), 3u);
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/failure_frames.h"
+#include "core/tests/support/failure_testing.h"
 #include "render/clip.h"
 #include "drawing/geom/device_range.h"
 #include "render/packed_dib.h"
@@ -289,7 +290,7 @@ TEST_F(RasterTest, RawValueFillsIgnoreTheClip) {
 }
 
 TEST_F(RasterTest, BlankBitmapPortsAreWhiteIndices) {
-    EXPECT_EQ(RTryCatch([] { PushBlankBitmapPort(-1, 5); }), 0);
+    EXPECT_EQ(RaisedBy([] { PushBlankBitmapPort(-1, 5); }), kErrSilent);
     EXPECT_EQ(Alerts(), std::vector<std::string>{"Failure occur!!!"});
     PushBlankBitmapPort(3, 2);
     EXPECT_EQ(*Bmp().PixelAddress(2, 1), 255);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/failure_frames.h"
+#include "core/tests/support/failure_testing.h"
 #include "drawing/seams.h"
 #include "strokes/nodes_to_beziers.h"
 
@@ -73,9 +74,9 @@ TEST(NodesToBeziers, MalformedRunsFailCleanly) {
     const PathPoint shortCubic[] = {P(0, 0, 0), P(1, 1, 2), P(2, 2, 3), P(0, 0, 9)};
     const PathPoint lone[] = {P(0, 0, 6)};
     std::int32_t n = 0;
-    EXPECT_EQ(RTryCatch([&] { NodesToBeziers(3, stray, &n, 0, 0, nullptr); }), 0);
-    EXPECT_EQ(RTryCatch([&] { NodesToBeziers(3, shortCubic, &n, 0, 0, nullptr); }), 0);
-    EXPECT_EQ(RTryCatch([&] { NodesToBeziers(1, lone, &n, 0, 0, nullptr); }), 0);
+    EXPECT_EQ(RaisedBy([&] { NodesToBeziers(3, stray, &n, 0, 0, nullptr); }), kErrSilent);
+    EXPECT_EQ(RaisedBy([&] { NodesToBeziers(3, shortCubic, &n, 0, 0, nullptr); }), kErrSilent);
+    EXPECT_EQ(RaisedBy([&] { NodesToBeziers(1, lone, &n, 0, 0, nullptr); }), kErrSilent);
     ASSERT_EQ(seam::RecordedAlerts().size(), 3u);
     EXPECT_EQ(seam::RecordedAlerts()[0], "Failure occur!!!");
 }

@@ -325,4 +325,19 @@ TEST(ResourceCompiler, CharacterMapsAndTheTranslationTable) {
     EXPECT_EQ(Bytes(table.begin() + 512, table.end()), (Bytes{7, 0xE9, 'e', '\'', 0, 27, 27, 0, 0}));
 }
 
+// The item colours of an ictb: entries first, each styled one pointing at
+// its 20-byte record behind all entries (offsets from the resource's start).
+TEST(Encoders, ItemColors) {
+    EXPECT_EQ(Encode("u16 = 0xABCD  encoded item_colors entries",
+                     "{ entries = [none, { flags = 0x0008  text_color = (1, 2, 3) },"
+                     " { flags = 0x6000  back_color = { green = 5 }  mode = 1  size = 9 }] }"),
+              (Bytes{0xAB, 0xCD,                                      // a field before the entries
+                     0, 0, 0, 0,  0x00, 0x08, 0, 14,  0x60, 0x00, 0, 34,  // the entries
+                     0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0,
+                     0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 1}));
+    EXPECT_THROW(Encode("encoded item_colors entries", "{ entries = [{ mode = 1 }] }"), rescomp::RSourceError);
+    EXPECT_THROW(Encode("encoded item_colors entries", "{ entries = [{ flags = 8  colour = 1 }] }"),
+                 rescomp::RSourceError);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/error_codes.h"
 #include "tools/resource_compiler.h"
 #include "tools/tests/map_parser.h"
 
@@ -132,8 +133,12 @@ class CompiledResources : public testing::Test {
 };
 
 TEST_F(CompiledResources, EveryCoreErrorHasATextAndAnExplanation) {
-    const std::int16_t codes[] = {-1,   -2,   -3,    -4,    -5,    -6,    -7,    -8,     -36,    -39,   -43,
-                                  -108, 1638, 17001, 17002, 17003, 17004, 32000, -30011, -30012, -32768};
+    const std::int16_t codes[] = {kErrGeneral,      kErrBadBlock,       kErrAbstractCall, kErrProcessorException,
+                                  kErrNilPointer,   kErrStackTooSmall,  kErrTooLong,      kErrIndexRange,
+                                  kErrIO,           kErrEndOfData,      kErrFileNotFound, kErrNoMemory,
+                                  kErrThreadKilled, kErrNoDigit,        kErrSeekRange,    kErrReadPastEnd,
+                                  kErrNotOpen,      kErrFixedOverflow,  kErrUnknownClass, kErrUnknownSignature,
+                                  kErrEmptyClassName};
     for (std::int16_t code : codes) {
         SCOPED_TRACE(code);
         EXPECT_FALSE(ErrorText(code, 128).empty());
@@ -199,6 +204,23 @@ TEST_F(CompiledResources, AlertsShowTheTextsTheyAreChosenFor) {
             if (at + 1 < all.size()) shown.insert(all[at + 1]);
         EXPECT_EQ(shown, std::set<char>(alert.markers, alert.markers + std::string(alert.markers).size()));
     }
+}
+
+TEST_F(CompiledResources, EveryFrameworkErrorHasATextAndAnExplanation) {
+    for (std::int16_t code : {-30010, -20023, -45}) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(ErrorText(code, 128).empty());
+        EXPECT_FALSE(ErrorText(code, 129).empty());
+    }
+}
+
+// Alert 187 shows a message as it stands.
+TEST_F(CompiledResources, TheMessageAlertShowsItsText) {
+    std::vector<Item> items = Items(187);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, "OK");
+    EXPECT_EQ(items[1].type, 8);
+    EXPECT_EQ(items[1].text, "^0");
 }
 
 }  // namespace

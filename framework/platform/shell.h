@@ -1,0 +1,74 @@
+// The platform shell: the program's link to the platform's frame window,
+// its event fetch, its file dialogs and its look-and-feel.
+//
+// Abstract classes of the platform (this folder): every class has single
+// inheritance and its virtual operations in the order given; an operation a
+// platform class does not supply keeps the shared stub, which raises -3 with
+// message 0 (RaiseAbstractCall). Some operations have a portable body, which
+// a platform class may keep. The framework makes platform objects only
+// through the factories of framework/seams.h.
+#pragma once
+
+#include <cstdint>
+
+#include "core/rect.h"
+
+class RFile;
+class RFileTypeList;
+class RLookAndFeel;
+class REvent;
+class RString;
+class RWindow;
+
+// Never deleted through the base class: its destructor is not virtual.
+class RShell {
+public:
+    RShell() = default;
+    RShell(const RShell&) = delete;
+    RShell& operator=(const RShell&) = delete;
+
+    virtual RWindow* FrontmostWindow();
+    // The application's frontmost-window query.
+    virtual RWindow* FrontWindow();
+    virtual void FrameResized(std::int32_t how);
+    // Answers whether a file was chosen.
+    virtual bool OpenFileDialog(std::int16_t number, RFileTypeList* types, RFile& spec, RFourCharCode& type,
+                                bool flag, std::int16_t filter, void* filterData, std::int16_t option);
+    virtual bool SaveFileDialog(std::int16_t number, RFileTypeList* types, RFile& spec, RFourCharCode& type,
+                                const RString& prompt, const RString& name, bool flag, std::int16_t option);
+    // An operation of two values that the Win32 shell ignores.
+    virtual void NotifyTwo(std::intptr_t first, std::intptr_t second);
+    // The next event, or nil (see the platform layer).
+    virtual REvent* FetchEvent(bool wait);
+    // 61 cascade, 62 tile, 65 arrange icons.
+    virtual void WindowMenuCommand(std::int16_t number);
+    virtual void Init();
+    virtual void SystemColorsChanged();
+    virtual void Shutdown();
+    // The application goes on with its start-up only when true.
+    virtual bool MayStart();
+    virtual void FillLookAndFeel(RLookAndFeel& record);
+    // An operation without values that the Win32 shell ignores.
+    virtual void NotifyNone();
+    virtual void ShowFrame();
+    virtual void LayoutFrame(const RRect16& rect, bool flag);
+    virtual void GetFrameNormalRect(RRect16& rect);
+    virtual void GetFrameClientRect(RRect16& rect);
+    // 1 restore, 2 maximise, 3 minimise.
+    virtual void SetFrameState(std::int16_t state);
+    // 1 normal, 2 maximised, 3 minimised.
+    virtual std::int16_t FrameState();
+    // Not the caller's.
+    virtual RFile* ProgramFileSpec();
+    virtual RFile* WorkingFileSpec();
+    virtual void VersionNumbers(std::int16_t& major, std::int16_t& minor);
+    virtual void VersionString(RString& text);
+    // 0 or a status code.
+    virtual std::int16_t MemoryStatus(bool starting);
+    virtual void DispatchPlatformEvent(REvent& event);
+    // An operation of one value whose portable body ignores it.
+    virtual void NotifyOne(std::intptr_t value);
+
+protected:
+    ~RShell() = default;
+};

@@ -1,0 +1,50 @@
+// A resource file for a test, made with the resource compiler and written to
+// a temporary file; it is the current resource file for the fixture's life.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/resource_file.h"
+#include "tools/resource_compiler.h"
+#include "tools/resource_map.h"
+
+class RTemporaryResourceFile {
+public:
+    // Resources written in the compiler's source form.
+    explicit RTemporaryResourceFile(const std::string& source)
+        : RTemporaryResourceFile(rescomp::CompileResourceText(source), 0) {}
+    // Raw resources, for damaged data.
+    explicit RTemporaryResourceFile(std::vector<rescomp::RResourceEntry> entries)
+        : RTemporaryResourceFile(rescomp::WriteResourceMap(std::move(entries)), 0) {}
+    ~RTemporaryResourceFile() {
+        CloseResourceFile(file_);
+        gCurrentResourceFile = saved_;
+        std::remove(path_.c_str());
+    }
+    RTemporaryResourceFile(const RTemporaryResourceFile&) = delete;
+    RTemporaryResourceFile& operator=(const RTemporaryResourceFile&) = delete;
+
+    RResourceFile* File() const { return file_; }
+
+private:
+    RTemporaryResourceFile(const std::vector<std::uint8_t>& map, int) : saved_(gCurrentResourceFile) {
+        static int serial = 0;
+        path_ = "/tmp/kestrin-framework-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".rsrc";
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(map.data()), static_cast<std::streamsize>(map.size()));
+        file_ = OpenResourceFile(path_.c_str());
+        EXPECT_NE(file_, nullptr) << path_;
+        gCurrentResourceFile = file_;
+    }
+
+    RResourceFile* saved_ = nullptr;
+    RResourceFile* file_ = nullptr;
+    std::string path_;
+};

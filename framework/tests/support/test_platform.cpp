@@ -1,0 +1,450 @@
+#include "framework/tests/support/test_platform.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/error_codes.h"
+#include "core/failure_frames.h"
+#include "core/file_stream.h"
+#include "framework/documents/mac_dialog.h"
+#include "framework/platform/file_types.h"
+#include "platform/winapi/winapi.h"
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+RTestPlatform* gCurrentPlatform = nullptr;
+
+}  // namespace
+
+// ---- RTestImage ------------------------------------------------------------------
+
+void RTestImage::Allocate(std::int16_t depth, std::int32_t width, std::int32_t height, bool) {
+    if (depth != 1 && depth != 8 && depth != 32) RaisePortUnsupported();
+    if (width < 0 || height < 0 || width > 4096 || height > 4096) RaiseError(kErrNoMemory, 0);
+    depth_ = depth;
+    width_ = width;
+    height_ = height;
+    stride_ = (width * depth + 31) / 32 * 4;
+    pixels_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height), 0);
+}
+
+void RTestImage::SetColorTable(const RColorRGB16* colors, std::int16_t count) {
+    colors_.assign(colors, colors + (count > 0 ? count : 0));
+}
+
+void RTestImage::GetColorTable(RColorRGB16* colors, std::int16_t& count) {
+    const std::int16_t n = static_cast<std::int16_t>(colors_.size()) < count ? static_cast<std::int16_t>(colors_.size())
+                                                                             : count;
+    for (std::int16_t i = 0; i < n; ++i)
+        colors[i] = colors_[static_cast<std::size_t>(i)];
+    count = n;
+}
+
+void RTestImage::GetColorEntry(RColorRGB16& color, std::int16_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= colors_.size()) RaiseError(kErrGeneral, 0);
+    color = colors_[static_cast<std::size_t>(index)];
+}
+
+void RTestImage::SetColorEntry(std::int16_t index, const RColorRGB16& color) {
+    if (index < 0 || static_cast<std::size_t>(index) >= colors_.size()) RaiseError(kErrGeneral, 0);
+    colors_[static_cast<std::size_t>(index)] = color;
+}
+
+std::uint8_t* RTestImage::LockPixels(std::int32_t& rowStride) {
+    ++lockCount;
+    rowStride = stride_;
+    return pixels_.data();
+}
+
+void RTestImage::UnlockPixels() { --lockCount; }
+
+void RTestImage::Dimensions(std::int32_t& width, std::int32_t& height, std::int16_t& depth) {
+    width = width_;
+    height = height_;
+    depth = depth_;
+}
+
+void RTestImage::PixelOrder(std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue, std::uint8_t& spare) {
+    red = 2;
+    green = 1;
+    blue = 0;
+    spare = 3;
+}
+
+std::uint32_t RTestImage::ValueAt(std::int32_t h, std::int32_t v) const {
+    if (h < 0 || v < 0 || h >= width_ || v >= height_) return 0;
+    const std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(v) * static_cast<std::size_t>(stride_);
+    switch (depth_) {
+        case 1:
+            return (row[h / 8] >> (7 - h % 8)) & 1;
+        case 8:
+            return row[h];
+        default:
+            return std::uint32_t(row[4 * h]) | std::uint32_t(row[4 * h + 1]) << 8 |
+                   std::uint32_t(row[4 * h + 2]) << 16;
+    }
+}
+
+RColorRGB16 RTestImage::ColorAt(std::int32_t h, std::int32_t v) const {
+    const std::uint32_t value = ValueAt(h, v);
+    if (depth_ != 32) return value < colors_.size() ? colors_[value] : RColorRGB16{};
+    auto wide = [](std::uint32_t byte) { return static_cast<std::uint16_t>(byte << 8 | byte); };
+    return RColorRGB16{wide((value >> 16) & 0xFF), wide((value >> 8) & 0xFF), wide(value & 0xFF)};
+}
+
+void RTestImage::SetColorAt(std::int32_t h, std::int32_t v, const RColorRGB16& color) {
+    if (h < 0 || v < 0 || h >= width_ || v >= height_) return;
+    std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(v) * static_cast<std::size_t>(stride_);
+    if (depth_ == 32) {
+        row[4 * h] = static_cast<std::uint8_t>(color.blue >> 8);
+        row[4 * h + 1] = static_cast<std::uint8_t>(color.green >> 8);
+        row[4 * h + 2] = static_cast<std::uint8_t>(color.red >> 8);
+        return;
+    }
+    std::uint8_t index = 0;
+    for (std::size_t i = 0; i < colors_.size(); ++i)
+        if (ColorsEqual(colors_[i], color)) {
+            index = static_cast<std::uint8_t>(i);
+            break;
+        }
+    if (depth_ == 8) {
+        row[h] = index;
+    } else {
+        const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (h % 8));
+        row[h / 8] = static_cast<std::uint8_t>(index & 1 ? row[h / 8] | bit : row[h / 8] & ~bit);
+    }
+}
+
+// ---- RTestPort -----------------------------------------------------------------------
+
+bool RTestPort::PixelAt(RColorRGB16& color, std::int16_t h, std::int16_t v) {
+    if (!target_) return false;
+    color = target_->ColorAt(h - origin_.h, v - origin_.v);
+    return true;
+}
+
+void RTestPort::SetPen(std::int16_t mode, std::int16_t style, std::int16_t width, std::uint16_t red,
+                       std::uint16_t green, std::uint16_t blue) {
+    StorePenState(mode, style, width, red, green, blue);
+    Log(Format("SetPen %d %d %d %04x %04x %04x", mode, style, width, red, green, blue));
+}
+
+void RTestPort::ResetPen() {
+    StorePenState(4, 0, 1, 0, 0, 0);
+    RPort::ResetPen();
+    Log("ResetPen");
+}
+
+void RTestPort::Plot(std::int32_t h, std::int32_t v) {
+    if (target_) target_->SetColorAt(h - origin_.h, v - origin_.v, PenColor());
+}
+
+void RTestPort::Line(std::int32_t fromH, std::int32_t fromV, std::int32_t toH, std::int32_t toV) {
+    const std::int32_t dh = std::abs(toH - fromH);
+    const std::int32_t dv = -std::abs(toV - fromV);
+    const std::int32_t sh = fromH < toH ? 1 : -1;
+    const std::int32_t sv = fromV < toV ? 1 : -1;
+    std::int32_t error = dh + dv;
+    std::int32_t h = fromH;
+    std::int32_t v = fromV;
+    while (h != toH || v != toV) {
+        Plot(h, v);
+        const std::int32_t twice = 2 * error;
+        if (twice >= dv) {
+            error += dv;
+            h += sh;
+        }
+        if (twice <= dh) {
+            error += dh;
+            v += sv;
+        }
+    }
+}
+
+void RTestPort::DrawLine(std::int16_t fromH, std::int16_t fromV, std::int16_t toH, std::int16_t toV) {
+    Log(Format("DrawLine %d %d %d %d", fromH, fromV, toH, toV));
+    Line(fromH, fromV, toH, toV);
+    pen_ = RPoint16{toH, toV};
+}
+
+void RTestPort::MovePen(std::int16_t h, std::int16_t v) {
+    Log(Format("MovePen %d %d", h, v));
+    pen_ = RPoint16{h, v};
+}
+
+void RTestPort::DrawLineTo(std::int16_t h, std::int16_t v) {
+    Log(Format("DrawLineTo %d %d", h, v));
+    Line(pen_.h, pen_.v, h, v);
+    pen_ = RPoint16{h, v};
+}
+
+void RTestPort::OutlineRect(const RRect16& rect) {
+    Log(Format("OutlineRect %d %d %d %d", rect.top, rect.left, rect.bottom, rect.right));
+    if (rect.IsEmpty()) return;
+    for (std::int32_t h = rect.left; h < rect.right; ++h) {
+        Plot(h, rect.top);
+        Plot(h, rect.bottom - 1);
+    }
+    for (std::int32_t v = rect.top; v < rect.bottom; ++v) {
+        Plot(rect.left, v);
+        Plot(rect.right - 1, v);
+    }
+}
+
+void RTestPort::FillRectColor(const RRect16& rect, std::uint16_t red, std::uint16_t green, std::uint16_t blue) {
+    Log(Format("FillRectColor %d %d %d %d %04x %04x %04x", rect.top, rect.left, rect.bottom, rect.right, red, green,
+               blue));
+    if (!target_) return;
+    for (std::int32_t v = rect.top; v < rect.bottom; ++v)
+        for (std::int32_t h = rect.left; h < rect.right; ++h)
+            target_->SetColorAt(h - origin_.h, v - origin_.v, RColorRGB16{red, green, blue});
+}
+
+void RTestPort::DrawTextInRect(const RRect16& rect, const RString& text, std::int16_t justification,
+                               std::int16_t options) {
+    Log(Format("DrawTextInRect %d %d %d %d \"%s\" %d %d", rect.top, rect.left, rect.bottom, rect.right, text.CStr(),
+               justification, options));
+}
+
+std::int16_t RTestPort::MetricWidth(std::int32_t bytes) const {
+    const std::int32_t each = font_.Size() / 2 + ((font_.Style() & RTextStyle::kBold) ? 1 : 0);
+    return ClampToShort(bytes * each);
+}
+
+std::int16_t RTestPort::TextWidth(const RString& text) { return MetricWidth(text.Length()); }
+
+void RTestPort::SetFont(const RTextStyle& style) {
+    font_ = style;
+    Log(Format("SetFont \"%s\" %d %d", style.FontName(), style.Size(), style.Style()));
+}
+
+void RTestPort::DrawImage(RImage&, const RRect16& source, const RRect16& destination, std::int16_t mode) {
+    Log(Format("DrawImage %d %d %d %d -> %d %d %d %d mode %d", source.top, source.left, source.bottom, source.right,
+               destination.top, destination.left, destination.bottom, destination.right, mode));
+}
+
+RImage* RTestPort::AttachImage(RImage* image, std::int16_t originH, std::int16_t originV) {
+    RImage* previous = AttachedImage();
+    target_ = dynamic_cast<RTestImage*>(image);
+    if (image && !target_) RaisePortUnsupported();
+    origin_ = RPoint16{originH, originV};
+    SetAttachedImage(image);
+    return previous;
+}
+
+bool RTestPort::HasImage() { return target_ != nullptr; }
+
+void RTestPort::PutPixel(std::int16_t h, std::int16_t v, const RColorRGB16& color) {
+    if (target_) target_->SetColorAt(h - origin_.h, v - origin_.v, color);
+}
+
+// ---- RTestDialogTemplate ---------------------------------------------------------------
+
+std::int16_t RTestDialogTemplate::Run(bool modal) {
+    record_.log.push_back(modal ? "run modal" : "run modeless");
+    record_.itemTexts.clear();
+    for (std::int16_t i = 1; i <= dialog_.ItemCount(); ++i)
+        record_.itemTexts.emplace_back(dialog_.Item(i)->text.CStr());
+    if (platform_.dialogRunFailure != 0) {
+        const std::int16_t error = platform_.dialogRunFailure;
+        platform_.dialogRunFailure = 0;
+        RaiseError(error, 0);
+    }
+    if (!modal) return 0;
+    if (platform_.dialogAnswers.empty()) return 1;
+    const std::int16_t answer = platform_.dialogAnswers.front();
+    platform_.dialogAnswers.pop_front();
+    return answer;
+}
+
+void RTestDialogTemplate::Close() { record_.log.push_back("close"); }
+
+void RTestDialogTemplate::SetItemText(std::int16_t item, const RString& text) {
+    record_.log.push_back(Format("set %d %s", item, text.CStr()));
+    if (item >= 1 && static_cast<std::size_t>(item) <= record_.itemTexts.size())
+        record_.itemTexts[static_cast<std::size_t>(item) - 1] = text.CStr();
+}
+
+// ---- RTestFile ---------------------------------------------------------------------------
+
+std::int32_t RTestFile::NameStart() const {
+    for (std::int32_t i = path_.Length(); i > 0; --i)
+        if (path_.CStr()[i - 1] == '/' || path_.CStr()[i - 1] == '\\') return i;
+    return 0;
+}
+
+std::int32_t RTestFile::DotAt() const {
+    for (std::int32_t i = path_.Length() - 1; i >= NameStart(); --i)
+        if (path_.CStr()[i] == '.') return i;
+    return path_.Length();
+}
+
+void RTestFile::SetPath(const RString& path, bool folder) {
+    path_ = path;
+    SetFolderFlag(folder);
+}
+
+void RTestFile::Assign(const RFile& other) {
+    auto& from = const_cast<RFile&>(other);
+    from.GetFullPath(path_);
+    tag_ = from.GetTag();
+    SetFolderFlag(from.IsFolder());
+}
+
+void RTestFile::CloseStream() { stream_.reset(); }
+
+void RTestFile::Create() {
+    if (CreateEmptyFile(path_.CStr()) != 0) RaiseError(kErrIO, 0);
+}
+
+void RTestFile::Delete() {
+    if (!DeleteFileA(path_.CStr()) && Exists()) RaiseError(kErrIO, 0);
+}
+
+RFileStream* RTestFile::OpenStream(std::int32_t bufferSize, std::int16_t access) {
+    if (stream_) return stream_.get();
+    std::uint32_t mode = access == 3 ? RStream::kModeRead | RStream::kModeWrite
+                         : access == 2 ? RStream::kModeWrite
+                                       : RStream::kModeRead | RStream::kModeNoCreate;
+    RGuarded([&] { stream_ = std::make_unique<RFileStream>(path_.CStr(), mode, bufferSize); },
+             [&](RFailureFrame&) { RaiseError(kErrIO, 0); });
+    return stream_.get();
+}
+
+bool RTestFile::Exists() {
+    HANDLE handle = nullptr;
+    if (OpenFileHandle(path_.CStr(), 1, &handle) != 0) return false;
+    CloseFileHandle(handle);
+    return true;
+}
+
+std::int32_t RTestFile::GetSize() {
+    HANDLE handle = nullptr;
+    std::int32_t size = 0;
+    if (OpenFileHandle(path_.CStr(), 1, &handle) != 0) RaiseError(kErrIO, 0);
+    const std::int16_t error = GetFileSizeOf(handle, &size);
+    CloseFileHandle(handle);
+    if (error != 0) RaiseError(kErrIO, 0);
+    return size;
+}
+
+std::int32_t RTestFile::GetSizeOrZero() { return Exists() ? GetSize() : 0; }
+
+void RTestFile::GetName(RString& name) { name = path_.CStr() + NameStart(); }
+
+void RTestFile::GetFolderPath(RString& path) { path.AssignBytes(path_.CStr(), NameStart()); }
+
+void RTestFile::GetBaseName(RString& name) { name.AssignBytes(path_.CStr() + NameStart(), DotAt() - NameStart()); }
+
+void RTestFile::SetBaseName(const RString& name) {
+    RString255 folder;
+    GetFolderPath(folder);
+    RString255 extension(path_.CStr() + DotAt());
+    RString1023 joined = ConcatStrings(ConcatStrings(folder, name), extension);
+    path_ = joined;
+}
+
+void RTestFile::SetExtension(const RString& extension) {
+    RString255 stem(path_.CStr(), DotAt());
+    if (!extension.IsEmpty()) stem.Append(".");
+    stem.Append(extension);
+    path_ = stem;
+}
+
+bool RTestFile::SameFile(RFile& other) {
+    RString255 theirs;
+    other.GetFullPath(theirs);
+    return PathsMatch(path_, theirs);
+}
+
+void RTestFile::Rename(const RString& path) {
+    if (!MoveFileExA(path_.CStr(), path.CStr(), MOVEFILE_REPLACE_EXISTING)) RaiseError(kErrIO, 0);
+    path_ = path;
+}
+
+std::uint32_t RTestFile::ExtensionCode() {
+    const std::int32_t dot = DotAt();
+    if (dot >= path_.Length()) return 0;
+    const std::int32_t n = path_.Length() - dot - 1 < 3 ? path_.Length() - dot - 1 : 3;
+    return TextToExtensionCode(RString15(path_.CStr() + dot + 1, n));
+}
+
+void RTestFile::SetExtensionCode(std::uint32_t code) {
+    char text[4];
+    ExtensionCodeToText(code, text);
+    SetExtension(RString15(text));
+}
+
+RFile* RTestFile::NewDataFileSpec() {
+    auto* copy = new RTestFile;
+    copy->Assign(*this);
+    copy->SetExtension(RString15("DTA"));
+    return copy;
+}
+
+// ---- RTestPlatform -------------------------------------------------------------------------
+
+namespace {
+
+RDialogTemplate* NewTestDialog(RMacDialog& dialog) {
+    RTestPlatform* platform = RTestPlatform::Current();
+    if (!platform || platform->refuseDialogs) return nullptr;
+    platform->dialogs.emplace_back();
+    return new RTestDialogTemplate(*platform, dialog, platform->dialogs.back());
+}
+
+RPort* NewTestPort() {
+    if (RTestPlatform* platform = RTestPlatform::Current()) ++platform->portsMade;
+    return new RTestPort;
+}
+
+RImage* NewTestImage() { return new RTestImage; }
+
+RFile* NewTestFile() {
+    if (RTestPlatform* platform = RTestPlatform::Current()) ++platform->filesMade;
+    return new RTestFile;
+}
+
+std::uint16_t TestModifierKeys() {
+    RTestPlatform* platform = RTestPlatform::Current();
+    return platform ? platform->modifierKeys : 0;
+}
+
+std::uint32_t gSteppingTick = 0;
+std::uint32_t gSteppingReads = 0;
+std::uint32_t SteppingTicks() {
+    ++gSteppingReads;
+    return gSteppingTick++;
+}
+
+}  // namespace
+
+RTestPlatform::RTestPlatform()
+    : dialog_(seam::NewPlatformDialog, NewTestDialog),
+      port_(seam::NewPlatformPort, NewTestPort),
+      image_(seam::NewPlatformImage, NewTestImage),
+      file_(seam::NewPlatformFileSpec, NewTestFile),
+      modifiers_(seam::GetModifierKeys, TestModifierKeys),
+      previous_(gCurrentPlatform) {
+    gCurrentPlatform = this;
+}
+
+RTestPlatform::~RTestPlatform() { gCurrentPlatform = previous_; }
+
+RTestPlatform* RTestPlatform::Current() { return gCurrentPlatform; }
+
+RSteppingTicks::RSteppingTicks() : ticks_(seam::CurrentTicks, SteppingTicks) { gSteppingReads = 0; }
+
+std::uint32_t RSteppingTicks::Reads() const { return gSteppingReads; }

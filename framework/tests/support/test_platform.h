@@ -1,0 +1,221 @@
+// The headless test platform: doubles of the abstract platform classes that
+// record what the framework asks and answer from scripts, and the installer
+// that puts them into the factory and service slots for the length of a test.
+//
+//     RTestPlatform platform;                 // installs; the destructor restores
+//     platform.dialogAnswers = {2};           // the next modal dialog answers item 2
+//     platform.modifierKeys = 4;              // Alt held
+//     ... code under test ...
+//     platform.dialogs.back()->itemTexts      // what the last dialog was given
+//
+// Later subsystems add the doubles their own code needs here.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/file_stream.h"
+#include "core/rstring.h"
+#include "core/seams.h"
+#include "framework/platform/file.h"
+#include "framework/platform/file_types.h"
+#include "framework/platform/image.h"
+#include "framework/platform/native_ui.h"
+#include "framework/platform/port.h"
+#include "framework/platform/text_style.h"
+#include "framework/seams.h"
+
+class RMacDialog;
+
+// An in-memory image of 1, 8 or 32 bits a pixel with a colour table. 32-bit
+// pixels are stored blue, green, red, spare (the high byte of each component).
+class RTestImage final : public RImage {
+public:
+    void Allocate(std::int16_t depth, std::int32_t width, std::int32_t height, bool deviceBitmap) override;
+    void SetColorTable(const RColorRGB16* colors, std::int16_t count) override;
+    void GetColorTable(RColorRGB16* colors, std::int16_t& count) override;
+    void GetColorEntry(RColorRGB16& color, std::int16_t index) override;
+    void SetColorEntry(std::int16_t index, const RColorRGB16& color) override;
+    std::uint8_t* LockPixels(std::int32_t& rowStride) override;
+    void UnlockPixels() override;
+    void Dimensions(std::int32_t& width, std::int32_t& height, std::int16_t& depth) override;
+    void PixelOrder(std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue, std::uint8_t& spare) override;
+
+    // The pixel's colour (through the colour table below 32 bits); black outside.
+    RColorRGB16 ColorAt(std::int32_t h, std::int32_t v) const;
+    // The raw pixel value (an index below 32 bits).
+    std::uint32_t ValueAt(std::int32_t h, std::int32_t v) const;
+    // Stores the colour: below 32 bits the first table entry of that colour
+    // (entry 0 when none is equal). Outside the image nothing happens.
+    void SetColorAt(std::int32_t h, std::int32_t v, const RColorRGB16& color);
+    std::int32_t lockCount = 0;
+
+private:
+    std::int16_t depth_ = 0;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::int32_t stride_ = 0;
+    std::vector<std::uint8_t> pixels_;
+    std::vector<RColorRGB16> colors_;
+};
+
+// A port that logs every call as a line of text and draws lines and
+// rectangles into an attached RTestImage (Windows' rules: right and bottom
+// edges excluded, a line leaves out its last pixel).
+//
+// Its text metric is fixed: every byte is size / 2 pixels wide, one more in
+// bold, for the style of the last SetFont (12-point plain at first).
+class RTestPort final : public RPort {
+public:
+    bool PixelAt(RColorRGB16& color, std::int16_t h, std::int16_t v) override;
+    void SetPen(std::int16_t mode, std::int16_t style, std::int16_t width, std::uint16_t red, std::uint16_t green,
+                std::uint16_t blue) override;
+    void ResetPen() override;
+    void DrawLine(std::int16_t fromH, std::int16_t fromV, std::int16_t toH, std::int16_t toV) override;
+    void MovePen(std::int16_t h, std::int16_t v) override;
+    void DrawLineTo(std::int16_t h, std::int16_t v) override;
+    void OutlineRect(const RRect16& rect) override;
+    void FillRectColor(const RRect16& rect, std::uint16_t red, std::uint16_t green, std::uint16_t blue) override;
+    void DrawTextInRect(const RRect16& rect, const RString& text, std::int16_t justification,
+                        std::int16_t options) override;
+    std::int16_t TextWidth(const RString& text) override;
+    void SetFont(const RTextStyle& style) override;
+    void DrawImage(RImage& image, const RRect16& source, const RRect16& destination, std::int16_t mode) override;
+    RImage* AttachImage(RImage* image, std::int16_t originH, std::int16_t originV) override;
+    bool HasImage() override;
+    void PutPixel(std::int16_t h, std::int16_t v, const RColorRGB16& color) override;
+
+    // The width the metric gives a text in the current font.
+    std::int16_t MetricWidth(std::int32_t bytes) const;
+    std::vector<std::string> log;
+
+private:
+    void Log(const std::string& line) { log.push_back(line); }
+    void Plot(std::int32_t h, std::int32_t v);
+    void Line(std::int32_t fromH, std::int32_t fromV, std::int32_t toH, std::int32_t toV);
+    RTestImage* target_ = nullptr;
+    RPoint16 origin_;
+    RPoint16 pen_;
+    RTextStyle font_;
+};
+
+// What a test dialog template was given; the platform keeps it after the
+// template is deleted.
+struct RTestDialogRecord {
+    // The item texts as of the last Run, with the SetItemText calls since.
+    std::vector<std::string> itemTexts;
+    // "run modal", "run modeless", "close", "set 2 text".
+    std::vector<std::string> log;
+    bool deleted = false;
+};
+
+// A dialog template that keeps the item texts it was given and answers Run
+// from the platform's script.
+class RTestPlatform;
+class RTestDialogTemplate final : public RDialogTemplate {
+public:
+    RTestDialogTemplate(RTestPlatform& platform, RMacDialog& dialog, RTestDialogRecord& record)
+        : platform_(platform), dialog_(dialog), record_(record) {}
+    ~RTestDialogTemplate() override { record_.deleted = true; }
+
+    std::int16_t Run(bool modal) override;
+    void Close() override;
+    void SetItemText(std::int16_t item, const RString& text) override;
+
+private:
+    RTestPlatform& platform_;
+    RMacDialog& dialog_;
+    RTestDialogRecord& record_;
+};
+
+// A file specification over the stand-in's file calls and core's file streams.
+class RTestFile final : public RFile {
+public:
+    void SetPath(const RString& path, bool folder) override;
+    void Assign(const RFile& other) override;
+    std::int16_t MaxNameLength() override { return maxNameLength; }
+    void CloseStream() override;
+    void Create() override;
+    void Delete() override;
+    RFileStream* OpenStream(std::int32_t bufferSize, std::int16_t access) override;
+    bool Exists() override;
+    std::int32_t GetSize() override;
+    void GetPath(RString& path) override { path = path_; }
+    void GetName(RString& name) override;
+    void GetFolderPath(RString& path) override;
+    void GetBaseName(RString& name) override;
+    void SetBaseName(const RString& name) override;
+    void GetFullPath(RString& path) override { path = path_; }
+    void SetExtension(const RString& extension) override;
+    std::int32_t GetSizeOrZero() override;
+    void Sync() override {}
+    bool SameFile(RFile& other) override;
+    void Rename(const RString& path) override;
+    std::uint32_t ExtensionCode() override;
+    void SetExtensionCode(std::uint32_t code) override;
+    RFourCharCode GetTag() override { return tag_; }
+    void SetTag(RFourCharCode tag) override { tag_ = tag; }
+    void SetPermission(std::int16_t mode) override { permission_ = mode; }
+    RFileStream* OpenedStream() override { return stream_.get(); }
+    RFileStream* OpenedWriteStream() override { return stream_.get(); }
+    std::int16_t GetPermission() override { return permission_; }
+    bool IsFolder() override { return FolderFlag(); }
+    RFile* NewDataFileSpec() override;
+
+    std::int16_t maxNameLength = 250;
+
+private:
+    // Positions of the name's start and of the extension's dot (0-based; the
+    // dot at the path's length when there is none).
+    std::int32_t NameStart() const;
+    std::int32_t DotAt() const;
+    RString255 path_;
+    RFourCharCode tag_;
+    std::int16_t permission_ = 0;
+    std::unique_ptr<RFileStream> stream_;
+};
+
+class RTestPlatform {
+public:
+    RTestPlatform();
+    ~RTestPlatform();
+    RTestPlatform(const RTestPlatform&) = delete;
+    RTestPlatform& operator=(const RTestPlatform&) = delete;
+
+    // The installed platform (nil when none).
+    static RTestPlatform* Current();
+
+    // What the next modal dialogs answer, first first; 1 when empty.
+    std::deque<std::int16_t> dialogAnswers;
+    // Raised by the next dialog Run when not 0.
+    std::int16_t dialogRunFailure = 0;
+    // NewPlatformDialog answers nil while set.
+    bool refuseDialogs = false;
+    std::uint16_t modifierKeys = 0;
+    // One record per dialog template made, in order.
+    std::deque<RTestDialogRecord> dialogs;
+    std::int32_t portsMade = 0;
+    std::int32_t filesMade = 0;
+
+private:
+    RSeamOverride<seam::NewPlatformDialogFn> dialog_;
+    RSeamOverride<seam::NewPlatformPortFn> port_;
+    RSeamOverride<seam::NewPlatformImageFn> image_;
+    RSeamOverride<seam::NewPlatformFileSpecFn> file_;
+    RSeamOverride<seam::GetModifierKeysFn> modifiers_;
+    RTestPlatform* previous_ = nullptr;
+};
+
+// A CurrentTicks that moves on by one at every read, for the code that
+// busy-waits on the clock; installed for its own lifetime.
+class RSteppingTicks {
+public:
+    RSteppingTicks();
+    std::uint32_t Reads() const;
+
+private:
+    RSeamOverride<seam::CurrentTicksFn> ticks_;
+};
