@@ -188,7 +188,9 @@ struct HRSRC__ {};
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 using HRSRC = HRSRC__*;
-using FARPROC = LONG_PTR (*)();
+// The generic function pointer, which casts to any entry's own type without a
+// warning; callers cast it to the entry they asked for.
+using FARPROC = void (*)();
 
 // Marks a symbol that a library exports; everything else stays hidden.
 #define WIN_EXPORT extern "C" __attribute__((visibility("default")))
