@@ -170,6 +170,107 @@ HFILE WINAPI _lclose(HFILE file);
 // ("/" unless a test set another). Answers false when `out` is too small.
 bool WinPathToLinux(LPCSTR path, char* out, SIZE_T outSize);
 
+// ---- Modules and resources (kernel, user) -----------------------------------
+//
+// A module is a shared library loaded with dlopen (RTLD_NOW | RTLD_LOCAL). Its
+// handle is a record of the stand-in, never the dlopen handle, so a freed or
+// foreign handle is refused. Exports are looked up in the library itself only:
+// a symbol that dlsym would find in one of its dependencies is not its export.
+//
+// ELF has no resource section, so a library that carries resources exports one
+// WinResourceTable under the name WIN_RESOURCE_TABLE_SYMBOL. Every resource is
+// named by an integer id; its type is a name ("PIMI", "_8BIF") or an integer
+// (RT_STRING, RT_DIALOG, ...). A string resource (RT_STRING) is one string,
+// named by its string id, held as Windows-1252 bytes (size without a NUL).
+
+struct HINSTANCE__ {};
+struct HRSRC__ {};
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+using HRSRC = HRSRC__*;
+// The generic function pointer, which casts to any entry's own type without a
+// warning; callers cast it to the entry they asked for.
+using FARPROC = void (*)();
+
+// Marks a symbol that a library exports; everything else stays hidden.
+#define WIN_EXPORT extern "C" __attribute__((visibility("default")))
+
+// An integer type or id in a name argument: the value in the low 16 bits of a
+// pointer that is otherwise zero.
+inline LPSTR MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<LPSTR>(static_cast<UINT_PTR>(id)); }
+inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0; }
+
+constexpr WORD RT_DIALOG_ID = 5;
+constexpr WORD RT_STRING_ID = 6;
+constexpr WORD RT_RCDATA_ID = 10;
+inline LPSTR const RT_DIALOG = MAKEINTRESOURCEA(RT_DIALOG_ID);
+inline LPSTR const RT_STRING = MAKEINTRESOURCEA(RT_STRING_ID);
+inline LPSTR const RT_RCDATA = MAKEINTRESOURCEA(RT_RCDATA_ID);
+
+// One resource. `typeName` is the type's name (compared without regard to
+// ASCII case), or nil for the integer type `typeId`.
+struct WinResourceEntry {
+    LPCSTR typeName = nullptr;
+    WORD typeId = 0;
+    WORD id = 0;
+    LPCVOID data = nullptr;
+    DWORD size = 0;
+};
+
+constexpr DWORD WIN_RESOURCE_TABLE_VERSION = 1;
+inline constexpr char WIN_RESOURCE_TABLE_SYMBOL[] = "WinModuleResources";
+
+// The exported table: `count` entries; a table of another version is ignored.
+// A library defines it as
+//   WIN_EXPORT const WinResourceTable WinModuleResources = {WIN_RESOURCE_TABLE_VERSION, n, entries};
+struct WinResourceTable {
+    DWORD version = WIN_RESOURCE_TABLE_VERSION;
+    DWORD count = 0;
+    const WinResourceEntry* entries = nullptr;
+};
+
+constexpr DWORD DLL_PROCESS_DETACH = 0;
+constexpr DWORD DLL_PROCESS_ATTACH = 1;
+
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+constexpr DWORD ERROR_DLL_INIT_FAILED = 1114;
+constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
+constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
+constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
+
+// The library entry point a module may export as "DllMain": called with
+// DLL_PROCESS_ATTACH after the library is loaded (FALSE unloads it again, after
+// a detach call, and LoadLibraryA answers nil) and with DLL_PROCESS_DETACH
+// before it is unloaded. `reserved` is nil for both.
+using WinDllMainProc = BOOL (*)(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
+// Loads the library at the program path (mapped as WinPathToLinux does). A
+// library already loaded answers the same handle and counts one more use;
+// DllMain is called on the first load only. Nil on failure.
+HMODULE WINAPI LoadLibraryA(LPCSTR path);
+// Counts one use less; at the last, DllMain detach runs and the library is
+// unloaded. FALSE for a handle that names no loaded module.
+BOOL WINAPI FreeLibrary(HMODULE module);
+// The library's own export of that name; nil when there is none. ELF exports
+// have no ordinals, so an integer name (MAKEINTRESOURCEA) answers nil.
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
+
+// The resource of that type and id in the module's table. `name` and `type`
+// are integers (MAKEINTRESOURCEA) or texts; a text "#123" means the integer
+// 123. Nil (ERROR_RESOURCE_*) when the module has no table or no such entry.
+HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+// The resource's handle (nil for a resource that is not the module's); a
+// resource lives as long as its module and is never freed on its own.
+HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource);
+// The resource's bytes, nil for a handle that is not a loaded resource.
+LPVOID WINAPI LockResource(HGLOBAL resource);
+DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
+// Copies string `id` of the module into `buffer`: at most size - 1 bytes and a
+// NUL. Answers the bytes copied, without the NUL; 0 (and an empty text when
+// there is room) for a missing string, and 0 when `buffer` is nil or size < 1.
+int WINAPI LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
+
 // ---- Time (kernel) -----------------------------------------------------------
 
 // Milliseconds since the stand-in was loaded (wrapping at 2^32), unless a test

@@ -32,6 +32,11 @@ void WinTestSetDriveRoot(char drive, const char* linuxFolder);
 // Open file handles, for leak checks.
 SIZE_T WinTestOpenFileHandles();
 
+// ---- Modules -----------------------------------------------------------------
+
+// Libraries loaded through LoadLibraryA and not yet freed, for leak checks.
+SIZE_T WinTestLoadedModules();
+
 // ---- Time --------------------------------------------------------------------
 
 // The tick clock: WinTestSetTickCount makes GetTickCount answer that value
