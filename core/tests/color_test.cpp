@@ -17,7 +17,7 @@ using colortest::CMYK;
 using colortest::RGB;
 
 RFourCharCode Key(const char (&text)[5]) { return RFourCharCode(FourCharCode(text)); }
-RFixed F(double v) { return DoubleToFixed(v); }
+RFixed FixedOf(double v) { return DoubleToFixed(v); }
 
 // The text of a colour written as a block under key.
 std::string Block(const char (&key)[5], const TColor& color) {
@@ -127,13 +127,13 @@ TEST(TColorConversions, Table) {
         RFixed r, g, b, cy, m, y, k;
         c.from.GetRGB(&r, &g, &b);
         c.from.GetCMYK(&cy, &m, &y, &k);
-        EXPECT_EQ(r, F(c.rgb[0]));
-        EXPECT_EQ(g, F(c.rgb[1]));
-        EXPECT_EQ(b, F(c.rgb[2]));
-        EXPECT_EQ(cy, F(c.cmyk[0]));
-        EXPECT_EQ(m, F(c.cmyk[1]));
-        EXPECT_EQ(y, F(c.cmyk[2]));
-        EXPECT_EQ(k, F(c.cmyk[3]));
+        EXPECT_EQ(r, FixedOf(c.rgb[0]));
+        EXPECT_EQ(g, FixedOf(c.rgb[1]));
+        EXPECT_EQ(b, FixedOf(c.rgb[2]));
+        EXPECT_EQ(cy, FixedOf(c.cmyk[0]));
+        EXPECT_EQ(m, FixedOf(c.cmyk[1]));
+        EXPECT_EQ(y, FixedOf(c.cmyk[2]));
+        EXPECT_EQ(k, FixedOf(c.cmyk[3]));
 
         TColor converted = c.from;
         converted.ConvertToCMYK();
@@ -155,9 +155,9 @@ TEST(TColorBlend, SameModelMixesComponentsWithoutClamping) {
     EXPECT_EQ(result, CMYK(0.25, 0, 0, 0.75));
 
     // t = 2 extrapolates past b: 0.25 · (-1) + 0.75 · 2 = 1.25 is kept.
-    TColor::Blend(&result, F(2), RGB(0.25, 0, 0), RGB(0.75, 0, 0));
+    TColor::Blend(&result, FixedOf(2), RGB(0.25, 0, 0), RGB(0.75, 0, 0));
     EXPECT_TRUE(result.IsRGB());
-    EXPECT_EQ(result.Component(0), F(1.25));
+    EXPECT_EQ(result.Component(0), FixedOf(1.25));
     std::uint16_t r, g, b;
     result.GetRGB16(&r, &g, &b);
     EXPECT_EQ(r, 65535);

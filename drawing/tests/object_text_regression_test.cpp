@@ -12,13 +12,9 @@
 #include "core/memory_stream.h"
 #include "drawing/format/object_format.h"
 #include "drawing/model/path_comp.h"
+#include "drawing/tests/model_test_support.h"
 
 namespace {
-
-struct ChainOwner {
-    GraphComp* head = nullptr;
-    ~ChainOwner() { DeleteCompChain(&head); }
-};
 
 std::uint64_t Fnv(const std::string& text) {
     std::uint64_t hash = 14695981039346656037ull;
