@@ -35,7 +35,7 @@ public:
     virtual bool SuffixBaseName(const RString& text);
     virtual std::int16_t MaxNameLength();
     virtual void CloseStream();
-    // The file, or the folder when the specification names one; -36 on failure.
+    // The file, or the folder when the file specification names one; -36 on failure.
     virtual void Create();
     // A missing file is no error; -36 on other failures.
     virtual void Delete();
@@ -79,7 +79,7 @@ public:
     virtual std::uint32_t GetExtensionCode();
     virtual std::uint32_t ExtensionCode();
     virtual void SetExtensionCode(std::uint32_t code);
-    // The creator code kept in the specification.
+    // The creator code kept in the file specification.
     virtual RFourCharCode GetTag();
     virtual void SetTag(RFourCharCode tag);
     // The type of the first registered file type that lists the extension
@@ -115,7 +115,7 @@ public:
     RDirIterator(const RDirIterator&) = delete;
     RDirIterator& operator=(const RDirIterator&) = delete;
 
-    // Positions on the first item and fills the specification. The portable
+    // Positions on the first item and fills the file specification. The portable
     // body only resolves the filter: it looks the type up in the registered
     // file types (-1 when there is no list), so a platform's First calls it
     // before it searches.
