@@ -52,7 +52,7 @@ struct RWindowAttributes;
 // The item maker of a multiple-file dialog: makes an item for the file
 // specification, taking it over (moving it out) when it makes one; nil when it
 // refuses. `plain` is false while the Alt key is down.
-using RFileItemMaker = RFileItem* (*)(std::unique_ptr<RFile>& spec, bool plain);
+using RFileItemMaker = RFileItem* (*)(std::unique_ptr<RFile>& file, bool plain);
 
 namespace seam {
 

@@ -113,12 +113,12 @@ bool PathsMatch(const RString& a, const RString& b) {
     return linuxPath ? StringsEqual(a, b) : EqualsIgnoreCase(a, b);
 }
 
-RFileItem::RFileItem(const RString& name, std::unique_ptr<RFile> spec) : name_(name), spec_(std::move(spec)) {}
+RFileItem::RFileItem(const RString& name, std::unique_ptr<RFile> file) : name_(name), file_(std::move(file)) {}
 RFileItem::~RFileItem() = default;
 
 bool RFileItem::MatchesPath(const RString& path) {
     RString255 full;
-    spec_->GetFullPath(full);
+    file_->GetFullPath(full);
     return PathsMatch(full, path);
 }
 
@@ -176,11 +176,11 @@ bool RMultiFileDialog::HasItemForPath(const RString& path) {
 
 RFileItem* RMultiFileDialog::AddPath(const RString& path) {
     if (!allowDuplicates_ && HasItemForPath(path)) return nullptr;
-    std::unique_ptr<RFile> spec(seam::NewPlatformFileSpec());
-    RaiseIfNull(spec.get());
-    spec->SetPath(path, false);
+    std::unique_ptr<RFile> file(seam::NewPlatformFileSpec());
+    RaiseIfNull(file.get());
+    file->SetPath(path, false);
     RFileItem* item = nullptr;
-    RGuarded([&] { item = maker_ ? maker_(spec, !IsAltKeyDown()) : nullptr; },
+    RGuarded([&] { item = maker_ ? maker_(file, !IsAltKeyDown()) : nullptr; },
              [&](RFailureFrame& frame) {
                  item = nullptr;
                  if (!IsCancel(frame.error, frame.message)) ShowErrorAlert(frame.error, frame.message);

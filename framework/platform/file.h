@@ -119,8 +119,8 @@ public:
     // body only resolves the filter: it looks the type up in the registered
     // file types (-1 when there is no list), so a platform's First calls it
     // before it searches.
-    virtual void First(RFile& spec);
-    virtual void Next(RFile& spec);
+    virtual void First(RFile& file);
+    virtual void Next(RFile& file);
     virtual bool IsDone();
 
     const RString& FolderPath() const { return folderPath_; }
@@ -141,7 +141,7 @@ private:
 // A named file item; owns its file specification.
 class RFileItem {
 public:
-    RFileItem(const RString& name, std::unique_ptr<RFile> spec);
+    RFileItem(const RString& name, std::unique_ptr<RFile> file);
     virtual ~RFileItem();
     RFileItem(const RFileItem&) = delete;
     RFileItem& operator=(const RFileItem&) = delete;
@@ -150,11 +150,11 @@ public:
     virtual bool MatchesPath(const RString& path);
 
     void GetName(RString& name) const { name = name_; }
-    RFile& Spec() const { return *spec_; }
+    RFile& File() const { return *file_; }
 
 private:
     RString255 name_;
-    std::unique_ptr<RFile> spec_;
+    std::unique_ptr<RFile> file_;
 };
 
 // Whether two paths name the same file: Windows-form paths without regard to

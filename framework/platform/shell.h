@@ -32,9 +32,9 @@ public:
     virtual RWindow* FrontWindow();
     virtual void FrameResized(std::int32_t how);
     // Answers whether a file was chosen.
-    virtual bool OpenFileDialog(std::int16_t number, RFileTypeList* types, RFile& spec, RFourCharCode& type,
+    virtual bool OpenFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
                                 bool flag, std::int16_t filter, void* filterData, std::int16_t option);
-    virtual bool SaveFileDialog(std::int16_t number, RFileTypeList* types, RFile& spec, RFourCharCode& type,
+    virtual bool SaveFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
                                 const RString& prompt, const RString& name, bool flag, std::int16_t option);
     // An operation of two values that the Win32 shell ignores.
     virtual void NotifyTwo(std::intptr_t first, std::intptr_t second);

@@ -167,19 +167,19 @@ TEST(DirIterator, FirstResolvesTheFilter) {
     struct RListing final : RDirIterator {
         using RDirIterator::RDirIterator;
     };
-    RTestFile spec;
+    RTestFile file;
     RListing all(RString255("/tmp/"), RFourCharCode{FourCharCode("****")});
-    EXPECT_EQ(RTryCatch([&] { all.First(spec); }), 0);
+    EXPECT_EQ(RTryCatch([&] { all.First(file); }), 0);
     EXPECT_EQ(all.FilterRecord(), nullptr);
     EXPECT_FALSE(all.IsDone());
     RListing filters(RString255("/tmp/"), RFourCharCode{FourCharCode("FLT3")});
-    EXPECT_EQ(RTryCatch([&] { filters.First(spec); }), -1);  // no registered list
+    EXPECT_EQ(RTryCatch([&] { filters.First(file); }), -1);  // no registered list
     RFileTypeList list;
     list.Add(Type("FLT3", {"flt"}));
     gRegisteredFileTypes = &list;
-    EXPECT_EQ(RTryCatch([&] { filters.First(spec); }), 0);
+    EXPECT_EQ(RTryCatch([&] { filters.First(file); }), 0);
     EXPECT_EQ(filters.FilterRecord(), list.At(1));
-    EXPECT_EQ(RTryCatch([&] { filters.Next(spec); }), -3);
+    EXPECT_EQ(RTryCatch([&] { filters.Next(file); }), -3);
     gRegisteredFileTypes = nullptr;
 }
 
@@ -196,10 +196,10 @@ TEST(FileItem, MatchesWindowsPathsWithoutCaseAndLinuxPathsExactly) {
 }
 
 // Item makers for the multiple-file dialog.
-RFileItem* MakeItem(std::unique_ptr<RFile>& spec, bool plain) {
+RFileItem* MakeItem(std::unique_ptr<RFile>& file, bool plain) {
     RString255 path;
-    spec->GetFullPath(path);
-    return new RFileItem(RString15(plain ? "plain" : "alt"), std::move(spec));
+    file->GetFullPath(path);
+    return new RFileItem(RString15(plain ? "plain" : "alt"), std::move(file));
 }
 RFileItem* RefuseItem(std::unique_ptr<RFile>&, bool) { return nullptr; }
 RFileItem* FailingItem(std::unique_ptr<RFile>&, bool) { RaiseError(kErrFileNotFound, 0); }
