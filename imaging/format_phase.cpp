@@ -28,11 +28,11 @@ struct RRunStorage {
 };
 
 // The path as the module reads it; a path that does not fit is refused, never cut.
-void FillFileSpec(FormatFileSpec& spec, const char* path) {
+void FillFileSpec(FormatFileSpec& block, const char* path) {
     const std::size_t length = path ? std::strlen(path) : 0;
     if (length > 255) RaiseError(kErrTooLong, 0);
-    spec.path[0] = static_cast<std::uint8_t>(length);
-    if (length) std::memcpy(spec.path + 1, path, length);
+    block.path[0] = static_cast<std::uint8_t>(length);
+    if (length) std::memcpy(block.path + 1, path, length);
 }
 
 void FillRecord(FormatRecord& record, RFormatPhase phase, const RFormatRunParams& params, RRunStorage& storage,
