@@ -27,6 +27,9 @@ void WinTestFailFileCall(WinTestFileCall call, int skip, int count);
 void WinTestClearFileFailures();
 // Calls of that kind made since the program started (failed ones included).
 long WinTestFileCallCount(WinTestFileCall call);
+// A full disk: writes take at most this many more bytes in all and answer the
+// short count; negative removes the limit.
+void WinTestSetDiskSpace(long long bytes);
 // The Linux folder that a drive letter's root maps onto ("/" by default); nil resets it.
 void WinTestSetDriveRoot(char drive, const char* linuxFolder);
 // Open file handles, for leak checks.
