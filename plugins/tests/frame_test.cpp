@@ -445,6 +445,35 @@ TEST_F(PluginFrame, WritesWhatItReadsAndTheOptionsDialogCentresItself) {
     EXPECT_EQ(WriteImagePhase(plugin, RFormatPhase::kOptions, read.image, "").error, kFormatResultStopped);
 }
 
+TEST_F(PluginFrame, TheHostRefusesWhatTheDriversRefuse) {
+    struct Case {
+        const char* what;
+        std::uint8_t mode;
+        unsigned rows;
+        unsigned columns;
+        std::uint8_t planes;
+        std::uint8_t depth;
+        std::int16_t error;
+    };
+    const Case cases[] = {
+        {"no rows", kFormatModeRGB, 0, 4, 3, 8, kErrGeneral},
+        {"16,385 columns", kFormatModeRGB, 1, 16385, 3, 8, kErrGeneral},
+        {"mode 5", 5, 1, 1, 1, 8, kErrGeneral},
+        {"grey of depth 16", kFormatModeGrayscale, 1, 1, 1, 16, kErrPlugInBadParameters},
+        {"17 planes", kFormatModeMultichannel, 1, 1, 17, 8, kErrPlugInBadParameters},
+        {"16 planes", kFormatModeMultichannel, 1, 1, 16, 8, 0},
+    };
+    RTestPlugin plugin(KESTRIN_PLUGIN_FIXTURE);
+    for (const Case& c : cases) {
+        Bytes file = FixtureFile(1, c.mode, c.rows, c.columns, c.planes);
+        file[11] = c.depth;
+        file.resize(file.size() + c.rows * c.columns * c.planes, 5);
+        const RHostReport report = ReadImageFile(plugin, File("refused.kfx", file));
+        EXPECT_EQ(report.error, c.error) << c.what;
+        EXPECT_EQ(report.described, c.error == 0) << c.what;
+    }
+}
+
 // ---- Two reads through one module on two cooperative threads --------------------------
 
 struct ThreadRead {
