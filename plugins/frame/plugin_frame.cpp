@@ -316,6 +316,33 @@ void FrameReadPrepare(ModuleContext& context) {
     context.record->maxData = HandleSuiteUsable(context.record) ? 0 : kFrameFallbackMaxData;
 }
 
+// ---- Options handles ------------------------------------------------------------------------
+
+void LendDefaultOptions(ModuleContext& context) {
+    if (!context.record->revertInfo) context.record->revertInfo = context.defaultOptions;
+}
+
+bool MakeOptionsHandle(ModuleContext& context, const void* bytes, std::int32_t size) {
+    FormatRecord& record = *context.record;
+    if (record.revertInfo) return true;
+    record.revertInfo = HandleNew(&record, size);
+    char* data = HandleLock(&record, record.revertInfo, false);
+    if (!data) {
+        if (record.revertInfo) HandleDispose(&record, record.revertInfo);
+        record.revertInfo = nullptr;
+        context.result = kFormatResultNoMemory;
+        return false;
+    }
+    std::memcpy(data, bytes, static_cast<std::size_t>(size));
+    return true;
+}
+
+bool CheckBufferSuiteOrStop(ModuleContext& context) {
+    if (CheckBufferSuite(context.record)) return true;
+    context.result = kFormatResultStopped;
+    return false;
+}
+
 // ---- The entry ------------------------------------------------------------------------------
 
 HINSTANCE FrameInstance() { return gInstance; }

@@ -213,3 +213,14 @@ void CenterDialog(HWND dialog);
 INT_PTR ShowOptionsDialog(const FormatRecord* record, DLGPROC procedure, LPARAM parameter);
 // Read prepare: `maxData` 0 with a usable handle suite, else 65,536.
 void FrameReadPrepare(ModuleContext& context);
+
+// ---- Options handles ------------------------------------------------------------------------
+
+// Lends the module's default options handle when `revertInfo` is null; the
+// entry takes it back after the call.
+void LendDefaultOptions(ModuleContext& context);
+// Makes a new options handle in `revertInfo` holding `bytes` when it is null
+// (the host keeps it). False, with the result -108, when none can be had.
+bool MakeOptionsHandle(ModuleContext& context, const void* bytes, std::int32_t size);
+// The buffer check with its message; false with the result 1 when unusable.
+bool CheckBufferSuiteOrStop(ModuleContext& context);
