@@ -60,8 +60,8 @@ std::int32_t TestRectInBandRegion(const TBandRegion* region, std::int32_t x, std
 // `into` (with AppendBandBox) in banded order; CombineBands then merges each
 // new band with the one above it when they have the same edges.
 
-using RBandOverlapProc = void (*)(TBandRegion* into, const RRect16* aFirst, const RRect16* aEnd,
-                                  const RRect16* bFirst, const RRect16* bEnd, std::int16_t top, std::int16_t bottom);
+using RBandOverlapProc = void (*)(TBandRegion* into, const RRect16* aFirst, const RRect16* aEnd, const RRect16* bFirst,
+                                  const RRect16* bEnd, std::int16_t top, std::int16_t bottom);
 using RBandAloneProc = void (*)(TBandRegion* into, const RRect16* first, const RRect16* end, std::int16_t top,
                                 std::int16_t bottom);
 

@@ -145,10 +145,14 @@ constexpr std::array<std::array<RunRoutines, kDirectionCount>, 4> kRoutineTable{
 
 int DepthIndex(std::int16_t depth) {
     switch (depth) {
-        case 8: return 1;
-        case 16: return 2;
-        case 32: return 3;
-        default: return 0;
+        case 8:
+            return 1;
+        case 16:
+            return 2;
+        case 32:
+            return 3;
+        default:
+            return 0;
     }
 }
 
@@ -277,8 +281,8 @@ void DrawSegment(const SegmentTarget& target, RPoint16 from, RPoint16 to) {
 
 }  // namespace
 
-void RasterizePolyline(const TileBlockDesc& block, std::int32_t pointCount, const RPoint16* points,
-                       std::uint32_t color, std::int32_t /*mode*/, const RRect16* clip) {
+void RasterizePolyline(const TileBlockDesc& block, std::int32_t pointCount, const RPoint16* points, std::uint32_t color,
+                       std::int32_t /*mode*/, const RRect16* clip) {
     if (pointCount < 2 || points == nullptr) return;
     // The block's own bounds always clip too: a clip larger than the block,
     // or none, never lets a point outside it reach memory.

@@ -42,5 +42,5 @@ struct TileBlockDesc {
 // inside the clip (half-open: left <= x < right, top <= y < bottom; nil for
 // none) are written, so points anywhere in the 16-bit plane are safe. A point
 // count below 2 draws nothing. Nothing is allocated; nothing fails.
-void RasterizePolyline(const TileBlockDesc& block, std::int32_t pointCount, const RPoint16* points,
-                       std::uint32_t color, std::int32_t mode, const RRect16* clip);
+void RasterizePolyline(const TileBlockDesc& block, std::int32_t pointCount, const RPoint16* points, std::uint32_t color,
+                       std::int32_t mode, const RRect16* clip);

@@ -101,8 +101,8 @@ public:
     int Between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
 
     std::int16_t Edge() {
-        const int value = Between(0, 1) ? Between(BandBitmap::kLow, BandBitmap::kLow + BandBitmap::kSize)
-                                        : 8 * Between(-1, 7);
+        const int value =
+            Between(0, 1) ? Between(BandBitmap::kLow, BandBitmap::kLow + BandBitmap::kSize) : 8 * Between(-1, 7);
         return static_cast<std::int16_t>(value);
     }
 
@@ -231,9 +231,8 @@ TEST(BandRegion, RandomAddRectMatchesTheBitmap) {
         }
         for (int probe = 0; probe < 40; ++probe) {
             const RRect16 r = maker.Rect();
-            ASSERT_EQ(handle.TestRect(r), expected.Classify(r))
-                << "sequence " << sequence << ", " << BandBoxesText({r}) << "in "
-                << BandBoxesText(BoxesOf(*handle.Region()));
+            ASSERT_EQ(handle.TestRect(r), expected.Classify(r)) << "sequence " << sequence << ", " << BandBoxesText({r})
+                                                                << "in " << BandBoxesText(BoxesOf(*handle.Region()));
         }
     }
 }
@@ -273,14 +272,15 @@ TEST(BandRegion, RandomUnionsInPlaceAndApart) {
 TEST(BandRegion, StorageShrinksWhenLessThanHalfIsUsed) {
     BlockCountCheck blocks;
     TRegionHandle comb;
-    for (std::int16_t k = 0; k < 20; ++k) comb.AddRect({0, static_cast<std::int16_t>(10 * k), 10,
-                                                        static_cast<std::int16_t>(10 * k + 5)});
+    for (std::int16_t k = 0; k < 20; ++k)
+        comb.AddRect({0, static_cast<std::int16_t>(10 * k), 10, static_cast<std::int16_t>(10 * k + 5)});
     ASSERT_EQ(comb.Region()->count, 20);
     ExpectBanded(*comb.Region());
     // The pass leaves one box in storage made for 40.
     comb.AddRect({0, 1, 10, 200});
     EXPECT_EQ(BoxesOf(*comb.Region()), (BandBoxes{{0, 0, 10, 200}}));
     EXPECT_EQ(comb.Region()->capacity, 1);
+    ExpectBanded(*comb.Region());
 
     // A copy of fewer boxes gives memory back too.
     OwnedBandRegion many = NewOwnedRegion();
@@ -288,9 +288,11 @@ TEST(BandRegion, StorageShrinksWhenLessThanHalfIsUsed) {
         AddRectToBandRegion({static_cast<std::int16_t>(2 * k), 0, static_cast<std::int16_t>(2 * k + 1), 5}, many.get(),
                             many.get());
     ASSERT_GE(many->capacity, 12);
+    ExpectBanded(*many);
     CopyBandRegion(many.get(), comb.Region());
     EXPECT_EQ(many->capacity, 1);
     EXPECT_EQ(BoxesOf(*many), BoxesOf(*comb.Region()));
+    ExpectBanded(*many);
 
     // A pass that keeps no box ends with a fresh one-slot storage.
     OwnedBandRegion stripes = NewOwnedRegion({{0, 0, 2, 5}, {4, 0, 6, 5}, {8, 0, 10, 5}, {12, 0, 14, 5}});
@@ -300,6 +302,9 @@ TEST(BandRegion, StorageShrinksWhenLessThanHalfIsUsed) {
     CombineBands(stripes.get(), stripes.get(), other.get(), nothing, nullptr, nullptr);
     EXPECT_EQ(stripes->count, 0);
     EXPECT_EQ(stripes->capacity, 1);
+    // The pass leaves the extents to its caller.
+    stripes->extents = {};
+    ExpectBanded(*stripes);
 }
 
 TEST(BandRegion, CombineBandsHandsEachStretchToItsRoutine) {
@@ -311,10 +316,14 @@ TEST(BandRegion, CombineBandsHandsEachStretchToItsRoutine) {
     OwnedBandRegion result = NewOwnedRegion();
     CombineBands(result.get(), a.get(), b.get(), nothing, AppendBandBoxes, nullptr);
     EXPECT_EQ(BandBoxesText(BoxesOf(*result)), BandBoxesText({{0, 0, 3, 10}, {5, 0, 7, 10}, {8, 0, 10, 10}}));
+    result->extents = {0, 0, 10, 10};  // the caller's to set
+    ExpectBanded(*result);
     // The overlap rows alone, each band the union of both.
     CombineBands(result.get(), a.get(), b.get(), MergeBandBoxes, nullptr, nullptr);
     EXPECT_EQ(BandBoxesText(BoxesOf(*result)),
               BandBoxesText({{3, 0, 5, 10}, {3, 20, 5, 30}, {7, 0, 8, 10}, {7, 20, 8, 30}}));
+    result->extents = {3, 0, 8, 30};
+    ExpectBanded(*result);
 }
 
 // Runs op against a fresh set-up once for every allocation it makes, failing
@@ -366,13 +375,16 @@ TEST(BandRegion, FailedAllocationsLeaveTheRegion) {
                              static_cast<std::int16_t>(4 * k + 4), static_cast<std::int16_t>(3 * k + 8)});
         return handle;
     };
-    ExpectFailuresLeaveRegions("a pass that doubles its storage", stairs,
-                               [](TRegionHandle& h) { h.AddRect({2, -20, 22, -10}); });
-    ExpectFailuresLeaveRegions("a pass that gives memory back", stairs,
-                               [](TRegionHandle& h) { h.AddRect({0, 1, 24, 30}); });
+    ExpectFailuresLeaveRegions("a pass that doubles its storage", stairs, [](TRegionHandle& h) {
+        h.AddRect({2, -20, 22, -10});
+    });
+    ExpectFailuresLeaveRegions("a pass that gives memory back", stairs, [](TRegionHandle& h) {
+        h.AddRect({0, 1, 24, 30});
+    });
     const std::unique_ptr<TRegionHandle> source(stairs());
-    ExpectFailuresLeaveRegions("a copy that grows", [] { return new TRegionHandle; },
-                               [&](TRegionHandle& h) { CopyBandRegion(h.Region(), source->Region()); });
+    ExpectFailuresLeaveRegions(
+        "a copy that grows", [] { return new TRegionHandle; },
+        [&](TRegionHandle& h) { CopyBandRegion(h.Region(), source->Region()); });
     ExpectFailuresLeaveRegions("clear", stairs, [](TRegionHandle& h) { h.Clear(); });
 }
 

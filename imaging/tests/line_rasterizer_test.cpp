@@ -39,13 +39,17 @@ struct LineCanvas {
     void Put(std::vector<std::uint8_t>& into, int x, int y, std::uint32_t color) const {
         const std::size_t row = kGuard + static_cast<std::size_t>(y) * rowBytes;
         switch (pixelBits) {
-            case 8: into[row + x] = static_cast<std::uint8_t>(color); break;
+            case 8:
+                into[row + x] = static_cast<std::uint8_t>(color);
+                break;
             case 16: {
                 const auto value = static_cast<std::uint16_t>(color);
                 std::memcpy(&into[row + 2 * x], &value, 2);
                 break;
             }
-            case 32: std::memcpy(&into[row + 4 * x], &color, 4); break;
+            case 32:
+                std::memcpy(&into[row + 4 * x], &color, 4);
+                break;
             default: {
                 const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
                 std::uint8_t& byte = into[row + x / 8];
@@ -166,11 +170,10 @@ TEST(LineRasterizer, EdgeCases) {
         {"coinciding points draw nothing", {{3, 3}, {3, 3}}, {}, {}},
         {"one point draws nothing", {{3, 3}}, {}, {}},
         {"a start left of the block", {{-4, 0}, {4, 2}}, {}, {{0, 1}, {1, 1}, {2, 1}, {3, 2}}},
-        {"a start left of and above the clip",
-         {{-4, 0}, {4, 2}},
-         RRect16{1, 1, 16, 16},
-         {{1, 1}, {2, 1}, {3, 2}}},
-        {"a clip larger than the block", {{-10, 3}, {40, 3}}, RRect16{-100, -100, 100, 100},
+        {"a start left of and above the clip", {{-4, 0}, {4, 2}}, RRect16{1, 1, 16, 16}, {{1, 1}, {2, 1}, {3, 2}}},
+        {"a clip larger than the block",
+         {{-10, 3}, {40, 3}},
+         RRect16{-100, -100, 100, 100},
          [] {
              std::set<LinePixel> row;
              for (int x = 0; x < 16; ++x) row.insert({x, 3});
@@ -180,7 +183,9 @@ TEST(LineRasterizer, EdgeCases) {
         {"an empty clip", {{0, 0}, {8, 0}}, RRect16{0, 5, 16, 5}, {}},
         {"a clip beyond the end", {{0, 0}, {4, 4}}, RRect16{4, 4, 16, 16}, {}},
         {"a clip before the start", {{8, 8}, {12, 12}}, RRect16{0, 0, 8, 8}, {}},
-        {"across the whole plane", {{-32768, -32768}, {32767, 32767}}, {},
+        {"across the whole plane",
+         {{-32768, -32768}, {32767, 32767}},
+         {},
          [] {
              std::set<LinePixel> diagonal;
              for (int k = 0; k < 16; ++k) diagonal.insert({k, k});
@@ -216,14 +221,17 @@ TEST(LineRasterizer, OneBitRunsKeepTheirNeighbours) {
         {"a column", {{5, 0}, {5, 3}}, 1, 0x5A, {0x5E, 0x5A, 0x5E, 0x5A, 0x5E, 0x5A}},
         {"a diagonal across the byte edge", {{6, 0}, {9, 3}}, 1, 0x00, {0x02, 0x00, 0x01, 0x00, 0x00, 0x80}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        LineCanvas canvas(16, 3, 1, 0, c.fill);
-        canvas.Draw(c.points, c.color, {});
-        const std::vector<std::uint8_t> rows(canvas.block.base, canvas.block.base + 6);
-        EXPECT_EQ(rows, c.rows);
-        EXPECT_EQ(std::count(canvas.bytes.begin(), canvas.bytes.end(), c.fill),
-                  static_cast<long>(canvas.bytes.size()) - 6 + std::count(rows.begin(), rows.end(), c.fill));
+    // A depth other than 8, 16 or 32 is 1 bit.
+    for (const int depth : {1, 4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", depth " << depth);
+            LineCanvas canvas(16, 3, depth, 0, c.fill);
+            canvas.Draw(c.points, c.color, {});
+            const std::vector<std::uint8_t> rows(canvas.block.base, canvas.block.base + 6);
+            EXPECT_EQ(rows, c.rows);
+            EXPECT_EQ(std::count(canvas.bytes.begin(), canvas.bytes.end(), c.fill),
+                      static_cast<long>(canvas.bytes.size()) - 6 + std::count(rows.begin(), rows.end(), c.fill));
+        }
     }
 }
 
@@ -341,8 +349,8 @@ TEST(LineRasterizer, MatchesTheExactOracle) {
         const std::vector<std::uint8_t> expected = OracleBytes(canvas, points, color, clip);
         canvas.Draw(points, color, clip);
         const long difference = LineFirstDifference(canvas.bytes, expected);
-        ASSERT_EQ(difference, -1) << "round " << round << ", depth " << depth << ", block " << width << " x "
-                                  << height << ", points " << LinePointsText(points) << ", clip "
+        ASSERT_EQ(difference, -1) << "round " << round << ", depth " << depth << ", block " << width << " x " << height
+                                  << ", points " << LinePointsText(points) << ", clip "
                                   << (clip ? std::to_string(clip->top) + " " + std::to_string(clip->left) + " " +
                                                  std::to_string(clip->bottom) + " " + std::to_string(clip->right)
                                            : std::string("none"));
@@ -356,10 +364,9 @@ TEST(LineRasterizer, ClippedEqualsUnclippedInsideTheClip) {
         LineCanvas whole(96, 80, depth, 1, kLineSentinel);
         LineCanvas clipped(96, 80, depth, 1, kLineSentinel);
         const std::vector<RPoint16> points = maker.Polyline(96, 80);
-        const RRect16 clip{static_cast<std::int16_t>(maker.Between(0, 40)),
-                           static_cast<std::int16_t>(maker.Between(0, 48)),
-                           static_cast<std::int16_t>(maker.Between(40, 80)),
-                           static_cast<std::int16_t>(maker.Between(48, 96))};
+        const RRect16 clip{
+            static_cast<std::int16_t>(maker.Between(0, 40)), static_cast<std::int16_t>(maker.Between(0, 48)),
+            static_cast<std::int16_t>(maker.Between(40, 80)), static_cast<std::int16_t>(maker.Between(48, 96))};
         whole.Draw(points, 0xFF, {});
         clipped.Draw(points, 0xFF, clip);
         // Inside the clip as the unclipped line, outside it untouched.
@@ -372,8 +379,8 @@ TEST(LineRasterizer, ClippedEqualsUnclippedInsideTheClip) {
                 if (set && x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom)
                     clipped.Put(expected, x, y, 0xFF);
             }
-        ASSERT_EQ(LineFirstDifference(clipped.bytes, expected), -1) << "round " << round << ": "
-                                                                    << LinePointsText(points);
+        ASSERT_EQ(LineFirstDifference(clipped.bytes, expected), -1)
+            << "round " << round << ": " << LinePointsText(points);
     }
 }
 
@@ -393,7 +400,8 @@ TEST(LineRasterizer, TileByTileEqualsDrawnOnce) {
                 for (int column = 0; column < kColumns; ++column) {
                     LineCanvas tile(kTile, kTile, depth, 0, kLineSentinel);
                     std::vector<RPoint16> local;
-                    for (const RPoint16& p : points) local.push_back(maker.Point(p.h - column * kTile, p.v - row * kTile));
+                    for (const RPoint16& p : points)
+                        local.push_back(maker.Point(p.h - column * kTile, p.v - row * kTile));
                     tile.Draw(local, 0x5C5C5C5C, RRect16{0, 0, kTile, kTile});
                     for (int y = 0; y < kTile; ++y) {
                         const std::uint8_t* mine = tile.block.base + y * tileRowBytes;
