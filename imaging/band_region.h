@@ -43,9 +43,9 @@ void UnionBandRegions(const TBandRegion* a, const TBandRegion* b, TBandRegion* r
 // copy of source. Raises -108 with result unchanged.
 void AddRectToBandRegion(const RRect16& rect, const TBandRegion* source, TBandRegion* result);
 
-// The rectangle [x, x + width) x [y, y + height), formed in 32 bits: 0 when
-// it misses the region (or the region is nil or empty), 1 when the region
-// covers it, 2 when it covers part of it.
+// The rectangle [x, x + width) x [y, y + height), its far edges formed wide
+// enough never to overflow: 0 when it misses the region (or the region is nil
+// or empty), 1 when the region covers it, 2 when it covers part of it.
 constexpr std::int32_t kRectOutside = 0;
 constexpr std::int32_t kRectInside = 1;
 constexpr std::int32_t kRectPartlyInside = 2;

@@ -157,7 +157,8 @@ int DepthIndex(std::int16_t depth) {
 }
 
 // What every segment of one call shares: the block, the clip (already within
-// the block; half-open, not empty) and the depth's routines and colour.
+// the block; half-open, not empty), the depth as an index of the routine
+// table, and the colour.
 struct SegmentTarget {
     std::uint8_t* base = nullptr;
     std::ptrdiff_t rowBytes = 0;
