@@ -42,8 +42,11 @@ inline int ReadWithPlugin(const char* fileName, const char* extension, bool (*ex
     const std::size_t handles = plugin.LiveHandles();
     const SIZE_T files = WinTestOpenFileHandles();
     const BlockCount blocks;
-    const RHostReport report = read(data, size);
-    Check(expected(report.error), "an unexpected result", report.error);
+    {
+        // The report's own vectors go before the count is taken.
+        const RHostReport report = read(data, size);
+        Check(expected(report.error), "an unexpected result", report.error);
+    }
     Check(plugin.LiveHandles() == handles, "a handle was left behind");
     Check(WinTestOpenFileHandles() == files, "a file was left open");
     WinTestClearMessageBoxes();

@@ -675,3 +675,29 @@ TEST_F(BmpModule, TheOptionsRecordDecidesTheCompression) {
 }
 
 }  // namespace bmp_tests
+
+namespace bmp_tests {
+
+// A module kept loaded (as for a fuzzing run) reads again and again with
+// nothing left behind by any read.
+TEST_F(BmpModule, ReadsLeaveNoBlockBehindWhileTheModuleStaysLoaded) {
+    const std::string empty = File("empty.bmp", {});
+    const std::string good = kData + "/im_rle8.bmp";
+    for (int warm = 0; warm < 2; ++warm) {
+        Read(empty);
+        Read(good);
+    }
+    for (const std::string& path : {empty, good, empty}) {
+        const RMemStatistics before = MemGetStatistics();
+        std::int16_t error = 0;
+        {
+            const RHostReport read = Read(path);
+            error = read.error;
+        }
+        const RMemStatistics after = MemGetStatistics();
+        EXPECT_EQ(after.smallBlocksInUse, before.smallBlocksInUse) << path << " " << error;
+        EXPECT_EQ(after.largeBlocksInUse, before.largeBlocksInUse) << path;
+    }
+}
+
+}  // namespace bmp_tests

@@ -447,6 +447,153 @@ TEST_F(TiffModule, RefusesWhatTheFileCannotHold) {
     EXPECT_EQ(Read(File("bad.tif", TiffBuilder(false).Build(fields, Ramp(8)))).error, 16394);
 }
 
+// ---- Writing ---------------------------------------------------------------------------------------
+
+RTestImage WriterImage(std::int16_t mode, int rows, int columns, int planes, unsigned seed) {
+    RTestImage image;
+    image.mode = mode;
+    image.rows = static_cast<std::int16_t>(rows);
+    image.columns = static_cast<std::int16_t>(columns);
+    image.planes = static_cast<std::int16_t>(planes);
+    image.depth = mode == kFormatModeBitmap ? 1 : 8;
+    image.hRes = 300 << 16;
+    image.vRes = 150 << 16;
+    for (int i = 0; i < 256; ++i) {
+        image.red[i] = static_cast<std::uint8_t>(i * 3);
+        image.green[i] = static_cast<std::uint8_t>(255 - i);
+        image.blue[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    image.Allocate();
+    std::uint32_t state = seed;
+    for (auto& sample : image.samples) {
+        state = state * 1103515245u + 12345u;
+        sample = static_cast<std::uint8_t>(mode == kFormatModeBitmap ? (state >> 16) & 1 : state >> 16);
+    }
+    return image;
+}
+
+// The directory and every strip start at an even offset, as tiffdump shows them.
+bool EvenOffsets(const std::string& dump) {
+    const std::size_t directory = dump.find("Directory 0: offset ");
+    if (directory == std::string::npos || std::strtoul(dump.c_str() + directory + 20, nullptr, 10) & 1) return false;
+    const std::size_t strips = dump.find("StripOffsets (273)");
+    const std::size_t open = strips == std::string::npos ? strips : dump.find('<', strips);
+    const std::size_t close = open == std::string::npos ? open : dump.find('>', open);
+    if (close == std::string::npos) return false;
+    const std::string values = dump.substr(open + 1, close - open - 1);
+    const char* at = values.c_str();
+    char* end = nullptr;
+    for (unsigned long v = std::strtoul(at, &end, 10); end != at; v = std::strtoul(at = end, &end, 10))
+        if (v & 1) return false;
+    return true;
+}
+
+TEST_F(TiffModule, WritesWhatItReadsBackInBothByteOrders) {
+    struct Case {
+        const char* what;
+        RTestImage image;
+    };
+    const Case cases[] = {
+        {"bitmap", WriterImage(kFormatModeBitmap, 9, 13, 1, 1)},
+        {"grey", WriterImage(kFormatModeGrayscale, 7, 11, 1, 2)},
+        {"indexed", WriterImage(kFormatModeIndexed, 6, 5, 1, 3)},
+        {"RGB", WriterImage(kFormatModeRGB, 5, 7, 3, 4)},
+        {"RGB and two extra channels", WriterImage(kFormatModeRGB, 4, 3, 5, 5)},
+        {"one row", WriterImage(kFormatModeRGB, 1, 4, 3, 6)},
+    };
+    for (std::uint8_t order : {0, 1}) {
+        for (const Case& c : cases) {
+            FormatHandle options = NewHostHandle(3);
+            (*options)[0] = static_cast<char>(order);
+            plugin_->NoteHandle(options, true);
+            plugin_->Options() = options;
+            const RHostReport written = WriteImagePhase(*plugin_, RFormatPhase::kWrite, c.image, Path("out.tif"));
+            ASSERT_EQ(written.error, 0) << c.what;
+            ASSERT_GE(written.file.size(), 8u);
+            EXPECT_EQ(written.file[0], order ? 'M' : 'I') << c.what;
+            const RHostReport read = Read(Path("out.tif"));
+            ASSERT_EQ(read.error, 0) << c.what;
+            EXPECT_EQ(read.image.mode, c.image.mode) << c.what;
+            EXPECT_EQ(read.image.samples, c.image.samples) << c.what;
+            EXPECT_EQ(read.image.hRes, 300 << 16) << c.what;
+            EXPECT_EQ(read.image.vRes, 150 << 16) << c.what;
+            if (c.image.mode == kFormatModeIndexed) {
+                EXPECT_EQ(std::memcmp(read.image.green, c.image.green, 256), 0);
+            }
+            if (!TiffToolsPresent()) continue;
+            const Bytes dump = CommandOutput("/usr/bin/tiffdump '" + Path("out.tif") + "'");
+            const std::string text(dump.begin(), dump.end());
+            EXPECT_NE(text.find("ImageWidth (256) SHORT (3) 1<" + std::to_string(c.image.columns) + ">"),
+                      std::string::npos) << text;
+            EXPECT_TRUE(EvenOffsets(text)) << text;
+            if (c.image.planes == 5) {
+                EXPECT_NE(text.find("ExtraSamples (338) SHORT (3) 2<1 2>"), std::string::npos) << text;
+            }
+            EXPECT_EQ(std::system(("/usr/bin/tiffinfo '" + Path("out.tif") + "' > /dev/null 2>&1").c_str()), 0);
+            if (c.image.mode == kFormatModeRGB && c.image.planes == 3) {
+                // ImageMagick reads the same samples.
+                EXPECT_EQ(ImageMagickSamples(Path("out.tif"), "rgb"), SamplesOf(c.image, "rgb")) << c.what;
+            }
+        }
+    }
+}
+
+TEST_F(TiffModule, StripsOfAThousandRowsAndOfVeryWideRows) {
+    // 1000 × 1000 RGB: 49,152 / 3,000 = 16, less one: 15 rows a strip, 67 strips.
+    const RTestImage big = WriterImage(kFormatModeRGB, 1000, 1000, 3, 7);
+    RHostReport written = WriteImagePhase(*plugin_, RFormatPhase::kWrite, big, Path("big.tif"));
+    ASSERT_EQ(written.error, 0);
+    EXPECT_EQ(std::count(written.selectors.begin(), written.selectors.end(), 15), 67);
+    RHostReport read = Read(Path("big.tif"));
+    ASSERT_EQ(read.error, 0);
+    EXPECT_EQ(read.image.samples, big.samples);
+    EXPECT_EQ(std::count(read.selectors.begin(), read.selectors.end(), 3), 68);
+    if (TiffToolsPresent()) {
+        // tiffcp's copy of the same samples compares equal.
+        ASSERT_EQ(std::system(("/usr/bin/tiffcp -c none -r 15 '" + Path("big.tif") + "' '" + Path("cp.tif") +
+                               "' 2>/dev/null").c_str()), 0);
+        EXPECT_EQ(std::system(("/usr/bin/tiffcmp '" + Path("big.tif") + "' '" + Path("cp.tif") + "' > /dev/null").c_str()), 0);
+    }
+    // 12,289 RGBA columns: one row is longer than 49,152 bytes.
+    const RTestImage wide = WriterImage(kFormatModeRGB, 2, 12289, 4, 8);
+    written = WriteImagePhase(*plugin_, RFormatPhase::kWrite, wide, Path("wide.tif"));
+    ASSERT_EQ(written.error, 0);
+    read = Read(Path("wide.tif"));
+    ASSERT_EQ(read.error, 0);
+    EXPECT_EQ(read.image.samples, wide.samples);
+}
+
+TEST_F(TiffModule, RefusesWhatItCannotWrite) {
+    EXPECT_EQ(WriteImagePhase(*plugin_, RFormatPhase::kWrite, WriterImage(kFormatModeCMYK, 2, 2, 4, 1), Path("c.tif")).error,
+              kFormatResultBadParameters);
+    const RHostReport wide = WriteImagePhase(*plugin_, RFormatPhase::kWrite, WriterImage(kFormatModeRGB, 1, 16385, 3, 1), Path("w.tif"));
+    EXPECT_EQ(wide.error, 1099);
+    EXPECT_TRUE(wide.messageBoxes.empty());
+    EXPECT_EQ(wide.buffersLeft, 0u);
+}
+
+TEST_F(TiffModule, AnOddStripCountsItsDataNotItsPad) {
+    // 3 × 3 grey: strips of 3 bytes, so each is padded to an even start.
+    const RTestImage grey = WriterImage(kFormatModeGrayscale, 3, 3, 1, 9);
+    ASSERT_EQ(WriteImagePhase(*plugin_, RFormatPhase::kWrite, grey, Path("odd.tif")).error, 0);
+    if (!TiffToolsPresent()) GTEST_SKIP() << "libtiff-tools is not installed";
+    const Bytes dump = CommandOutput("/usr/bin/tiffdump '" + Path("odd.tif") + "'");
+    const std::string text(dump.begin(), dump.end());
+    EXPECT_NE(text.find("StripByteCounts (279) LONG (4) 1<9>"), std::string::npos) << text;
+}
+
+TEST_F(TiffModule, ARunAfterOneTheHostEndedFreesNothingTwice) {
+    // The host refuses 20,000 columns after start: the module's blocks go
+    // with that run. The next read fails in its start and releases only its own.
+    auto wide = GreyFields(20000, 1);
+    const RHostReport refused = Read(File("wide.tif", TiffBuilder(false).Build(wide, Bytes(20000, 1))));
+    EXPECT_EQ(refused.error, -1);
+    EXPECT_GT(refused.buffersLeft, 0u);
+    EXPECT_EQ(Read(File("bad.tif", Bytes(64, 'x'))).error, 16389);
+    EXPECT_EQ(WriteImagePhase(*plugin_, RFormatPhase::kWrite, WriterImage(kFormatModeCMYK, 2, 2, 4, 1), Path("c.tif")).error,
+              kFormatResultBadParameters);
+}
+
 // ---- The options dialog ---------------------------------------------------------------------------
 
 TEST_F(TiffModule, TheOptionsDialogChoosesTheByteOrder) {

@@ -93,9 +93,28 @@ struct TIFFReadState {
     std::uint32_t strip = 0;
 };
 
+struct TIFFWriteState {
+    bool bigEndian = false;
+    std::uint32_t compression = 1;
+    std::uint32_t samples = 1;
+    std::uint32_t photometric = 1;
+    std::uint32_t bits = 8;
+    std::uint32_t rowsPerStrip = 1;
+    std::uint64_t rowBytes = 0;        // one row as the host delivers it
+    std::uint64_t position = 0;        // where the next byte goes
+    std::uint64_t xResolutionAt = 0;
+    std::uint64_t yResolutionAt = 0;
+    TiffArray offsets;                 // of the strips, with room for `capacity`
+    TiffArray byteCounts;
+    std::uint32_t capacity = 0;
+    std::int32_t rowsLeft = 0;
+    std::int32_t rowsInStrip = 0;
+};
+
 struct TIFFContext : ModuleContext {
     HANDLE file = nullptr;
     TIFFReadState read;
+    TIFFWriteState write;
     std::uint8_t* stripBuffer = nullptr;
     std::uint8_t* work = nullptr;
 };
@@ -125,6 +144,9 @@ void ReleaseReadBlocks(TIFFContext& context) {
     TiffRelease(context, read.colorMap.values);
     TiffRelease(context, context.stripBuffer);
     TiffRelease(context, context.work);
+    TiffRelease(context, context.write.offsets.values);
+    TiffRelease(context, context.write.byteCounts.values);
+    context.write.capacity = 0;
 }
 
 // ---- The file ---------------------------------------------------------------------------
@@ -469,14 +491,23 @@ void FillRecord(TIFFContext& context) {
     record.rowBytes = static_cast<std::int32_t>(read.rowBytes);
 }
 
+// Blocks a run left in the context belong to that run: when it failed, the
+// host freed them with it, so a new run forgets them instead of releasing them.
+void ForgetBlocksOfEarlierRuns(TIFFContext& context) {
+    context.read = TIFFReadState{};
+    context.write = TIFFWriteState{};
+    context.stripBuffer = nullptr;
+    context.work = nullptr;
+}
+
 void TIFFReadStart(ModuleContext& base) {
     TIFFContext& context = Tiff(base);
     FormatRecord& record = *context.record;
+    ForgetBlocksOfEarlierRuns(context);
     context.file = record.dataFork;
     record.data = nullptr;
     mf::RGuarded(
         [&] {
-            context.read = TIFFReadState{};
             std::int32_t length = 0;
             RaiseIf(GetFileLength(context.file, &length));
             context.read.fileLength = static_cast<std::uint32_t>(length);
@@ -685,11 +716,292 @@ void TIFFEstimateStart(ModuleContext& context) {
 
 void TIFFWritePrepare(ModuleContext& context) { context.record->maxData = 65536; }
 
-// The writer comes with its own step; until then a write is refused rather
-// than answered with an empty file.
-void TIFFWriteStart(ModuleContext& context) {
-    context.record->data = nullptr;
-    context.result = kFormatResultBadParameters;
+// ---- Writing ------------------------------------------------------------------------------------
+
+constexpr std::int16_t kTiffTooWide = 1099;
+constexpr std::int32_t kWriterStripBytes = 49152;
+constexpr std::int32_t kWidestRGB = 16384;
+
+void Put16(std::uint8_t* p, std::uint32_t v, bool big) {
+    if (big) {
+        p[0] = static_cast<std::uint8_t>(v >> 8);
+        p[1] = static_cast<std::uint8_t>(v);
+    } else {
+        p[0] = static_cast<std::uint8_t>(v);
+        p[1] = static_cast<std::uint8_t>(v >> 8);
+    }
+}
+void Put32(std::uint8_t* p, std::uint32_t v, bool big) {
+    Put16(p + (big ? 0 : 2), v >> 16, big);
+    Put16(p + (big ? 2 : 0), v & 0xFFFF, big);
+}
+
+void WriteBytes(TIFFContext& context, const void* bytes, std::uint64_t count) {
+    if (count > 0x7FFFFFFFu) mf::RaiseError(kFormatResultDiskFull, 0);
+    std::int32_t moved = static_cast<std::int32_t>(count);
+    RaiseIf(WriteFileBytes(context.file, &moved, bytes));
+    if (static_cast<std::uint64_t>(moved) < count) mf::RaiseError(kFormatResultDiskFull, 0);
+    context.write.position += count;
+}
+
+// The next even position: a 0 byte first when the position is odd.
+std::uint64_t AlignEven(TIFFContext& context) {
+    if (context.write.position & 1) {
+        const std::uint8_t zero = 0;
+        WriteBytes(context, &zero, 1);
+    }
+    return context.write.position;
+}
+
+// SHORTs or LONGs in the file's byte order.
+void WriteValues(TIFFContext& context, const std::uint32_t* values, std::uint32_t count, bool shorts) {
+    std::uint8_t bytes[256];
+    const std::uint32_t size = shorts ? 2 : 4;
+    std::uint32_t done = 0;
+    while (done < count) {
+        const std::uint32_t n = count - done < 64 ? count - done : 64;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (shorts) Put16(bytes + 2 * i, values[done + i], context.write.bigEndian);
+            else Put32(bytes + 4 * i, values[done + i], context.write.bigEndian);
+        }
+        WriteBytes(context, bytes, std::uint64_t{n} * size);
+        done += n;
+    }
+}
+
+void WriteHeader(TIFFContext& context, std::uint32_t directory) {
+    std::uint8_t header[8];
+    header[0] = header[1] = context.write.bigEndian ? 'M' : 'I';
+    Put16(header + 2, 42, context.write.bigEndian);
+    Put32(header + 4, directory, context.write.bigEndian);
+    RaiseIf(SetFilePosition(context.file, kFileSeekFromStart, 0));
+    context.write.position = 0;
+    WriteBytes(context, header, 8);
+}
+
+void WriteResolution(TIFFContext& context, std::int32_t resolution) {
+    const std::uint32_t values[2] = {static_cast<std::uint32_t>(resolution), 65536};
+    WriteValues(context, values, 2, false);
+}
+
+// The rows a strip holds: 49,152 bytes' worth, less one above 2, at least 1.
+std::uint32_t RowsPerStrip(std::uint32_t planes, std::uint32_t columns) {
+    const std::uint32_t quotient = static_cast<std::uint32_t>(kWriterStripBytes / (std::uint64_t{planes} * columns));
+    return quotient > 2 ? quotient - 1 : 1;
+}
+
+void NextStripRect(TIFFContext& context) {
+    FormatRecord& record = *context.record;
+    TIFFWriteState& write = context.write;
+    write.rowsInStrip = static_cast<std::int32_t>(
+        write.rowsLeft < static_cast<std::int32_t>(write.rowsPerStrip) ? write.rowsLeft : write.rowsPerStrip);
+    record.theRect.top = record.theRect.bottom;
+    record.theRect.bottom = static_cast<std::int16_t>(record.theRect.top + write.rowsInStrip);
+    if (write.rowsInStrip == 0) record.data = nullptr;
+}
+
+template <class Body>
+void GuardedWrite(TIFFContext& context, Body&& body) {
+    LendDefaultOptions(context);
+    mf::RGuarded(body, [&](mf::RFailureFrame& frame) {
+        ReleaseReadBlocks(context);
+        context.record->data = nullptr;
+        mf::RaiseError(frame.error, frame.message);
+    });
+}
+
+void TIFFWriteStart(ModuleContext& base) {
+    TIFFContext& context = Tiff(base);
+    FormatRecord& record = *context.record;
+    record.data = nullptr;
+    ForgetBlocksOfEarlierRuns(context);
+    GuardedWrite(context, [&] {
+        TIFFWriteState& write = context.write;
+        const std::int32_t columns = record.imageSize.h;
+        const std::int32_t rows = record.imageSize.v;
+        switch (record.imageMode) {
+            case kFormatModeBitmap: write.photometric = 0; break;
+            case kFormatModeGrayscale: write.photometric = 1; break;
+            case kFormatModeIndexed: write.photometric = 3; break;
+            case kFormatModeRGB:
+                if (columns > kWidestRGB) mf::RaiseError(kTiffTooWide, 0);
+                write.photometric = 2;
+                break;
+            // The writer has no kind for CMYK and above: no file is better than an undefined one.
+            default: mf::RaiseError(kFormatResultBadParameters, 0);
+        }
+        const bool rgb = record.imageMode == kFormatModeRGB;
+        write.samples = rgb ? static_cast<std::uint32_t>(record.planes) : 1;
+        write.bits = rgb ? 8 : static_cast<std::uint32_t>(record.depth);
+        if (write.samples < 1 || write.samples > static_cast<std::uint32_t>(kLargestSamples) || write.bits < 1 ||
+            write.bits > 8 || columns < 1 || rows < 1)
+            mf::RaiseError(kFormatResultBadParameters, 0);
+        record.loPlane = 0;
+        record.hiPlane = static_cast<std::int16_t>(write.samples - 1);
+        write.rowsPerStrip = RowsPerStrip(write.samples, static_cast<std::uint32_t>(columns));
+        const std::uint8_t* options = reinterpret_cast<std::uint8_t*>(HandleLock(&record, record.revertInfo, false));
+        write.bigEndian = options && options[0] != 0;
+        write.compression = 1;
+        context.file = record.dataFork;
+        WriteHeader(context, 0);
+        write.xResolutionAt = AlignEven(context);
+        WriteResolution(context, record.imageHRes);
+        write.yResolutionAt = AlignEven(context);
+        WriteResolution(context, record.imageVRes);
+        write.rowBytes = (std::uint64_t{write.samples} * static_cast<std::uint32_t>(columns) * write.bits + 7) / 8;
+        // At least one row, however wide: the host fills a whole strip.
+        const std::uint64_t stripBytes = write.rowBytes * write.rowsPerStrip;
+        context.stripBuffer = static_cast<std::uint8_t*>(
+            TiffAllocate(context, stripBytes > kWriterStripBytes ? stripBytes : kWriterStripBytes));
+        write.rowsLeft = rows;
+        AlignEven(context);
+        record.theRect = {0, 0, 0, static_cast<std::int16_t>(columns)};
+        record.data = context.stripBuffer;
+        NextStripRect(context);
+        record.planeBytes = 1;
+        record.colBytes = static_cast<std::int16_t>(write.samples);
+        record.rowBytes = static_cast<std::int32_t>(write.rowBytes);
+    });
+}
+
+// One more entry in both strip arrays, growing them by 64.
+void AddStrip(TIFFContext& context, std::uint32_t offset, std::uint32_t count) {
+    TIFFWriteState& write = context.write;
+    if (write.offsets.count == write.capacity) {
+        const std::uint32_t capacity = write.capacity + 64;
+        for (TiffArray* array : {&write.offsets, &write.byteCounts}) {
+            auto* grown = static_cast<std::uint32_t*>(TiffAllocate(context, std::uint64_t{capacity} * 4));
+            if (array->count) MoveBytes(array->values, grown, static_cast<std::int32_t>(array->count * 4));
+            TiffRelease(context, array->values);
+            array->values = grown;
+        }
+        write.capacity = capacity;
+    }
+    write.offsets.values[write.offsets.count++] = offset;
+    write.byteCounts.values[write.byteCounts.count++] = count;
+}
+
+void TIFFWriteContinue(ModuleContext& base) {
+    TIFFContext& context = Tiff(base);
+    FormatRecord& record = *context.record;
+    GuardedWrite(context, [&] {
+        TIFFWriteState& write = context.write;
+        if (write.rowsLeft <= 0 || !context.stripBuffer) {
+            record.data = nullptr;
+            return;
+        }
+        const std::uint64_t bytes = std::uint64_t{static_cast<std::uint32_t>(write.rowsInStrip)} * write.rowBytes;
+        write.rowsLeft -= write.rowsInStrip;
+        const std::uint64_t start = write.position;
+        WriteBytes(context, context.stripBuffer, bytes);
+        // The count is the strip's data; the pad byte that keeps the next
+        // strip even is not part of it.
+        AddStrip(context, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(bytes));
+        AlignEven(context);
+        ProgressWithAbort(&record, record.imageSize.v - write.rowsLeft, record.imageSize.v);
+        NextStripRect(context);
+    });
+}
+
+struct TiffOutEntry {
+    std::uint16_t tag;
+    std::uint16_t type;
+    std::uint32_t count;
+    std::uint32_t value;  // a SHORT or LONG value, or an offset
+};
+
+// An array entry: inline when its values fit the 4-byte field (as readers
+// expect), else written at the next even position and named by its offset.
+TiffOutEntry ArrayEntry(TIFFContext& context, std::uint16_t tag, const std::uint32_t* values, std::uint32_t count,
+                        bool shorts) {
+    const std::uint16_t type = shorts ? kTypeShort : kTypeLong;
+    if (count == 1) return {tag, type, 1, values[0]};
+    if (shorts && count == 2) return {tag, type, 2, values[0] | values[1] << 16};  // packed below
+    const std::uint32_t at = static_cast<std::uint32_t>(AlignEven(context));
+    WriteValues(context, values, count, shorts);
+    return {tag, type, count, at};
+}
+
+void TIFFWriteFinish(ModuleContext& base) {
+    TIFFContext& context = Tiff(base);
+    FormatRecord& record = *context.record;
+    GuardedWrite(context, [&] {
+        TIFFWriteState& write = context.write;
+        record.data = nullptr;
+        if (!context.stripBuffer) return;
+        const bool rgb = write.photometric == 2;
+        TiffOutEntry entries[20];
+        int n = 0;
+        auto add = [&](TiffOutEntry entry) { entries[n++] = entry; };
+        add({254, kTypeLong, 1, 0});
+        add({256, kTypeShort, 1, static_cast<std::uint32_t>(record.imageSize.h)});
+        add({257, kTypeShort, 1, static_cast<std::uint32_t>(record.imageSize.v)});
+        std::uint32_t bits[kLargestSamples];
+        for (std::uint32_t i = 0; i < write.samples; ++i) bits[i] = write.bits;
+        add(rgb ? ArrayEntry(context, 258, bits, write.samples, true) : TiffOutEntry{258, kTypeShort, 1, write.bits});
+        add({259, kTypeShort, 1, write.compression});
+        add({262, kTypeShort, 1, write.photometric});
+        std::uint32_t extra[kLargestSamples] = {};
+        const std::uint32_t extras = rgb && write.samples > 3 ? write.samples - 3 : 0;
+        for (std::uint32_t i = 0; i < extras; ++i) extra[i] = i == 0 ? 1 : 2;
+        const TiffOutEntry extraEntry = extras ? ArrayEntry(context, 338, extra, extras, true) : TiffOutEntry{};
+        add(ArrayEntry(context, 273, write.offsets.values, write.offsets.count, false));
+        add({277, kTypeShort, 1, write.samples});
+        add({278, kTypeShort, 1, write.rowsPerStrip});
+        add(ArrayEntry(context, 279, write.byteCounts.values, write.byteCounts.count, false));
+        add({282, 5, 1, static_cast<std::uint32_t>(write.xResolutionAt)});
+        add({283, 5, 1, static_cast<std::uint32_t>(write.yResolutionAt)});
+        if (rgb) add({284, kTypeShort, 1, 1});
+        if (write.photometric == 3) {
+            const std::uint32_t entriesPerTable = 1u << write.bits;
+            const std::uint32_t at = static_cast<std::uint32_t>(AlignEven(context));
+            const std::uint8_t* tables[3] = {record.redLUT, record.greenLUT, record.blueLUT};
+            for (const std::uint8_t* table : tables) {
+                std::uint32_t values[256];
+                for (std::uint32_t i = 0; i < entriesPerTable; ++i) values[i] = table[i] * 257u;
+                WriteValues(context, values, entriesPerTable, true);
+            }
+            add({320, kTypeShort, 3 * entriesPerTable, at});
+        }
+        if (extras) add(extraEntry);
+        const char* resources = record.imageRsrcData && record.imageRsrcSize > 0
+                                    ? HandleLock(&record, record.imageRsrcData, false)
+                                    : nullptr;
+        if (resources) {
+            const std::uint32_t size = static_cast<std::uint32_t>(record.imageRsrcSize);
+            std::uint32_t value = 0;
+            if (size <= 4) {
+                std::memcpy(&value, resources, size);
+            } else {
+                value = static_cast<std::uint32_t>(AlignEven(context));
+                WriteBytes(context, resources, size);
+            }
+            add({34377, kTypeByte, size, value});
+        }
+        // The directory, in ascending tag order as added.
+        const std::uint32_t directory = static_cast<std::uint32_t>(AlignEven(context));
+        std::uint8_t bytes[2 + 20 * 12 + 4] = {};
+        Put16(bytes, static_cast<std::uint32_t>(n), write.bigEndian);
+        for (int i = 0; i < n; ++i) {
+            std::uint8_t* at = bytes + 2 + 12 * i;
+            const TiffOutEntry& e = entries[i];
+            Put16(at, e.tag, write.bigEndian);
+            Put16(at + 2, e.type, write.bigEndian);
+            Put32(at + 4, e.count, write.bigEndian);
+            if (e.type == kTypeShort && e.count <= 2) {
+                // SHORTs sit in the first bytes of the field.
+                Put16(at + 8, e.value & 0xFFFF, write.bigEndian);
+                Put16(at + 10, e.count == 2 ? e.value >> 16 : 0, write.bigEndian);
+            } else if (e.type == kTypeByte && e.count <= 4) {
+                std::memcpy(at + 8, &e.value, 4);
+            } else {
+                Put32(at + 8, e.value, write.bigEndian);
+            }
+        }
+        WriteBytes(context, bytes, 2 + 12 * static_cast<std::uint64_t>(n) + 4);
+        WriteHeader(context, directory);
+        ReleaseReadBlocks(context);
+    });
 }
 
 bool IsTiffMessage(std::int16_t code) { return code == kTiffNoMemory || (code >= 16385 && code <= 16395); }
@@ -707,6 +1019,8 @@ constexpr FrameModule MakeTiffModule() {
     module.handlers[kFormatSelectorEstimateStart] = TIFFEstimateStart;
     module.handlers[kFormatSelectorWritePrepare] = TIFFWritePrepare;
     module.handlers[kFormatSelectorWriteStart] = TIFFWriteStart;
+    module.handlers[kFormatSelectorWriteContinue] = TIFFWriteContinue;
+    module.handlers[kFormatSelectorWriteFinish] = TIFFWriteFinish;
     module.isMessageCode = IsTiffMessage;
     return module;
 }
