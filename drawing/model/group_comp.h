@@ -48,7 +48,8 @@ public:
     void InvalidateBounds() override;
     void ComputeBounds() override;
     void GetBounds(FloatPoint& min, FloatPoint& max, int option) override;
-    bool HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, int mode, PathHit* out) override;
+    std::uint32_t HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, std::uint32_t mode,
+                          PathHit* out) override;
     // Groups are drawn by walking their children: alerts, draws nothing.
     std::int32_t DrawComp(ViewTransform* view, std::int32_t left, std::int32_t top, std::int32_t right,
                           std::int32_t bottom, std::uint32_t drawFlags, const DeviceRect* second,

@@ -19,6 +19,7 @@
 #include "drawing/geom/anchor_list.h"
 #include "drawing/model/graph_comp.h"
 #include "drawing/model/paint.h"
+#include "drawing/model/path_hit.h"
 #include "drawing/geom/path_point.h"
 #include "drawing/geom/runtime_heap.h"
 
@@ -82,6 +83,30 @@ public:
     void ComputeBounds() override;
     void GetControlBounds(FloatPoint& p1, FloatPoint& p2, FloatPoint& p3, FloatPoint& p4) const override;
     void GetBounds(FloatPoint& min, FloatPoint& max, int includeDependents) override;
+    // Bounds rejection, the stroke handle, the two node passes, then the
+    // spans, the fill and the stroke results (path_hit.cpp); the record is
+    // written when anything was tested inside the bounds.
+    std::uint32_t HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, std::uint32_t mode,
+                          PathHit* out) override;
+    // Node tags (path_tags.cpp): only taggable nodes change, and the tag
+    // count follows every change.
+    void TagNode(std::int32_t node, int option) override;
+    void UntagNode(std::int32_t node, int option) override;
+    void ToggleTagNode(std::int32_t node, int option) override;
+    void TagAllNodes(int option) override;
+    // Clears the tag of every node, taggable or not; the count becomes 0.
+    void UntagAllNodes(int option) override;
+    std::int32_t CountTaggableNodes() const override;
+    // Flips the tags of the anchors of lines, curves and arcs, untags every
+    // other node; deselects the path when no tag is left and invalidates its
+    // device bounds in the view when given.
+    void InvertTagNodes(ViewTransform* view) override;
+    bool NodesInRect(DevicePoint a, DevicePoint b, bool toggle, ViewTransform* view) override;
+    bool TagNodesInPath(GraphComp* other, bool toggle) override;
+    // The box (through the transform) of the tagged nodes and the control
+    // points beside them; false when no tagged node took part.
+    bool GetTagNodeBounds(FloatPoint& min, FloatPoint& max) const override;
+    void GetFirstTagNode(PathHit& out) const override;
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
     std::unique_ptr<PathComp> CvtPathComp() const override;
     // The path section of the text format (path_text.cpp).
@@ -99,6 +124,12 @@ public:
     // The last real node of the last segment has type 1.
     virtual bool IsOpenPath() const;
     virtual bool IsTaggableNode(std::int32_t node) const;
+    // The end node of the path in the record (mode 4: the second control
+    // point before it); false, with every index -1, when there is none.
+    virtual bool GetEndNode(int mode, PathHit& out) const;
+    // The start node (mode 2: node 0, otherwise node 1; mode 3 needs a first
+    // control point at node 1); false, with every index -1, when none.
+    virtual bool GetStartNode(int mode, PathHit& out) const;
     // Whether (x, y), in the path's own coordinates, lies inside the fill of
     // the polyline under the path's fill rule; the cache dropped afterwards
     // when asked. False for a path without geometry.
@@ -124,6 +155,23 @@ public:
     // Segments, at least 3 nodes and a node array: every geometric question
     // on a path without them gets the empty answer.
     bool HasGeometry() const;
+
+    // ---- The stroke handle (stroke_handle.cpp) ----
+    // The handle of the stroke width and angle in the path's own
+    // coordinates, stored as the mapping's sw point; (0, 0) without a
+    // stroke mapping or geometry ("NPts<3??" for fewer than 3 nodes).
+    FloatPoint StrokeHandlePoint();
+    // Sets width and angle so that the handle lies at (x, y) of the path's
+    // own coordinates; nothing without a stroke mapping or geometry.
+    void SetStrokeHandle(float x, float y);
+    // Sets width and angle from a pointer at (x, y) in document coordinates,
+    // pulled 8 device pixels towards the end; Shift snaps the angle to 0 or a
+    // half turn. Width and angle 0 without a stroke mapping or geometry.
+    void DragStrokeHandle(ViewTransform* view, float x, float y);
+    // Where the handle is drawn and hit: 8 device pixels beyond the handle
+    // point, away from the end; out receives it in document coordinates.
+    // (0, 0) for both without geometry or a stroke mapping.
+    DevicePoint StrokeHandleDevicePoint(ViewTransform* view, FloatPoint& out);
 
     // ---- Node data ----
     std::int32_t SegmentCount() const { return segmentCount_; }
