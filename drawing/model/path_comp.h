@@ -156,6 +156,38 @@ public:
     // on a path without them gets the empty answer.
     bool HasGeometry() const;
 
+    // ---- Widths and distances along the path (path_measure.cpp) ----
+    // Frame modes of PlaceAtDistance (bits 4-5 of the mode).
+    static constexpr std::uint16_t kFrameModeMask = 0x30;
+    static constexpr std::uint16_t kFrameUpright = 0x00;
+    static constexpr std::uint16_t kFrameAlongPath = 0x10;
+    static constexpr std::uint16_t kFrameXAlongPath = 0x20;
+    static constexpr std::uint16_t kFrameYSquareToPath = 0x30;
+    // The stroke width at t (0..1), through the width profile when there is
+    // one.
+    double WidthAt(float t) const;
+    // out[i] = WidthAt(i / (n - 1)); false (nothing written) when n < 2, out
+    // is nil or there is no profile.
+    bool SampleWidths(std::int32_t n, float* out) const;
+    // The distance along the path from its start to the position (the whole
+    // path without one), under the path's transform and then the inverse of
+    // the text transform when given. openEnd measures the chord from an open
+    // end back to its segment's first node too. 0 without geometry.
+    double TextStartDistance(const PathHit* position, const TransformHandle* textTransform, bool openEnd,
+                             float tolerance);
+    // The point of the segment's polyline at the distance (negative ones
+    // wrap around a closed segment; beyond the end the last span is
+    // extended) and the glyph frame of the mode; a segment of no length
+    // places at its first point, upright. Nothing for a segment index
+    // outside the path.
+    void PlaceAtDistance(std::int32_t segment, double distance, FloatPoint& point, TransformHandle& glyph,
+                         std::uint16_t mode, const TransformHandle* textTransform);
+    // The position on the path nearest to p (mapped like TextStartDistance):
+    // the record, left = p lies left of the path's direction there; answers
+    // the distance (9e30 when no span was found, 0 without geometry).
+    double NearestPathPosition(FloatPoint p, bool& left, PathHit& out, const TransformHandle* textTransform,
+                               bool openEnd);
+
     // ---- The stroke handle (stroke_handle.cpp) ----
     // The handle of the stroke width and angle in the path's own
     // coordinates, stored as the mapping's sw point; (0, 0) without a
@@ -247,6 +279,13 @@ protected:
     void MakeEmpty();
 
 private:
+    // The length (through the current transform) of segments firstSegment
+    // .. lastSegment, the last one up to the span starting at endNode (-1:
+    // to its end) plus the part of that span up to endT.
+    double MeasureSegments(std::int32_t lastSegment, std::int32_t endNode, double endT, bool openEnd,
+                           double tolerance, std::int32_t firstSegment) const;
+
+private:
     std::unique_ptr<PaintList> overrides_;
     std::int32_t segmentCount_ = 0;
     GeomArray<std::int32_t> segmentCounts_;
@@ -263,6 +302,10 @@ private:
     GeomArray<FloatPoint> gradient_;
     TransformHandle baseTransform_;
 };
+
+// The factor of a width profile (n pairs sorted by t) at t: Catmull-Rom
+// between the pairs around t, the end factors repeated; 1 for no pairs.
+double EvaluateWidthProfile(std::int32_t n, const WidthPair* pairs, float t);
 
 // Whether a node of `type` may follow one of type `previous` in a segment
 // whose first node has type `firstType` (types 10-12 never may).
