@@ -85,12 +85,12 @@ DeviceRect GraphComp::GetDeviceBounds(ViewTransform* view, DevicePoint* corners)
 
 void GraphComp::GetAttributes(GraphAttr& out) const { out = attr; }
 
-bool GraphComp::InsideRect(const GraphComp& other) const {
+bool GraphComp::InsideRect(GraphComp& other) {
     return bounds.minX >= other.bounds.minX && bounds.maxX <= other.bounds.maxX && bounds.minY >= other.bounds.minY &&
            bounds.maxY <= other.bounds.maxY;
 }
 
-bool GraphComp::CrossesSegment(FloatPoint p, FloatPoint q) const {
+bool GraphComp::CrossesSegment(FloatPoint p, FloatPoint q) {
     BezierBox box;
     box.valid = 1;
     box.minX = bounds.minX;
@@ -100,7 +100,8 @@ bool GraphComp::CrossesSegment(FloatPoint p, FloatPoint q) const {
     return segmeetsrect(box, p, q);
 }
 
-bool GraphComp::CrossesPolyline(const FloatPoint*, std::int32_t) const { return false; }
+bool GraphComp::CrossesPolyline(const FloatPoint*, std::int32_t) { return false; }
+std::int16_t GraphComp::HitOpenEnd(ViewTransform*, std::int16_t, std::int16_t, FloatPoint&) { return 0; }
 bool GraphComp::NodesInRect(DevicePoint, DevicePoint, bool, ViewTransform*) { return false; }
 bool GraphComp::TagNodesInPath(GraphComp*, bool) { return false; }
 void GraphComp::TagAllNodes(int) {}

@@ -79,10 +79,14 @@ public:
     virtual DeviceRect GetDeviceBounds(ViewTransform* view, DevicePoint* corners = nullptr);
     virtual void GetAttributes(GraphAttr& out) const;
     // The bounds lie inside other's, edges included.
-    virtual bool InsideRect(const GraphComp& other) const;
+    virtual bool InsideRect(GraphComp& other);
     // The segment meets the bounding box.
-    virtual bool CrossesSegment(FloatPoint p, FloatPoint q) const;
-    virtual bool CrossesPolyline(const FloatPoint* points, std::int32_t count) const;
+    virtual bool CrossesSegment(FloatPoint p, FloatPoint q);
+    virtual bool CrossesPolyline(const FloatPoint* points, std::int32_t count);
+    // Whether the device point is on the first node (1) or the open end (-1)
+    // of an open path, which out then receives in document coordinates; the
+    // base answers 0.
+    virtual std::int16_t HitOpenEnd(ViewTransform* view, std::int16_t x, std::int16_t y, FloatPoint& out);
     // Tags the nodes inside the device rectangle from a (left-bottom) to b
     // (right-top), edges included; with toggle, flips them instead. Whether
     // any node is tagged afterwards; the base answers false.

@@ -150,13 +150,13 @@ bool GroupComp::RefreshColor(ViewTransform* view, const PaintColor& color) {
     return changed;
 }
 
-bool GroupComp::InsideRect(const GraphComp& other) const {
+bool GroupComp::InsideRect(GraphComp& other) {
     for (GraphComp* c = firstChild; c; c = c->next)
         if (!c->InsideRect(other)) return false;
     return true;
 }
 
-bool GroupComp::CrossesPolyline(const FloatPoint* points, std::int32_t count) const {
+bool GroupComp::CrossesPolyline(const FloatPoint* points, std::int32_t count) {
     for (GraphComp* c = firstChild; c; c = c->next)
         if (c->CrossesPolyline(points, count)) return true;
     return false;

@@ -40,8 +40,8 @@ public:
     void Select(bool on) override;
     std::size_t Size() const override;
     bool RefreshColor(ViewTransform* view, const PaintColor& color) override;
-    bool InsideRect(const GraphComp& other) const override;
-    bool CrossesPolyline(const FloatPoint* points, std::int32_t count) const override;
+    bool InsideRect(GraphComp& other) override;
+    bool CrossesPolyline(const FloatPoint* points, std::int32_t count) override;
     void TagAllNodes(int option) override;
     void UntagAllNodes(int option) override;
     void CountTagNodes() override;

@@ -107,6 +107,16 @@ public:
     // points beside them; false when no tagged node took part.
     bool GetTagNodeBounds(FloatPoint& min, FloatPoint& max) const override;
     void GetFirstTagNode(PathHit& out) const override;
+    // The tools' geometric tests (path_crossing.cpp).
+    std::int16_t HitOpenEnd(ViewTransform* view, std::int16_t x, std::int16_t y, FloatPoint& out) override;
+    // Every taggable node lies inside the region, a path (a lasso).
+    bool InsideRect(GraphComp& region) override;
+    // The document segment p-q crosses the path (the closing chord of a
+    // filled open path included) or its Flexbone results.
+    bool CrossesSegment(FloatPoint p, FloatPoint q) override;
+    // The document polyline crosses the cached polyline, or else the control
+    // polygon of the nodes.
+    bool CrossesPolyline(const FloatPoint* points, std::int32_t count) override;
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
     std::unique_ptr<PathComp> CvtPathComp() const override;
     // The path section of the text format (path_text.cpp).

@@ -14,6 +14,7 @@
 #include "drawing/geom/xidgeom.h"
 #include "drawing/model/map_defn.h"
 #include "drawing/model/path_comp.h"
+#include "drawing/model/path_spans.h"
 #include "drawing/model/strk_def_comp.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/seams.h"
@@ -72,14 +73,6 @@ void ForEachPolylineSpan(const PathPoint* points, std::int32_t count, std::int32
 void ExtendByBox(FloatPoint& min, FloatPoint& max, FloatPoint otherMin, FloatPoint otherMax) {
     ExtendBounds(min, max, otherMin);
     ExtendBounds(min, max, otherMax);
-}
-
-// Runs f with the component's transform replaced by transform.
-template <class F>
-void UnderTransform(GraphComp& c, TransformHandle& transform, F&& f) {
-    std::swap(c.transform, transform);
-    f();
-    std::swap(c.transform, transform);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "drawing/geom/flatten.h"
 #include "drawing/geom/view_mapping.h"
+#include "drawing/model/graph_comp.h"
 
 struct PathSpan {
     // A cubic piece (four points) or a straight span (the first two).
@@ -43,4 +45,13 @@ void ForEachPathSpan(const PathPoint* seg, std::int32_t count, bool openEnd, F&&
         }
         if (!f(static_cast<const PathSpan&>(span))) return;
     }
+}
+
+// Runs f with the component's transform replaced by transform (the results
+// of a Flexbone mapping are kept in the path's coordinates).
+template <class F>
+void UnderTransform(GraphComp& c, TransformHandle& transform, F&& f) {
+    std::swap(c.transform, transform);
+    f();
+    std::swap(c.transform, transform);
 }
