@@ -37,6 +37,9 @@ struct WidthPair {
     float factor = 0.0f;
 };
 
+struct xPen;
+struct xBrush;
+
 class PathComp : public GraphComp {
 public:
     // Kinds of InitFromPoints.
@@ -197,6 +200,23 @@ public:
     // the distance (9e30 when no span was found, 0 without geometry).
     double NearestPathPosition(FloatPoint p, bool& left, PathHit& out, const TransformHandle* textTransform,
                                bool openEnd);
+
+    // ---- Feedback drawing into the current port (path_feedback.cpp) ----
+    // A control point's handle: a circle of 2 pixels around the control point
+    // (circle pen, the handle brush) and a line to its anchor (line pen);
+    // both points in the path's own coordinates under the transform.
+    virtual void DrawNodeHandle(ViewTransform* view, const TransformHandle& t, xPen* circlePen, xPen* linePen,
+                                FloatPoint anchor, FloatPoint control);
+    // The dart at the start or the end of segment [first, end) pointing the
+    // way the segment runs there.
+    void DrawDirectionMark(ViewTransform* view, std::int32_t first, std::int32_t end, bool atEnd);
+    // The stroke handle: a line from the end to the handle, a cross bar, a
+    // tail and the circle 8 pixels beyond it. Only for a path with a stroke
+    // mapping.
+    void DrawStrokeHandle(ViewTransform* view, xPen* linePen, xPen* circlePen, xBrush* circleBrush);
+    // In XOR of the feedback pen: the spans and handles that change while the
+    // tagged nodes and the moving node (or -1) are dragged, squares on them.
+    void DrawOutline(ViewTransform* view, std::int32_t movingNode, int option) override;
 
     // ---- The stroke handle (stroke_handle.cpp) ----
     // The handle of the stroke width and angle in the path's own

@@ -12,29 +12,16 @@
 #include "drawing/model/strk_def_comp.h"
 #include "drawing/seams.h"
 #include "drawing/tests/geom_test_support.h"
+#include "drawing/tests/path_test_support.h"
 
 namespace {
-
-std::unique_ptr<PathComp> CrossingPath(const std::vector<PathPoint>& nodes, const std::vector<std::int32_t>& counts = {}) {
-    const auto segments = counts.empty() ? 1 : static_cast<std::int32_t>(counts.size());
-    return std::make_unique<PathComp>(segments, counts.empty() ? nullptr : counts.data(),
-                                      static_cast<std::int32_t>(nodes.size()), nodes.data(), nullptr, nullptr);
-}
-
-struct PlainView : ViewTransform {
-    PlainView() {
-        angle = 0;
-        originX = 0;
-        originY = 0;
-    }
-};
 
 // An open "L": (0,0) - (10,0) - (10,10), its closing chord the diagonal.
 const std::vector<PathPoint> kOpenL = {N(0, 0, 0), N(10, 0, 0), N(10, 10, 1), N(0, 0, 9)};
 
 TEST(PathCrossing, HitOpenEnd) {
-    PlainView view;  // device (x, -y)
-    auto path = CrossingPath(kOpenL);
+    UnitView view;  // device (x, -y)
+    auto path = PathOf(kOpenL);
     path->transform.Translate(100, 0);
     FloatPoint out{-1, -1};
     EXPECT_EQ(path->HitOpenEnd(&view, 104, 4, out), 1);
@@ -43,24 +30,24 @@ TEST(PathCrossing, HitOpenEnd) {
     EXPECT_EQ(path->HitOpenEnd(&view, 110, -13, out), -1);
     EXPECT_FLOAT_EQ(out.y, 10);
     EXPECT_EQ(path->HitOpenEnd(&view, 300, 0, out), 0);
-    auto closed = CrossingPath({N(0, 0, 0), N(10, 0, 0), N(10, 10, 0), N(0, 0, 9)});
+    auto closed = PathOf({N(0, 0, 0), N(10, 0, 0), N(10, 10, 0), N(0, 0, 9)});
     EXPECT_EQ(closed->HitOpenEnd(&view, 0, 0, out), 0);
-    auto compound = CrossingPath({N(0, 0, 0), N(10, 0, 1), N(0, 0, 9), N(50, 0, 0), N(60, 0, 1), N(50, 0, 9)}, {3, 3});
+    auto compound = PathOf({N(0, 0, 0), N(10, 0, 1), N(0, 0, 9), N(50, 0, 0), N(60, 0, 1), N(50, 0, 9)}, {3, 3});
     EXPECT_EQ(compound->HitOpenEnd(&view, 0, 0, out), 0);
     PathComp empty;
     EXPECT_EQ(empty.HitOpenEnd(&view, 0, 0, out), 0);
 }
 
 TEST(PathCrossing, InsideALasso) {
-    auto lasso = CrossingPath({N(-5, -5, 0), N(-5, 20, 0), N(20, 20, 0), N(20, -5, 0), N(-5, -5, 9)});
-    auto path = CrossingPath(kOpenL);
+    auto lasso = PathOf({N(-5, -5, 0), N(-5, 20, 0), N(20, 20, 0), N(20, -5, 0), N(-5, -5, 9)});
+    auto path = PathOf(kOpenL);
     EXPECT_TRUE(path->InsideRect(*lasso));
     path->transform.Translate(8, 0);  // node (10,0) at 18, (10,10) at 18: inside; start at 8
     EXPECT_TRUE(path->InsideRect(*lasso));
     path->transform.Translate(5, 0);
     EXPECT_FALSE(path->InsideRect(*lasso)) << "two nodes beyond x = 20";
     RectComp rect(-100, -100, 100, 100, nullptr, nullptr);
-    auto inside = CrossingPath(kOpenL);
+    auto inside = PathOf(kOpenL);
     EXPECT_FALSE(inside->InsideRect(rect)) << "not a path, though the bounds hold it";
 }
 
@@ -92,7 +79,7 @@ TEST(PathCrossing, SegmentsTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto path = CrossingPath(c.nodes);
+        auto path = PathOf(c.nodes);
         if (c.filled) path->attr.SetFillKind(GraphAttr::kFillColor);
         EXPECT_EQ(path->CrossesSegment(c.p, c.q), c.crosses);
         // The same in document coordinates after a move.
@@ -108,7 +95,7 @@ TEST(PathCrossing, SegmentCutsTheStrokeArt) {
     RSeamOverride<seam::MapOntoPathFn> engine(seam::MapOntoPath, ArtAbove);
     const PathPoint art[] = {N(0, 0, 0), N(10, 0, 0), N(0, 0, 9)};
     StrkDefComp definition(0, 0, 10, 10, new PathComp(1, nullptr, 3, art, nullptr, nullptr), nullptr, nullptr);
-    auto path = CrossingPath(kOpenL);
+    auto path = PathOf(kOpenL);
     EXPECT_FALSE(path->CrossesSegment(FloatPoint{5, 45}, FloatPoint{5, 55}));
     path->attr.SetStroke(&definition);
     path->ComputeBounds();  // maps the art: a line at y = 50
@@ -134,7 +121,7 @@ TEST(PathCrossing, PolylinesTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto path = CrossingPath(cubic);
+        auto path = PathOf(cubic);
         if (c.flattenFirst) {
             std::int32_t count = 0;
             const std::int32_t* counts = nullptr;
@@ -143,7 +130,7 @@ TEST(PathCrossing, PolylinesTable) {
         }
         EXPECT_EQ(path->CrossesPolyline(c.points.data(), static_cast<std::int32_t>(c.points.size())), c.crosses);
     }
-    auto path = CrossingPath(cubic);
+    auto path = PathOf(cubic);
     EXPECT_FALSE(path->CrossesPolyline(nullptr, 3));
 }
 

@@ -17,25 +17,12 @@
 #include "drawing/model/strk_def_comp.h"
 #include "drawing/seams.h"
 #include "drawing/tests/geom_test_support.h"
+#include "drawing/tests/path_test_support.h"
 #include "render/port.h"
 
 namespace {
 
 #define EXPECT_PATH_VALID(path) EXPECT_EQ(CheckPathInvariants(path), "")
-
-std::unique_ptr<PathComp> PathOf(const std::vector<PathPoint>& nodes, const std::vector<std::int32_t>& counts = {}) {
-    const auto segments = counts.empty() ? 1 : static_cast<std::int32_t>(counts.size());
-    return std::make_unique<PathComp>(segments, counts.empty() ? nullptr : counts.data(),
-                                      static_cast<std::int32_t>(nodes.size()), nodes.data(), nullptr, nullptr);
-}
-
-struct UnitView : ViewTransform {
-    UnitView() {
-        angle = 0;
-        originX = 0;
-        originY = 0;
-    }
-};
 
 // An open path: three line anchors, a cubic span, its open end.
 //   0 (0,0)  1 (50,0)  2 (100,0)  3 (200,0) cubic  4 (200,50) c1

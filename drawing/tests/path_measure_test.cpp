@@ -10,13 +10,9 @@
 #include "drawing/model/path_comp.h"
 #include "drawing/tests/curve_reference.h"
 #include "drawing/tests/geom_test_support.h"
+#include "drawing/tests/path_test_support.h"
 
 namespace {
-
-std::unique_ptr<PathComp> MeasuredPath(const std::vector<PathPoint>& nodes) {
-    return std::make_unique<PathComp>(1, nullptr, static_cast<std::int32_t>(nodes.size()), nodes.data(), nullptr,
-                                      nullptr);
-}
 
 TEST(PathMeasure, WidthProfile) {
     const WidthPair two[] = {{0, 1}, {1, 3}};
@@ -27,7 +23,7 @@ TEST(PathMeasure, WidthProfile) {
     const WidthPair three[] = {{0, 1}, {0.5f, 2}, {1, 1}};
     EXPECT_EQ(EvaluateWidthProfile(3, three, 0.5f), 2);
 
-    auto path = MeasuredPath({N(0, 0, 0), N(10, 0, 1), N(0, 0, 9)});
+    auto path = PathOf({N(0, 0, 0), N(10, 0, 1), N(0, 0, 9)});
     path->attr.strokeWidth = 4;
     float out[3] = {-1, -1, -1};
     EXPECT_FALSE(path->SampleWidths(3, out));
@@ -42,9 +38,9 @@ TEST(PathMeasure, WidthProfile) {
 }
 
 TEST(PathMeasure, SquareAndOpenEnd) {
-    auto square = MeasuredPath({N(0, 0, 0), N(0, 10, 0), N(10, 10, 0), N(10, 0, 0), N(0, 0, 9)});
+    auto square = PathOf({N(0, 0, 0), N(0, 10, 0), N(10, 10, 0), N(10, 0, 0), N(0, 0, 9)});
     EXPECT_NEAR(square->TextStartDistance(nullptr, nullptr, false, 0.01f), 40, 1e-9);
-    auto three = MeasuredPath({N(0, 0, 0), N(0, 10, 0), N(10, 10, 0), N(10, 0, 1), N(0, 0, 9)});
+    auto three = PathOf({N(0, 0, 0), N(0, 10, 0), N(10, 10, 0), N(10, 0, 1), N(0, 0, 9)});
     EXPECT_NEAR(three->TextStartDistance(nullptr, nullptr, false, 0.01f), 30, 1e-9);
     EXPECT_NEAR(three->TextStartDistance(nullptr, nullptr, true, 0.01f), 40, 1e-9);
     // Up to a node, and a quarter into the span after it.
@@ -100,7 +96,7 @@ TEST(PathMeasure, DistancesAgainstDenseSampling) {
     for (int round = 0; round < 20; ++round) {
         const int spans = 1 + round % 3;
         const std::vector<PathPoint> nodes = RandomCubics(rng, spans);
-        auto path = MeasuredPath(nodes);
+        auto path = PathOf(nodes);
         ASSERT_EQ(CheckPathInvariants(*path), "");
         double total = 0;
         for (int s = 0; s < spans; ++s) total += SampledLength(SpanOf(nodes, s).data(), 0, 1);
@@ -122,7 +118,7 @@ TEST(PathMeasure, NearestPositionAgainstDenseSampling) {
     std::uniform_real_distribution<float> coord(-120.0f, 120.0f);
     for (int round = 0; round < 20; ++round) {
         const std::vector<PathPoint> nodes = RandomCubics(rng, 2);
-        auto path = MeasuredPath(nodes);
+        auto path = PathOf(nodes);
         for (int k = 0; k < 5; ++k) {
             const FloatPoint p{coord(rng), coord(rng)};
             double best = 1e30, bestT = 0;
@@ -161,7 +157,7 @@ TEST(PathMeasure, NearestPositionAgainstDenseSampling) {
 }
 
 TEST(PathMeasure, NearestPositionOnALine) {
-    auto path = MeasuredPath({N(0, 0, 0), N(10, 0, 1), N(0, 0, 9)});
+    auto path = PathOf({N(0, 0, 0), N(10, 0, 1), N(0, 0, 9)});
     bool left = false;
     PathHit hit;
     EXPECT_DOUBLE_EQ(path->NearestPathPosition(FloatPoint{4, 3}, left, hit, nullptr, false), 3);
@@ -197,7 +193,7 @@ TEST(PathMeasure, PlaceAtDistanceFrames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto path = MeasuredPath(c.nodes);
+        auto path = PathOf(c.nodes);
         FloatPoint point{-1, -1};
         TransformHandle glyph;
         path->PlaceAtDistance(0, c.distance, point, glyph, c.mode, nullptr);
@@ -211,7 +207,7 @@ TEST(PathMeasure, PlaceAtDistanceFrames) {
         EXPECT_EQ(m.tx, 0);
         EXPECT_EQ(m.p1, 0);
     }
-    auto path = MeasuredPath({N(0, 0, 0), N(10, 0, 1), N(0, 0, 9)});
+    auto path = PathOf({N(0, 0, 0), N(10, 0, 1), N(0, 0, 9)});
     FloatPoint point{-1, -1};
     TransformHandle glyph;
     path->PlaceAtDistance(1, 5, point, glyph, 0x10, nullptr);
