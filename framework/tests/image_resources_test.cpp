@@ -20,10 +20,6 @@
 
 namespace {
 
-constexpr RColorRGB16 kWhite{0xFFFF, 0xFFFF, 0xFFFF};
-constexpr RColorRGB16 kBlack{0, 0, 0};
-constexpr RColorRGB16 kRed{0xFFFF, 0, 0};
-constexpr RColorRGB16 kBlue{0, 0, 0xFFFF};
 
 // A clut 8 of four colours (white, red, blue, black) and icons on it.
 const std::string kIconSource = R"(

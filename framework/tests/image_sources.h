@@ -5,6 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/rect.h"
+
+inline constexpr RColorRGB16 kWhite{0xFFFF, 0xFFFF, 0xFFFF};
+inline constexpr RColorRGB16 kBlack{0, 0, 0};
+inline constexpr RColorRGB16 kRed{0xFFFF, 0, 0};
+inline constexpr RColorRGB16 kBlue{0, 0, 0xFFFF};
+
 // `count` rows of `width` characters of `fill`, with the characters of
 // `first` at the start of row 0.
 inline std::string SourceRows(int count, int width, char fill, const std::string& first = "") {

@@ -32,9 +32,12 @@ RTestPlatform* gCurrentPlatform = nullptr;
 // ---- RTestImage ------------------------------------------------------------------
 
 void RTestImage::Allocate(std::int16_t depth, std::int32_t width, std::int32_t height, bool) {
+    if (RTestPlatform* platform = RTestPlatform::Current()) ++platform->imageAllocations;
     if (depth == 0) depth = 32;  // compatible with the screen, which is a 32-bit surface
     if (depth != 1 && depth != 8 && depth != 32) RaisePortUnsupported();
-    if (width < 0 || height < 0 || width > 4096 || height > 4096) RaiseError(kErrNoMemory, 0);
+    // The strips of icon caches are tall: the limit is on bytes, not on rows.
+    if (width < 0 || height < 0 || width > 4096 || std::int64_t{(width * depth + 31) / 32 * 4} * height > (64 << 20))
+        RaiseError(kErrNoMemory, 0);
     depth_ = depth;
     width_ = width;
     height_ = height;
@@ -436,7 +439,10 @@ RPort* NewTestPort() {
     return new RTestPort;
 }
 
-RImage* NewTestImage() { return new RTestImage; }
+RImage* NewTestImage() {
+    if (RTestPlatform* platform = RTestPlatform::Current()) ++platform->imagesMade;
+    return new RTestImage;
+}
 
 RFile* NewTestFile() {
     if (RTestPlatform* platform = RTestPlatform::Current()) ++platform->filesMade;

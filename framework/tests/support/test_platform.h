@@ -202,6 +202,9 @@ public:
     // One record per dialog template made, in order.
     std::deque<RTestDialogRecord> dialogs;
     std::int32_t portsMade = 0;
+    std::int32_t imagesMade = 0;
+    // Allocate calls of test images (each resource read and conversion makes one).
+    std::int32_t imageAllocations = 0;
     std::int32_t filesMade = 0;
 
 private:
