@@ -82,4 +82,10 @@ constinit ToolOperationInProgressFn ToolOperationInProgress = DefaultToolOperati
 void DefaultEndBusy() {}
 constinit EndBusyFn EndBusy = DefaultEndBusy;
 
+void DefaultAdvanceBusy() {}
+constinit AdvanceBusyFn AdvanceBusy = DefaultAdvanceBusy;
+
+bool DefaultUserBreak() { return false; }
+constinit UserBreakFn UserBreak = DefaultUserBreak;
+
 }  // namespace seam

@@ -121,4 +121,15 @@ using EndBusyFn = void (*)();
 extern EndBusyFn EndBusy;
 void DefaultEndBusy();
 
+// EdState::ShowBusy with animation: advances the busy cursor. Default:
+// nothing to show.
+using AdvanceBusyFn = void (*)();
+extern AdvanceBusyFn AdvanceBusy;
+void DefaultAdvanceBusy();
+
+// gUserBreak: the user has broken off the operation (Esc). Default: false.
+using UserBreakFn = bool (*)();
+extern UserBreakFn UserBreak;
+bool DefaultUserBreak();
+
 }  // namespace seam
