@@ -338,6 +338,33 @@ TEST(StrokeEngine, RandomPathsAndArtGiveFiniteWellFormedResults) {
     EXPECT_GT(made, 40);
 }
 
+TEST(StrokeEngine, RoundJoinsArcTheOuterSideOfACorner) {
+    // A stretch turning left into a cubic: a corner record at (100, 0).
+    const PathPoint corner[] = {{0, 0, 0}, {100, 0, 2}, {100, 30, 3}, {100, 60, 4}, {100, 100, 1}};
+    auto def = Definition(ArtRectangle(4), 4);
+    for (std::uint16_t join : {std::uint16_t{0}, std::uint16_t{16}}) {
+        PathComp path(1, nullptr, 5, corner, nullptr, nullptr);
+        path.attr.SetStroke(def.get());
+        path.attr.strokeWidth = 20;
+        path.attr.flags |= join;
+        Results r{def->MapOntoPath(path, 0, 8, nullptr, nullptr)};
+        ASSERT_EQ(r.Paths().size(), 1u);
+        int cubics = 0;
+        for (const PathPoint& p : NodesOf(r)) {
+            if (p.Type() == pointtype::kBezier) {
+                ++cubics;
+                // The arc runs around the outer side, 10 from the corner.
+                EXPECT_NEAR(std::hypot(p.x - 100.0, p.y), 10.0, 1e-3);
+            }
+        }
+        if (join == 16) {
+            EXPECT_GE(cubics, 1);
+        } else {
+            EXPECT_EQ(cubics, 0);
+        }
+    }
+}
+
 TEST(JoinArc, QuarterCircleFromItsTangent) {
     const std::vector<PathPoint> arc = JoinArc({0, 0}, {10, 0}, {10, 10});
     ASSERT_EQ(arc.size(), 4u);
