@@ -154,14 +154,20 @@ bool MakeResult(ResultChain& chain, PathComp& art, GraphComp* component, const W
         }
     }
     std::int32_t total = static_cast<std::int32_t>(mapped.size());
-    GeomArray<PathPoint> nodes = GeomArray<PathPoint>::Make(mapped.size());
-    if (!nodes) RaiseError(kErrNoMemory, 0);
-    std::copy(mapped.begin(), mapped.end(), nodes.Data());
-    if (s.mode & mapmode::kOutputQuality)
-        RefitMappedPoints(segmentCount, counts.empty() ? nullptr : counts.data(), &total, nodes);
+    // Only the refit needs the nodes in an array of its own (it may grow
+    // them); otherwise the path copies the mapped points once.
+    GeomArray<PathPoint> refitted;
+    const PathPoint* nodes = mapped.data();
+    if (s.mode & mapmode::kOutputQuality) {
+        refitted = GeomArray<PathPoint>::Make(mapped.size());
+        if (!refitted) RaiseError(kErrNoMemory, 0);
+        std::copy(mapped.begin(), mapped.end(), refitted.Data());
+        RefitMappedPoints(segmentCount, counts.empty() ? nullptr : counts.data(), &total, refitted);
+        nodes = refitted.Data();
+    }
 
-    auto result = std::make_unique<PathComp>(segmentCount, counts.empty() ? nullptr : counts.data(), total,
-                                             nodes.Data(), &attributes, &art.transform);
+    auto result = std::make_unique<PathComp>(segmentCount, counts.empty() ? nullptr : counts.data(), total, nodes,
+                                             &attributes, &art.transform);
     if (result->NodeCount() == 0) RaiseError(kErrNoMemory, 0);
     if (hasGradient) result->SetGradientVector(gradient[0], gradient[1]);
     result->attr.flags |= GraphAttr::kColoursApplyAlways;
