@@ -365,6 +365,36 @@ TEST(StrokeEngine, RoundJoinsArcTheOuterSideOfACorner) {
     }
 }
 
+int gEngineBusyFrames = 0;
+int gEngineBusyEnds = 0;
+void CountBusyFrame() { ++gEngineBusyFrames; }
+void CountBusyEnd() { ++gEngineBusyEnds; }
+
+TEST(StrokeEngine, CallCountPacesTheBusyCursor) {
+    RSeamOverride<seam::AdvanceBusyFn> frames(seam::AdvanceBusy, CountBusyFrame);
+    RSeamOverride<seam::EndBusyFn> ends(seam::EndBusy, CountBusyEnd);
+    auto def = Definition(ArtRectangle(), 4);
+    auto path = Target({{0, 0}, {100, 0}}, 10, *def);
+    struct Case {
+        std::uint32_t count;
+        int frames;
+    };
+    // Every 10th call and every 20th section.
+    for (const Case& c : {Case{0, 1}, Case{3, 0}, Case{19, 1}, Case{39, 1}, Case{30, 1}}) {
+        gStrokeCallCount = c.count;
+        gEngineBusyFrames = gEngineBusyEnds = 0;
+        Results r{def->MapOntoPath(*path, 0, 8, nullptr, nullptr)};
+        EXPECT_EQ(gEngineBusyFrames, c.frames) << c.count;
+        EXPECT_EQ(gEngineBusyEnds, 1) << c.count;
+        EXPECT_EQ(gStrokeCallCount, c.count + 2);
+    }
+    // The zero-width copy leaves the cursor as it is.
+    path->attr.strokeWidth = 0;
+    gEngineBusyEnds = 0;
+    Results copy{def->MapOntoPath(*path, 0, 8, nullptr, nullptr)};
+    EXPECT_EQ(gEngineBusyEnds, 0);
+}
+
 TEST(JoinArc, QuarterCircleFromItsTangent) {
     const std::vector<PathPoint> arc = JoinArc({0, 0}, {10, 0}, {10, 10});
     ASSERT_EQ(arc.size(), 4u);
