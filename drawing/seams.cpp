@@ -88,4 +88,7 @@ constinit AdvanceBusyFn AdvanceBusy = DefaultAdvanceBusy;
 bool DefaultUserBreak() { return false; }
 constinit UserBreakFn UserBreak = DefaultUserBreak;
 
+std::uint32_t DefaultGetToolModifiers() { return 0; }
+constinit GetToolModifiersFn GetToolModifiers = DefaultGetToolModifiers;
+
 }  // namespace seam
