@@ -176,13 +176,13 @@ bool MakeResult(ResultChain& chain, PathComp& art, GraphComp* component, const W
     // deeper, its width and angle set from its handle in page units.
     if (MapDefn* own = result->attr.StrokeMapping()) {
         own->nestingDepth = static_cast<std::uint16_t>(s.depth + 1);
-        const MapDefn* artStroke = art.attr.StrokeMapping();
+        MapDefn* artStroke = art.attr.StrokeMapping();
         FloatPoint before, end;
-        if (artStroke && !IsNoPoint(artStroke->swPoint) && EndDirection(art, before, end)) {
+        if (artStroke && art.HasGeometry() && EndDirection(art, before, end)) {
             double sx = 100.0, sy = 100.0;
             if (a <= 1) sx = 100.0 * a;
             else sy = 100.0 / a;
-            FloatPoint handle = artStroke->swPoint;
+            FloatPoint handle = art.StrokeHandlePoint();
             if (artStroke->anchors && artStroke->anchors->AnchorCount() >= 2) {
                 EvalProfile(*artStroke->anchors, s.p, s.q, s.relativeScale, (s.mode & mapmode::kClampAnchors) != 0,
                             &handle.x, &handle.y, nullptr);

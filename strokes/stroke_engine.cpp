@@ -42,36 +42,6 @@ void FoldFloat(std::uint16_t& h, float v) {
     }
 }
 
-// The path's width profile at t: Catmull-Rom through the factors (ends
-// repeated), the first factor before the first knot, the left one across a
-// span of no width.
-double ProfileFactorAt(const WidthPair* pairs, std::int32_t n, double t) {
-    if (t <= pairs[0].t) return pairs[0].factor;
-    if (t >= pairs[n - 1].t) return pairs[n - 1].factor;
-    std::int32_t lo = 0, hi = n - 1;
-    while (hi - lo > 1) {
-        const std::int32_t mid = lo + (hi - lo) / 2;
-        if (pairs[mid].t > t) hi = mid;
-        else lo = mid;
-    }
-    const double width = double{pairs[hi].t} - pairs[lo].t;
-    if (IsFuzzyZero(width, gFuzzy5e12)) return pairs[lo].factor;
-    const std::int32_t before = lo > 0 ? lo - 1 : 0, after = hi + 1 < n ? hi + 1 : n - 1;
-    return cubicinterp(pairs[before].factor, pairs[lo].factor, pairs[hi].factor, pairs[after].factor,
-                       (t - pairs[lo].t) / width);
-}
-
-// gStrokeWidthSamples from the path's width profile; false without one.
-bool SampleStrokeWidths(const PathComp& path) {
-    const WidthPair* pairs = path.WidthProfile();
-    const std::int32_t n = path.WidthCount();
-    if (!pairs || n < 2) return false;
-    for (int i = 0; i < kStrokeWidthSampleCount; ++i)
-        gStrokeWidthSamples[i] = static_cast<float>(path.attr.strokeWidth *
-                                                    ProfileFactorAt(pairs, n, static_cast<double>(i) / (kStrokeWidthSampleCount - 1)));
-    return true;
-}
-
 bool IsSelfName(const char* name) { return !name || StringCompareNoCase(name, "self") == 0; }
 
 // The art consists of nothing but paths stroked with the definition itself.
@@ -117,7 +87,7 @@ public:
         const double h = path_.attr.strokeWidth * 0.5;
         const SinCos sc = LookupSinCos(path_.attr.strokeAngle);
         const bool absolute = (path_.attr.flags & GraphAttr::kAbsoluteAngle) != 0;
-        const bool samples = SampleStrokeWidths(path_);
+        const bool samples = path_.SampleWidths(kStrokeWidthSampleCount, gStrokeWidthSamples);
         if (samples && !absolute)
             for (float& w : gStrokeWidthSamples) w = static_cast<float>(w * sc.cos);
         MapDefn* mapping = path_.attr.StrokeMapping();
@@ -272,15 +242,14 @@ private:
 
 }  // namespace
 
-double ShapeHash(const PathComp& path) {
+double ShapeHash(PathComp& path) {
     std::uint16_t h = kShapeHashStart;
     const PathPoint* nodes = path.Nodes();
     for (std::int32_t i = 0; nodes && i < path.NodeCount(); ++i) {
         FoldFloat(h, nodes[i].x);
         FoldFloat(h, nodes[i].y);
     }
-    const MapDefn* mapping = path.attr.StrokeMapping();
-    const FloatPoint handle = mapping ? mapping->swPoint : gNoPoint;
+    const FloatPoint handle = path.StrokeHandlePoint();
     FoldFloat(h, handle.x);
     FoldFloat(h, handle.y);
     return (h & 0x7FFF) * (1.0 / 32767.0);

@@ -23,5 +23,6 @@ extern std::uint32_t gStrokeCallCount;
 bool InstallStrokeEngine();
 
 // The variant value of a path, 0 to 1: a 16-bit hash of its nodes' and its
-// stroke handle's coordinates (their bytes as little-endian floats).
-double ShapeHash(const PathComp& path);
+// stroke handle's coordinates (their bytes as little-endian floats). The
+// handle point is computed (and kept in the path's mapping).
+double ShapeHash(PathComp& path);

@@ -395,6 +395,24 @@ TEST(StrokeEngine, CallCountPacesTheBusyCursor) {
     EXPECT_EQ(gEngineBusyEnds, 0);
 }
 
+TEST(StrokeEngine, ArtWithItsOwnStrokePassesItOnOneLevelDeeper) {
+    auto inner = Definition(ArtRectangle(), 4);
+    inner->SetName("dots");
+    PathComp* art = ArtRectangle();
+    art->attr.SetStroke(inner.get());
+    art->attr.strokeWidth = 0.2f;
+    auto def = Definition(art, 4);
+    auto path = Target({{0, 0}, {100, 0}}, 10, *def);
+    Results r{def->MapOntoPath(*path, 2, 8, nullptr, nullptr)};
+    ASSERT_EQ(r.Paths().size(), 1u);
+    const MapDefn* own = r.head->attr.StrokeMapping();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->strokeDef, inner.get());
+    EXPECT_EQ(own->nestingDepth, 3);
+    EXPECT_GT(r.head->attr.strokeWidth, 0.0f);
+    EXPECT_TRUE(std::isfinite(r.head->attr.strokeWidth));
+}
+
 TEST(JoinArc, QuarterCircleFromItsTangent) {
     const std::vector<PathPoint> arc = JoinArc({0, 0}, {10, 0}, {10, 10});
     ASSERT_EQ(arc.size(), 4u);
