@@ -24,8 +24,7 @@ namespace {
 
 // The stroke engine bounds every stroked path through its seam from program
 // start; installed here, with the definitions every stroke needs.
-const bool gStrokeEngineInstalled = InstallStrokeEngine();
-
+[[maybe_unused]] const bool gStrokeEngineInstalled = InstallStrokeEngine();
 
 constexpr float kHitTolerance = 3.0f;
 
