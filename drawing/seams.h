@@ -126,6 +126,17 @@ using EndBusyFn = void (*)();
 extern EndBusyFn EndBusy;
 void DefaultEndBusy();
 
+// EdState::ShowBusy with animation: advances the busy cursor. Default:
+// nothing to show.
+using AdvanceBusyFn = void (*)();
+extern AdvanceBusyFn AdvanceBusy;
+void DefaultAdvanceBusy();
+
+// gUserBreak: the user has broken off the operation (Esc). Default: false.
+using UserBreakFn = bool (*)();
+extern UserBreakFn UserBreak;
+bool DefaultUserBreak();
+
 // The modifier keys held at the moment of the call (kToolShift, Ctrl 0x28,
 // Alt 0x40, Space 0x80, or-ed). Default: 0, none held (no input yet).
 constexpr std::uint32_t kToolShift = 4;
