@@ -461,7 +461,21 @@ bool TestButton() {
 
 void TestMouse(RPoint16& position) {
     RTestPlatform* platform = RTestPlatform::Current();
+    if (platform && !platform->mouseScript.empty()) {
+        platform->mousePosition = platform->mouseScript.front();
+        platform->mouseScript.pop_front();
+    }
     position = platform ? platform->mousePosition : RPoint16{};
+}
+
+bool TestStillDown() {
+    RTestPlatform* platform = RTestPlatform::Current();
+    if (!platform) return false;
+    if (!platform->buttonScript.empty()) {
+        platform->buttonDown = platform->buttonScript.front();
+        platform->buttonScript.pop_front();
+    }
+    return platform->buttonDown;
 }
 
 void TestShowTip(RPoint16 position, const RString& text, const RTextStyle*) {
@@ -489,7 +503,7 @@ RTestPlatform::RTestPlatform()
       file_(seam::NewPlatformFileSpec, NewTestFile),
       modifiers_(seam::GetModifierKeys, TestModifierKeys),
       leftButton_(seam::IsLeftButtonDown, TestButton),
-      stillDown_(seam::IsButtonStillDown, TestButton),
+      stillDown_(seam::IsButtonStillDown, TestStillDown),
       mouse_(seam::GetMouseScreenPosition, TestMouse),
       showTip_(seam::ShowToolTip, TestShowTip),
       hideTip_(seam::HideToolTip, TestHideTip),

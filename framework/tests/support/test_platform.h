@@ -205,6 +205,11 @@ public:
     // (a test sets them step by step).
     bool buttonDown = false;
     RPoint16 mousePosition;
+    // Each mouse query takes the next position of the script into
+    // mousePosition, each query of whether the button is still down the next
+    // answer into buttonDown; an empty script leaves them as they are.
+    std::deque<RPoint16> mouseScript;
+    std::deque<bool> buttonScript;
     // "show h v text" and "hide", one line per tooltip call.
     std::vector<std::string> toolTipLog;
     std::int32_t portsMade = 0;
