@@ -58,6 +58,9 @@ public:
     RPoint CurrentPoint() const { return current_; }
     RPoint16 Hysteresis() const { return hysteresis_; }
     RView* View() const { return view_; }
+    RScrollView* ScrollView() const { return scrollView_; }
+    bool PinToView() const { return pinToView_; }
+    void SetPinToView(bool on) { pinToView_ = on; }
     void SetConstrain(bool on) { constrain_ = on; }
     void SetTrackWithoutMoving(bool on) { trackWithoutMoving_ = on; }
 

@@ -410,4 +410,74 @@ TEST_F(HandlerTest, TooltipsWaitMoreThanThirtyTicksInsideTheirRectangle) {
     EXPECT_EQ(platform.toolTipLog, (std::vector<std::string>{"hide"}));
 }
 
+// An object that records the change notices it gets.
+class NoticeRecorder final : public RObject {
+public:
+    void Changed(std::int32_t what, void*) override { notices.push_back(what); }
+    std::vector<std::int32_t> notices;
+};
+
+// A command that refuses to be queued, or counts as a user action.
+class QueueProbe final : public RCommandBase {
+public:
+    QueueProbe(bool queue, bool user) : RCommandBase(9, nullptr, nullptr), queue_(queue), user_(user) {}
+    bool ShouldQueue() const override { return queue_; }
+    bool IsUserAction() const override { return user_; }
+
+private:
+    bool queue_;
+    bool user_;
+};
+
+int gBeeps = 0;
+void CountBeep(std::int16_t) { ++gBeeps; }
+
+TEST_F(HandlerTest, NoticesFailedUndoQueueingRulesAndBeeps) {
+    LoggingHandler handler("h");
+    handler.SetNextHandler(&application_);
+    NoticeRecorder recorder;
+    // A command that causes a change notifies with its number, then 101 once undone.
+    auto* change = new RCommand(44, &handler, true, true, &recorder);
+    handler.ExecuteCommand(change);
+    RUndoCommand(kUndoCommand, &handler).Perform();
+    EXPECT_EQ(recorder.notices, (std::vector<std::int32_t>{44, kUndoCommand}));
+
+    // A failed undo leaves the last command committed and not done.
+    auto* failing = new RecordedCommand(45, &handler, true, log);
+    handler.ExecuteCommand(failing);
+    failing->SetFreeWhenDone(false);
+    struct FailingUndo final : RCommand {
+        using RCommand::RCommand;
+        void UndoIt() override { RaiseError(-50, 0); }
+    };
+    auto* undoable = new FailingUndo(46, &handler, true, false, nullptr);
+    handler.ExecuteCommand(undoable);
+    undoable->SetFreeWhenDone(false);
+    log.clear();
+    EXPECT_EQ(RTryCatch([&] { RUndoCommand(kUndoCommand, &handler).Perform(); }), -50);
+    EXPECT_FALSE(undoable->Done());
+    EXPECT_EQ(handler.GetLastCommand(), undoable);  // it does not free itself, so it stays
+    delete failing;
+
+    // ShouldQueue false: neither queued nor deleted; a user action stamps its tick.
+    QueueProbe refused(false, false);
+    application_.QueueCommand(&refused);
+    EXPECT_EQ(application_.QueuedCount(), 0);
+    gNow = 500;
+    application_.QueueCommand(new QueueProbe(true, true));
+    EXPECT_EQ(application_.LastUserActionTick(), 500u);
+
+    // A report that fails in turn beeps.
+    RSeamOverride<seam::AlertBeepFn> beep(seam::AlertBeep, CountBeep);
+    gBeeps = 0;
+    application_.SetNestingDepth(0);
+    application_.failReport = -108;
+    auto* broken = new RecordedCommand(47, nullptr, false, log);
+    broken->failure = -50;
+    while (application_.QueuedCount() > 0) delete application_.NextCommand();
+    application_.QueueCommand(broken);
+    application_.ProcessNextCommand();
+    EXPECT_EQ(gBeeps, 1);
+}
+
 }  // namespace
