@@ -1,9 +1,14 @@
 // libFuzzer target of the framework's resource readers. The first byte of an
 // input picks the type its other bytes are read as (0 DLOG, 1 ALRT, 2 DITL,
-// 3 ictb, 4 TxSt); the resource goes into a resource file (id 1) beside
-// sound companions (an ALRT and a DITL of id 1 with three text items) and
-// is read through its reader. Every input must read or fail with -1
-// (damaged) or -5 (missing), with no block left behind.
+// 3 ictb, 4 TxSt, 5 ICN#, 6 ICON, 7 SICN, 8 icl8, 9 ics8, 10 cicn, 11 PICT,
+// 12 clut); the resource goes into a resource file (id 1) beside sound
+// companions (an ALRT and a DITL of id 1 with three text items) and is read
+// through its reader: dialogs and text styles as such, images into an image
+// of at most 4 MB, colour tables allocated at their count and into a table of
+// 256 entries. Every input must read or fail with -1 (damaged), -5 (missing)
+// or, for a colour table too large for 256 entries, -2 (images of 2 or 16 bits
+// the fuzz image does not hold, -30010), with the image unlocked and no block
+// left behind.
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,7 +21,9 @@
 #include "core/four_char_code.h"
 #include "core/memory_manager.h"
 #include "core/resource_file.h"
+#include "core/icon_layouts.h"
 #include "framework/documents/mac_dialog.h"
+#include "framework/platform/image.h"
 #include "framework/platform/native_ui.h"
 #include "framework/platform/text_style.h"
 #include "framework/seams.h"
@@ -44,6 +51,70 @@ public:
 };
 RDialogTemplate* NewQuietDialog(RMacDialog&) { return new RQuietDialog; }
 
+// An image over a malloc'd buffer of its exact size (so AddressSanitizer sees
+// any access past it) with a colour table of 2^depth entries up to 8 bits.
+class RFuzzImage final : public RImage {
+public:
+    ~RFuzzImage() override { std::free(pixels_); }
+    void Allocate(std::int16_t depth, std::int32_t width, std::int32_t height, bool) override {
+        if (depth != 1 && depth != 4 && depth != 8 && depth != 32) RaiseError(kErrUnsupported, 0);
+        if (width < 0 || height < 0) RaiseError(kErrGeneral, 0);
+        const std::int64_t stride = (std::int64_t{width} * depth + 31) / 32 * 4;
+        if (stride * height > (4 << 20)) RaiseError(kErrNoMemory, 0);
+        std::free(pixels_);
+        pixels_ = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(stride * height) + 1));
+        depth_ = depth;
+        width_ = width;
+        height_ = height;
+        stride_ = static_cast<std::int32_t>(stride);
+        entries_ = depth <= 8 ? 1 << depth : 0;
+    }
+    void SetColorTable(const RColorRGB16* colors, std::int16_t count) override {
+        for (std::int16_t i = 0; i < count && i < entries_; ++i) colors_[i] = colors[i];
+    }
+    void GetColorTable(RColorRGB16* colors, std::int16_t& count) override {
+        count = static_cast<std::int16_t>(count < entries_ ? count : entries_);
+        for (std::int16_t i = 0; i < count; ++i) colors[i] = colors_[i];
+    }
+    void GetColorEntry(RColorRGB16& color, std::int16_t index) override {
+        if (index < 0 || index >= entries_) RaiseError(kErrUnsupported, 0);
+        color = colors_[index];
+    }
+    void SetColorEntry(std::int16_t index, const RColorRGB16& color) override {
+        if (index < 0 || index >= entries_) RaiseError(kErrGeneral, 0);
+        colors_[index] = color;
+    }
+    std::uint8_t* LockPixels(std::int32_t& rowStride) override {
+        ++locks;
+        // Bottom-up, as the platform's bitmaps are: the top row is the last in memory.
+        rowStride = -stride_;
+        return pixels_ ? pixels_ + static_cast<std::int64_t>(stride_) * (height_ > 0 ? height_ - 1 : 0) : nullptr;
+    }
+    void UnlockPixels() override { --locks; }
+    void Dimensions(std::int32_t& width, std::int32_t& height, std::int16_t& depth) override {
+        width = width_;
+        height = height_;
+        depth = depth_;
+    }
+    void PixelOrder(std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue, std::uint8_t& spare) override {
+        red = 2, green = 1, blue = 0, spare = 3;
+    }
+    std::int32_t locks = 0;
+
+private:
+    std::uint8_t* pixels_ = nullptr;
+    std::int16_t depth_ = 0;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::int32_t stride_ = 0;
+    std::int32_t entries_ = 0;
+    RColorRGB16 colors_[256] = {};
+};
+
+constexpr int kKinds = 13;
+constexpr int kFirstImageKind = 5;
+constexpr int kColorTableKind = 12;
+
 rescomp::RResourceEntry Entry(std::uint32_t type, std::vector<std::uint8_t> data) {
     rescomp::RResourceEntry entry;
     entry.type = type;
@@ -61,10 +132,30 @@ const std::vector<std::uint8_t> kItems = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 9, 0x88, 3, '^', '0', '!', 0,  // static text, padded
     0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 9, 16, 0};               // editable text
 
+void ReadImageOrTable(int kind, std::uint32_t type) {
+    if (kind == kColorTableKind) {
+        std::int32_t count = 0;
+        std::int16_t error = RTryCatch([&] { ReadColorTableResource(1, count); });
+        Check(error == 0 || error == -1, "colour table: unexpected error", error);
+        RColorRGB16 table[256];
+        count = 256;
+        error = RTryCatch([&] { ReadColorTableResource(1, table, count); });
+        Check(error == 0 || error == -1 || error == -2, "colour table into 256: unexpected error", error);
+        Check(error != 0 || (count >= 1 && count <= 256), "colour table: count out of range", 0);
+        return;
+    }
+    RFuzzImage image;
+    const std::int16_t error = RTryCatch([&] { RImage::ReadResource(image, nullptr, type, 1); });
+    Check(error == 0 || error == -1 || error == -30010 || error == -108, "image: unexpected error", error);
+    Check(image.locks == 0, "image left locked", error);
+}
+
 void ReadAs(int kind, const std::uint8_t* data, std::size_t size, const std::string& path) {
     std::vector<rescomp::RResourceEntry> entries;
-    static const std::uint32_t types[] = {kDialogType, kAlertType, kItemListType, kItemColorTableType,
-                                          kTextStyleType};
+    static const std::uint32_t types[kKinds] = {kDialogType, kAlertType, kItemListType, kItemColorTableType,
+                                                kTextStyleType, kIconListType, kIconType, kSmallIconType,
+                                                kLargeIcon8Type, kSmallIcon8Type, kColorIconType, kPictureType,
+                                                kColorTableType};
     entries.push_back(Entry(types[kind], std::vector<std::uint8_t>(data, data + size)));
     if (kind != 1) entries.push_back(Entry(kAlertType, kAlert));
     if (kind != 2) entries.push_back(Entry(kItemListType, kItems));
@@ -77,6 +168,11 @@ void ReadAs(int kind, const std::uint8_t* data, std::size_t size, const std::str
     const std::int16_t error = RTryCatch([&] {
         RResourceFile file(path.c_str());
         gCurrentResourceFile = &file;
+        if (kind >= kFirstImageKind) {
+            ReadImageOrTable(kind, types[kind]);
+            gCurrentResourceFile = nullptr;
+            return;
+        }
         const std::int16_t readError = RTryCatch([&] {
             if (kind == 4) {
                 RTextStyle style;
@@ -112,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)installed;
-    const int kind = data[0] % 5;
+    const int kind = data[0] % kKinds;
     const std::uint64_t before = BlocksInUse();
     ReadAs(kind, data + 1, size - 1, path);
     Check(BlocksInUse() == before, "allocator blocks leaked", 0);

@@ -1,12 +1,16 @@
 #include "framework/documents/mac_dialog.h"
 
+#include <memory>
+#include <span>
 #include <string>
 
 #include "core/error_alert.h"
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/resource_file.h"
+#include "framework/platform/image.h"
 #include "framework/platform/native_ui.h"
+#include "framework/platform/port.h"
 #include "framework/seams.h"
 
 namespace {
@@ -208,4 +212,26 @@ void RMacDialog::Close() {
 
 void RMacDialog::SetItemText(std::int16_t item, const RString& text) {
     if (platformDialog_) platformDialog_->SetItemText(item, text);
+}
+
+void RMacDialog::DrawPictureItem(std::int16_t item, RPort& port) {
+    const RMacDialogItem* record = Item(item);
+    if (!record || (record->type != RMacDialogItem::kPicture && record->type != RMacDialogItem::kIcon)) return;
+    std::unique_ptr<RImage> image(seam::NewPlatformImage());
+    if (!image) RaiseError(kErrNilPointer, 0);
+    const std::uint32_t pictureForms[] = {kPictureType};
+    const std::uint32_t iconForms[] = {kColorIconType, kIconType};
+    const bool picture = record->type == RMacDialogItem::kPicture;
+    for (std::uint32_t type : picture ? std::span<const std::uint32_t>(pictureForms)
+                                      : std::span<const std::uint32_t>(iconForms)) {
+        bool missing = false;
+        RGuarded([&] { RImage::ReadResource(*image, nullptr, type, record->resourceId); },
+                 [&](RFailureFrame& frame) {
+                     if (frame.error != kErrMissingImageResource) RaiseError(frame.error, frame.message);
+                     missing = true;
+                 });
+        if (missing) continue;
+        port.DrawImageAt(*image, RPoint16{record->displayRect.left, record->displayRect.top}, 0);
+        return;
+    }
 }

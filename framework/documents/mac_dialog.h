@@ -32,6 +32,7 @@
 #include "core/rstring.h"
 
 class RDialogTemplate;
+class RPort;
 
 inline constexpr std::uint32_t kDialogType = 0x444C4F47;        // 'DLOG'
 inline constexpr std::uint32_t kAlertType = 0x414C5254;         // 'ALRT'
@@ -93,6 +94,11 @@ public:
     std::int16_t ShowModeless();
     void Close();
     void SetItemText(std::int16_t item, const RString& text);
+    // Called by the platform dialog to draw an icon or picture item into its
+    // port, at the item's top-left corner: a picture item its PICT, an icon
+    // item its cicn, else its ICON; nothing when the resource is missing or
+    // the item is of another type. The image is the platform's (-5 without).
+    void DrawPictureItem(std::int16_t item, RPort& port);
     std::int16_t ItemCount() const { return static_cast<std::int16_t>(items_.Count()); }
     // 1-based; nil outside the list.
     RMacDialogItem* Item(std::int16_t number) const { return static_cast<RMacDialogItem*>(items_.At(number)); }

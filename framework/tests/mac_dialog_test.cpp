@@ -9,6 +9,7 @@
 #include "core/four_char_code.h"
 #include "framework/documents/mac_dialog.h"
 #include "framework/platform/alerts.h"
+#include "framework/tests/image_sources.h"
 #include "framework/tests/resource_fixture.h"
 #include "framework/tests/support/test_platform.h"
 
@@ -311,6 +312,46 @@ TEST(ShowAlert, DeferredAlert) {
     byId.ShowIfPending();
     EXPECT_EQ(platform.dialogs.size(), 2u);
     EXPECT_EQ(platform.dialogs[1].itemTexts.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MacDialog, PictureItemsDrawTheirPictureOrIconAtTheirCorner) {
+    const std::string legend = "legend = [('.', (0xFFFF, 0xFFFF, 0xFFFF)), ('r', (0xFFFF, 0, 0))]";
+    RTemporaryResourceFile file(R"(
+        resource 'DLOG' 500 { bounds = (0, 0, 100, 100)  items = 500  title = "Pictures" }
+        resource 'DITL' 500 {
+            items = [
+                icon    { bounds = (2, 3, 34, 35)  id = 10 },
+                icon    { bounds = (40, 3, 72, 35)  id = 11 },
+                icon    { bounds = (40, 50, 72, 82)  id = 12 },
+                picture { bounds = (80, 60, 90, 70)  id = 13 },
+                button  { bounds = (1, 1, 2, 2)  text = "OK" },
+            ]
+        }
+        resource 'cicn' 10 { icon = { )" + legend + R"( rows = ["r.", ".r"] } }
+        resource 'ICON' 10 { pixels = { legend = [('.', 0), ('#', 1)] rows = )" + SourceRows(32, 32, '#') + R"( } }
+        resource 'ICON' 11 { pixels = { legend = [('.', 0), ('#', 1)] rows = )" + SourceRows(32, 32, '#') + R"( } }
+        resource 'PICT' 13 { picture = { )" + legend + R"( rows = ["rrr", "..r"] } }
+    )");
+    RTestPlatform platform;
+    RMacDialog dialog;
+    dialog.LoadDialog(500);
+    RTestImage screen;
+    screen.Allocate(32, 100, 100, false);
+    RTestPort port;
+    port.AttachImage(&screen, 0, 0);
+    for (std::int16_t item = 1; item <= dialog.ItemCount(); ++item) dialog.DrawPictureItem(item, port);
+    EXPECT_EQ(port.log, (std::vector<std::string>{"DrawImage 0 0 2 2 -> 2 3 4 5 mode 0",      // the cicn first
+                                                  "DrawImage 0 0 32 32 -> 40 3 72 35 mode 0",  // no cicn: the ICON
+                                                  "DrawImage 0 0 2 3 -> 80 60 82 63 mode 0"}));
+    EXPECT_TRUE(ColorsEqual(screen.ColorAt(3, 2), kRed));
+    EXPECT_TRUE(ColorsEqual(screen.ColorAt(4, 2), kWhite));
+    EXPECT_TRUE(ColorsEqual(screen.ColorAt(3, 40), kBlack));
+    EXPECT_TRUE(ColorsEqual(screen.ColorAt(62, 81), kRed));
+    port.AttachImage(nullptr, 0, 0);
 }
 
 }  // namespace

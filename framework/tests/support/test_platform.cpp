@@ -454,6 +454,39 @@ std::uint16_t TestModifierKeys() {
     return platform ? platform->modifierKeys : 0;
 }
 
+bool TestButton() {
+    RTestPlatform* platform = RTestPlatform::Current();
+    return platform && platform->buttonDown;
+}
+
+void TestMouse(RPoint16& position) {
+    RTestPlatform* platform = RTestPlatform::Current();
+    if (platform && !platform->mouseScript.empty()) {
+        platform->mousePosition = platform->mouseScript.front();
+        platform->mouseScript.pop_front();
+    }
+    position = platform ? platform->mousePosition : RPoint16{};
+}
+
+bool TestStillDown() {
+    RTestPlatform* platform = RTestPlatform::Current();
+    if (!platform) return false;
+    if (!platform->buttonScript.empty()) {
+        platform->buttonDown = platform->buttonScript.front();
+        platform->buttonScript.pop_front();
+    }
+    return platform->buttonDown;
+}
+
+void TestShowTip(RPoint16 position, const RString& text, const RTextStyle*) {
+    if (RTestPlatform* platform = RTestPlatform::Current())
+        platform->toolTipLog.push_back(Format("show %d %d %s", position.h, position.v, text.CStr()));
+}
+
+void TestHideTip() {
+    if (RTestPlatform* platform = RTestPlatform::Current()) platform->toolTipLog.push_back("hide");
+}
+
 std::uint32_t gSteppingTick = 0;
 std::uint32_t gSteppingReads = 0;
 std::uint32_t SteppingTicks() {
@@ -469,6 +502,11 @@ RTestPlatform::RTestPlatform()
       image_(seam::NewPlatformImage, NewTestImage),
       file_(seam::NewPlatformFileSpec, NewTestFile),
       modifiers_(seam::GetModifierKeys, TestModifierKeys),
+      leftButton_(seam::IsLeftButtonDown, TestButton),
+      stillDown_(seam::IsButtonStillDown, TestStillDown),
+      mouse_(seam::GetMouseScreenPosition, TestMouse),
+      showTip_(seam::ShowToolTip, TestShowTip),
+      hideTip_(seam::HideToolTip, TestHideTip),
       previous_(gCurrentPlatform) {
     gCurrentPlatform = this;
 }

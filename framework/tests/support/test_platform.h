@@ -201,6 +201,17 @@ public:
     std::uint16_t modifierKeys = 0;
     // One record per dialog template made, in order.
     std::deque<RTestDialogRecord> dialogs;
+    // Scripted input: what the button, mouse and modifier queries answer now
+    // (a test sets them step by step).
+    bool buttonDown = false;
+    RPoint16 mousePosition;
+    // Each mouse query takes the next position of the script into
+    // mousePosition, each query of whether the button is still down the next
+    // answer into buttonDown; an empty script leaves them as they are.
+    std::deque<RPoint16> mouseScript;
+    std::deque<bool> buttonScript;
+    // "show h v text" and "hide", one line per tooltip call.
+    std::vector<std::string> toolTipLog;
     std::int32_t portsMade = 0;
     std::int32_t imagesMade = 0;
     // Allocate calls of test images (each resource read and conversion makes one).
@@ -213,6 +224,11 @@ private:
     RSeamOverride<seam::NewPlatformImageFn> image_;
     RSeamOverride<seam::NewPlatformFileSpecFn> file_;
     RSeamOverride<seam::GetModifierKeysFn> modifiers_;
+    RSeamOverride<seam::ButtonQueryFn> leftButton_;
+    RSeamOverride<seam::ButtonQueryFn> stillDown_;
+    RSeamOverride<seam::GetMouseScreenPositionFn> mouse_;
+    RSeamOverride<seam::ShowToolTipFn> showTip_;
+    RSeamOverride<seam::HideToolTipFn> hideTip_;
     RTestPlatform* previous_ = nullptr;
 };
 
