@@ -103,7 +103,9 @@ TEST(FontSpecTest, NearestStyleCases) {
         {{0}, 0, 3, 0},
         {{2}, 2, 1, 2},      // no plain: the current style stays
         {{1, 3}, 1, 2, 1},
-        {{0, 1}, 0, 6, 0},   // italic underline: no s - 2 (underline), plain
+        {{0, 1}, 0, 6, 4},   // italic underline: plain, still underlined
+        {{0, 1}, 0, 65, 65}, // S is drawn, bold is a face
+        {{0, 2}, 0, 7, 6},   // bold italic underline: italic underline
     };
     for (const Case& c : cases) {
         TFontSpec font;

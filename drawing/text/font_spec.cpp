@@ -67,12 +67,18 @@ void TFontSpec::AddAvailableStyle(std::uint16_t n) {
 }
 
 std::uint16_t TFontSpec::NearestStyle(std::uint16_t s) {
-    if (HasStyle(s)) return s;
-    if ((s & fontstyle::kItalic) && HasStyle(static_cast<std::uint16_t>(s - fontstyle::kItalic)))
-        return static_cast<std::uint16_t>(s - fontstyle::kItalic);
-    if ((s & fontstyle::kBold) && HasStyle(static_cast<std::uint16_t>(s - fontstyle::kBold)))
-        return static_cast<std::uint16_t>(s - fontstyle::kBold);
-    if (HasStyle(fontstyle::kPlain)) return fontstyle::kPlain;
+    // Bold and italic are looked for among the faces; underline and S are
+    // drawn by the program, so they stay as asked (a face never lists them,
+    // and testing them against the faces dropped bold and italic too).
+    constexpr std::uint16_t kFaceBits = fontstyle::kBold | fontstyle::kItalic;
+    const auto face = static_cast<std::uint16_t>(s & kFaceBits);
+    const auto drawn = static_cast<std::uint16_t>(s & ~kFaceBits);
+    if (HasStyle(face)) return s;
+    if ((face & fontstyle::kItalic) && HasStyle(static_cast<std::uint16_t>(face - fontstyle::kItalic)))
+        return static_cast<std::uint16_t>((face - fontstyle::kItalic) | drawn);
+    if ((face & fontstyle::kBold) && HasStyle(static_cast<std::uint16_t>(face - fontstyle::kBold)))
+        return static_cast<std::uint16_t>((face - fontstyle::kBold) | drawn);
+    if (HasStyle(fontstyle::kPlain)) return drawn;
     return currentStyle;
 }
 

@@ -82,8 +82,9 @@ public:
     void AddAvailableStyle(std::uint16_t n);
     // NearestStyle(s) becomes the current style; the kerning table goes.
     void SetStyle(std::uint16_t s);
-    // s; else s - 2 for an italic s, s - 1 for a bold one, 0 when plain is
-    // there (each when available); else the current style.
+    // Of s's bold and italic bits: both; else without italic, else without
+    // bold, else plain (the first available); s's other bits (underline, S)
+    // are kept. When none is available, the current style.
     std::uint16_t NearestStyle(std::uint16_t s);
 
     // size x the table's kerning (points); the table is made on first use
