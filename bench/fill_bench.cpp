@@ -34,20 +34,32 @@ Polygons RoundAt(int vertices, bool star, int scale) {
     return Polygons{MakeRoundPolygon(vertices, star, scale), {vertices}, {0x804020}};
 }
 
-void KestrinFill(benchmark::State& state, const Polygons& polygons, int scale, bool clear) {
+void DrawPolygons(BitmapCanvas& canvas, const Polygons& polygons) {
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < polygons.counts.size(); ++i) {
+        canvas.SetColor(polygons.colors[i]);
+        xPolygon(gCurrentPort.deviceContext, polygons.points.data() + first, polygons.counts[i]);
+        first += static_cast<std::size_t>(polygons.counts[i]);
+    }
+}
+
+// Supersampled (scale > 1) scenes of many polygons are drawn and reduced in
+// bands (`banded`); one large polygon is drawn once, then reduced, because
+// each band would scan-convert all of it again.
+void KestrinFill(benchmark::State& state, const Polygons& polygons, int scale, bool clear, bool banded) {
     const int size = kCanvasSize * scale;
     BitmapCanvas canvas(size, size);
     const int previousRule = gFillRule;
     gFillRule = 1;
     for (auto _ : state) {
         if (clear) FillBitmapRectWithRop(RECT{0, 0, size, size}, WHITENESS);
-        std::size_t first = 0;
-        for (std::size_t i = 0; i < polygons.counts.size(); ++i) {
-            canvas.SetColor(polygons.colors[i]);
-            xPolygon(gCurrentPort.deviceContext, polygons.points.data() + first, polygons.counts[i]);
-            first += static_cast<std::size_t>(polygons.counts[i]);
+        const auto draw = [&] { DrawPolygons(canvas, polygons); };
+        if (scale > 1 && banded) {
+            DrawDownsampledInBands(*gCurrentPort.bmp, scale, scale, draw);
+        } else {
+            draw();
+            if (scale > 1) DownsampleBitmap(gCurrentPort.bmp, scale, scale);
         }
-        if (scale > 1) DownsampleBitmap(gCurrentPort.bmp, scale, scale);
         benchmark::DoNotOptimize(gCurrentPort.bmp->topRow[0]);
     }
     gFillRule = previousRule;
@@ -85,13 +97,16 @@ void CairoFill(benchmark::State& state, const Polygons& polygons, cairo_antialia
     cairo_surface_destroy(surface);
 }
 
-// The reduction of a 3,000 x 3,000 bitmap of the scene against one memcpy of
-// it (the floor: reading every byte once).
-void KestrinReduce(benchmark::State& state) {
+// The reduction of a 3,000 x 3,000 bitmap of the scene, every pixel read (as
+// if drawn behind the renderer's back), against one memcpy of it (the floor:
+// reading every byte once).
+void KestrinReduce(benchmark::State& state, const Polygons& scene) {
     const int size = kCanvasSize * kSupersample;
     BitmapCanvas canvas(size, size);
     xBmp& bmp = *gCurrentPort.bmp;
+    DrawPolygons(canvas, scene);
     for (auto _ : state) {
+        bmp.known.Forget();
         DownsampleBitmap(&bmp, kSupersample, kSupersample);
         benchmark::DoNotOptimize(bmp.topRow[0]);
     }
@@ -132,11 +147,11 @@ void Register(const char* kind, const char* variant, const char* side, int verti
     static const Polygons aliased = SceneAt(1), smooth = SceneAt(kSupersample);
     for (const bool clear : {false, true}) {
         const char* kind = clear ? "frame" : "fill";
-        Register(kind, "_aliased", "kestrin", 0, [clear](benchmark::State& s) { KestrinFill(s, aliased, 1, clear); });
+        Register(kind, "_aliased", "kestrin", 0, [clear](benchmark::State& s) { KestrinFill(s, aliased, 1, clear, false); });
         Register(kind, "_aliased", "cairo", 0,
                  [clear](benchmark::State& s) { CairoFill(s, aliased, CAIRO_ANTIALIAS_NONE, clear); });
         Register(kind, "_smooth", "kestrin", 0,
-                 [clear](benchmark::State& s) { KestrinFill(s, smooth, kSupersample, clear); });
+                 [clear](benchmark::State& s) { KestrinFill(s, smooth, kSupersample, clear, true); });
         Register(kind, "_smooth", "cairo", 0,
                  [clear](benchmark::State& s) { CairoFill(s, aliased, CAIRO_ANTIALIAS_DEFAULT, clear); });
     }
@@ -147,7 +162,7 @@ void Register(const char* kind, const char* variant, const char* side, int verti
             for (const int vertices : {1000, 10000, 100000}) {
                 const int scale = supersampled ? kSupersample : 1;
                 Register(kind, variant, "kestrin", vertices, [=](benchmark::State& s) {
-                    KestrinFill(s, RoundAt(vertices, star, scale), scale, false);
+                    KestrinFill(s, RoundAt(vertices, star, scale), scale, false, false);
                 });
                 Register(kind, variant, "cairo", vertices, [=](benchmark::State& s) {
                     CairoFill(s, RoundAt(vertices, star, 1), supersampled ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE,
@@ -156,7 +171,7 @@ void Register(const char* kind, const char* variant, const char* side, int verti
             }
         }
     }
-    Register("reduce", "", "kestrin", 0, KestrinReduce);
+    Register("reduce", "", "kestrin", 0, [](benchmark::State& s) { KestrinReduce(s, smooth); });
     Register("reduce", "", "memcpy", 0, MemcpyReduce);
     return true;
 }();

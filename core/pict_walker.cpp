@@ -1,10 +1,12 @@
 #include "core/pict_walker.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "core/failure_frames.h"
+#include "core/icon_layouts.h"
 #include "core/memory_stream.h"
 #include "core/seams.h"
 #include "core/stream.h"
@@ -224,7 +226,7 @@ void RPictWalker::PixelPattern(std::uint16_t) {
         // read and dropped.
         SkipStreamBytes(*stream_, 8);
         const PixelMap map = ReadPixelMap();
-        if (map.pixelType != 16) ReadColorTable();
+        if (map.pixelType != 16) ReadColorTable();  // a pattern's colours are not the image's
         TransferRows(map, nullptr);
     } else if (type == 2) {
         SkipStreamBytes(*stream_, 8 + 6);  // the pattern and its RGB colour
@@ -267,17 +269,23 @@ RPictWalker::PixelMap RPictWalker::ReadPixelMap() {
     return map;
 }
 
-void RPictWalker::ReadColorTable() {
-    std::uint8_t head[8] = {};  // seed, flags, size (entries - 1)
-    ReadExact(*stream_, head, 8);
-    const bool device = (Get16(head + 4) & 0x8000) != 0;  // entries in order, values not used
-    const std::uint32_t size = Get16(head + 6);
-    // The image takes no colours: the entries are checked and dropped.
-    for (std::uint32_t i = 0; i <= size; ++i) {
-        std::uint8_t entry[8] = {};  // value, red, green, blue
-        ReadExact(*stream_, entry, 8);
-        if (!device && Get16(entry) > size) Malformed();
+std::vector<RColorRGB16> RPictWalker::ReadColorTable() {
+    std::vector<std::uint8_t> bytes(kColorTableHeaderBytes);
+    ReadExact(*stream_, bytes.data(), kColorTableHeaderBytes);
+    const std::int32_t count = RColorTableLayout(bytes.data(), kColorTableHeaderBytes).StoredCount();
+    bytes.resize(kColorTableHeaderBytes + static_cast<std::size_t>(count) * kColorTableEntryBytes);
+    ReadExact(*stream_, bytes.data() + kColorTableHeaderBytes, count * kColorTableEntryBytes);
+    const RColorTableLayout table(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    // A device table lists its colours in index order and its values mean
+    // nothing; any other table places each colour at its value.
+    const bool device = (table.Flags() & 0x8000) != 0;
+    std::vector<RColorRGB16> colors(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint16_t value = device ? static_cast<std::uint16_t>(i) : table.ValueAt(i);
+        if (value >= count) Malformed();
+        colors[value] = table.ColorAt(i);
     }
+    return colors;
 }
 
 void RPictWalker::PixelMapOpcode(std::uint16_t opcode) {
@@ -285,7 +293,8 @@ void RPictWalker::PixelMapOpcode(std::uint16_t opcode) {
     const bool region = opcode == 0x91 || opcode == 0x99 || opcode == 0x9B;
     if (direct) SkipStreamBytes(*stream_, 4);  // base address
     const PixelMap map = ReadPixelMap();
-    if (map.pixelType != 16) ReadColorTable();
+    std::vector<RColorRGB16> colors;
+    if (map.pixelType != 16) colors = ReadColorTable();
     SkipStreamBytes(*stream_, 8 + 8 + 2);  // source and destination rectangles, transfer mode
     if (region) SkipSized(opcode);
 
@@ -297,6 +306,11 @@ void RPictWalker::PixelMapOpcode(std::uint16_t opcode) {
         depth_ = static_cast<std::int16_t>(map.pixelSize);
     } else if (map.pixelSize != depth_) {
         Malformed();  // its rows would not fit the image's
+    }
+    // The image keeps the colours its indexes mean, at most one per index.
+    if (!colors.empty()) {
+        const std::size_t indexes = std::size_t{1} << map.pixelSize;
+        target_->TakeColorTable(colors.data(), static_cast<std::int32_t>(std::min(colors.size(), indexes)));
     }
     TransferRows(map, target_);
 }
@@ -321,7 +335,7 @@ void RPictWalker::TransferRows(const PixelMap& map, RPixelImage* image) {
                 }
                 needed = static_cast<std::int64_t>(frameWidth_) * stride;
             }
-            if (!pixels.address || pixels.rowBytes < needed) Malformed();
+            if (!pixels.address || std::abs(pixels.rowBytes) < needed) Malformed();
             for (std::int32_t y = 0; y < map.height; ++y) {
                 ReadRow(map, row.data());
                 const std::int64_t at = static_cast<std::int64_t>(map.bounds.top + y) * pixels.rowBytes;

@@ -9,8 +9,10 @@
 // The first pixel map allocates the image: its depth is the pixel map's pixel
 // size, its size the picture frame's. A pixel map's bounds are image
 // coordinates: its rows land at rows bounds.top to bounds.bottom - 1, its
-// pixels from column bounds.left. Indexed pixels are stored as their indexes
-// (the colour table is checked and dropped); direct pixels of 32 bits go to
+// pixels from column bounds.left. Indexed pixels are stored as their indexes,
+// and each indexed pixel map hands the image its colour table
+// (RPixelImage::TakeColorTable: a device table in order, any other by its
+// values; at most one colour per index); direct pixels of 32 bits go to
 // the image's component offsets, 16-bit pixels and indexes byte after byte.
 //
 // Malformed data raises -1 and nothing is read or written outside the data
@@ -23,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/rect.h"
 
@@ -65,7 +68,8 @@ private:
     void PixelMapOpcode(std::uint16_t opcode);
 
     PixelMap ReadPixelMap();
-    void ReadColorTable();
+    // The table's colours by index (count = the table's entries).
+    std::vector<RColorRGB16> ReadColorTable();
     // Decodes the rows into the image, or reads and drops them without one.
     void TransferRows(const PixelMap& map, RPixelImage* image);
     void ReadRow(const PixelMap& map, std::uint8_t* row);

@@ -22,7 +22,8 @@ constexpr std::uint16_t kEmptyCacheSlot = 65535;
 // length is refused, and a length of 0 would read a NUL-terminated text.
 char gNoBytes[1] = {0};
 
-constinit std::uint32_t gResourceFileCounter = 0;
+// The program-wide counter the files take their 16-bit numbers from.
+constinit std::uint16_t gResourceFileCounter = 0;
 
 // A count stored minus one; 0xFFFF (an empty map's) means none.
 std::int32_t StoredCount(std::uint16_t stored) { return (static_cast<std::int32_t>(stored) + 1) & 0xFFFF; }
@@ -169,7 +170,7 @@ RResourceFileEntry EntryAt(std::int32_t i) {
 
 }  // namespace
 
-RResourceFile* FindResourceFile(std::uint32_t id) {
+RResourceFile* FindResourceFile(std::uint16_t id) {
     for (std::int32_t i = 1; i <= gResourceFiles.Count(); ++i) {
         const RResourceFileEntry entry = EntryAt(i);
         if (entry.id == id) return entry.file;
@@ -183,7 +184,12 @@ RResourceFile::RResourceFile(const char* name) : RFileStream(name, kModeRead, 0)
     for (std::uint16_t& id : stringLists_.ids) id = kEmptyCacheSlot;
     for (std::uint16_t& id : textStyles_.ids) id = kEmptyCacheSlot;
     LoadMap();
-    id_ = ++gResourceFileCounter;
+    // The counter wraps past 0 (no file's number) and past the numbers of
+    // files still open, so a number names one open file.
+    do {
+        ++gResourceFileCounter;
+    } while (gResourceFileCounter == 0 || FindResourceFile(gResourceFileCounter) != nullptr);
+    id_ = gResourceFileCounter;
     RResourceFileEntry entry;
     entry.id = id_;
     entry.file = this;

@@ -160,7 +160,9 @@ public:
     // The next file of the search chain (not owned).
     void SetNextFile(RResourceFile* next) { next_ = next; }
     RResourceFile* NextFile() const { return next_; }
-    std::uint32_t Id() const { return id_; }
+    // The file's 16-bit number from a program-wide counter (never 0); icon
+    // ids carry it in their high half.
+    std::uint16_t Id() const { return id_; }
 
 private:
     struct RCache {
@@ -189,20 +191,21 @@ private:
     std::uint32_t mapOffset_ = 0;  // 0 once the map is in memory
     std::uint32_t dataOffset_ = 0;
     RResourceFile* next_ = nullptr;
-    std::uint32_t id_ = 0;
+    std::uint16_t id_ = 0;
     RCache stringLists_;
     RCache textStyles_;
 };
 
 struct RResourceFileEntry {
-    std::uint32_t id = 0;
+    std::uint16_t id = 0;
     RResourceFile* file = nullptr;
 };
 
 // The open resource files, the newest first (RResourceFileEntry elements;
 // read them with FindResourceFile).
 extern RArray gResourceFiles;
-RResourceFile* FindResourceFile(std::uint32_t id);
+// The open file of that number; nil when none.
+RResourceFile* FindResourceFile(std::uint16_t id);
 
 // The file that the global functions read; cleared when it is destroyed.
 extern RResourceFile* gCurrentResourceFile;

@@ -70,6 +70,7 @@ constinit ClearFocusViewFn ClearFocusView = DefaultClearFocusView;
 #include "core/failure_frames.h"
 
 RPixelImage::IndexedColor RPixelImage::IndexColor(std::uint8_t) { RaiseError(kErrUnsupported, 0); }
+void RPixelImage::TakeColorTable(const RColorRGB16*, std::int32_t) {}
 
 // ---- Alerts, the beep and menu command texts (error alerts) -----------------------
 

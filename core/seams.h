@@ -99,8 +99,10 @@ protected:
 
 // ---- The framework's image, as the picture walker fills it ----------------------
 
-// The pixel buffer of a locked image: the allocated height of rows, top row
-// first, each rowBytes bytes long.
+// The pixel buffer of a locked image: the allocated height of rows, the top
+// row at the address, each row rowBytes from the one above (negative when the
+// rows run up through memory, as a bottom-up bitmap's do); |rowBytes| bytes of
+// each row are the image's.
 struct RImagePixels {
     std::uint8_t* address = nullptr;
     std::int32_t rowBytes = 0;
@@ -119,6 +121,8 @@ struct RImageComponentLayout {
 // The allocate, lock, unlock and component-layout operations of the
 // framework's image. The framework's image provides them; tests implement
 // them over a plain buffer.
+struct RColorRGB16;
+
 class RPixelImage {
 public:
     // Pixels of depth bits (1, 2, 4, 8, 16 or 32), width by height; may raise
@@ -139,6 +143,10 @@ public:
         std::uint16_t blue = 0;
     };
     virtual IndexedColor IndexColor(std::uint8_t index);
+    // The colours of the indexes 0 to count - 1 of an image of 8 bits or
+    // fewer, for the image's colour table. An image without one drops them,
+    // which is what the default does.
+    virtual void TakeColorTable(const RColorRGB16* colors, std::int32_t count);
 
 protected:
     ~RPixelImage() = default;

@@ -82,4 +82,7 @@ constinit ToolOperationInProgressFn ToolOperationInProgress = DefaultToolOperati
 void DefaultEndBusy() {}
 constinit EndBusyFn EndBusy = DefaultEndBusy;
 
+std::uint32_t DefaultGetToolModifiers() { return 0; }
+constinit GetToolModifiersFn GetToolModifiers = DefaultGetToolModifiers;
+
 }  // namespace seam

@@ -121,6 +121,13 @@ using EndBusyFn = void (*)();
 extern EndBusyFn EndBusy;
 void DefaultEndBusy();
 
+// The modifier keys held at the moment of the call (kToolShift, Ctrl 0x28,
+// Alt 0x40, Space 0x80, or-ed). Default: 0, none held (no input yet).
+constexpr std::uint32_t kToolShift = 4;
+using GetToolModifiersFn = std::uint32_t (*)();
+extern GetToolModifiersFn GetToolModifiers;
+std::uint32_t DefaultGetToolModifiers();
+
 }  // namespace seam
 
 // ---- Fonts, the progress display and the working transform (text) ----

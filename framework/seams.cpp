@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/rstring.h"
+#include "framework/platform/image.h"
 
 namespace seam {
 
@@ -84,6 +85,13 @@ bool DefaultFontForTextStyle(const RTextStyle&, std::uint16_t& fontId) {
     return false;
 }
 
+void DefaultStandardColorTable(RColorRGB16 (&table)[256]) {
+    for (RColorRGB16& entry : table)
+        entry = RColorRGB16{};
+    std::int32_t count = 256;
+    ReadColorTableResource(kStandardColorTableId, table, count);
+}
+
 }  // namespace
 
 NewPlatformShellFn NewPlatformShell = DefaultNewShell;
@@ -129,6 +137,7 @@ PopUpMenuAtPointFn PopUpMenuAtPoint = DefaultPopUpMenu;
 PopUpCellMenuAtPointFn PopUpCellMenuAtPoint = DefaultPopUpCellMenu;
 PickColorWithDialogFn PickColorWithDialog = DefaultPickColor;
 FontForTextStyleFn FontForTextStyle = DefaultFontForTextStyle;
+GetStandardColorTableFn GetStandardColorTable = DefaultStandardColorTable;
 
 const RDefaultPlatformRecord& DefaultPlatformRecord() { return gRecord; }
 void ResetDefaultPlatformRecord() { gRecord = RDefaultPlatformRecord{}; }

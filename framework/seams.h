@@ -176,6 +176,16 @@ extern PickColorWithDialogFn PickColorWithDialog;
 using FontForTextStyleFn = bool (*)(const RTextStyle& style, std::uint16_t& fontId);
 extern FontForTextStyleFn FontForTextStyle;
 
+// ---- Images ------------------------------------------------------------------
+
+// The standard 256-colour table of the image layer, which 8-bit images start
+// with and 8-bit icons index. The default is clut 8 of the resource chain
+// as it stands (ReadColorTableResource; entries it lacks are black), so it
+// raises what that raises (-5 without clut 8).
+using GetStandardColorTableFn = void (*)(RColorRGB16 (&table)[256]);
+extern GetStandardColorTableFn GetStandardColorTable;
+inline constexpr std::int16_t kStandardColorTableId = 8;
+
 // ---- What the defaults record -------------------------------------------------
 
 struct RDefaultPlatformRecord {

@@ -10,6 +10,12 @@ xPen* FramePen() {
     return gDrawingResources ? gDrawingResources->blackPen : nullptr;
 }
 
+xPen* FeedbackPen() { return gDrawingResources ? gDrawingResources->whitePen : nullptr; }
+xBrush* HandleBrush() { return gDrawingResources ? gDrawingResources->hollowBrush : nullptr; }
+xBrush* TagBrush() { return gDrawingResources ? gDrawingResources->whiteBrush : nullptr; }
+xBrush* MarkBrush() { return gDrawingResources ? gDrawingResources->blackBrush : nullptr; }
+xBrush* TaggedMarkBrush() { return gDrawingResources ? gDrawingResources->blueBrush : nullptr; }
+
 void RebuildHighlightTools(std::uint32_t color) {
     if (gDrawingResources) gDrawingResources->UseHighlightColor(color);
 }

@@ -8,10 +8,24 @@
 #include "drawing/geom/float_point.h"
 
 struct xPen;
+struct xBrush;
 
 // The pen bounding boxes are outlined with: the drawing resources' black pen
 // (nil before start-up).
 xPen* FramePen();
+
+// The tools of the path feedback (nil before start-up). Outline feedback is
+// drawn in XOR of pen and screen, where black changes nothing: its pen is
+// the white pen, which inverts what it crosses.
+xPen* FeedbackPen();
+// Control-point circles and the square of the node being dragged: hollow
+// (under XOR only their frame shows).
+xBrush* HandleBrush();
+// The squares of tagged nodes: white, filled (inverted under XOR).
+xBrush* TagBrush();
+// Direction marks: black, blue on a path with tagged nodes.
+xBrush* MarkBrush();
+xBrush* TaggedMarkBrush();
 
 // Rebuilds the shared highlight tools (selection pen, dotted control pen,
 // selection brush) in a colour; nothing without drawing resources. This is

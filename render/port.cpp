@@ -1,6 +1,10 @@
 #include "render/port.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
+#include <numbers>
+#include <vector>
 
 #include "drawing/seams.h"
 #include "render/clip.h"
@@ -26,6 +30,7 @@ PolyFn xPolygon = Polygon;
 PolyFn xPolyline = Polyline;
 PolyPolygonFn xPolyPolygon = PolyPolygon;
 RectangleFn xRectangle = Rectangle;
+EllipseFn xEllipse = Ellipse;
 
 namespace {
 
@@ -36,6 +41,7 @@ void SetGdiPrimitives() {
     xPolyline = Polyline;
     xPolyPolygon = PolyPolygon;
     xRectangle = Rectangle;
+    xEllipse = Ellipse;
 }
 
 void SetRendererPrimitives() {
@@ -45,6 +51,7 @@ void SetRendererPrimitives() {
     xPolyline = xBmpPolyline;
     xPolyPolygon = xBmpPolyPolygon;
     xRectangle = xBmpRectangle;
+    xEllipse = xBmpEllipse;
 }
 
 // Saves the current port; false (after the alert) when the stack is full.
@@ -268,4 +275,22 @@ void ShutdownPortLayer() {
     gBlackBrushRecord = nullptr;
     delete gWhiteBrushRecord;
     gWhiteBrushRecord = nullptr;
+}
+
+BOOL xBmpEllipse(HDC dc, int left, int top, int right, int bottom) {
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    // The ellipse of the box's pixels, right and bottom edges excluded.
+    const double cx = (left + right - 1) / 2.0, cy = (top + bottom - 1) / 2.0;
+    const double rx = (right - left - 1) / 2.0, ry = (bottom - top - 1) / 2.0;
+    if (rx < 0 || ry < 0) return FALSE;
+    // About one vertex per 2 pixels of perimeter, at least 8.
+    const int n = std::clamp(static_cast<int>((rx + ry) * std::numbers::pi), 8, 1024);
+    std::vector<POINT> points(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * std::numbers::pi * i / n;
+        points[static_cast<std::size_t>(i)] =
+            POINT{static_cast<LONG>(std::lround(cx + rx * std::cos(a))), static_cast<LONG>(std::lround(cy + ry * std::sin(a)))};
+    }
+    return xBmpPolygon(dc, points.data(), n);
 }

@@ -61,13 +61,19 @@ using LineToFn = BOOL (*)(HDC, int, int);
 using PolyFn = BOOL (*)(HDC, const POINT*, int);
 using PolyPolygonFn = BOOL (*)(HDC, const POINT*, const INT*, int);
 using RectangleFn = BOOL (*)(HDC, int, int, int, int);
+using EllipseFn = BOOL (*)(HDC, int, int, int, int);
 extern MoveToFn xMoveTo;
 extern LineToFn xLineTo;
 extern PolyFn xPolygon;
 extern PolyFn xPolyline;
 extern PolyPolygonFn xPolyPolygon;
 extern RectangleFn xRectangle;
-// Points the six primitives at the renderer for an xBmpPORT kind, else at GDI.
+// The ellipse in the box (right and bottom excluded, as GDI's): GDI's
+// Ellipse on device ports; on bitmap ports the renderer fills its polygon
+// with the current brush (the renderer's rectangle draws no frame either).
+extern EllipseFn xEllipse;
+BOOL xBmpEllipse(HDC dc, int left, int top, int right, int bottom);
+// Points the seven primitives at the renderer for an xBmpPORT kind, else at GDI.
 void SetPrimitivesForKind(std::uint32_t kind);
 bool PrimitivesAreRenderer();
 

@@ -81,6 +81,7 @@ void ScrollPortBits(std::int32_t dx, std::int32_t dy) {
     const std::int64_t shift = static_cast<std::int64_t>(dx) * bmp.bytesPerPixel + static_cast<std::int64_t>(dy) * bmp.rowStep;
     if (shift == 0 || std::abs(shift) >= total) return;
     std::uint8_t* base = PackedDibBits(bmp.pixelMemory.pointer);
+    bmp.known.Forget();  // moved in bulk, past the renderer's record of what it drew
     if (shift > 0)
         std::memmove(base + shift, base, static_cast<std::size_t>(total - shift));
     else

@@ -66,9 +66,13 @@ void xRaster::Release() {
     std::vector<std::int32_t>().swap(sortedVertices);
     std::vector<std::int32_t>().swap(previousVertices);
     std::vector<ActiveEdge>().swap(incomingEdges);
+    target_ = nullptr;
+    known_ = nullptr;
 }
 
-void xRaster::Bind(const xBmp& target, std::int16_t mode) {
+void xRaster::Bind(xBmp& target, std::int16_t mode) {
+    target_ = &target;
+    known_ = target.known.uniform ? &target.known : nullptr;
     topRow = target.topRow;
     rowStep = target.rowStep;
     bytesPerPixel = target.bytesPerPixel;
@@ -206,12 +210,6 @@ void BlitBitmaps(xBmp& destination, const xBmp& source, std::int32_t x, std::int
                  std::int32_t height, std::int32_t sourceX, std::int32_t sourceY, const xBmp* mask) {
     gRaster.Bind(destination, kPaintFlat);
     gRaster.Blit(x, y, &source, sourceX, sourceY, width, height, mask);
-}
-
-void DownsampleBitmap(xBmp* bitmap, std::int32_t kernel, std::int32_t factor) {
-    if (bitmap == nullptr) return;
-    gRaster.Bind(*bitmap, kPaintFlat);
-    gRaster.Downsample(factor, kernel);
 }
 
 const std::uint16_t* SkipSpanRow(const std::uint16_t* row) {

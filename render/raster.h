@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "drawing/geom/float_point.h"
 #include "platform/winapi/winapi.h"
@@ -52,4 +53,17 @@ void BlitToPortBelow(std::int32_t x, std::int32_t y, std::int32_t width, std::in
 // The mask, when given, is an 8-bit bitmap of the source's size.
 void BlitBitmaps(xBmp& destination, const xBmp& source, std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height, std::int32_t sourceX, std::int32_t sourceY, const xBmp* mask = nullptr);
+// Reduces a supersampled 3-byte bitmap in place: output row r and column c,
+// in the bitmap's top left, filter the kernel (2 or 3) at factor r and c.
+// Of a bitmap whose known pixels are kept (render/xbmp.h) only what the
+// drawing reached is read.
 void DownsampleBitmap(xBmp* bitmap, std::int32_t kernel, std::int32_t factor);
+// `draw` and then DownsampleBitmap(&bitmap, kernel, factor), the same pixels,
+// done band by band: `draw` runs once per band of rows with the bitmap's clip
+// cut to the band, and each band is reduced while it is still in the caches.
+// `draw` must paint the same every time and only through the clipped
+// primitives (no raw fills, no change of the clip). A bitmap clipped by a
+// span list is drawn in one piece. A raise leaves the clip as it was.
+// `bandRows`: the band's height (0: rows of about 4 MB, in whole factors).
+void DrawDownsampledInBands(xBmp& bitmap, std::int32_t kernel, std::int32_t factor, const std::function<void()>& draw,
+                            std::int32_t bandRows = 0);

@@ -51,6 +51,9 @@ void xRaster::Blit(std::int32_t x, std::int32_t y, const xBmp* source, std::int3
     bottom = std::min(bottom, sy + (clip.bottom - dy));
     if (!(sx < right && sy < bottom)) return;
 
+    if (known_)
+        known_->Touch(static_cast<LONG>(dx), static_cast<LONG>(dy), static_cast<LONG>(dx + (right - sx)),
+                      static_cast<LONG>(dy + (bottom - sy)));
     const std::uint16_t* row = spans;
     if (row && dy > clip.top) row = SkipSpanRows(row, dy - clip.top);
     const std::uint32_t level = transparency;

@@ -272,6 +272,18 @@ struct ScanConverter {
     }
 };
 
+bool xRaster::RowsOutsideClip(const POINT* points, const INT* counts, int polygons) const {
+    std::int64_t total = 0;
+    for (int j = 0; j < polygons; ++j) total += std::max<INT>(counts[j], 0);
+    if (total < 3 || total > std::numeric_limits<std::int32_t>::max() - 1) return false;
+    LONG top = points[0].y, bottom = points[0].y;
+    for (std::int64_t i = 1; i < total; ++i) {
+        top = std::min(top, points[i].y);
+        bottom = std::max(bottom, points[i].y);
+    }
+    return bottom < clip.top || top >= clip.bottom;
+}
+
 bool xRaster::BuildVertexList(const POINT* points, const INT* counts, int polygons) {
     std::int64_t total = 0;
     for (int j = 0; j < polygons; ++j) total += std::max<INT>(counts[j], 0);
@@ -307,7 +319,9 @@ void xRaster::FillPolyPolygon(const POINT* points, const INT* counts, int polygo
     }
     edges.clear();
     fillRule = rule;
-    if (points == nullptr || counts == nullptr || !BuildVertexList(points, counts, polygons)) return;
+    if (points == nullptr || counts == nullptr || RowsOutsideClip(points, counts, polygons) ||
+        !BuildVertexList(points, counts, polygons))
+        return;
     if (sortedVertices.empty()) return;
     const std::int64_t ymin = points[sortedVertices.front()].y;
     const std::int64_t ymax = points[sortedVertices.back()].y;

@@ -38,7 +38,8 @@ public:
     void Init(std::int32_t edgeCapacity);
     void Release();
 
-    void Bind(const xBmp& target, std::int16_t mode);
+    // The target's known pixels record what the context writes into it.
+    void Bind(xBmp& target, std::int16_t mode);
 
     void FillPolyPolygon(const POINT* points, const INT* counts, int polygons, int fillRule);
     void DrawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
@@ -47,9 +48,6 @@ public:
     std::uint32_t BuildPolyClip(const POINT* points, const INT* counts, int polygons, xBmp& target, int fillRule);
     void Blit(std::int32_t x, std::int32_t y, const xBmp* source, std::int32_t sourceX, std::int32_t sourceY,
               std::int32_t width, std::int32_t height, const xBmp* mask);
-    void Downsample(std::int32_t factor, std::int32_t kernel);
-    void FilterRow(const std::uint8_t* const* sourceRows, std::uint8_t* output, std::int32_t count,
-                   std::int32_t step, std::int32_t kernel, const std::uint16_t* weights);
 
     std::uint8_t* topRow = nullptr;
     std::int32_t rowStep = 0;
@@ -83,7 +81,14 @@ private:
     void PaintRun(std::int32_t y, std::int32_t left, std::int32_t right, const std::uint16_t*& cursor);
     void WritePixels(std::int32_t y, std::int32_t left, std::int32_t right);
     bool BuildVertexList(const POINT* points, const INT* counts, int polygons);
+    // Whether every point lies in rows above or below the clip (then nothing
+    // is drawn, known before the vertices are sorted: drawing in bands meets
+    // most polygons of a scene so). False for a count the vertex list refuses.
+    bool RowsOutsideClip(const POINT* points, const INT* counts, int polygons) const;
 
+    // The bound bitmap's record of what was drawn, while it is kept (else nil).
+    KnownPixels* known_ = nullptr;
+    xBmp* target_ = nullptr;
     const std::uint8_t* paintTile_ = nullptr;
     COLORREF paintColor_ = 0;
     // The paint colour as 3-byte pixels (blue, green, red), 32 of them: opaque

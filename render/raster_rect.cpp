@@ -37,6 +37,7 @@ void xRaster::FillRectValue(const RECT& rect, std::uint32_t value) {
     const LONG bottom = std::min<LONG>(rect.bottom, height);
     const LONG right = std::min<LONG>(rect.right, std::abs(rowStep) / bytesPerPixel);
     if (top >= bottom || left >= right) return;
+    if (known_ != nullptr && bytesPerPixel == 3 && (value & 0xFFFFFF) != known_->pixel) known_->Touch(left, top, right, bottom);
     // A value of one byte repeated (white, black, most palette fills) is a
     // fill of each row's bytes.
     const std::uint8_t low = static_cast<std::uint8_t>(value);
@@ -48,17 +49,21 @@ void xRaster::FillRectValue(const RECT& rect, std::uint32_t value) {
         for (LONG y = top; y < bottom; ++y)
             std::memset(topRow + static_cast<std::ptrdiff_t>(y) * rowStep + static_cast<std::ptrdiff_t>(left) * bytesPerPixel,
                         low, bytes);
-        return;
-    }
-    for (LONG y = top; y < bottom; ++y) {
-        std::uint8_t* p = topRow + static_cast<std::ptrdiff_t>(y) * rowStep;
-        for (LONG x = left; x < right; ++x) {
-            if (bytesPerPixel == 1) {
-                p[x] = static_cast<std::uint8_t>(value >> (8 * (x & 3)));
-            } else {
-                for (int b = 0; b < bytesPerPixel; ++b)
-                    p[static_cast<std::ptrdiff_t>(x) * bytesPerPixel + b] = static_cast<std::uint8_t>(value >> (8 * b));
+    } else {
+        for (LONG y = top; y < bottom; ++y) {
+            std::uint8_t* p = topRow + static_cast<std::ptrdiff_t>(y) * rowStep;
+            for (LONG x = left; x < right; ++x) {
+                if (bytesPerPixel == 1) {
+                    p[x] = static_cast<std::uint8_t>(value >> (8 * (x & 3)));
+                } else {
+                    for (int b = 0; b < bytesPerPixel; ++b)
+                        p[static_cast<std::ptrdiff_t>(x) * bytesPerPixel + b] = static_cast<std::uint8_t>(value >> (8 * b));
+                }
             }
         }
     }
+    // Every pixel the reduction reads now holds the value.
+    if (target_ != nullptr && bytesPerPixel == 3 && left == 0 && top == 0 && bottom == height &&
+        right == std::abs(rowStep) / 3)
+        target_->known.Clear(value);
 }

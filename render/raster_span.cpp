@@ -57,6 +57,7 @@ void xRaster::PaintRun(std::int32_t y, std::int32_t left, std::int32_t right, co
 
 void xRaster::WritePixels(std::int32_t y, std::int32_t left, std::int32_t right) {
     if (left >= right || (bytesPerPixel != 1 && bytesPerPixel != 3)) return;
+    if (known_) known_->Touch(left, y, right, y + 1);
     std::uint8_t* row = topRow + static_cast<std::ptrdiff_t>(y) * rowStep;
     const std::uint32_t level = transparency;
     if (bytesPerPixel == 3 && paintMode == kPaintFlat && level == 0) {

@@ -1,11 +1,11 @@
 #include "render/resource_icon_reader.h"
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "core/failure_frames.h"
 #include "core/four_char_code.h"
+#include "core/icon_layouts.h"
 #include "core/resource_file.h"
 #include "core/seams.h"
 #include "render/icon_bitmap.h"
@@ -14,12 +14,7 @@
 namespace {
 
 constexpr std::uint32_t kIconType = FourCharCode("icl8");
-constexpr std::uint32_t kColorTableType = FourCharCode("clut");
 constexpr std::uint32_t kIconBytes = kIconSize * kIconSize;
-constexpr std::uint32_t kColorTableHeader = 8;  // seed u32, flags u16, count - 1 u16
-constexpr std::uint32_t kColorTableEntry = 8;   // value, red, green, blue: u16 each
-
-std::uint16_t BigEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
 // An image of 8-bit pixels with a colour table of 256 entries.
 class RIndexedIconImage final : public RPixelImage {
@@ -36,7 +31,6 @@ class RIndexedIconImage final : public RPixelImage {
     RImageComponentLayout ComponentLayout() override { return {}; }
     IndexedColor IndexColor(std::uint8_t index) override { return table_[index]; }
 
-    std::uint8_t* Pixels() { return pixels_.data(); }
     IndexedColor table_[256] = {};
 
   private:
@@ -44,19 +38,17 @@ class RIndexedIconImage final : public RPixelImage {
     std::int32_t rowBytes_ = 0;
 };
 
-// Fills the table from a 'clut'; false when the resource is shorter than its header.
+// Fills the table from a 'clut', placing each entry at its value; false when
+// the resource is shorter than its header.
 bool ReadColorTable(const RResourceHandle& clut, RIndexedIconImage& image) {
-    if (clut.Size() < kColorTableHeader) return false;
-    const std::uint8_t* data = clut.Data();
+    if (clut.Size() < static_cast<std::uint32_t>(kColorTableHeaderBytes)) return false;
+    const RColorTableLayout table(clut.Data(), clut.Size());
     // The stored count is not trusted: only the entries the resource holds are read.
-    const std::uint32_t stored = BigEndian16(data + 6) + 1u;
-    const std::uint32_t present = (clut.Size() - kColorTableHeader) / kColorTableEntry;
-    const std::uint32_t count = stored < present ? stored : present;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint8_t* entry = data + kColorTableHeader + i * kColorTableEntry;
-        const std::uint16_t value = BigEndian16(entry);
+    for (std::int32_t i = 0; i < table.PresentCount(); ++i) {
+        const std::uint16_t value = table.ValueAt(i);
         if (value > 255) continue;
-        image.table_[value] = {BigEndian16(entry + 2), BigEndian16(entry + 4), BigEndian16(entry + 6)};
+        const RColorRGB16 color = table.ColorAt(i);
+        image.table_[value] = {color.red, color.green, color.blue};
     }
     return true;
 }
@@ -70,8 +62,7 @@ bool ReadResourceIconImage(std::int16_t resourceId, const std::function<void(RPi
     if (clut == nullptr) return false;
     auto image = std::make_unique<RIndexedIconImage>();
     if (!ReadColorTable(*clut, *image)) return false;
-    image->AllocatePixels(8, kIconSize, kIconSize);
-    std::copy(icon->Data(), icon->Data() + kIconBytes, image->Pixels());
+    DecodeIcon(*FindIconLayout(kIconType), icon->Data(), static_cast<std::int32_t>(icon->Size()), *image);
     body(*image);
     return true;
 }

@@ -54,6 +54,7 @@ void xBmp::Release() {
     delete[] spans;
     spans = nullptr;
     spanCount = spanCapacity = 0;
+    known = KnownPixels{};
 }
 
 COLORREF xBmp::GetPixel(std::int32_t x, std::int32_t y) const {

@@ -31,6 +31,37 @@ constexpr std::uint16_t kLastPairBit = 0x8000;
 // can address.
 constexpr std::int32_t kMaxBitmapWidth = 32767;
 
+// What the renderer knows of a bitmap's pixels, so that the reduction reads
+// only what was drawn. A fill of every pixel of a 3-byte bitmap (the padding
+// pixels of a row too) with one value sets `uniform`, keeps the value in
+// `pixel` (its bytes blue, green, red from the low end) and empties `drawn`;
+// from then on `drawn` bounds every pixel the renderer's entry points write,
+// and every other pixel holds `pixel`. A bitmap starts unknown; code that
+// writes pixels in any other way (through topRow, in bulk) calls Forget().
+struct KnownPixels {
+    bool uniform = false;
+    std::uint32_t pixel = 0;
+    RECT drawn;  // empty (left >= right): nothing written since the fill
+
+    void Forget() { uniform = false; }
+    void Clear(std::uint32_t value) {
+        uniform = true;
+        pixel = value & 0xFFFFFF;
+        drawn = RECT{};
+    }
+    // Grows `drawn` over left <= x < right, top <= y < bottom (not empty).
+    void Touch(LONG left, LONG top, LONG right, LONG bottom) {
+        if (drawn.left >= drawn.right) {
+            drawn = RECT{left, top, right, bottom};
+            return;
+        }
+        if (left < drawn.left) drawn.left = left;
+        if (top < drawn.top) drawn.top = top;
+        if (right > drawn.right) drawn.right = right;
+        if (bottom > drawn.bottom) drawn.bottom = bottom;
+    }
+};
+
 class xBmp {
 public:
     xBmp() = default;
@@ -72,4 +103,5 @@ public:
     std::uint32_t spanCount = 0;
     std::uint32_t spanCapacity = 0;
     std::uint16_t* spans = nullptr;
+    KnownPixels known;
 };

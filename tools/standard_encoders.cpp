@@ -8,11 +8,7 @@
 // (0-255) or one character in ' ', and `to` may also be `remove` (0) or
 // `expand` (27).
 //
-// icon_rows: the pixels of a 32 x 32 icon of 8-bit colour indexes, 1,024
-// bytes, row by row from the top. Written as a record of a legend and the
-// rows: { legend = [('.', 0), ('#', 255)]  rows = ["..##..", ...] }, 32
-// strings of 32 characters, each character naming its index through the
-// legend.
+// The icon and picture encoders are in image_encoders.cpp.
 //
 // item_colors: the entries of an ictb, one per dialog item: `none` (a zero
 // entry) or a style record { flags = ...  text_color = (r, g, b)
@@ -20,6 +16,7 @@
 // (all but flags optional). An entry is a u16 flag word and the u16 offset,
 // from the resource's start, of its 20-byte style record; the records follow
 // the entries in their order.
+#include "tools/encoder_support.h"
 #include "tools/resource_compiler.h"
 
 namespace rescomp {
@@ -28,6 +25,8 @@ namespace {
 
 constexpr int kRemove = 0;
 constexpr int kExpand = 27;
+
+}  // namespace
 
 int Character(REncodeContext& context, const RValue& value, const std::string& what) {
     if (value.kind == RValue::Kind::Expression && value.terms.size() == 1 &&
@@ -39,6 +38,8 @@ int Character(REncodeContext& context, const RValue& value, const std::string& w
     if (c < 0 || c > 255) context.Fail(value, "the character " + std::to_string(c) + " of " + what + " is not 0-255");
     return int(c);
 }
+
+namespace {
 
 void EncodeCharMap(REncodeContext& context, const RValue& value, std::vector<std::uint8_t>& out) {
     std::uint8_t map[256];
@@ -70,50 +71,7 @@ void EncodeCharMap(REncodeContext& context, const RValue& value, std::vector<std
         out.push_back(map[(stored & 15) << 4 | stored >> 4]);
 }
 
-constexpr int kIconSide = 32;
-
-void EncodeIconRows(REncodeContext& context, const RValue& value, std::vector<std::uint8_t>& out) {
-    if (value.kind != RValue::Kind::Record)
-        context.Fail(value, "expected an icon { legend = [...] rows = [...] }, found " + value.Describe());
-    const RValue* legend = nullptr;
-    const RValue* rows = nullptr;
-    for (const RNamedValue& field : value.fields) {
-        const RValue** slot = field.name == "legend" ? &legend : field.name == "rows" ? &rows : nullptr;
-        if (!slot) context.Fail(field.value, "an icon has no field '" + field.name + "' (legend, rows)");
-        if (*slot) context.Fail(field.value, "a second '" + field.name + "' of the icon");
-        *slot = &field.value;
-    }
-    if (!legend || legend->kind != RValue::Kind::List)
-        context.Fail(legend ? *legend : value, "expected the icon's legend [(character, index), ...]");
-    if (!rows || rows->kind != RValue::Kind::List)
-        context.Fail(rows ? *rows : value, "expected the icon's rows [\"...\", ...]");
-    int indexOf[256];
-    for (int& i : indexOf)
-        i = -1;
-    for (const RValue& entry : legend->items) {
-        if (entry.kind != RValue::Kind::Tuple || entry.items.size() != 2)
-            context.Fail(entry, "expected a legend entry (character, index), found " + entry.Describe());
-        const int c = Character(context, entry.items[0], "a legend entry");
-        const std::int64_t index = context.Integer(entry.items[1]);
-        if (index < 0 || index > 255)
-            context.Fail(entry.items[1], "the colour index " + std::to_string(index) + " is not 0-255");
-        if (indexOf[c] >= 0) context.Fail(entry.items[0], "a second legend entry of the character " +
-                                                               std::to_string(c));
-        indexOf[c] = int(index);
-    }
-    if (rows->items.size() != kIconSide)
-        context.Fail(*rows, "an icon has 32 rows, found " + std::to_string(rows->items.size()));
-    for (const RValue& row : rows->items) {
-        if (row.kind != RValue::Kind::String) context.Fail(row, "expected a row (a string), found " + row.Describe());
-        if (row.bytes.size() != kIconSide)
-            context.Fail(row, "a row of an icon has 32 characters, found " + std::to_string(row.bytes.size()));
-        for (const char ch : row.bytes) {
-            const int index = indexOf[std::uint8_t(ch)];
-            if (index < 0) context.Fail(row, std::string("the character '") + ch + "' is not in the legend");
-            out.push_back(std::uint8_t(index));
-        }
-    }
-}
+}  // namespace
 
 void PutU16(std::vector<std::uint8_t>& out, std::int64_t value) {
     out.push_back(std::uint8_t(value >> 8));
@@ -144,6 +102,8 @@ void PutColor(REncodeContext& context, const RValue& value, std::vector<std::uin
     for (std::int64_t component : rgb)
         PutU16(out, component);
 }
+
+namespace {
 
 void EncodeItemColors(REncodeContext& context, const RValue& value, std::vector<std::uint8_t>& out) {
     if (value.kind != RValue::Kind::List)
@@ -193,8 +153,8 @@ void EncodeItemColors(REncodeContext& context, const RValue& value, std::vector<
 
 void RResourceCompiler::AddStandardEncoders() {
     AddEncoder("char_map", EncodeCharMap);
-    AddEncoder("icon_rows", EncodeIconRows);
     AddEncoder("item_colors", EncodeItemColors);
+    AddImageEncoders(*this);
 }
 
 }  // namespace rescomp

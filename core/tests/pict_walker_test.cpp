@@ -50,6 +50,19 @@ public:
     }
     void UnlockPixels() override { --locks; }
     RImageComponentLayout ComponentLayout() override { return layout_; }
+    void TakeColorTable(const RColorRGB16* colors, std::int32_t count) override {
+        tables.emplace_back(colors, colors + count);
+    }
+    // The red components of each table handed over.
+    std::vector<std::vector<std::uint16_t>> Reds() const {
+        std::vector<std::vector<std::uint16_t>> out;
+        for (const auto& table : tables) {
+            out.emplace_back();
+            for (const RColorRGB16& c : table) out.back().push_back(c.red);
+        }
+        return out;
+    }
+    std::vector<std::vector<RColorRGB16>> tables;
 
     std::int16_t Depth() const { return depth_; }
     std::int32_t Width() const { return width_; }
@@ -323,6 +336,8 @@ TEST(PictWalker, SkipsEveryOtherOpcodeBeforeThePixelMap) {
     EXPECT_EQ(image.allocations, 1);
     EXPECT_EQ(image.Depth(), 8);
     EXPECT_EQ(Pixels8(image), kIndexedPixels);
+    // The pattern's colours are not the image's.
+    EXPECT_EQ(image.Reds(), (std::vector<std::vector<std::uint16_t>>{{0, 0x1111, 0x2222, 0x3333}}));
 }
 
 TEST(PictWalker, EndRightAfterTheHeaderLeavesTheImageUnallocated) {
@@ -341,9 +356,18 @@ TEST(PictWalker, DeviceColourTablesIgnoreTheEntryValues) {
     TestImage device;
     ASSERT_EQ(WalkBytes(picture(0x8000), device), 0);
     EXPECT_EQ(device.Row(0)[0], 1);
+    EXPECT_EQ(device.Reds(), (std::vector<std::vector<std::uint16_t>>{{7 * 0x1111, 9 * 0x1111}}));
     TestImage indexed;
     EXPECT_EQ(WalkBytes(picture(0), indexed), kErrGeneral);  // values above the table's size
     EXPECT_EQ(indexed.allocations, 0);
+}
+
+TEST(PictWalker, HandsTheImageItsColoursPlacedByValue) {
+    PictBuilder p(0, 0, 1, 2);
+    p.U16(0x0090).PixMap(0x8002, {0, 0, 1, 2}, 0, 8, 1, 8).ColorTable(0, {2, 0, 3, 1}).Transfer({0, 0, 1, 2});
+    TestImage image;
+    ASSERT_EQ(WalkBytes(p.Raw({1, 0}).End().bytes, image), 0);
+    EXPECT_EQ(image.Reds(), (std::vector<std::vector<std::uint16_t>>{{0, 0x1111, 0x2222, 0x3333}}));
 }
 
 // Unpacked rows (row bytes below 8) of pixels smaller than a byte, at a bounds

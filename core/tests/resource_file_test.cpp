@@ -234,7 +234,7 @@ TEST_F(ResourceFileTest, TheOverrideIsSearchedFirst) {
 TEST_F(ResourceFileTest, ClosingForgetsTheFile) {
     RResourceFile* file = OpenResourceFile(Compile("a.rsrc", kLists).c_str());
     ASSERT_NE(file, nullptr);
-    const std::uint32_t id = file->Id();
+    const std::uint16_t id = file->Id();
     const std::int32_t open = gResourceFiles.Count();
     gCurrentResourceFile = file;
     CloseResourceFile(file);

@@ -51,10 +51,69 @@ int Depth(const FloatPoint* s) {
     return depth > kMaxIntersectDepth ? kMaxIntersectDepth : static_cast<int>(depth);
 }
 
+// The point and derivative of a cubic (or of the straight line between its
+// ends) at t, in doubles.
+void EvalCubic(const FloatPoint* s, bool line, double t, double* p, double* d) {
+    if (line) {
+        d[0] = double{s[3].x} - s[0].x;
+        d[1] = double{s[3].y} - s[0].y;
+        p[0] = s[0].x + t * d[0];
+        p[1] = s[0].y + t * d[1];
+        return;
+    }
+    const double u = 1.0 - t;
+    const double w[4] = {u * u * u, 3.0 * t * u * u, 3.0 * t * t * u, t * t * t};
+    const double v[3] = {3.0 * u * u, 6.0 * t * u, 3.0 * t * t};
+    p[0] = p[1] = d[0] = d[1] = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        p[0] += w[i] * s[i].x;
+        p[1] += w[i] * s[i].y;
+    }
+    for (int i = 0; i < 3; ++i) {
+        d[0] += v[i] * (double{s[i + 1].x} - s[i].x);
+        d[1] += v[i] * (double{s[i + 1].y} - s[i].y);
+    }
+}
+
+// Newton steps on a(ta) = b(tb) from the crossing of the leaf chords, which
+// lie up to 1/128 off the curves. The polished parameters are kept only when
+// they stay within the leaves (widened by their width) and bring the curves
+// closer; otherwise the chords' answer stands.
+void PolishCrossing(const FloatPoint* a, double a0, double a1, const FloatPoint* b, double b0, double b1,
+                    std::uint8_t flags, double* ta, double* tb) {
+    const bool lineA = flags & 1, lineB = flags & 2;
+    double pa[2], da[2], pb[2], db[2];
+    EvalCubic(a, lineA, *ta, pa, da);
+    EvalCubic(b, lineB, *tb, pb, db);
+    const double start = std::hypot(pa[0] - pb[0], pa[1] - pb[1]);
+    double t = *ta, u = *tb, gap = start;
+    for (int step = 0; step < 8 && gap > 0.0; ++step) {
+        const double fx = pa[0] - pb[0], fy = pa[1] - pb[1];
+        const double det = -da[0] * db[1] + db[0] * da[1];
+        if (IsFuzzyZero(det, gFuzzy3e9)) break;
+        const double dt = (-fx * -db[1] + db[0] * -fy) / det;
+        const double du = (da[0] * -fy - -fx * da[1]) / det;
+        t += dt;
+        u += du;
+        EvalCubic(a, lineA, t, pa, da);
+        EvalCubic(b, lineB, u, pb, db);
+        gap = std::hypot(pa[0] - pb[0], pa[1] - pb[1]);
+    }
+    const double wa = a1 - a0, wb = b1 - b0;
+    if (!(gap < start) || !(t >= a0 - wa && t <= a1 + wa) || !(u >= b0 - wb && u <= b1 + wb)) return;
+    if (!(t >= 0.0 && t < 1.0 && u >= 0.0 && u < 1.0)) return;
+    *ta = t;
+    *tb = u;
+}
+
 struct Search {
     BezierCrossing* first = nullptr;
     BezierCrossing* second = nullptr;
     int count = 0;
+    // The whole curves, for the polish of each crossing.
+    const FloatPoint* curveA = nullptr;
+    const FloatPoint* curveB = nullptr;
+    std::uint8_t flags = 0;
 
     void Record(double ta, double tb) {
         ++count;
@@ -117,10 +176,11 @@ struct Search {
         const double s = (ey * dbx - ex * dby) / den;
         const double u = (ey * dax - ex * day) / den;
         if (s < 0 || s > 1 || u < 0 || u > 1) return;
-        const double ta = a0 + (a1 - a0) * s;
+        double ta = a0 + (a1 - a0) * s;
         if (ta == 1.0) return;  // left to the segment that starts here
-        const double tb = b0 + (b1 - b0) * u;
+        double tb = b0 + (b1 - b0) * u;
         if (tb == 1.0) return;
+        PolishCrossing(curveA, a0, a1, curveB, b0, b1, flags, &ta, &tb);
         Record(ta, tb);
     }
 };
@@ -215,6 +275,9 @@ std::optional<BezierCrossings> bezierintersect(const FloatPoint* a, const FloatP
     Search search;
     search.first = result.first.Data();
     search.second = result.second.Data();
+    search.curveA = a;
+    search.curveB = b;
+    search.flags = flags;
     if (bezierboxesmeet(a, b, flags)) {
         const int dA = (flags & 1) ? 0 : Depth(a);
         const int dB = Depth(b);

@@ -85,12 +85,12 @@ DeviceRect GraphComp::GetDeviceBounds(ViewTransform* view, DevicePoint* corners)
 
 void GraphComp::GetAttributes(GraphAttr& out) const { out = attr; }
 
-bool GraphComp::InsideRect(const GraphComp& other) const {
+bool GraphComp::InsideRect(GraphComp& other) {
     return bounds.minX >= other.bounds.minX && bounds.maxX <= other.bounds.maxX && bounds.minY >= other.bounds.minY &&
            bounds.maxY <= other.bounds.maxY;
 }
 
-bool GraphComp::CrossesSegment(FloatPoint p, FloatPoint q) const {
+bool GraphComp::CrossesSegment(FloatPoint p, FloatPoint q) {
     BezierBox box;
     box.valid = 1;
     box.minX = bounds.minX;
@@ -100,8 +100,10 @@ bool GraphComp::CrossesSegment(FloatPoint p, FloatPoint q) const {
     return segmeetsrect(box, p, q);
 }
 
-bool GraphComp::CrossesPolyline(const FloatPoint*, std::int32_t) const { return false; }
-std::int32_t GraphComp::NodesInRect(const DeviceRect&, int, int, int) { return 0; }
+bool GraphComp::CrossesPolyline(const FloatPoint*, std::int32_t) { return false; }
+std::int16_t GraphComp::HitOpenEnd(ViewTransform*, std::int16_t, std::int16_t, FloatPoint&) { return 0; }
+bool GraphComp::NodesInRect(DevicePoint, DevicePoint, bool, ViewTransform*) { return false; }
+bool GraphComp::TagNodesInPath(GraphComp*, bool) { return false; }
 void GraphComp::TagAllNodes(int) {}
 void GraphComp::UntagAllNodes(int) {}
 void GraphComp::TagNode(std::int32_t, int) {}
@@ -112,6 +114,7 @@ void GraphComp::SetTagNodeCount(std::int32_t count) { tagCount = static_cast<std
 void GraphComp::InvertTagNodes(ViewTransform*) { tagCount = 0; }
 bool GraphComp::IsNodeTagged(std::int32_t) const { return false; }
 bool GraphComp::GetTagNodeBounds(FloatPoint&, FloatPoint&) const { return false; }
+void GraphComp::GetFirstTagNode(PathHit&) const {}
 FloatPoint GraphComp::GetNodePoint(std::int32_t) const { return FloatPoint{}; }
 std::uint32_t GraphComp::NodeEditCaps() const { return 0; }
 bool GraphComp::IsCurveNode(std::int32_t) const { return false; }
@@ -168,7 +171,7 @@ void GraphComp::GetBounds(FloatPoint& min, FloatPoint& max, int) {
 
 void GraphComp::GetControlBounds(FloatPoint&, FloatPoint&, FloatPoint&, FloatPoint&) const {}
 
-bool GraphComp::HitTest(ViewTransform*, std::int32_t, std::int32_t, int, PathHit*) { return true; }
+std::uint32_t GraphComp::HitTest(ViewTransform*, std::int32_t, std::int32_t, std::uint32_t, PathHit*) { return 1; }
 bool GraphComp::HandleCommand(ViewTransform*, int) { return false; }
 std::unique_ptr<GraphComp> GraphComp::Duplicate(double) const { return nullptr; }
 

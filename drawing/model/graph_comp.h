@@ -79,11 +79,21 @@ public:
     virtual DeviceRect GetDeviceBounds(ViewTransform* view, DevicePoint* corners = nullptr);
     virtual void GetAttributes(GraphAttr& out) const;
     // The bounds lie inside other's, edges included.
-    virtual bool InsideRect(const GraphComp& other) const;
+    virtual bool InsideRect(GraphComp& other);
     // The segment meets the bounding box.
-    virtual bool CrossesSegment(FloatPoint p, FloatPoint q) const;
-    virtual bool CrossesPolyline(const FloatPoint* points, std::int32_t count) const;
-    virtual std::int32_t NodesInRect(const DeviceRect& rect, int option1, int option2, int option3);
+    virtual bool CrossesSegment(FloatPoint p, FloatPoint q);
+    virtual bool CrossesPolyline(const FloatPoint* points, std::int32_t count);
+    // Whether the device point is on the first node (1) or the open end (-1)
+    // of an open path, which out then receives in document coordinates; the
+    // base answers 0.
+    virtual std::int16_t HitOpenEnd(ViewTransform* view, std::int16_t x, std::int16_t y, FloatPoint& out);
+    // Tags the nodes inside the device rectangle from a (left-bottom) to b
+    // (right-top), edges included; with toggle, flips them instead. Whether
+    // any node is tagged afterwards; the base answers false.
+    virtual bool NodesInRect(DevicePoint a, DevicePoint b, bool toggle, ViewTransform* view);
+    // Tags the nodes lying inside another path (a lasso); with toggle, flips
+    // them. Whether any node is tagged afterwards; the base answers false.
+    virtual bool TagNodesInPath(GraphComp* other, bool toggle);
     virtual void TagAllNodes(int option);
     virtual void UntagAllNodes(int option);
     virtual void TagNode(std::int32_t node, int option);
@@ -95,6 +105,8 @@ public:
     virtual void InvertTagNodes(ViewTransform* view);
     virtual bool IsNodeTagged(std::int32_t node) const;
     virtual bool GetTagNodeBounds(FloatPoint& min, FloatPoint& max) const;
+    // Fills the record with the first tagged node; the base leaves it.
+    virtual void GetFirstTagNode(PathHit& out) const;
     virtual FloatPoint GetNodePoint(std::int32_t node) const;
     virtual std::uint32_t NodeEditCaps() const;
     virtual bool IsCurveNode(std::int32_t node) const;
@@ -124,7 +136,11 @@ public:
     // The four corners of the box of the nodes, mapped through the
     // transform (paths and glyph paths); the base leaves them as they are.
     virtual void GetControlBounds(FloatPoint& p1, FloatPoint& p2, FloatPoint& p3, FloatPoint& p4) const;
-    virtual bool HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, int mode, PathHit* out);
+    // The hit-test result bits (hitmode::, path_hit.h) for the device point;
+    // the record, when given, is filled by the classes with nodes. The base
+    // answers 1.
+    virtual std::uint32_t HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, std::uint32_t mode,
+                                  PathHit* out);
     virtual bool HandleCommand(ViewTransform* view, int command);
     // A copy moved by (offset, offset); nil for the base.
     virtual std::unique_ptr<GraphComp> Duplicate(double offset) const;

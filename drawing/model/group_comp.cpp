@@ -150,13 +150,13 @@ bool GroupComp::RefreshColor(ViewTransform* view, const PaintColor& color) {
     return changed;
 }
 
-bool GroupComp::InsideRect(const GraphComp& other) const {
+bool GroupComp::InsideRect(GraphComp& other) {
     for (GraphComp* c = firstChild; c; c = c->next)
         if (!c->InsideRect(other)) return false;
     return true;
 }
 
-bool GroupComp::CrossesPolyline(const FloatPoint* points, std::int32_t count) const {
+bool GroupComp::CrossesPolyline(const FloatPoint* points, std::int32_t count) {
     for (GraphComp* c = firstChild; c; c = c->next)
         if (c->CrossesPolyline(points, count)) return true;
     return false;
@@ -228,17 +228,17 @@ std::int32_t GroupComp::DrawComp(ViewTransform*, std::int32_t, std::int32_t, std
     return -1;
 }
 
-bool GroupComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, int mode, PathHit*) {
-    if (!firstChild || !view) return false;
+std::uint32_t GroupComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, std::uint32_t mode, PathHit*) {
+    if (!firstChild || !view) return 0;
     if (!BoundsValid()) ComputeBounds();
     auto clamp16 = [](std::int32_t v) {
         return static_cast<std::int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
     };
     const FloatPoint p = DeviceToObject(*view, transform, DevicePoint16{clamp16(x), clamp16(y)});
-    if (p.x < bounds.minX || p.x > bounds.maxX || p.y < bounds.minY || p.y > bounds.maxY) return false;
+    if (p.x < bounds.minX || p.x > bounds.maxX || p.y < bounds.minY || p.y > bounds.maxY) return 0;
     for (GraphComp* c = firstChild; c; c = c->next)
-        if (c->HitTest(view, x, y, mode & 1, nullptr)) return true;
-    return false;
+        if (c->HitTest(view, x, y, mode & 1, nullptr)) return 1;
+    return 0;
 }
 
 GraphComp* GroupComp::DuplicateChildren() const {

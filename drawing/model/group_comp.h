@@ -40,15 +40,16 @@ public:
     void Select(bool on) override;
     std::size_t Size() const override;
     bool RefreshColor(ViewTransform* view, const PaintColor& color) override;
-    bool InsideRect(const GraphComp& other) const override;
-    bool CrossesPolyline(const FloatPoint* points, std::int32_t count) const override;
+    bool InsideRect(GraphComp& other) override;
+    bool CrossesPolyline(const FloatPoint* points, std::int32_t count) override;
     void TagAllNodes(int option) override;
     void UntagAllNodes(int option) override;
     void CountTagNodes() override;
     void InvalidateBounds() override;
     void ComputeBounds() override;
     void GetBounds(FloatPoint& min, FloatPoint& max, int option) override;
-    bool HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, int mode, PathHit* out) override;
+    std::uint32_t HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, std::uint32_t mode,
+                          PathHit* out) override;
     // Groups are drawn by walking their children: alerts, draws nothing.
     std::int32_t DrawComp(ViewTransform* view, std::int32_t left, std::int32_t top, std::int32_t right,
                           std::int32_t bottom, std::uint32_t drawFlags, const DeviceRect* second,

@@ -19,6 +19,7 @@
 #include "drawing/geom/anchor_list.h"
 #include "drawing/model/graph_comp.h"
 #include "drawing/model/paint.h"
+#include "drawing/model/path_hit.h"
 #include "drawing/geom/path_point.h"
 #include "drawing/geom/runtime_heap.h"
 
@@ -35,6 +36,9 @@ struct WidthPair {
     float t = 0.0f;
     float factor = 0.0f;
 };
+
+struct xPen;
+struct xBrush;
 
 class PathComp : public GraphComp {
 public:
@@ -82,6 +86,40 @@ public:
     void ComputeBounds() override;
     void GetControlBounds(FloatPoint& p1, FloatPoint& p2, FloatPoint& p3, FloatPoint& p4) const override;
     void GetBounds(FloatPoint& min, FloatPoint& max, int includeDependents) override;
+    // Bounds rejection, the stroke handle, the two node passes, then the
+    // spans, the fill and the stroke results (path_hit.cpp); the record is
+    // written when anything was tested inside the bounds.
+    std::uint32_t HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, std::uint32_t mode,
+                          PathHit* out) override;
+    // Node tags (path_tags.cpp): only taggable nodes change, and the tag
+    // count follows every change.
+    void TagNode(std::int32_t node, int option) override;
+    void UntagNode(std::int32_t node, int option) override;
+    void ToggleTagNode(std::int32_t node, int option) override;
+    void TagAllNodes(int option) override;
+    // Clears the tag of every node, taggable or not; the count becomes 0.
+    void UntagAllNodes(int option) override;
+    std::int32_t CountTaggableNodes() const override;
+    // Flips the tags of the anchors of lines, curves and arcs, untags every
+    // other node; deselects the path when no tag is left and invalidates its
+    // device bounds in the view when given.
+    void InvertTagNodes(ViewTransform* view) override;
+    bool NodesInRect(DevicePoint a, DevicePoint b, bool toggle, ViewTransform* view) override;
+    bool TagNodesInPath(GraphComp* other, bool toggle) override;
+    // The box (through the transform) of the tagged nodes and the control
+    // points beside them; false when no tagged node took part.
+    bool GetTagNodeBounds(FloatPoint& min, FloatPoint& max) const override;
+    void GetFirstTagNode(PathHit& out) const override;
+    // The tools' geometric tests (path_crossing.cpp).
+    std::int16_t HitOpenEnd(ViewTransform* view, std::int16_t x, std::int16_t y, FloatPoint& out) override;
+    // Every taggable node lies inside the region, a path (a lasso).
+    bool InsideRect(GraphComp& region) override;
+    // The document segment p-q crosses the path (the closing chord of a
+    // filled open path included) or its Flexbone results.
+    bool CrossesSegment(FloatPoint p, FloatPoint q) override;
+    // The document polyline crosses the cached polyline, or else the control
+    // polygon of the nodes.
+    bool CrossesPolyline(const FloatPoint* points, std::int32_t count) override;
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
     std::unique_ptr<PathComp> CvtPathComp() const override;
     // The path section of the text format (path_text.cpp).
@@ -99,6 +137,12 @@ public:
     // The last real node of the last segment has type 1.
     virtual bool IsOpenPath() const;
     virtual bool IsTaggableNode(std::int32_t node) const;
+    // The end node of the path in the record (mode 4: the second control
+    // point before it); false, with every index -1, when there is none.
+    virtual bool GetEndNode(int mode, PathHit& out) const;
+    // The start node (mode 2: node 0, otherwise node 1; mode 3 needs a first
+    // control point at node 1); false, with every index -1, when none.
+    virtual bool GetStartNode(int mode, PathHit& out) const;
     // Whether (x, y), in the path's own coordinates, lies inside the fill of
     // the polyline under the path's fill rule; the cache dropped afterwards
     // when asked. False for a path without geometry.
@@ -124,6 +168,72 @@ public:
     // Segments, at least 3 nodes and a node array: every geometric question
     // on a path without them gets the empty answer.
     bool HasGeometry() const;
+
+    // ---- Widths and distances along the path (path_measure.cpp) ----
+    // Frame modes of PlaceAtDistance (bits 4-5 of the mode).
+    static constexpr std::uint16_t kFrameModeMask = 0x30;
+    static constexpr std::uint16_t kFrameUpright = 0x00;
+    static constexpr std::uint16_t kFrameAlongPath = 0x10;
+    static constexpr std::uint16_t kFrameXAlongPath = 0x20;
+    static constexpr std::uint16_t kFrameYSquareToPath = 0x30;
+    // The stroke width at t (0..1), through the width profile when there is
+    // one.
+    double WidthAt(float t) const;
+    // out[i] = WidthAt(i / (n - 1)); false (nothing written) when n < 2, out
+    // is nil or there is no profile.
+    bool SampleWidths(std::int32_t n, float* out) const;
+    // The distance along the path from its start to the position (the whole
+    // path without one), under the path's transform and then the inverse of
+    // the text transform when given. openEnd measures the chord from an open
+    // end back to its segment's first node too. 0 without geometry.
+    double TextStartDistance(const PathHit* position, const TransformHandle* textTransform, bool openEnd,
+                             float tolerance);
+    // The point of the segment's polyline at the distance (negative ones
+    // wrap around a closed segment; beyond the end the last span is
+    // extended) and the glyph frame of the mode; a segment of no length
+    // places at its first point, upright. Nothing for a segment index
+    // outside the path.
+    void PlaceAtDistance(std::int32_t segment, double distance, FloatPoint& point, TransformHandle& glyph,
+                         std::uint16_t mode, const TransformHandle* textTransform);
+    // The position on the path nearest to p (mapped like TextStartDistance):
+    // the record, left = p lies left of the path's direction there; answers
+    // the distance (9e30 when no span was found, 0 without geometry).
+    double NearestPathPosition(FloatPoint p, bool& left, PathHit& out, const TransformHandle* textTransform,
+                               bool openEnd);
+
+    // ---- Feedback drawing into the current port (path_feedback.cpp) ----
+    // A control point's handle: a circle of 2 pixels around the control point
+    // (circle pen, the handle brush) and a line to its anchor (line pen);
+    // both points in the path's own coordinates under the transform.
+    virtual void DrawNodeHandle(ViewTransform* view, const TransformHandle& t, xPen* circlePen, xPen* linePen,
+                                FloatPoint anchor, FloatPoint control);
+    // The dart at the start or the end of segment [first, end) pointing the
+    // way the segment runs there.
+    void DrawDirectionMark(ViewTransform* view, std::int32_t first, std::int32_t end, bool atEnd);
+    // The stroke handle: a line from the end to the handle, a cross bar, a
+    // tail and the circle 8 pixels beyond it. Only for a path with a stroke
+    // mapping.
+    void DrawStrokeHandle(ViewTransform* view, xPen* linePen, xPen* circlePen, xBrush* circleBrush);
+    // In XOR of the feedback pen: the spans and handles that change while the
+    // tagged nodes and the moving node (or -1) are dragged, squares on them.
+    void DrawOutline(ViewTransform* view, std::int32_t movingNode, int option) override;
+
+    // ---- The stroke handle (stroke_handle.cpp) ----
+    // The handle of the stroke width and angle in the path's own
+    // coordinates, stored as the mapping's sw point; (0, 0) without a
+    // stroke mapping or geometry ("NPts<3??" for fewer than 3 nodes).
+    FloatPoint StrokeHandlePoint();
+    // Sets width and angle so that the handle lies at (x, y) of the path's
+    // own coordinates; nothing without a stroke mapping or geometry.
+    void SetStrokeHandle(float x, float y);
+    // Sets width and angle from a pointer at (x, y) in document coordinates,
+    // pulled 8 device pixels towards the end; Shift snaps the angle to 0 or a
+    // half turn. Width and angle 0 without a stroke mapping or geometry.
+    void DragStrokeHandle(ViewTransform* view, float x, float y);
+    // Where the handle is drawn and hit: 8 device pixels beyond the handle
+    // point, away from the end; out receives it in document coordinates.
+    // (0, 0) for both without geometry or a stroke mapping.
+    DevicePoint StrokeHandleDevicePoint(ViewTransform* view, FloatPoint& out);
 
     // ---- Node data ----
     std::int32_t SegmentCount() const { return segmentCount_; }
@@ -199,6 +309,13 @@ protected:
     void MakeEmpty();
 
 private:
+    // The length (through the current transform) of segments firstSegment
+    // .. lastSegment, the last one up to the span starting at endNode (-1:
+    // to its end) plus the part of that span up to endT.
+    double MeasureSegments(std::int32_t lastSegment, std::int32_t endNode, double endT, bool openEnd,
+                           double tolerance, std::int32_t firstSegment) const;
+
+private:
     std::unique_ptr<PaintList> overrides_;
     std::int32_t segmentCount_ = 0;
     GeomArray<std::int32_t> segmentCounts_;
@@ -215,6 +332,10 @@ private:
     GeomArray<FloatPoint> gradient_;
     TransformHandle baseTransform_;
 };
+
+// The factor of a width profile (n pairs sorted by t) at t: Catmull-Rom
+// between the pairs around t, the end factors repeated; 1 for no pairs.
+double EvaluateWidthProfile(std::int32_t n, const WidthPair* pairs, float t);
 
 // Whether a node of `type` may follow one of type `previous` in a segment
 // whose first node has type `firstType` (types 10-12 never may).

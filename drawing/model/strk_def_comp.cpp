@@ -122,8 +122,9 @@ void StrkDefComp::ComputeBounds() {
     if (name_ && fileName_ && seam::ReloadStrokeArtSlot) DeleteArt();
 }
 
-bool StrkDefComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, int hitMode, PathHit*) {
-    if (!(hitMode & 1) || !view) return false;
+std::uint32_t StrkDefComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, std::uint32_t hitMode,
+                                   PathHit*) {
+    if (!(hitMode & 1) || !view) return 0;
     const FloatPoint p = DeviceToObject(*view, transform, DevicePoint16{Clamp16(x), Clamp16(y)});
     // The reader keeps the corners as written; the rules want them ordered.
     const float left = std::min(x0, x1), right = std::max(x0, x1);
@@ -135,11 +136,11 @@ bool StrkDefComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, i
     const float quarterY = 0.25f * bottom + 0.75f * top;
     const bool insideX = left < p.x && p.x < right;
     const bool insideY = bottom < p.y && p.y < top;
-    if ((std::fabs(p.x - left) < t || std::fabs(p.x - right) < t) && insideY) return true;
-    if ((std::fabs(p.y - bottom) < t || std::fabs(p.y - top) < t) && insideX) return true;
-    if (std::fabs(p.y - middleY) < t && quarterX < p.x && p.x < threeQuarterX) return true;
-    if (std::fabs(p.x - quarterX) < t && middleY < p.y && p.y < quarterY) return true;
-    return false;
+    if ((std::fabs(p.x - left) < t || std::fabs(p.x - right) < t) && insideY) return 1;
+    if ((std::fabs(p.y - bottom) < t || std::fabs(p.y - top) < t) && insideX) return 1;
+    if (std::fabs(p.y - middleY) < t && quarterX < p.x && p.x < threeQuarterX) return 1;
+    if (std::fabs(p.x - quarterX) < t && middleY < p.y && p.y < quarterY) return 1;
+    return 0;
 }
 
 std::unique_ptr<GraphComp> StrkDefComp::Duplicate(double offset) const {

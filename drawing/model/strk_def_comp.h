@@ -57,7 +57,8 @@ public:
     // it can be reloaded (seam::ReloadStrokeArtSlot).
     void ComputeBounds() override;
     // Mode bit 0: the box's edges, its middle line and its quarter line.
-    bool HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, int mode, PathHit* out) override;
+    std::uint32_t HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, std::uint32_t mode,
+                          PathHit* out) override;
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
     void DebugPrint() override;
     // The box's own definitions, then those its art uses (a box in a

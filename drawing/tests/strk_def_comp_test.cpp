@@ -321,7 +321,7 @@ TEST(StrkDefCompTest, HitTestFollowsTheEdgesTheMiddleAndTheQuarterLine) {
             SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " mode " << c.mode << " moved " << translated);
             const auto devX = static_cast<std::int32_t>(c.x + dx);
             const auto devY = static_cast<std::int32_t>(100.0f - (c.y + dy));
-            EXPECT_EQ(def->HitTest(&view, devX, devY, c.mode, nullptr), c.hit);
+            EXPECT_EQ(def->HitTest(&view, devX, devY, c.mode, nullptr) != 0, c.hit);
         }
     }
 }

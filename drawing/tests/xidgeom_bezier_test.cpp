@@ -71,9 +71,15 @@ TEST(BezierIntersect, CrossingsAgreeWithDenseSampling) {
             b[i] = {coordinate(rng), coordinate(rng)};
         }
         const auto found = Crossings(bezierintersect(a, b, 0));
-        // Every recorded crossing lies on both curves.
+        // Every recorded crossing lies on both curves; a transversal one
+        // exactly (the chords' answer is polished on the curves).
         for (const Crossing& c : found) {
-            EXPECT_LT(Distance(bezierpoint(a, c.ta), bezierpoint(b, c.tb)), 0.05) << pair;
+            const double gap = Distance(bezierpoint(a, c.ta), bezierpoint(b, c.tb));
+            EXPECT_LT(gap, 0.05) << pair;
+            const FloatPoint ua = beziertangvec(a, c.ta), ub = beziertangvec(b, c.tb);
+            if (std::fabs(double{ua.x} * ub.y - double{ua.y} * ub.x) >= 0.35) {
+                EXPECT_LT(gap, 1e-3) << pair;
+            }
         }
         // Every transversal crossing of the sampled polylines away from the ends was found.
         std::vector<FloatPoint> pa(kSamples + 1), pb(kSamples + 1);

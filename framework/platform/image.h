@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/four_char_code.h"
 #include "core/rect.h"
+#include "core/seams.h"
 
 class RPort;
+class RResourceFile;
 
 // The resource types that images are read from.
 inline constexpr std::uint32_t kIconListType = FourCharCode("ICN#");
@@ -54,4 +57,41 @@ public:
     virtual void Realize();
     virtual void NotifyOne(std::intptr_t value);
     virtual void DrawToPort(RPort& port, const RRect16& source, const RRect16& destination, std::int16_t mode);
+
+    // Fills the image from the resource of that type and id, fetched from the
+    // file and the files behind it (the current chain when nil): ICN#, ICON
+    // and SICN (its first icon) as 1-bit images, 0 white and 1 black; icl8
+    // and ics8 as 8-bit images on the standard table (Allocate gives it);
+    // cicn at its pixel map's depth with its own colours in table order; PICT
+    // through core's picture walker. Rows come from the top. Other types do
+    // nothing. -20023 when the resource is missing; damaged data raises -1
+    // (core/icon_layouts.h says which).
+    static void ReadResource(RImage& image, RResourceFile* file, std::uint32_t type, std::int16_t id);
 };
+
+// Core's pixel image over a framework image, so that core's picture walker and
+// icon decoders fill it: allocation is Allocate without a device bitmap, the
+// colours go in with SetColorEntry (as many as the image has entries), the
+// component layout is PixelOrder at the image's depth.
+class RImagePixelTarget final : public RPixelImage {
+public:
+    explicit RImagePixelTarget(RImage& image) : image_(image) {}
+    void AllocatePixels(std::int16_t depth, std::int32_t width, std::int32_t height) override;
+    RImagePixels LockPixels() override;
+    void UnlockPixels() override;
+    RImageComponentLayout ComponentLayout() override;
+    IndexedColor IndexColor(std::uint8_t index) override;
+    void TakeColorTable(const RColorRGB16* colors, std::int32_t count) override;
+
+private:
+    RImage& image_;
+};
+
+// The colour table of clut `id` from the current resource chain, its entries'
+// colours in order. With a table given, `count` is its room on the way in
+// (-2 when the resource has more entries) and the entries stored on the way
+// out. -5 when the resource is missing; -1 when it is shorter than its count
+// says.
+void ReadColorTableResource(std::int16_t id, RColorRGB16* table, std::int32_t& count);
+// The same into a table allocated at the resource's entry count.
+std::unique_ptr<RColorRGB16[]> ReadColorTableResource(std::int16_t id, std::int32_t& count);

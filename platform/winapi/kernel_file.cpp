@@ -45,6 +45,9 @@ Failures gFailures[kCallKinds];
 
 long gCallCounts[kCallKinds] = {};
 
+// The bytes the disk still takes (a test's full disk); negative: no limit.
+long long gDiskSpace = -1;
+
 bool Injected(WinTestFileCall call) {
     ++gCallCounts[static_cast<int>(call)];
     Failures& f = gFailures[static_cast<int>(call)];
@@ -186,6 +189,8 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD writte
     FileRecord* record = Live(file);
     if (!record) return Fail(ERROR_INVALID_HANDLE);
     if (Injected(WinTestFileCall::kWrite)) return Fail(ERROR_WRITE_FAULT);
+    // A full disk takes what fits, and the write answers the short count.
+    if (gDiskSpace >= 0 && toWrite > gDiskSpace) toWrite = static_cast<DWORD>(gDiskSpace);
     DWORD total = 0;
     while (total < toWrite) {
         ssize_t n = ::write(record->fd, static_cast<const char*>(buffer) + total, toWrite - total);
@@ -196,6 +201,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD writte
         }
         total += static_cast<DWORD>(n);
     }
+    if (gDiskSpace >= 0) gDiskSpace -= total;
     if (written) *written = total;
     return TRUE;
 }
@@ -338,3 +344,5 @@ void WinTestClearFileFailures() {
 SIZE_T WinTestOpenFileHandles() { return LiveFiles().size(); }
 
 long WinTestFileCallCount(WinTestFileCall call) { return gCallCounts[static_cast<int>(call)]; }
+
+void WinTestSetDiskSpace(long long bytes) { gDiskSpace = bytes; }

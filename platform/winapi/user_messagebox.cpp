@@ -29,7 +29,7 @@ int DefaultAnswer(UINT type) {
 
 }  // namespace
 
-int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     MessageBoxes& boxes = Boxes();
     int answer = DefaultAnswer(type);
     if (!boxes.script.empty()) {
@@ -37,6 +37,7 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
         boxes.script.pop_front();
     }
     WinTestMessageBoxRecord record;
+    record.owner = owner;
     record.text = text ? text : "";
     record.caption = caption ? caption : "Error";
     record.type = type;

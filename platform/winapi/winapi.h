@@ -755,10 +755,143 @@ inline int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 // ---- Windows (user) -------------------------------------------------------------
+//
+// Headless windows: each is a record of the stand-in in one handle table, with
+// a class name, a style, an id, a parent, a text and a rectangle in screen
+// pixels, so a freed or foreign handle is refused (ERROR_INVALID_HANDLE). The
+// first windows are modal dialogs and their controls; top-level windows, the
+// message queue and the display build on the same table.
+
+using INT_PTR = std::intptr_t;
+
+constexpr WORD LOWORD(UINT_PTR value) { return static_cast<WORD>(value & 0xFFFF); }
+constexpr WORD HIWORD(UINT_PTR value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16); }
+
+// Messages.
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT BM_GETCHECK = 0x00F0;
+constexpr UINT BM_SETCHECK = 0x00F1;
+constexpr UINT BM_CLICK = 0x00F5;
+constexpr WORD BN_CLICKED = 0;
+constexpr UINT BST_UNCHECKED = 0;
+constexpr UINT BST_CHECKED = 1;
+
+// Window styles.
+constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_DISABLED = 0x08000000;
+constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD WS_GROUP = 0x00020000;
+constexpr DWORD WS_TABSTOP = 0x00010000;
+constexpr DWORD DS_MODALFRAME = 0x00000080;
+// Button styles (the low four bits of a "BUTTON" window's style).
+constexpr DWORD BS_PUSHBUTTON = 0x0;
+constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
+constexpr DWORD BS_CHECKBOX = 0x2;
+constexpr DWORD BS_AUTOCHECKBOX = 0x3;
+constexpr DWORD BS_RADIOBUTTON = 0x4;
+constexpr DWORD BS_GROUPBOX = 0x7;
+constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
+constexpr DWORD BS_TYPEMASK = 0xF;
+constexpr DWORD SS_LEFT = 0x0;
+
+// SetWindowPos flags.
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+
+// GetSystemMetrics: the screen's size (the GDI screen surface, settable by tests).
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
 
 // The active top-level window of this program; nil while no window is active
-// (the headless stand-in has none yet).
+// (the headless stand-in shows no top-level window yet).
 HWND WINAPI GetActiveWindow();
+
+// Messages are sent to the window's procedure: a dialog's dialog procedure
+// (answering 0 when it does not handle the message), a button's own handling
+// (BM_GETCHECK, BM_SETCHECK, BM_CLICK). 0 for a handle that names no window.
+LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Enabling answers whether the window was disabled before.
+BOOL WINAPI EnableWindow(HWND window, BOOL enable);
+BOOL WINAPI IsWindowEnabled(HWND window);
+// The window with the keyboard focus (nil: none); SetFocus answers the one
+// that had it. A disabled window takes no focus (nil).
+HWND WINAPI SetFocus(HWND window);
+HWND WINAPI GetFocus();
+HWND WINAPI GetParent(HWND window);
+int WINAPI GetDlgCtrlID(HWND window);
+// Screen pixels, right and bottom exclusive.
+BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);
+// Moves and sizes the window (SWP_NOMOVE, SWP_NOSIZE keep those); the z-order
+// and activation flags change nothing headless.
+BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+int WINAPI GetSystemMetrics(int index);
+
+// ---- Dialogs (user) -------------------------------------------------------------
+//
+// ELF has no resource section, so a dialog template is an RT_DIALOG entry of
+// the module's table whose bytes are one WinDialogTemplate (size
+// sizeof(WinDialogTemplate), version WIN_DIALOG_TEMPLATE_VERSION), with the
+// controls as a list. Coordinates are dialog units, 2 screen pixels each way;
+// a dialog sits at its template position on the screen (controls inside it).
+// Control classes: "BUTTON" (push buttons, check boxes, radio buttons, group
+// boxes by BS_ style) and "STATIC".
+//
+// Headless, DialogBoxParamA makes the dialog and its controls, sends
+// WM_INITDIALOG with the parameter, then plays the test's script of clicks
+// (winapi_testing.h) until EndDialog is called; a dialog no script was given
+// for is logged and cancelled (WM_COMMAND with IDCANCEL, then ended with
+// IDCANCEL if its procedure did not end it). A click on an enabled auto check
+// box toggles it, on an enabled auto radio button checks it and clears the
+// other radio buttons of its group (from the control with WS_GROUP before it to
+// the next one), and sends WM_COMMAND (id, BN_CLICKED) with the control's
+// handle; a click on a disabled control does nothing.
+
+using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+struct WinDialogItem {
+    LPCSTR className = nullptr;  // "BUTTON" or "STATIC"
+    LPCSTR text = nullptr;
+    WORD id = 0;
+    DWORD style = 0;             // WS_ and BS_/SS_ bits
+    SHORT x = 0;
+    SHORT y = 0;
+    SHORT cx = 0;
+    SHORT cy = 0;
+};
+
+constexpr DWORD WIN_DIALOG_TEMPLATE_VERSION = 1;
+
+struct WinDialogTemplate {
+    DWORD version = WIN_DIALOG_TEMPLATE_VERSION;
+    DWORD style = 0;
+    SHORT x = 0;
+    SHORT y = 0;
+    SHORT cx = 0;
+    SHORT cy = 0;
+    LPCSTR caption = nullptr;
+    DWORD count = 0;
+    const WinDialogItem* items = nullptr;
+};
+
+// Shows template `name` (an integer id or "#id") of the module's table,
+// modally; answers EndDialog's value, or -1 when the template or the dialog
+// procedure is missing.
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC procedure, LPARAM parameter);
+// Ends the dialog with `result` once its procedure returns. FALSE for a window
+// that is no dialog.
+BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
+HWND WINAPI GetDlgItem(HWND dialog, int id);
+// Checks `check` and clears the other buttons with ids first..last.
+BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check);
+BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check);
+UINT WINAPI IsDlgButtonChecked(HWND dialog, int id);
 
 // ---- Locale, case mapping and profile strings (kernel, user) -----------------
 //

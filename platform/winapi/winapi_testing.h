@@ -27,6 +27,9 @@ void WinTestFailFileCall(WinTestFileCall call, int skip, int count);
 void WinTestClearFileFailures();
 // Calls of that kind made since the program started (failed ones included).
 long WinTestFileCallCount(WinTestFileCall call);
+// A full disk: writes take at most this many more bytes in all and answer the
+// short count; negative removes the limit.
+void WinTestSetDiskSpace(long long bytes);
 // The Linux folder that a drive letter's root maps onto ("/" by default); nil resets it.
 void WinTestSetDriveRoot(char drive, const char* linuxFolder);
 // Open file handles, for leak checks.
@@ -90,6 +93,7 @@ bool WinTestWritePng(HBITMAP bitmap, const std::string& path);
 // Message boxes shown since the last clear, and scripted answers: each box
 // takes the next scripted answer, or IDOK (IDYES for yes/no boxes) when none.
 struct WinTestMessageBoxRecord {
+    HWND owner = nullptr;
     std::string text;
     std::string caption;
     UINT type = 0;
@@ -98,6 +102,42 @@ struct WinTestMessageBoxRecord {
 const std::vector<WinTestMessageBoxRecord>& WinTestMessageBoxes();
 void WinTestClearMessageBoxes();  // also drops unused scripted answers
 void WinTestScriptMessageBoxAnswer(int answer);
+
+// ---- Dialogs -------------------------------------------------------------------
+
+// A dialog as DialogBoxParamA showed it: the states of its controls and its
+// rectangle right after WM_INITDIALOG, and the value it ended with.
+struct WinTestDialogControl {
+    int id = 0;
+    std::string className;
+    std::string text;
+    DWORD style = 0;
+    bool checked = false;
+    bool enabled = false;
+    bool focused = false;
+};
+struct WinTestDialogRecord {
+    WORD templateId = 0;
+    std::string caption;
+    HWND owner = nullptr;
+    LPARAM parameter = 0;
+    RECT rect;
+    std::vector<WinTestDialogControl> controls;
+    bool scripted = false;
+    INT_PTR result = 0;
+    // The control of that id after WM_INITDIALOG; nil when there is none.
+    const WinTestDialogControl* Control(int id) const {
+        for (const auto& control : controls)
+            if (control.id == id) return &control;
+        return nullptr;
+    }
+};
+const std::vector<WinTestDialogRecord>& WinTestDialogs();
+void WinTestClearDialogs();  // also drops unused scripts
+// The next dialog shown plays these clicks (control ids) in order after
+// WM_INITDIALOG, until it ends. A script that ends before the dialog does
+// cancels it as an unscripted dialog is cancelled.
+void WinTestScriptDialog(const std::vector<int>& clicks);
 
 // ---- Locale and profile strings ----------------------------------------------
 

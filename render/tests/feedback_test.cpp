@@ -10,6 +10,10 @@
 #include "drawing/geom/flatten.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/path_comp.h"
+#include "drawing/model/map_defn.h"
+#include "drawing/model/strk_def_comp.h"
+#include "drawing/seams.h"
+#include "core/seams.h"
 #include "drawing/geom/runtime_heap.h"
 #include "drawing/geom/view_mapping.h"
 #include "drawing/geom/view_transform.h"
@@ -303,6 +307,118 @@ TEST_F(SplineDrawingTest, NoMemoryDrawsNothing) {
         RuntimeHeapTestReset();
         EXPECT_EQ(CountPixels(Bmp(), kBlack), 0) << successes;
     }
+}
+
+// ---- Path feedback -------------------------------------------------------------------
+
+// A closed path of a line and a cubic span: 0 (4,4) line, 1 (30,4) cubic,
+// 2 (34,20) c1, 3 (20,34) c2, 4 (4,30) line, closing.
+std::unique_ptr<PathComp> FeedbackPath() {
+    const PathPoint nodes[] = {{4, 4, pointtype::kLine},     {30, 4, pointtype::kBezier},
+                               {34, 20, pointtype::kControl1}, {20, 34, pointtype::kControl2},
+                               {4, 30, pointtype::kLine},    {4, 4, pointtype::kClosing}};
+    return std::make_unique<PathComp>(1, nullptr, 6, nodes, nullptr, nullptr);
+}
+
+TEST_F(FeedbackTest, OutlineDrawnTwiceInXorLeavesTheSurface) {
+    PushSurface(40, 40);
+    // Something on the surface that the feedback crosses.
+    PatBlt(gCurrentPort.deviceContext, 0, 0, 20, 40, BLACKNESS);
+    const WinTestSurface before = Surface();
+    PlainView view(40.0f);
+    for (const std::int32_t moving : {-1, 1, 2, 4}) {
+        SCOPED_TRACE(moving);
+        auto path = FeedbackPath();
+        path->TagNode(4, 0);
+        const int pens = PenStackDepth(), brushes = BrushStackDepth();
+        path->DrawOutline(&view, moving, 0);
+        EXPECT_EQ(PenStackDepth(), pens);
+        EXPECT_EQ(BrushStackDepth(), brushes);
+        const WinTestSurface once = Surface();
+        EXPECT_NE(once.pixels, before.pixels) << "the feedback shows (its pen inverts)";
+        path->DrawOutline(&view, moving, 0);
+        EXPECT_EQ(Surface().pixels, before.pixels);
+    }
+}
+
+std::vector<POINT> gDartPoints;
+BOOL KeepDart(HDC, const POINT* points, int count) {
+    gDartPoints.assign(points, points + count);
+    return TRUE;
+}
+
+TEST_F(FeedbackTest, DirectionMarkIsADartOfFourPoints) {
+    PushSurface(40, 40);
+    PlainView view(40.0f);  // device (x, 40 - y)
+    const PathPoint nodes[] = {{0, 20, 0}, {10, 20, 0}, {20, 20, 1}, {0, 20, 9}};
+    PathComp path(1, nullptr, 4, nodes, nullptr, nullptr);
+    RSeamOverride<PolyFn> polygon(xPolygon, KeepDart);
+    // At the end (20,20), running +x, size 3: notch (18.5,20), wings (17,23)
+    // and (17,17), tip (23,20).
+    path.DrawDirectionMark(&view, 0, 4, true);
+    ASSERT_EQ(gDartPoints.size(), 4u);
+    const std::vector<std::pair<LONG, LONG>> expected = {{19, 20}, {17, 17}, {23, 20}, {17, 23}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(gDartPoints[k].x, expected[k].first) << k;
+        EXPECT_EQ(gDartPoints[k].y, expected[k].second) << k;
+    }
+    // At the start it points the way the segment leaves node 0 (from the
+    // last real node (20,20) through the closing chord: -x); a tagged anchor
+    // takes size 4.
+    path.TagNode(0, 0);
+    path.DrawDirectionMark(&view, 0, 4, false);
+    ASSERT_EQ(gDartPoints.size(), 4u);
+    EXPECT_EQ(gDartPoints[2].x, -4);
+    EXPECT_EQ(gDartPoints[0].x, 2);
+}
+
+TEST_F(FeedbackTest, NodeHandleIsACircleAndALine) {
+    PushSurface(20, 20);
+    PlainView view(20.0f);
+    auto path = FeedbackPath();
+    path->DrawNodeHandle(&view, path->transform, gDrawingResources->blackPen, gDrawingResources->blackPen,
+                         FloatPoint{2, 10}, FloatPoint{12, 10});
+    const std::vector<std::string> mask = SurfaceMask(Surface(), kBlack);
+    // The circle in the box (10,8)-(14,12), the line along row 10 to x 2.
+    EXPECT_EQ(mask[10][3], '#');
+    EXPECT_EQ(mask[8][12], '#');
+    EXPECT_EQ(mask[12][12], '.') << "the box's bottom edge is left out";
+    EXPECT_EQ(mask[5][12], '.');
+}
+
+TEST_F(FeedbackTest, EllipseOnABitmapPortFillsItsBox) {
+    PushCanvas(12, 12);
+    xEllipse(gCurrentPort.deviceContext, 1, 1, 11, 11);
+    EXPECT_EQ(Bmp().GetPixel(6, 6), kBlack);
+    EXPECT_EQ(Bmp().GetPixel(1, 6), kBlack);
+    EXPECT_EQ(Bmp().GetPixel(1, 1), kWhite) << "a corner of the box";
+    EXPECT_EQ(Bmp().GetPixel(11, 6), kWhite) << "the right edge is left out";
+}
+
+GraphComp* FeedbackNoMapping(StrkDefComp&, PathComp&, std::uint16_t, std::int32_t, std::int32_t*, GraphComp**) {
+    return nullptr;
+}
+
+TEST_F(FeedbackTest, StrokeHandleCircleStandsEightPixelsBeyond) {
+    RSeamOverride<seam::MapOntoPathFn> engine(seam::MapOntoPath, FeedbackNoMapping);
+    PushSurface(40, 40);
+    PlainView view(40.0f);
+    const PathPoint art[] = {{0, 0, 0}, {10, 0, 0}, {0, 0, 9}};
+    StrkDefComp definition(0, 0, 10, 10, new PathComp(1, nullptr, 3, art, nullptr, nullptr), nullptr, nullptr);
+    const PathPoint nodes[] = {{0, 10, 0}, {20, 10, 1}, {0, 10, 9}};
+    PathComp path(1, nullptr, 3, nodes, nullptr, nullptr);
+    path.attr.SetStroke(&definition);
+    path.attr.strokeWidth = 10;
+    // End (20,10), handle 5 to its left at (20,15), the circle at (20,23):
+    // device (20,17), box (18,15)-(23,20).
+    path.DrawStrokeHandle(&view, gDrawingResources->blackPen, gDrawingResources->blackPen,
+                          gDrawingResources->blackBrush);
+    const std::vector<std::string> mask = SurfaceMask(Surface(), kBlack);
+    EXPECT_EQ(mask[17][20], '#');
+    EXPECT_EQ(mask[28][20], '#') << "the line from the end";
+    EXPECT_EQ(mask[17][30], '.');
+    EXPECT_FLOAT_EQ(path.attr.StrokeMapping()->swPoint.y, 15) << "the real handle stays stored";
+    path.attr.SetStroke(nullptr);
 }
 
 }  // namespace

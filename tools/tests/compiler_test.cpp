@@ -295,6 +295,48 @@ TEST(ResourceCompiler, IconRowsAndColourTables) {
     }
 }
 
+// Bit icons pack most significant bit first; the colour encoders lay out
+// rows of even length and refuse what their layout cannot hold.
+TEST(ResourceCompiler, BitIconsColourIconsAndPictures) {
+    std::string rows;
+    for (int y = 0; y < 16; ++y) rows += y == 0 ? "\"#..#" + std::string(11, '.') + "#\"," : "\"" + std::string(16, '.') + "\",";
+    const Bytes bits = Encode("encoded small_bit_rows pixels", "{ { legend = [('.', 0), ('#', 1)] rows = [" + rows + "] } }");
+    ASSERT_EQ(bits.size(), 32u);
+    EXPECT_EQ(bits[0], 0x90);
+    EXPECT_EQ(bits[1], 0x01);
+    EXPECT_EQ(bits[2], 0);
+
+    // Three columns of two colours at depth 1: pixel map 50, bitmaps 28, handle 4,
+    // bits 2 x 2 x 2, table 8 + 2 x 8, rows 2 x 2.
+    const std::string legend = "legend = [('.', (0xFFFF, 0xFFFF, 0xFFFF)), ('#', (0, 0, 0))]";
+    const Bytes icon = Encode("encoded color_icon icon", "{ { " + legend + " rows = [\"#.#\", \"...\"] } }");
+    ASSERT_EQ(icon.size(), 50u + 28 + 4 + 8 + 24 + 4);
+    EXPECT_EQ(icon[4] << 8 | icon[5], 0x8002);
+    EXPECT_EQ(icon[icon.size() - 4], 0xA0);  // the first pixel row
+    EXPECT_EQ(icon[50 + 28 + 4 + 4], 0xA0);  // the icon bitmap: black is set
+
+    using Case = std::tuple<std::string, std::string, std::string>;
+    for (const auto& [fields, value, problem] : std::vector<Case>{
+             Case{"encoded bit_rows pixels", "{ { legend = [('.', 2)] rows = [] } }", "the colour index 2 is not 0-1"},
+             Case{"encoded color_icon icon",
+                        "{ { depth = 1 legend = [('a', (0, 0, 0)), ('b', (1, 1, 1)), ('c', (2, 2, 2))] rows = [\"abc\"] } }",
+                        "has at most 2 colours"},
+             Case{"encoded color_icon icon", "{ { " + legend + " rows = [\"#.#\", \"..\"] } }",
+                        "a row of a colour icon has 3 characters, found 2"},
+             Case{"encoded picture picture", "{ { depth = 32 " + legend + " rows = [\"#\"] } }",
+                        "at least 2 pixels wide"},
+             Case{"encoded picture picture", "{ { depth = 16 " + legend + " rows = [\"#\"] } }",
+                        "the depth 16 is not allowed"},
+         }) {
+        try {
+            Encode(fields, value);
+            ADD_FAILURE() << "no error for " << problem;
+        } catch (const rescomp::RSourceError& error) {
+            EXPECT_NE(std::string(error.what()).find(problem), std::string::npos) << error.what();
+        }
+    }
+}
+
 // The character maps are stored column by column: the entry of character c
 // at (c & 15) * 16 + (c >> 4).
 TEST(ResourceCompiler, CharacterMapsAndTheTranslationTable) {

@@ -1,5 +1,6 @@
 #include "framework/tests/support/test_platform.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -31,13 +32,29 @@ RTestPlatform* gCurrentPlatform = nullptr;
 // ---- RTestImage ------------------------------------------------------------------
 
 void RTestImage::Allocate(std::int16_t depth, std::int32_t width, std::int32_t height, bool) {
+    if (RTestPlatform* platform = RTestPlatform::Current()) ++platform->imageAllocations;
+    if (depth == 0) depth = 32;  // compatible with the screen, which is a 32-bit surface
     if (depth != 1 && depth != 8 && depth != 32) RaisePortUnsupported();
-    if (width < 0 || height < 0 || width > 4096 || height > 4096) RaiseError(kErrNoMemory, 0);
+    // The strips of icon caches are tall: the limit is on bytes, not on rows.
+    if (width < 0 || height < 0 || width > 4096 || std::int64_t{(width * depth + 31) / 32 * 4} * height > (64 << 20))
+        RaiseError(kErrNoMemory, 0);
     depth_ = depth;
     width_ = width;
     height_ = height;
     stride_ = (width * depth + 31) / 32 * 4;
     pixels_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height), 0);
+    colors_.clear();
+    if (depth == 1) {
+        colors_ = {RColorRGB16{0xFFFF, 0xFFFF, 0xFFFF}, RColorRGB16{}};
+    } else if (depth == 8) {
+        RColorRGB16 table[256];
+        // Without clut 8 in the resource chain (most tests have none) the
+        // table stays black.
+        if (RTryCatch([&] { seam::GetStandardColorTable(table); }) != 0)
+            for (RColorRGB16& entry : table)
+                entry = RColorRGB16{};
+        colors_.assign(table, table + 256);
+    }
 }
 
 void RTestImage::SetColorTable(const RColorRGB16* colors, std::int16_t count) {
@@ -230,9 +247,21 @@ void RTestPort::SetFont(const RTextStyle& style) {
     Log(Format("SetFont \"%s\" %d %d", style.FontName(), style.Size(), style.Style()));
 }
 
-void RTestPort::DrawImage(RImage&, const RRect16& source, const RRect16& destination, std::int16_t mode) {
+void RTestPort::DrawImage(RImage& image, const RRect16& source, const RRect16& destination, std::int16_t mode) {
     Log(Format("DrawImage %d %d %d %d -> %d %d %d %d mode %d", source.top, source.left, source.bottom, source.right,
                destination.top, destination.left, destination.bottom, destination.right, mode));
+    const auto* from = dynamic_cast<const RTestImage*>(&image);
+    if (!target_ || !from || mode != 0) return;
+    // A plain copy, one pixel to one pixel, of the part both rectangles share.
+    const std::int32_t width = std::min(source.right - source.left, destination.right - destination.left);
+    const std::int32_t height = std::min(source.bottom - source.top, destination.bottom - destination.top);
+    std::vector<RColorRGB16> colors;  // read first: the source may be the target
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) colors.push_back(from->ColorAt(source.left + x, source.top + y));
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            target_->SetColorAt(destination.left + x - origin_.h, destination.top + y - origin_.v,
+                                colors[static_cast<std::size_t>(y * width + x)]);
 }
 
 RImage* RTestPort::AttachImage(RImage* image, std::int16_t originH, std::int16_t originV) {
@@ -410,7 +439,10 @@ RPort* NewTestPort() {
     return new RTestPort;
 }
 
-RImage* NewTestImage() { return new RTestImage; }
+RImage* NewTestImage() {
+    if (RTestPlatform* platform = RTestPlatform::Current()) ++platform->imagesMade;
+    return new RTestImage;
+}
 
 RFile* NewTestFile() {
     if (RTestPlatform* platform = RTestPlatform::Current()) ++platform->filesMade;

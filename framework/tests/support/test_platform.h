@@ -31,7 +31,9 @@
 class RMacDialog;
 
 // An in-memory image of 1, 8 or 32 bits a pixel with a colour table. 32-bit
-// pixels are stored blue, green, red, spare (the high byte of each component).
+// pixels are stored blue, green, red, spare (the high byte of each component);
+// depth 0 (compatible with the screen) is 32. Allocate gives a 1-bit image
+// white and black, an 8-bit one the standard table (seam::GetStandardColorTable).
 class RTestImage final : public RImage {
 public:
     void Allocate(std::int16_t depth, std::int32_t width, std::int32_t height, bool deviceBitmap) override;
@@ -64,7 +66,9 @@ private:
 
 // A port that logs every call as a line of text and draws lines and
 // rectangles into an attached RTestImage (Windows' rules: right and bottom
-// edges excluded, a line leaves out its last pixel).
+// edges excluded, a line leaves out its last pixel). DrawImage of an
+// RTestImage with transfer mode 0 copies its colours pixel by pixel, at the
+// size both rectangles share.
 //
 // Its text metric is fixed: every byte is size / 2 pixels wide, one more in
 // bold, for the style of the last SetFont (12-point plain at first).
@@ -198,6 +202,9 @@ public:
     // One record per dialog template made, in order.
     std::deque<RTestDialogRecord> dialogs;
     std::int32_t portsMade = 0;
+    std::int32_t imagesMade = 0;
+    // Allocate calls of test images (each resource read and conversion makes one).
+    std::int32_t imageAllocations = 0;
     std::int32_t filesMade = 0;
 
 private:

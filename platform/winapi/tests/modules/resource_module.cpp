@@ -26,7 +26,27 @@ constexpr char kAbout[] = "About the test module";
 constexpr char kCaption[] = "Test";
 constexpr char kEmbeddedNul[] = {'a', 'b', '\0', 'c'};
 
+// A dialog: two radio groups, check boxes (one disabled), a static, OK and Cancel.
+constexpr WinDialogItem kDialogItems[] = {
+    {"BUTTON", "First", 10, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 4, 4, 80, 50},
+    {"BUTTON", "A", 11, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 8, 12, 60, 10},
+    {"BUTTON", "B", 12, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 8, 24, 60, 10},
+    {"BUTTON", "C", 13, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 8, 36, 60, 10},
+    {"BUTTON", "D", 21, WS_CHILD | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, 90, 12, 60, 10},
+    {"BUTTON", "E", 22, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 90, 24, 60, 10},
+    {"BUTTON", "Check", 31, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTOCHECKBOX, 8, 60, 60, 10},
+    {"BUTTON", "Off", 41, WS_CHILD | WS_VISIBLE | WS_DISABLED | BS_AUTOCHECKBOX, 8, 72, 60, 10},
+    {"STATIC", "Text", 51, WS_CHILD | WS_VISIBLE | SS_LEFT, 90, 60, 60, 10},
+    {"BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 160, 4, 40, 14},
+    {"BUTTON", "Cancel", IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 160, 22, 40, 14},
+};
+constexpr WinDialogTemplate kDialog = {WIN_DIALOG_TEMPLATE_VERSION, WS_POPUP | WS_CAPTION | DS_MODALFRAME, 10, 20,
+                                       210, 90, "Test Dialog", sizeof(kDialogItems) / sizeof(kDialogItems[0]),
+                                       kDialogItems};
+
 constexpr WinResourceEntry kEntries[] = {
+    {nullptr, RT_DIALOG_ID, 100, &kDialog, sizeof(kDialog)},
+    {nullptr, RT_DIALOG_ID, 101, kData7, sizeof(kData7)},
     {"PIMI", 0, 1, kInfo1, sizeof(kInfo1)},
     {"PIMI", 0, 2, kInfo2, sizeof(kInfo2)},
     {"_8BIF", 0, 1, kKind1, sizeof(kKind1)},

@@ -1,0 +1,227 @@
+// Modal dialogs without a display: the template comes from the module's
+// table, the dialog and its controls are windows, and a test's script of
+// clicks stands for the user.
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "platform/winapi/user_internal.h"
+#include "platform/winapi/winapi_testing.h"
+
+using namespace user_internal;
+
+namespace {
+
+// Dialog units become screen pixels at 2 pixels a unit, each way.
+constexpr LONG kPixelsPerUnit = 2;
+
+struct DialogLog {
+    std::vector<WinTestDialogRecord> shown;
+    std::deque<std::vector<int>> scripts;
+};
+
+DialogLog& Log() {
+    static DialogLog& log = *new DialogLog;
+    return log;
+}
+
+const WinDialogTemplate* FindTemplate(HINSTANCE module, LPCSTR name) {
+    HRSRC resource = FindResourceA(module, name, RT_DIALOG);
+    if (!resource || SizeofResource(module, resource) != sizeof(WinDialogTemplate)) return nullptr;
+    const auto* found = static_cast<const WinDialogTemplate*>(LockResource(LoadResource(module, resource)));
+    if (!found || found->version != WIN_DIALOG_TEMPLATE_VERSION || (found->count && !found->items)) return nullptr;
+    return found;
+}
+
+WORD TemplateId(LPCSTR name) {
+    if (IS_INTRESOURCE(name)) return static_cast<WORD>(reinterpret_cast<UINT_PTR>(name));
+    if (name[0] == '#') return static_cast<WORD>(std::strtoul(name + 1, nullptr, 10));
+    return 0;
+}
+
+RECT UnitsToPixels(LONG originX, LONG originY, SHORT x, SHORT y, SHORT cx, SHORT cy) {
+    RECT rect;
+    rect.left = originX + x * kPixelsPerUnit;
+    rect.top = originY + y * kPixelsPerUnit;
+    rect.right = rect.left + cx * kPixelsPerUnit;
+    rect.bottom = rect.top + cy * kPixelsPerUnit;
+    return rect;
+}
+
+Window* ChildWithId(const Window& dialog, int id) {
+    for (Window* child : dialog.children)
+        if (child->id == id) return child;
+    return nullptr;
+}
+
+// The radio buttons of the control's group: from the control with WS_GROUP at
+// or before it up to the next control with WS_GROUP.
+void ClearGroupRadios(const Window& dialog, const Window& control) {
+    const auto& children = dialog.children;
+    std::size_t at = 0;
+    while (at < children.size() && children[at] != &control) ++at;
+    std::size_t first = at;
+    while (first > 0 && !(children[first]->style & WS_GROUP)) --first;
+    for (std::size_t i = first; i < children.size(); ++i) {
+        if (i > first && (children[i]->style & WS_GROUP)) break;
+        if (children[i] != &control && IsRadioButton(*children[i])) children[i]->checked = BST_UNCHECKED;
+    }
+}
+
+// A click as the user makes it: auto buttons change their state first, then
+// the dialog hears of it.
+void Click(Window& control) {
+    // Statics do not notify, and a disabled control takes no click.
+    if ((control.style & WS_DISABLED) || lstrcmpiA(control.className.c_str(), "BUTTON") != 0) return;
+    if (IsButtonOfType(control, BS_AUTOCHECKBOX)) {
+        control.checked = control.checked == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+    } else if (IsButtonOfType(control, BS_AUTORADIOBUTTON)) {
+        control.checked = BST_CHECKED;
+        if (control.parent) ClearGroupRadios(*control.parent, control);
+    }
+    if (control.parent)
+        SendMessageA(control.parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(control.id), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(static_cast<HWND>(&control)));
+}
+
+Window* FirstTabStop(const Window& dialog) {
+    for (Window* child : dialog.children)
+        if ((child->style & WS_TABSTOP) && !(child->style & WS_DISABLED)) return child;
+    return nullptr;
+}
+
+void RecordAfterInit(const Window& dialog, WinTestDialogRecord& record) {
+    record.caption = dialog.text;
+    record.rect = dialog.rect;
+    const HWND focus = GetFocus();
+    for (const Window* child : dialog.children) {
+        WinTestDialogControl control;
+        control.id = child->id;
+        control.className = child->className;
+        control.text = child->text;
+        control.style = child->style;
+        control.checked = child->checked == BST_CHECKED;
+        control.enabled = !(child->style & WS_DISABLED);
+        control.focused = focus == child;
+        record.controls.push_back(std::move(control));
+    }
+}
+
+void Cancel(Window& dialog) {
+    Window* cancel = ChildWithId(dialog, IDCANCEL);
+    SendMessageA(&dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(static_cast<HWND>(cancel)));
+    if (!dialog.ended) {
+        dialog.ended = true;
+        dialog.result = IDCANCEL;
+    }
+}
+
+}  // namespace
+
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC procedure, LPARAM parameter) {
+    const WinDialogTemplate* found = FindTemplate(module, name);
+    if (!found || !procedure) return -1;
+    const RECT rect = UnitsToPixels(0, 0, found->x, found->y, found->cx, found->cy);
+    Window* dialog = NewWindow("#32770", found->caption ? found->caption : "", found->style, 0, nullptr, rect);
+    dialog->procedure = procedure;
+    dialog->owner = owner;
+    for (DWORD i = 0; i < found->count; ++i) {
+        const WinDialogItem& item = found->items[i];
+        NewWindow(item.className ? item.className : "STATIC", item.text ? item.text : "", item.style, item.id, dialog,
+                  UnitsToPixels(rect.left, rect.top, item.x, item.y, item.cx, item.cy));
+    }
+
+    const HWND previousFocus = GetFocus();
+    SetFocus(nullptr);
+    Window* first = FirstTabStop(*dialog);
+    if (procedure(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(static_cast<HWND>(first)), parameter) && first)
+        SetFocus(first);
+
+    WinTestDialogRecord record;
+    record.templateId = TemplateId(name);
+    record.owner = owner;
+    record.parameter = parameter;
+    RecordAfterInit(*dialog, record);
+
+    DialogLog& log = Log();
+    record.scripted = !log.scripts.empty();
+    std::vector<int> clicks;
+    if (record.scripted) {
+        clicks = std::move(log.scripts.front());
+        log.scripts.pop_front();
+    }
+    for (int id : clicks) {
+        if (dialog->ended) break;
+        if (Window* control = ChildWithId(*dialog, id)) Click(*control);
+    }
+    if (!dialog->ended) {
+        std::fprintf(stderr, "[Dialog] %d \"%s\": %s, cancelled\n", record.templateId, dialog->text.c_str(),
+                     record.scripted ? "the script ended first" : "no script");
+        Cancel(*dialog);
+    }
+    record.result = dialog->result;
+    log.shown.push_back(std::move(record));
+    const INT_PTR result = dialog->result;
+    DestroyWindowRecord(dialog);
+    if (FindWindowRecord(previousFocus)) SetFocus(previousFocus);
+    return result;
+}
+
+BOOL WINAPI EndDialog(HWND handle, INT_PTR result) {
+    Window* dialog = FindWindowRecord(handle);
+    if (!dialog || !dialog->procedure) return FALSE;
+    dialog->ended = true;
+    dialog->result = result;
+    return TRUE;
+}
+
+HWND WINAPI GetDlgItem(HWND handle, int id) {
+    const Window* dialog = FindWindowRecord(handle);
+    return dialog ? ChildWithId(*dialog, id) : nullptr;
+}
+
+BOOL WINAPI CheckRadioButton(HWND handle, int first, int last, int check) {
+    const Window* dialog = FindWindowRecord(handle);
+    if (!dialog) return FALSE;
+    for (Window* child : dialog->children)
+        if (child->id >= first && child->id <= last) child->checked = child->id == check ? BST_CHECKED : BST_UNCHECKED;
+    return TRUE;
+}
+
+BOOL WINAPI CheckDlgButton(HWND handle, int id, UINT check) {
+    Window* control = static_cast<Window*>(GetDlgItem(handle, id));
+    if (!control) return FALSE;
+    control->checked = check;
+    return TRUE;
+}
+
+UINT WINAPI IsDlgButtonChecked(HWND handle, int id) {
+    const Window* control = static_cast<Window*>(GetDlgItem(handle, id));
+    return control ? control->checked : BST_UNCHECKED;
+}
+
+LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* window = FindWindowRecord(handle);
+    if (!window) return 0;
+    if (window->procedure) return window->procedure(window, message, wParam, lParam);
+    if (lstrcmpiA(window->className.c_str(), "BUTTON") == 0) {
+        switch (message) {
+            case BM_GETCHECK: return window->checked;
+            case BM_SETCHECK: window->checked = static_cast<UINT>(wParam); return 0;
+            case BM_CLICK: Click(*window); return 0;
+            default: return 0;
+        }
+    }
+    return 0;
+}
+
+const std::vector<WinTestDialogRecord>& WinTestDialogs() { return Log().shown; }
+
+void WinTestClearDialogs() {
+    Log().shown.clear();
+    Log().scripts.clear();
+}
+
+void WinTestScriptDialog(const std::vector<int>& clicks) { Log().scripts.push_back(clicks); }
