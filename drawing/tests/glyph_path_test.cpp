@@ -9,6 +9,7 @@
 #include "drawing/model/path_check.h"
 #include "drawing/tests/text_test_support.h"
 #include "drawing/text/glyph_path.h"
+#include "render/tests/render_fixture.h"
 
 namespace {
 
@@ -228,6 +229,35 @@ TEST(GlyphPathTest, BoundsCopiesAndTheIterator) {
     }
     EXPECT_TRUE(second.glyph->transform.IsIdentity());
     g.next = nullptr;
+}
+
+// Small-text mode shows a filled glyph as its grey control box, and nothing
+// of it once flag 4 is given.
+class GlyphSmallTextTest : public RenderTest {};
+
+TEST_F(GlyphSmallTextTest, SmallTextDrawsTheControlBox) {
+    RSeamOverride<seam::GetCharOutlineFn> outline(seam::GetCharOutline, QuadraticOutline);
+    RPinnedFonts fonts({});
+    const TextStyleRun run = RunOf("any");
+    GlyphCase c = Build('q', run, 0.0f);
+    c.glyph->transform = TransformHandle::Translation(10.0f, 10.0f);
+    ViewTransform view;
+    view.xScale = view.yScale = 2.0;
+    view.angle = 0;
+    view.originY = 20.0f;  // device y = (20 - y) x 2
+    auto grey = [] {
+        int count = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) count += gCurrentPort.bmp->GetPixel(x, y) == RGB(128, 128, 128);
+        return count;
+    };
+    PushBitmapPort(40, 40, 3);
+    EXPECT_EQ(c.glyph->DrawComp(&view, 0, 0, 40, 40, 0x800 | 4, nullptr, -1), -1);
+    EXPECT_EQ(grey(), 0);
+    c.glyph->DrawComp(&view, 0, 0, 40, 40, 0x800, nullptr, -1);
+    EXPECT_GE(grey(), 12 * 4 - 12 - 4);
+    EXPECT_LE(grey(), 13 * 5);
+    destroyport();
 }
 
 }  // namespace
