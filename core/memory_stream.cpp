@@ -113,13 +113,21 @@ void RMemoryStream::Write(const void* buffer, std::int32_t n) {
         const std::int64_t grown = static_cast<std::int64_t>(size_) + n + kGrowth;
         if (grown > INT32_MAX) RaiseError(kErrNoMemory, 0);
         if (grown > capacity_) {
-            const std::int64_t capacity = std::max(grown, std::min<std::int64_t>(2 * std::int64_t{capacity_}, INT32_MAX));
-            char* block = static_cast<char*>(MemReallocate(owned_, static_cast<std::uint32_t>(capacity)));
-            std::memset(block + capacity_, 0, static_cast<std::size_t>(capacity - capacity_));
+            // Four times the capacity: a fresh page costs a fault when it is
+            // first touched, which on a large text costs more than the
+            // copying, and the pages past the size are not touched (only the
+            // bytes in use move, only the new size's bytes are zeroed), so
+            // the room costs address space, not memory.
+            const std::int64_t capacity = std::max(grown, std::min<std::int64_t>(4 * std::int64_t{capacity_}, INT32_MAX));
+            auto* block = static_cast<char*>(MemAllocate(static_cast<std::uint32_t>(capacity)));
+            std::memcpy(block, owned_, static_cast<std::size_t>(size_));
+            MemFree(owned_);
             owned_ = start_ = block;
             cursor_ = block + at;
             capacity_ = static_cast<std::int32_t>(capacity);
         }
+        // The bytes the write leaves between its end and the new size.
+        std::memset(start_ + at + n, 0, static_cast<std::size_t>(grown - at - n));
         size_ = static_cast<std::int32_t>(grown);
     }
     std::memcpy(cursor_, buffer, static_cast<std::size_t>(n));

@@ -5,9 +5,10 @@
 //   its size grows by the request plus 4,096 bytes, the new bytes zeroed.
 //   DetachBuffer hands the buffer to the caller; seeking, reading and
 //   writing then raise 17004. Offset() is the length written so far (the
-//   size is the buffer's). Underneath, the block's capacity at least doubles
+//   size is the buffer's). Underneath, the block's capacity grows fourfold
 //   whenever it must grow, so a long text costs time in proportion to its
-//   length, not to its square.
+//   length, not to its square; bytes past the size are zeroed only as the
+//   size reaches them.
 // - RMemoryStream(text): reads a NUL-terminated text in place; never writes
 //   into it (Write raises 17004; an Unread keeps the put-back byte aside).
 // - RMemoryStream(buffer, length, mode): over a caller's buffer; writes stay
@@ -54,7 +55,7 @@ private:
 
     char* start_ = nullptr;
     std::int32_t size_ = 0;  // -1 once detached
-    std::int32_t capacity_ = 0;  // of owned_; the bytes past size_ are 0
+    std::int32_t capacity_ = 0;  // of owned_; the bytes past size_ are not set
     char* cursor_ = nullptr;
     char* owned_ = nullptr;
     bool readOnly_ = false;  // over a caller's constant text

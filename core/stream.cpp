@@ -1,5 +1,6 @@
 #include "core/stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -358,25 +359,31 @@ void RStream::WriteCString(const char* text) {
     if (text) Write(text, static_cast<std::int32_t>(std::strlen(text)));
 }
 
-void RStream::WriteULong(std::uint32_t value) {
+std::int32_t RStream::ULongText(std::uint32_t value, char* out) {
     char digits[12];
     int n = 0;
     do {
         digits[n++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    char text[12];
-    for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
-    Write(text, n);
+    for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+    return n;
+}
+
+std::int32_t RStream::LongText(std::int32_t value, char* out) {
+    if (value >= 0) return ULongText(static_cast<std::uint32_t>(value), out);
+    out[0] = '-';
+    return 1 + ULongText(0u - static_cast<std::uint32_t>(value), out + 1);
+}
+
+void RStream::WriteULong(std::uint32_t value) {
+    char text[kLongTextRoom];
+    Write(text, ULongText(value, text));
 }
 
 void RStream::WriteLong(std::int32_t value) {
-    if (value < 0) {
-        Write("-", 1);
-        WriteULong(0u - static_cast<std::uint32_t>(value));
-    } else {
-        WriteULong(static_cast<std::uint32_t>(value));
-    }
+    char text[kLongTextRoom];
+    Write(text, LongText(value, text));
 }
 
 namespace {
@@ -388,7 +395,48 @@ namespace {
 constexpr std::int32_t kLongestFraction = 64;
 constexpr std::int32_t kMagnitudeText = 10 + kLongestFraction;
 
-std::int32_t MagnitudeText(double value, std::int32_t fractionDigits, char* out, std::int32_t* integerLength) {
+// The digits are those of the loop "digit = int(r); r = (r - digit) * 10"
+// over r = 10 times the fraction, in doubles. The fraction f = M / 2^s is
+// exact, and r after k digits differs from the exact 10^k f less its digits
+// by under 10^k 2^-52 (each step adds one rounding and multiplies the error
+// by 10). So wherever every exact remainder lies farther than that from a
+// whole number, the loop's digits are the exact ones, which integer steps
+// give at a fraction of the cost; elsewhere the loop runs.
+constexpr std::int32_t kMostExactDigits = 12;
+constexpr std::int32_t kMostFractionBits = 60;  // M * 10 stays inside 64 bits
+
+// The exact fraction digits of the fraction `f` (0 < f < 1), `count` of them
+// (1 to kMostExactDigits), into out; false where the loop could differ.
+bool ExactFractionDigits(double f, std::int32_t count, char* out) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    const auto exponent = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
+    if (exponent == 0) return false;  // subnormal: far too small to matter
+    std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    std::int32_t shift = 1075 - exponent;  // f = m / 2^shift
+    const int zeros = __builtin_ctzll(m);
+    m >>= zeros;
+    shift -= zeros;
+    if (shift <= 0 || shift > kMostFractionBits) return false;
+    const std::uint64_t one = std::uint64_t{1} << shift;
+    std::uint64_t rest = m, power = 1;
+    for (std::int32_t k = 0; k < count; ++k) {
+        rest *= 10;
+        power *= 10;
+        out[k] = static_cast<char>('0' + (rest >> shift));
+        rest &= one - 1;
+        // The loop's error after k + 1 digits, 10^(k+1) 2^-52, in units of 2^-shift.
+        const std::uint64_t margin = shift >= 52 ? power << (shift - 52) : power >> (52 - shift);
+        if (rest <= margin || one - rest <= margin) return false;
+    }
+    return true;
+}
+
+// `*exact` (when given) tells whether the fraction digits are the exact
+// decimal digits of the value, cut after fractionDigits.
+std::int32_t MagnitudeText(double value, std::int32_t fractionDigits, char* out, std::int32_t* integerLength,
+                           bool* exact = nullptr) {
+    if (exact) *exact = false;
     if (std::isnan(value)) value = 0.0;
     const double integer = value > kLargestIntegerPart ? kLargestIntegerPart : std::trunc(value);
     char reversed[10];
@@ -402,6 +450,10 @@ std::int32_t MagnitudeText(double value, std::int32_t fractionDigits, char* out,
     if (r == 0.0 || fractionDigits < 1) return n;
     const std::int32_t end = n + kLongestFraction;  // the '.' and 63 digits at most
     out[n++] = '.';
+    if (fractionDigits <= kMostExactDigits && ExactFractionDigits(value - integer, fractionDigits, out + n)) {
+        if (exact) *exact = true;
+        return n + fractionDigits;
+    }
     for (std::int32_t k = 0; k < fractionDigits && n < end; ++k) {
         const int digit = static_cast<int>(r);
         out[n++] = static_cast<char>('0' + digit);
@@ -450,6 +502,35 @@ std::int32_t RaisedByOneUnit(char* text, std::int32_t n, std::int32_t digits) {
     return WithoutTrailingZeros(text, n);
 }
 
+// The text of a magnitude with its sign: in front of all but a zero (as
+// WriteDouble writes one). `magnitude` has a byte of room before it.
+const char* SignedText(char* magnitude, std::int32_t length, bool negative, std::int32_t* textLength) {
+    const bool sign = negative && !(length == 1 && magnitude[0] == '0');
+    if (sign) magnitude[-1] = '-';
+    *textLength = length + (sign ? 1 : 0);
+    return sign ? magnitude - 1 : magnitude;
+}
+
+// Whether every text of `digits` fraction digits that lies at or less than
+// one unit of the last digit below the magnitude of `value` reads back as a
+// double that rounds to `value`. ReadDouble's sums add under 1e-14 plus four
+// roundings of the magnitude; the rest must stay inside half the gap to the
+// nearer neighbouring float.
+bool SurelyReadsBack(float value, std::int32_t digits) {
+    static constexpr double kUnits[kMostExactDigits + 1] = {1,    1e-1, 1e-2, 1e-3, 1e-4,  1e-5, 1e-6,
+                                                             1e-7, 1e-8, 1e-9, 1e-10, 1e-11, 1e-12};
+    const float v = std::fabs(value);
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    float below, above;
+    const std::uint32_t belowBits = bits - 1, aboveBits = bits + 1;
+    std::memcpy(&below, &belowBits, sizeof below);
+    std::memcpy(&above, &aboveBits, sizeof above);
+    const double halfGap = std::min(static_cast<double>(v) - below, static_cast<double>(above) - v) / 2;
+    const double error = kUnits[digits] + 1e-14 + static_cast<double>(v) * 4.5e-16;
+    return error * 1.001 < halfGap;
+}
+
 }  // namespace
 
 void RStream::WriteDouble(double value) {
@@ -465,18 +546,47 @@ void RStream::WriteDouble(double value) {
     if (n > integer) Write(text + integer, n - integer);
 }
 
+static_assert(RStream::kFloatTextRoom == 2 + kMagnitudeText, "the sign, a carry and the longest magnitude text");
+
+namespace {
+
+// The bytes AcceptedText needs: the sign, a carry, the integer part, the
+// point and the fraction digits (those written, or as many as a raise pads to).
+std::size_t AcceptedRoom(std::int32_t digits) {
+    return 2 + kMagnitudeText + static_cast<std::size_t>(digits > kLongestFraction ? digits : 0);
+}
+
 // The shortest text of WriteDouble's digits that accept takes, raising the
-// last digit up to three times (see WriteDoubleAccepted); written in one
-// piece. The text is read back as ReadDouble reads it, from the bytes.
+// last digit up to three times (see WriteDoubleAccepted), built in `buffer`
+// (AcceptedRoom bytes); answers where it starts. The text is read back as
+// ReadDouble reads it, from the bytes.
 template <class Accept>
-void RStream::WriteAccepted(double value, Accept&& accept) {
+const char* AcceptedText(double value, std::int32_t digits, Accept&& accept, char* buffer, std::int32_t* length) {
     // The digits of the magnitude are raised; the sign goes in front of all
     // but a zero (as WriteDouble writes one).
     const bool negative = value < 0;
-    const std::int32_t digits = fractionDigits_;
-    // The sign, a carry, the integer part, the point and the fraction digits
-    // (those written, or as many as a raise pads to).
-    const std::size_t room = 2 + kMagnitudeText + static_cast<std::size_t>(digits > kLongestFraction ? digits : 0);
+    char* magnitude = buffer + 1;
+    std::int32_t integer = 0;
+    std::int32_t n = WithoutTrailingZeros(
+        magnitude, MagnitudeText(negative ? -value : value, digits, magnitude, &integer));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const char* t = SignedText(magnitude, n, negative, length);
+        InPlaceBytes in(t, *length);
+        double read = 0.0;
+        DoubleIn(in, read);
+        if (accept(read)) return t;
+        n = RaisedByOneUnit(magnitude, n, digits);
+    }
+    // No text of these digits reads back to it: the first one.
+    n = WithoutTrailingZeros(magnitude, MagnitudeText(negative ? -value : value, digits, magnitude, &integer));
+    return SignedText(magnitude, n, negative, length);
+}
+
+}  // namespace
+
+template <class Accept>
+void RStream::WriteAccepted(double value, Accept&& accept) {
+    const std::size_t room = AcceptedRoom(fractionDigits_);
     char local[2 + kMagnitudeText];
     std::unique_ptr<char[]> large;
     char* buffer = local;
@@ -484,32 +594,8 @@ void RStream::WriteAccepted(double value, Accept&& accept) {
         large = std::make_unique<char[]>(room);
         buffer = large.get();
     }
-    char* magnitude = buffer + 1;
-    std::int32_t integer = 0;
-    std::int32_t n = WithoutTrailingZeros(
-        magnitude, MagnitudeText(negative ? -value : value, digits, magnitude, &integer));
-    auto text = [&](std::int32_t length, std::int32_t* textLength) {
-        const bool sign = negative && !(length == 1 && magnitude[0] == '0');
-        if (sign) magnitude[-1] = '-';
-        *textLength = length + (sign ? 1 : 0);
-        return sign ? magnitude - 1 : magnitude;
-    };
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        std::int32_t length = 0;
-        const char* t = text(n, &length);
-        InPlaceBytes in(t, length);
-        double read = 0.0;
-        DoubleIn(in, read);
-        if (accept(read)) {
-            Write(t, length);
-            return;
-        }
-        n = RaisedByOneUnit(magnitude, n, digits);
-    }
-    // No text of these digits reads back to it: the first one.
-    n = WithoutTrailingZeros(magnitude, MagnitudeText(negative ? -value : value, digits, magnitude, &integer));
     std::int32_t length = 0;
-    const char* t = text(n, &length);
+    const char* t = AcceptedText(value, fractionDigits_, accept, buffer, &length);
     Write(t, length);
 }
 
@@ -517,10 +603,51 @@ void RStream::WriteDoubleAccepted(double value, const std::function<bool(double)
     WriteAccepted(value, accept);
 }
 
-void RStream::WriteFloat(float value) {
+std::int32_t RStream::FloatText(float value, char* out) const {
     const double exact = static_cast<double>(value);
-    if (!std::isfinite(exact) || exact == std::trunc(exact)) return WriteDouble(exact);
-    WriteAccepted(exact, [value](double read) { return static_cast<float>(read) == value; });
+    char buffer[kFloatTextRoom];
+    char* magnitude = buffer + 1;
+    std::int32_t integer = 0, length = 0;
+    const char* t = nullptr;
+    if (!std::isfinite(exact) || exact == std::trunc(exact)) {
+        // As WriteDouble writes it (NaN as 0).
+        const bool negative = exact < 0;
+        const std::int32_t n = MagnitudeText(negative ? -exact : exact, fractionDigits_, magnitude, &integer);
+        if (negative) magnitude[-1] = '-';
+        t = negative ? magnitude - 1 : magnitude;
+        length = n + (negative ? 1 : 0);
+    } else if (AcceptedRoom(fractionDigits_) > sizeof buffer) {
+        return -1;
+    } else {
+        // The common case: the digits are exact and any text that close
+        // reads back as the value, so the first text is the one AcceptedText
+        // takes, without reading it back.
+        bool exactDigits = false;
+        std::int32_t n = 0;
+        if (fractionDigits_ >= 1 && fractionDigits_ <= kMostExactDigits)
+            n = MagnitudeText(std::fabs(exact), fractionDigits_, magnitude, &integer, &exactDigits);
+        if (exactDigits && SurelyReadsBack(value, fractionDigits_)) {
+            // The digits after the point end the text: no search for the point.
+            while (magnitude[n - 1] == '0') --n;
+            if (magnitude[n - 1] == '.') --n;
+            t = SignedText(magnitude, n, exact < 0, &length);
+        } else {
+            t = AcceptedText(exact, fractionDigits_, [value](double read) { return static_cast<float>(read) == value; },
+                             buffer, &length);
+        }
+    }
+    std::memcpy(out, t, static_cast<std::size_t>(length));
+    return length;
+}
+
+void RStream::WriteFloat(float value) {
+    char text[kFloatTextRoom];
+    const std::int32_t n = FloatText(value, text);
+    if (n >= 0) {
+        Write(text, n);
+        return;
+    }
+    WriteAccepted(static_cast<double>(value), [value](double read) { return static_cast<float>(read) == value; });
 }
 
 RStream& RStream::WriteNewLine() {

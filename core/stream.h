@@ -93,6 +93,15 @@ public:
     // A float32 value that reads back as the same float32 wherever the
     // fraction digits can hold it, and never drifts on later saves.
     void WriteFloat(float value);
+    // The texts WriteFloat, WriteLong and WriteULong write, into `out`, for
+    // callers that write a line of numbers at once; answer their length.
+    // FloatText needs kFloatTextRoom bytes and answers -1 (nothing written)
+    // where the fraction digits are too many for them.
+    static constexpr std::int32_t kFloatTextRoom = 76;
+    static constexpr std::int32_t kLongTextRoom = 12;
+    std::int32_t FloatText(float value, char* out) const;
+    static std::int32_t LongText(std::int32_t value, char* out);
+    static std::int32_t ULongText(std::uint32_t value, char* out);
     RStream& WriteNewLine();
     // A quoted text (backslash escapes) or a bare word up to a blank; at most
     // 255 characters are stored in buffer (256 bytes) and the rest stays in

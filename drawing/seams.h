@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ void AlertMsg(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// The editing layer's debug hook, called when a guarded block fails (error
+// code, 1, 0, 0, source name, line). Its body is empty.
+inline void DebugTrace(std::int32_t, int, int, int, const char*, int) {}
 
 // The drawing layer's generic failure, shared by drawing, strokes and render:
 // alerts "Failure occur!!!" through the seam, then raises kErrSilent with no

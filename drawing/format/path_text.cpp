@@ -1,5 +1,6 @@
 // The path section of the object text format: segments, nodes and the
 // optional parts, in the current "polys" form and the older "segments" form.
+#include <cassert>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -382,14 +383,21 @@ RStream& PathComp::Write(RStream& stream) {
     stream.WriteCString("\nNPts: ");
     stream.WriteLong(nodeCount_);
     stream.WriteCString("\n");
+    // A node's line goes in one Write: a long path is mostly these lines.
+    // At 6 fraction digits every number fits its room.
+    char line[2 * RStream::kFloatTextRoom + RStream::kLongTextRoom + 3];
     for (std::int32_t i = 0; i < nodeCount_; ++i) {
         const PathPoint& p = nodes_[static_cast<std::size_t>(i)];
-        stream.WriteFloat(p.x);
-        stream.WriteCString(" ");
-        stream.WriteFloat(p.y);
-        stream.WriteCString(" ");
-        stream.WriteLong(p.flags);
-        stream.WriteCString("\n");
+        const std::int32_t x = stream.FloatText(p.x, line);
+        const std::int32_t y = stream.FloatText(p.y, line + x + 1);
+        assert(x >= 0 && y >= 0);
+        std::int32_t n = x;
+        line[n++] = ' ';
+        n += y;
+        line[n++] = ' ';
+        n += RStream::LongText(p.flags, line + n);
+        line[n++] = '\n';
+        stream.Write(line, n);
     }
     if (!gradient_.Empty()) {
         stream.WriteCString("gdpts: ");

@@ -61,3 +61,31 @@ TEST(ObjectTextRegression, LargeListWritesTheRecordedTextAndReadsBack) {
     WriteCompList(again, back.head);
     EXPECT_TRUE(again.Text() == text);
 }
+
+TEST(ObjectTextRegression, NodeLinesAreTheNumbersWrittenOneByOne) {
+    // A path's node lines go to the stream in one piece each: they are the
+    // texts of WriteFloat and WriteLong one after the other (at the path's 6
+    // fraction digits), integers, clamped magnitudes and tiny values too.
+    const std::vector<FloatPoint> points = {{0.0f, -0.0f},     {12.5f, -3.25f},     {-1e-7f, 4294967296.0f},
+                                            {0.991f, -0.058f}, {-2999.123f, 1e30f}, {1.0f / 3.0f, -7.0f}};
+    ChainOwner list;
+    auto* p = new PathComp();
+    p->InitFromPoints(PathComp::kPolyline, static_cast<std::int32_t>(points.size()), points.data(), nullptr, nullptr,
+                      false);
+    list.head = p;
+    RMemoryStream out;
+    WriteCompList(out, list.head);
+    RMemoryStream lines;
+    lines.SetFractionDigits(6);
+    for (std::int32_t i = 0; i < p->NodeCount(); ++i) {
+        const PathPoint& node = p->Nodes()[static_cast<std::size_t>(i)];
+        lines.WriteFloat(node.x);
+        lines.WriteCString(" ");
+        lines.WriteFloat(node.y);
+        lines.WriteCString(" ");
+        lines.WriteLong(node.flags);
+        lines.WriteCString("\n");
+    }
+    EXPECT_NE(out.Text().find("\nNPts: " + std::to_string(p->NodeCount()) + "\n" + lines.Text()), std::string::npos)
+        << out.Text();
+}

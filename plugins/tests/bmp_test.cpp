@@ -15,12 +15,12 @@
 #include "imaging/host_suites.h"
 #include "plugins/frame/plugin_frame.h"
 #include "plugins/tests/host/plugin_test_host.h"
+#include "plugins/tests/plugin_test_support.h"
 
 namespace bmp_tests {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string kModule = PluginPath("VXBMP.8BI");
 const std::string kData = KESTRIN_TEST_DATA_DIR;
 
 void Le16(Bytes& bytes, std::uint32_t value) {
@@ -94,18 +94,6 @@ Bytes RgbOf(const RTestImage& image) {
     return rgb;
 }
 
-// The output of a shell command.
-Bytes Output(const std::string& command) {
-    Bytes out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::uint8_t buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.insert(out.end(), buffer, buffer + n);
-    ::pclose(pipe);
-    return out;
-}
-
 // The pixels of a binary PPM (P6, maxval 255), or nothing.
 Bytes PpmPixels(const Bytes& ppm, int* width = nullptr, int* height = nullptr) {
     std::size_t at = 0;
@@ -151,7 +139,7 @@ const Peer kPeers[] = {
 Bytes PeerRgb(const Peer& peer, const std::string& path) {
     char command[1024];
     std::snprintf(command, sizeof command, peer.command, path.c_str());
-    return PpmPixels(Output(command));
+    return PpmPixels(CommandOutput(command));
 }
 
 // Seeded images of each kind the module writes.
@@ -209,30 +197,9 @@ RTestImage BitmapImage(int rows, int columns, unsigned seed) {
     return image;
 }
 
-class BmpModule : public ::testing::Test {
+class BmpModule : public RPluginModuleTest {
 protected:
-    void SetUp() override {
-        WinTestClearMessageBoxes();
-        WinTestClearDialogs();
-        folder_ = testing::TempDir() + "bmp_module_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("mkdir -p '" + folder_ + "'").c_str()), 0);
-        files_ = WinTestOpenFileHandles();
-        plugin_ = std::make_unique<RTestPlugin>(kModule);
-        ASSERT_TRUE(plugin_->Loaded()) << kModule;
-    }
-    void TearDown() override {
-        plugin_.reset();
-        EXPECT_EQ(WinTestOpenFileHandles(), files_);
-        WinTestClearMessageBoxes();
-        WinTestClearDialogs();
-        EXPECT_EQ(std::system(("rm -rf '" + folder_ + "'").c_str()), 0);
-    }
-    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
-    std::string File(const std::string& name, const Bytes& bytes) {
-        EXPECT_TRUE(WriteWholeFile(Path(name), bytes));
-        return Path(name);
-    }
+    BmpModule() : RPluginModuleTest("VXBMP.8BI") {}
     // The options handle the plug-in record holds: a 4-byte value.
     void SetOption(std::uint32_t value) {
         FormatHandle handle = NewHostHandle(4);
@@ -240,14 +207,9 @@ protected:
         plugin_->NoteHandle(handle, true);
         plugin_->Options() = handle;
     }
-    RHostReport Read(const std::string& path) { return ReadImageFile(*plugin_, path); }
     RHostReport Write(const RTestImage& image, const std::string& name) {
         return WriteImagePhase(*plugin_, RFormatPhase::kWrite, image, Path(name));
     }
-
-    std::unique_ptr<RTestPlugin> plugin_;
-    std::string folder_;
-    SIZE_T files_ = 0;
 };
 
 TEST_F(BmpModule, CarriesItsResources) {
@@ -710,6 +672,32 @@ TEST_F(BmpModule, TheOptionsRecordDecidesTheCompression) {
     ASSERT_EQ(written.error, 0);
     EXPECT_EQ(At32(written.file, 30), 1u);
     EXPECT_EQ(written.revertInfo, nullptr);
+}
+
+}  // namespace bmp_tests
+
+namespace bmp_tests {
+
+// A module kept loaded (as for a fuzzing run) reads again and again with
+// nothing left behind by any read.
+TEST_F(BmpModule, ReadsLeaveNoBlockBehindWhileTheModuleStaysLoaded) {
+    const std::string empty = File("empty.bmp", {});
+    const std::string good = kData + "/im_rle8.bmp";
+    for (int warm = 0; warm < 2; ++warm) {
+        Read(empty);
+        Read(good);
+    }
+    for (const std::string& path : {empty, good, empty}) {
+        const RMemStatistics before = MemGetStatistics();
+        std::int16_t error = 0;
+        {
+            const RHostReport read = Read(path);
+            error = read.error;
+        }
+        const RMemStatistics after = MemGetStatistics();
+        EXPECT_EQ(after.smallBlocksInUse, before.smallBlocksInUse) << path << " " << error;
+        EXPECT_EQ(after.largeBlocksInUse, before.largeBlocksInUse) << path;
+    }
 }
 
 }  // namespace bmp_tests
