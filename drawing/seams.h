@@ -145,3 +145,92 @@ extern GetToolModifiersFn GetToolModifiers;
 std::uint32_t DefaultGetToolModifiers();
 
 }  // namespace seam
+
+// ---- Fonts, the progress display and the working transform (text) ----
+#include <memory>
+
+#include "core/fixed.h"
+
+class RString;
+class RKerningTable;
+class TFontList;
+class TFontSpec;
+class TTextCharAttr;
+class TransformHandle;
+
+namespace seam {
+
+// Where GetCharOutline delivers an outline: points in points (RFixed), y up,
+// x before the caller's horizontal scale. A move's flag is 0 for TrueType
+// outlines, 1 for Type 1.
+struct OutlineCallbacks {
+    void (*moveTo)(RFixedPoint point, int flag, void* context) = nullptr;
+    void (*lineTo)(RFixedPoint point, void* context) = nullptr;
+    void (*quadTo)(RFixedPoint control, RFixedPoint end, void* context) = nullptr;
+    void (*cubicTo)(RFixedPoint control1, RFixedPoint control2, RFixedPoint end, void* context) = nullptr;
+    void (*close)(void* context) = nullptr;
+};
+
+// The font services of the platform layer. Defaults (drawing/text/
+// font_services.cpp) do the least over the stand-in's GDI fonts.
+// Adds a face per installed family to the list (TrueType, and Type 1 while
+// gType1FontsEnabled).
+using ListFontFamiliesFn = void (*)(TFontList& list);
+extern ListFontFamiliesFn ListFontFamilies;
+void DefaultListFontFamilies(TFontList& list);
+// AddAvailableStyle for each face of a TrueType family; the first becomes
+// the current style.
+using ListFontStylesFn = void (*)(TFontSpec& font);
+extern ListFontStylesFn ListFontStyles;
+void DefaultListFontStyles(TFontSpec& font);
+// Default: false (the stand-in has no Adobe Type Manager).
+using IsATMAvailableFn = bool (*)();
+extern IsATMAvailableFn IsATMAvailable;
+bool DefaultIsATMAvailable();
+// Find's second step: the part before the first "-" looked up with Find;
+// without a "-" or a result, the list's default font (nil when none).
+using LookupFontByNameFn = TFontSpec* (*)(TFontList& list, const RString& name);
+extern LookupFontByNameFn LookupFontByName;
+TFontSpec* DefaultLookupFontByName(TFontList& list, const RString& name);
+// Whole points: measured 2,048 high and scaled by the whole size.
+using GetFontMetricsFn = void (*)(const TFontSpec& font, std::int32_t* ascent, std::int32_t* descent,
+                                  std::int32_t* internalLeading);
+extern GetFontMetricsFn GetFontMetrics;
+void DefaultGetFontMetrics(const TFontSpec& font, std::int32_t* ascent, std::int32_t* descent,
+                           std::int32_t* internalLeading);
+// A new kerning table for the font (RWinKerning by default).
+using NewKerningTableFn = std::unique_ptr<RKerningTable> (*)(TFontSpec& font);
+extern NewKerningTableFn NewKerningTable;
+std::unique_ptr<RKerningTable> DefaultNewKerningTable(TFontSpec& font);
+// The outline of one character and its advance (points); a character
+// without an outline delivers no callbacks, a font that cannot be made
+// leaves the advance as it was.
+using GetCharOutlineFn = void (*)(const TTextCharAttr& character, const TFontSpec& font,
+                                  const OutlineCallbacks& callbacks, RFixedPoint* advance, void* context);
+extern GetCharOutlineFn GetCharOutline;
+void DefaultGetCharOutline(const TTextCharAttr& character, const TFontSpec& font, const OutlineCallbacks& callbacks,
+                           RFixedPoint* advance, void* context);
+
+// The framework's progress display (TProgressTask). Defaults: none is
+// running; Begin records its text, Report and End do nothing.
+using ProgressRunningFn = bool (*)();
+extern ProgressRunningFn ProgressRunning;
+bool DefaultProgressRunning();
+using BeginProgressFn = void (*)(std::int32_t total, const RString& text);
+extern BeginProgressFn BeginProgress;
+void DefaultBeginProgress(std::int32_t total, const RString& text);
+const std::vector<std::string>& RecordedProgressTexts();
+using ReportProgressFn = void (*)(std::int32_t done);
+extern ReportProgressFn ReportProgress;
+void DefaultReportProgress(std::int32_t done);
+using EndProgressFn = void (*)();
+extern EndProgressFn EndProgress;
+void DefaultEndProgress();
+
+// The drawing core's working transform (gWorkingTransform of the editing
+// layer), which TextStyle::Set copies. Default: nil, the identity.
+using WorkingTransformFn = const TransformHandle* (*)();
+extern WorkingTransformFn WorkingTransform;
+const TransformHandle* DefaultWorkingTransform();
+
+}  // namespace seam

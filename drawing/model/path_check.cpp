@@ -41,6 +41,16 @@ std::string CheckPathInvariants(const PathComp& path) {
             why << "closing node of segment " << s << " is not on its first node";
             return why.str();
         }
+        // A segment whose real nodes are all open ends marks a place with
+        // nothing to draw (the placeholder of a glyph without an outline).
+        bool placeholder = true;
+        for (std::int32_t i = f; i < e - 1; ++i) placeholder = placeholder && nodes[i].Type() == pointtype::kOpenEnd;
+        if (placeholder) {
+            for (std::int32_t i = f; i < e; ++i)
+                if (nodes[i].flags & PathPoint::kTagged) ++tags;
+            f = e;
+            continue;
+        }
         std::uint8_t previous = nodes[e - 2].Type();
         for (std::int32_t i = f; i < e; ++i) {
             const std::uint8_t t = nodes[i].Type();

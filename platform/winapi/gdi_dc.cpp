@@ -45,6 +45,7 @@ DC* NewDC(DcKind kind) {
     state.dcs.insert(dc);
     SelectObject(dc, GetStockObject(BLACK_PEN));
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
     SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
     if (kind == DcKind::Memory) SelectObject(dc, state.defaultBitmap->Handle());
     ++state.counts.dcsCreated;
@@ -54,7 +55,8 @@ DC* NewDC(DcKind kind) {
 void FreeDC(DC* dc) {
     State& state = TheState();
     for (Object* object : {static_cast<Object*>(dc->pen), static_cast<Object*>(dc->brush),
-                           static_cast<Object*>(dc->bitmap), static_cast<Object*>(dc->palette)})
+                           static_cast<Object*>(dc->bitmap), static_cast<Object*>(dc->palette),
+                           static_cast<Object*>(dc->font)})
         if (object) --object->selections;
     state.dcs.erase(dc);
     ++state.counts.dcsDeleted;

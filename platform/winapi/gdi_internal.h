@@ -76,7 +76,7 @@ void ScanPolygonsInto(const Polygons& shape, bool winding, int top, int bottom,
 
 // ---- Objects --------------------------------------------------------------------
 
-enum class Kind { Pen, Brush, Bitmap, Region, Palette };
+enum class Kind { Pen, Brush, Bitmap, Region, Palette, Font };
 
 struct Object {
     Kind kind;
@@ -127,6 +127,13 @@ struct Palette final : Object, HPALETTE__ {
     HGDIOBJ Handle() override { return static_cast<HPALETTE__*>(this); }
 };
 
+// A logical font; gdi_fonts.cpp finds its face when it is first used.
+struct Font final : Object, HFONT__ {
+    LOGFONTA logical;
+    Font() : Object(Kind::Font) {}
+    HGDIOBJ Handle() override { return static_cast<HFONT__*>(this); }
+};
+
 // ---- Device contexts ------------------------------------------------------------
 
 enum class DcKind { Memory, Screen };
@@ -137,6 +144,7 @@ struct DC final : HDC__ {
     Brush* brush = nullptr;
     Bitmap* bitmap = nullptr;  // memory DCs
     Palette* palette = nullptr;
+    Font* font = nullptr;
     POINT position;
     POINT viewportOrigin;
     int rop2 = R2_COPYPEN;

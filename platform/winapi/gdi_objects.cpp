@@ -54,6 +54,7 @@ void MakeStockObjects(State& state) {
         pen->color = p.color;
     }
     AddStock<Palette>(state, DEFAULT_PALETTE)->entries = DefaultPaletteEntries();
+    AddStock<Font>(state, SYSTEM_FONT)->logical.lfHeight = 16;
 
     auto bitmap = std::make_unique<Bitmap>(1, 1, 1);
     bitmap->stock = true;
@@ -224,6 +225,10 @@ HGDIOBJ WINAPI SelectObject(HDC dcHandle, HGDIOBJ handle) {
         }
         case Kind::Palette:
             return nullptr;  // palettes are selected with SelectPalette
+        case Kind::Font: {
+            Font* previous = Swap(dc->font, static_cast<Font*>(object));
+            return previous ? previous->Handle() : nullptr;
+        }
     }
     return nullptr;
 }

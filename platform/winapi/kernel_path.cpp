@@ -2,25 +2,16 @@
 
 #include <cstring>
 
+#include "platform/winapi/text_1252.h"
 #include "platform/winapi/winapi.h"
 #include "platform/winapi/winapi_testing.h"
 
 namespace {
 
-// Unicode code points of Windows-1252 bytes 0x80-0x9F (the rest of the upper
-// half is Latin-1). Bytes that the code page leaves undefined keep their value.
-constexpr std::uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 constexpr SIZE_T kRootMax = 512;
 char gDriveRoots[26][kRootMax] = {};
 
-std::uint32_t CodePointOf(unsigned char byte) {
-    if (byte >= 0x80 && byte < 0xA0) return kCp1252High[byte - 0x80];
-    return byte;
-}
+using winapi_text::CodePointOf;
 
 class Writer {
 public:

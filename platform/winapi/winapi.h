@@ -349,6 +349,7 @@ constexpr int HOLLOW_BRUSH = NULL_BRUSH;
 constexpr int WHITE_PEN = 6;
 constexpr int BLACK_PEN = 7;
 constexpr int NULL_PEN = 8;
+constexpr int SYSTEM_FONT = 13;  // a font of the substitute family, cell height 16
 constexpr int DEFAULT_PALETTE = 15;
 
 // Pen styles.
@@ -557,6 +558,181 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
 HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
 UINT WINAPI RealizePalette(HDC dc);
 UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries);
+
+// ---- Fonts and glyph outlines (gdi) -------------------------------------------
+//
+// The TrueType faces installed on the machine (fontconfig finds them, FreeType
+// reads them), grouped into families by their family name. Names are
+// Windows-1252 and at most LF_FACESIZE - 1 bytes. The folder's README says how
+// heights, matching and missing characters are handled.
+
+struct HFONT__ : HGDIOBJ__ {};
+using HFONT = HFONT__*;
+
+constexpr int LF_FACESIZE = 32;
+constexpr LONG FW_DONTCARE = 0;
+constexpr LONG FW_NORMAL = 400;
+constexpr LONG FW_BOLD = 700;
+constexpr BYTE ANSI_CHARSET = 0;
+constexpr BYTE DEFAULT_CHARSET = 1;
+constexpr BYTE OUT_DEFAULT_PRECIS = 0;
+constexpr BYTE OUT_TT_PRECIS = 4;
+constexpr BYTE OUT_TT_ONLY_PRECIS = 7;
+constexpr DWORD RASTER_FONTTYPE = 0x0001;
+constexpr DWORD DEVICE_FONTTYPE = 0x0002;
+constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+constexpr BYTE TMPF_FIXED_PITCH = 0x01;  // set for a variable pitch, as Windows has it
+constexpr BYTE TMPF_VECTOR = 0x02;
+constexpr BYTE TMPF_TRUETYPE = 0x04;
+
+// Height: negative, the em height; positive, the cell height (ascent plus
+// descent); 0, a cell of 16. Units are logical units (pixels).
+struct LOGFONTA {
+    LONG lfHeight = 0;
+    LONG lfWidth = 0;
+    LONG lfEscapement = 0;
+    LONG lfOrientation = 0;
+    LONG lfWeight = FW_DONTCARE;
+    BYTE lfItalic = 0;
+    BYTE lfUnderline = 0;
+    BYTE lfStrikeOut = 0;
+    BYTE lfCharSet = 0;
+    BYTE lfOutPrecision = 0;
+    BYTE lfClipPrecision = 0;
+    BYTE lfQuality = 0;
+    BYTE lfPitchAndFamily = 0;
+    CHAR lfFaceName[LF_FACESIZE] = {};
+};
+using LPLOGFONTA = LOGFONTA*;
+
+struct TEXTMETRICA {
+    LONG tmHeight = 0;
+    LONG tmAscent = 0;
+    LONG tmDescent = 0;
+    LONG tmInternalLeading = 0;
+    LONG tmExternalLeading = 0;
+    LONG tmAveCharWidth = 0;
+    LONG tmMaxCharWidth = 0;
+    LONG tmWeight = 0;
+    LONG tmOverhang = 0;
+    LONG tmDigitizedAspectX = 0;
+    LONG tmDigitizedAspectY = 0;
+    BYTE tmFirstChar = 0;
+    BYTE tmLastChar = 0;
+    BYTE tmDefaultChar = 0;
+    BYTE tmBreakChar = 0;
+    BYTE tmItalic = 0;
+    BYTE tmUnderlined = 0;
+    BYTE tmStruckOut = 0;
+    BYTE tmPitchAndFamily = 0;
+    BYTE tmCharSet = 0;
+};
+using LPTEXTMETRICA = TEXTMETRICA*;
+
+// The text metrics of a face as the enumeration reports them.
+struct NEWTEXTMETRICA : TEXTMETRICA {
+    DWORD ntmFlags = 0;
+    UINT ntmSizeEM = 0;
+    UINT ntmCellHeight = 0;
+    UINT ntmAvgWidth = 0;
+};
+
+// The family name in elfLogFont, the face's full name and its style name.
+struct ENUMLOGFONTA {
+    LOGFONTA elfLogFont;
+    BYTE elfFullName[64] = {};
+    BYTE elfStyle[LF_FACESIZE] = {};
+};
+
+using FONTENUMPROCA = int (*)(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD fontType, LPARAM data);
+
+// Only the fields the program reads, in their Windows order: the em square
+// is what outline readers need.
+struct OUTLINETEXTMETRICA {
+    UINT otmSize = 0;
+    TEXTMETRICA otmTextMetrics;
+    UINT otmEMSquare = 0;
+    int otmAscent = 0;
+    int otmDescent = 0;
+};
+
+struct FIXED {
+    WORD fract = 0;
+    SHORT value = 0;
+};
+struct POINTFX {
+    FIXED x;
+    FIXED y;
+};
+struct MAT2 {
+    FIXED eM11;
+    FIXED eM12;
+    FIXED eM21;
+    FIXED eM22;
+};
+struct GLYPHMETRICS {
+    UINT gmBlackBoxX = 0;
+    UINT gmBlackBoxY = 0;
+    POINT gmptGlyphOrigin;
+    SHORT gmCellIncX = 0;
+    SHORT gmCellIncY = 0;
+};
+using LPGLYPHMETRICS = GLYPHMETRICS*;
+
+// GGO_NATIVE lays an outline out as polygons, each a TTPOLYGONHEADER (cb: the
+// polygon's bytes, header included; dwType TT_POLYGON_TYPE; the start point)
+// followed by its TTPOLYCURVE records (wType TT_PRIM_LINE or TT_PRIM_QSPLINE,
+// cpfx points). In a spline record every point but the last is an off-curve
+// control; the on-curve points between two controls are their midpoints. Each
+// polygon closes back to its start. Coordinates are 16.16, y up.
+constexpr UINT GGO_METRICS = 0;
+constexpr UINT GGO_NATIVE = 2;
+constexpr UINT GGO_GLYPH_INDEX = 0x0080;
+constexpr DWORD TT_POLYGON_TYPE = 24;
+constexpr WORD TT_PRIM_LINE = 1;
+constexpr WORD TT_PRIM_QSPLINE = 2;
+constexpr DWORD GDI_ERROR = 0xFFFFFFFF;
+
+struct TTPOLYGONHEADER {
+    DWORD cb = 0;
+    DWORD dwType = 0;
+    POINTFX pfxStart;
+};
+struct TTPOLYCURVE {
+    WORD wType = 0;
+    WORD cpfx = 0;
+    POINTFX apfx[1];
+};
+
+struct KERNINGPAIR {
+    WORD wFirst = 0;
+    WORD wSecond = 0;
+    int iKernAmount = 0;
+};
+using LPKERNINGPAIR = KERNINGPAIR*;
+
+// A nil family name calls back once per family (the family's first face); a
+// name calls back once per face of that family. Answers the last callback's
+// answer (an answer of 0 stops), 1 when nothing was called back.
+int WINAPI EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM data);
+HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font);
+BOOL WINAPI GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics);
+// With size 0 or a nil record it answers the size needed; 0 when the DC's
+// font has no face.
+UINT WINAPI GetOutlineTextMetricsA(HDC dc, UINT size, OUTLINETEXTMETRICA* metrics);
+// GGO_METRICS or GGO_NATIVE (with GGO_GLYPH_INDEX: the code is a glyph
+// index) with the identity matrix. A code is a Windows-1252 character below
+// 256, a Unicode one from 256. Answers the outline's bytes (with a nil buffer
+// or size 0 the bytes needed, 0 for a glyph without contours), GDI_ERROR when
+// the buffer is too small, the matrix is not the identity or the DC's font
+// has no face. A character the face lacks has no contours and the advance of
+// the face's missing-glyph shape.
+DWORD WINAPI GetGlyphOutline(HDC dc, UINT code, UINT format, LPGLYPHMETRICS metrics, DWORD size, LPVOID buffer,
+                             const MAT2* matrix);
+// Pairs of Windows-1252 characters (32-255) with their amounts in logical
+// units; a nil array answers the number of pairs, else at most `count` are
+// copied and their number answered.
+DWORD WINAPI GetKerningPairsA(HDC dc, DWORD count, LPKERNINGPAIR pairs);
 
 // Message boxes (user): headless, recorded for tests, answered by a script.
 constexpr UINT MB_OK = 0x00000000;

@@ -156,3 +156,11 @@ void WinTestClearProfileStrings();
 int WinTestMessageBeepCount();
 UINT WinTestLastMessageBeepType();
 void WinTestResetMessageBeeps();
+
+// ---- Fonts ---------------------------------------------------------------------
+
+// Pins the font families the font calls see to those named (ignoring case) that
+// are installed, so that results do not depend on the machine; an empty list
+// leaves no face at all. Unpinning shows every installed family again.
+void WinTestPinFontFamilies(const std::vector<std::string>& families);
+void WinTestUnpinFontFamilies();
