@@ -82,6 +82,12 @@ constinit ToolOperationInProgressFn ToolOperationInProgress = DefaultToolOperati
 void DefaultEndBusy() {}
 constinit EndBusyFn EndBusy = DefaultEndBusy;
 
+void DefaultAdvanceBusy() {}
+constinit AdvanceBusyFn AdvanceBusy = DefaultAdvanceBusy;
+
+bool DefaultUserBreak() { return false; }
+constinit UserBreakFn UserBreak = DefaultUserBreak;
+
 std::uint32_t DefaultGetToolModifiers() { return 0; }
 constinit GetToolModifiersFn GetToolModifiers = DefaultGetToolModifiers;
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ void AlertMsg(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// The editing layer's debug hook, called when a guarded block fails (error
+// code, 1, 0, 0, source name, line). Its body is empty.
+inline void DebugTrace(std::int32_t, int, int, int, const char*, int) {}
 
 // The drawing layer's generic failure, shared by drawing, strokes and render:
 // alerts "Failure occur!!!" through the seam, then raises kErrSilent with no
@@ -120,6 +125,17 @@ bool DefaultToolOperationInProgress();
 using EndBusyFn = void (*)();
 extern EndBusyFn EndBusy;
 void DefaultEndBusy();
+
+// EdState::ShowBusy with animation: advances the busy cursor. Default:
+// nothing to show.
+using AdvanceBusyFn = void (*)();
+extern AdvanceBusyFn AdvanceBusy;
+void DefaultAdvanceBusy();
+
+// gUserBreak: the user has broken off the operation (Esc). Default: false.
+using UserBreakFn = bool (*)();
+extern UserBreakFn UserBreak;
+bool DefaultUserBreak();
 
 // The modifier keys held at the moment of the call (kToolShift, Ctrl 0x28,
 // Alt 0x40, Space 0x80, or-ed). Default: 0, none held (no input yet).

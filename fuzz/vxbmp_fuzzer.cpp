@@ -1,8 +1,25 @@
-// The BMP module over arbitrary files, through the test host: every input
-// must end with 0 or one of the codes the host answers (the module answers
-// only those), leaving no buffer, handle or block of the allocator behind.
-#include "fuzz/plugin_fuzzing.h"
+// The BMP module (VXBMP.8BI) over arbitrary files (fuzz/plugin_fuzz.h): every
+// input ends with 0 or a code of the module or the host.
+#include "fuzz/plugin_fuzz.h"
+
+namespace {
+
+bool Expected(std::int16_t error) {
+    switch (error) {
+        case 0:
+        case kFormatResultReadFailed:
+        case kFormatResultEndOfFile:
+        case kFormatResultIO:
+        case kFormatResultNoMemory:
+        case kFormatResultBadParameters:  // the host refuses what it cannot hold
+        case -1:                          // the host refuses sizes above 16,384
+            return true;
+        default: return false;
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return fuzz::ReadPluginInput("VXBMP.8BI", nullptr, false, data, size);
+    return fuzz::ReadWithPlugin("VXBMP.8BI", ".bmp", Expected, data, size);
 }

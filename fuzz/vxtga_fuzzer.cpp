@@ -1,17 +1,28 @@
-// The Targa module over arbitrary files, through the test host: headers,
-// colour maps, footers and developer areas, files cut short. Every input must
-// end with 0, a code the host answers or one of the module's messages
-// (16384-16387), leaving no buffer, handle or block of the allocator behind.
-#include "fuzz/plugin_fuzzing.h"
+// The Targa module (VXTGA.8BI) over arbitrary files (fuzz/plugin_fuzz.h):
+// headers, colour maps, footers and developer areas, files cut short. Every
+// input ends with 0, a code of the host or one of the module's messages.
+#include "fuzz/plugin_fuzz.h"
 
 namespace {
 
-bool TargaResult(std::int16_t error) {
-    return (error >= 16384 && error <= 16387) || error == -5;  // -5: no handle for the image resources
+bool Expected(std::int16_t error) {
+    if (error >= 16384 && error <= 16387) return true;  // the module's messages
+    switch (error) {
+        case 0:
+        case kErrNilPointer:  // no handle for the image resources
+        case kFormatResultReadFailed:
+        case kFormatResultEndOfFile:
+        case kFormatResultIO:
+        case kFormatResultNoMemory:
+        case kFormatResultBadParameters:  // the host refuses what it cannot hold
+        case -1:                          // the host refuses sizes above 16,384
+            return true;
+        default: return false;
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return fuzz::ReadPluginInput("VXTGA.8BI", TargaResult, true, data, size);
+    return fuzz::ReadWithPlugin("VXTGA.8BI", ".tga", Expected, data, size);
 }

@@ -180,8 +180,10 @@ std::unique_ptr<PathComp> GraphComp::CvtPathComp() const {
     return nullptr;
 }
 
-std::int32_t GraphComp::NodeOpWithPoints(int, void*, std::int32_t* out, bool) {
-    if (out) *out = 0;
+std::int32_t GraphComp::NodeOp(std::int32_t, PathHit*, float, float, void*, bool) { return 0; }
+
+std::int32_t GraphComp::NodeOpWithPoints(std::int32_t, PathHit*, GraphComp** out, bool) {
+    if (out) *out = nullptr;
     return 0;
 }
 

@@ -146,8 +146,13 @@ public:
     virtual std::unique_ptr<GraphComp> Duplicate(double offset) const;
     // Alerts and answers nil for the base.
     virtual std::unique_ptr<PathComp> CvtPathComp() const;
-    // Sets out to 0 and answers 0 for the base.
-    virtual std::int32_t NodeOpWithPoints(int operation, void* data, std::int32_t* out, bool noRedraw);
+    // The node operations of the tools (codes: nodeop::, path_comp.h): 1 when
+    // the component changed, 0 when it refused and nothing changed. The
+    // pointer (x, y) is in document coordinates. The base answers 0.
+    virtual std::int32_t NodeOp(std::int32_t op, PathHit* hit, float x, float y, void* data, bool noInvalidation);
+    // Cutting and joining: out receives a new component (codes 16, 18) or
+    // holds the other one (17). The base clears *out and answers 0.
+    virtual std::int32_t NodeOpWithPoints(std::int32_t op, PathHit* hit, GraphComp** out, bool noInvalidation);
     // The text format (object_format.cpp): the header, the transform and the
     // "tP: " base transform when it is kept; subclasses add their bodies.
     virtual RStream& Write(RStream& stream);

@@ -53,6 +53,10 @@ public:
     // did since the path last changed (dirty): the path's bounds try it again
     // only after a change or at another level, and keep the stroke meanwhile.
     std::int32_t emptyLevel = kNoLevel;
+    // The engine's driver set it when the user broke the mapping off: the
+    // cached chain is partial, kept for display until the next bounds
+    // computation builds it whole.
+    std::uint8_t incomplete = 0;
 };
 
 // While not 0, Flexbone strokes are mapped at kFinalLevel instead of the

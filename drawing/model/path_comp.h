@@ -40,6 +40,29 @@ struct WidthPair {
 struct xPen;
 struct xBrush;
 
+// Codes of the node operations and the entry that takes each; any other
+// code, or a code at another entry, answers 0.
+namespace nodeop {
+constexpr std::int32_t kDrag = 1;  // NodeOp, also 6
+constexpr std::int32_t kDragToo = 6;
+constexpr std::int32_t kCorner = 7;     // NodeOp
+constexpr std::int32_t kSmooth = 8;     // NodeOp
+constexpr std::int32_t kSymmetric = 9;  // NodeOp
+constexpr std::int32_t kLinked = 10;    // NodeOp
+constexpr std::int32_t kWithData = 11;  // needs data; no operation of its own
+constexpr std::int32_t kDelete = 12;    // NodeOp
+constexpr std::int32_t kInsert = 13;    // NodeOp
+constexpr std::int32_t kStraighten = 14;  // NodeOp
+constexpr std::int32_t kCurve = 15;       // NodeOp
+constexpr std::int32_t kCut = 16;         // NodeOpWithPoints
+constexpr std::int32_t kJoin = 17;        // NodeOpWithPoints
+constexpr std::int32_t kBreak = 18;       // NodeOpWithPoints
+constexpr std::int32_t kAppendCurve = 19;  // NodeOp
+constexpr std::int32_t kCloseCurve = 20;   // NodeOp
+constexpr std::int32_t kMapTagged = 21;    // NodeOpInView
+constexpr std::int32_t kStartNode = 22;    // NodeOp
+}  // namespace nodeop
+
 class PathComp : public GraphComp {
 public:
     // Kinds of InitFromPoints.
@@ -201,6 +224,91 @@ public:
     double NearestPathPosition(FloatPoint p, bool& left, PathHit& out, const TransformHandle* textTransform,
                                bool openEnd);
 
+    // ---- Node operations (path_node_ops.cpp) ----
+    // Each answers 1 when it changed the path and 0 when it refused, leaving
+    // the nodes as they were; the tools record undo and redraw.
+    std::int32_t NodeOp(std::int32_t op, PathHit* hit, float x, float y, void* data, bool noInvalidation) override;
+    std::int32_t NodeOpWithPoints(std::int32_t op, PathHit* hit, GraphComp** out, bool noInvalidation) override;
+    // Code 21: the tagged nodes (and their controls) mapped through a
+    // transform acting in document space.
+    virtual std::int32_t NodeOpInView(std::int32_t op, std::int32_t ignored, const TransformHandle* transform,
+                                      bool noInvalidation);
+    // Recounts, alerts when the count differs from n, and keeps n.
+    void SetTagNodeCount(std::int32_t n) override;
+    // Tags the two anchors of the path's last span.
+    void TagLastSpan();
+    // Joint kinds of the tagged nodes; smooth and symmetric also bring the
+    // controls beside them into line once.
+    int SetCornerJoints();
+    int SetSmoothJoints();
+    int SetSymmetricJoints();
+    int SetLinkedJoints();
+    // Cubic spans between tagged anchors become lines (multi-anchor paths
+    // refused).
+    int StraightenTaggedSpans();
+    // Line spans between tagged nodes become cubic spans with controls at the
+    // thirds (multi-anchor paths refused; 0 when memory runs out).
+    int CurveTaggedSpans();
+    int MapTaggedNodes(const TransformHandle* transform);
+    // Reverses one segment, or every one for a negative index, with its
+    // anchor lists (and the width profile for 0 or a negative index).
+    virtual bool ReversePath(std::int32_t segment);
+    // Makes the hit node its segment's first node (an open segment becomes
+    // closed); on the first or last real node, reverses the segment.
+    int ChangeStartNode(const PathHit* hit);
+    // The anchor lists are there and node 0's holds 2 or more anchors.
+    bool IsMultiAnchor() const;
+    // Whether a hit record still describes this path: its segment exists,
+    // its nodes lie in that segment and its span has the nodes its start's
+    // point type needs. A record from an older state fails it.
+    bool HitIsCurrent(const PathHit& hit) const;
+
+    // ---- Node structure edits (path_structure.cpp) ----
+    // Code 12: the tagged nodes go, the spans around them repaired (two cubic
+    // spans about a deleted anchor become one); a segment that keeps no
+    // outline goes too.
+    int DeleteTaggedNodes();
+    // Removes node i (its segment when that has fewer than 3 nodes); the
+    // segment's index, or -1 when i lies in no segment.
+    std::int32_t RemoveNode(std::int32_t i);
+    bool RemoveSegment(std::int32_t s);
+    // Code 13: a node into the hit's span at its t (0 < t < 1): a line point,
+    // or a smooth cubic anchor by de Casteljau (a B-spline run is made cubic
+    // first); the new node is tagged.
+    int InsertNodeAtHit(PathHit& hit);
+    // The B-spline run of the hit as cubic spans; the hit's start node then
+    // names the cubic span that holds it (t carries over).
+    int BSplineRunToBeziers(PathHit& hit);
+    // Codes 19 (a cubic span to points[2], from controls points[0..1]) and 20
+    // (a cubic span back to the first node), at the open end; document
+    // points.
+    int AppendBezierSpan(std::int32_t code, const FloatPoint* points);
+    // Codes 16 (cut: an open segment in two, the tail a new path in *out; a
+    // closed one opened at the node) and 18 (break at the node); at t > 0 a
+    // node is inserted first (and stays when the cut is then refused).
+    int SplitAtHit(PathHit& hit, GraphComp** out, std::int32_t code);
+    int CutOpenSegment(GraphComp** out, std::int32_t s, std::int32_t k, std::int32_t f, std::int32_t e);
+    int OpenClosedSegment(GraphComp** out, std::int32_t s, std::int32_t k, std::int32_t f, std::int32_t e);
+    int BreakAtNode(GraphComp** out, std::int32_t s, std::int32_t k, std::int32_t f, std::int32_t e);
+    // Code 17: with another path (the tagged ends of both joined; the other
+    // is left as it was), or with itself (its tagged open ends closed).
+    int JoinPaths(GraphComp** other);
+    int JoinWithPath(PathComp* other);
+    int CloseTaggedEnds();
+
+    // ---- Dragging (path_drag.cpp); the pointer in document coordinates ----
+    // Codes 1 and 6: the tagged nodes when the hit was on a taggable node,
+    // else the span through the pointer.
+    int DragAtHit(const PathHit& hit, FloatPoint point);
+    // Every tagged node moves by the offset that brings the hit node under
+    // the pointer, its controls along, the joint kinds constraining the
+    // controls beside them.
+    int DragTaggedNodes(const PathHit& hit, FloatPoint point);
+    // The hit span passes through the pointer at the hit's t (a control
+    // point solved, or a line's near end moved); 0, and nothing moved, when
+    // the result would not be finite.
+    int ReshapeSpan(const PathHit& hit, FloatPoint point);
+
     // ---- Feedback drawing into the current port (path_feedback.cpp) ----
     // A control point's handle: a circle of 2 pixels around the control point
     // (circle pen, the handle brush) and a line to its anchor (line pen);
@@ -309,6 +417,21 @@ protected:
     void MakeEmpty();
 
 private:
+    // AlignControl on nodes: b aligned to a through d, measured from r.
+    bool AlignNode(std::int32_t a, std::int32_t b, FloatPoint r, std::int32_t d);
+    // The first node of segment s.
+    std::int32_t SegmentStart(std::int32_t s) const;
+    // Segment s and the node count grow by delta nodes.
+    void GrowSegment(std::int32_t s, std::int32_t delta);
+    // Capacity for n nodes (nothing changes when memory runs out: false).
+    bool ReserveNodes(std::int32_t n);
+    // Back to (n / 32 + 1) * 32 when more than 32 slots are free.
+    void ShrinkCapacity();
+    // Codes 8 and 9: the joint kind K (0x10, 0x20).
+    int SetBendJoints(std::uint8_t kind);
+    // Takes new node data that the operation built (capacity included); the
+    // anchor lists, when given, replace the old ones.
+    void TakeNodes(GeomArray<PathPoint> nodes, std::int32_t count, GeomArray<std::int32_t> counts);
     // The length (through the current transform) of segments firstSegment
     // .. lastSegment, the last one up to the span starting at endNode (-1:
     // to its end) plus the part of that span up to endT.
@@ -332,6 +455,11 @@ private:
     GeomArray<FloatPoint> gradient_;
     TransformHandle baseTransform_;
 };
+
+// Puts the control b on the line through the anchor d in the direction from
+// a to d, at b's distance from r, on b's side; false (b unchanged) when a and
+// d coincide.
+bool AlignControl(FloatPoint a, FloatPoint& b, FloatPoint r, FloatPoint d);
 
 // The factor of a width profile (n pairs sorted by t) at t: Catmull-Rom
 // between the pairs around t, the end factors repeated; 1 for no pairs.

@@ -132,7 +132,7 @@ void PathComp::ComputeBounds() {
     if (plainStroke) widenByStroke();
 
     if (MapDefn* mapping = attr.StrokeMapping()) {
-        if (mapping->dirty || !mapping->cachedResult) {
+        if (mapping->dirty || !mapping->cachedResult || mapping->incomplete) {
             std::int32_t detail = kLevelWithoutView;
             if (ViewTransform* view = seam::CurrentEditingView()) {
                 detail = mapping->ChooseLevel(view->xScale);

@@ -14,12 +14,17 @@
 #include "drawing/model/map_defn.h"
 #include "drawing/seams.h"
 #include "drawing/geom/view_mapping.h"
+#include "strokes/stroke_engine.h"
 
 namespace seam {
 ReloadStrokeArtFn ReloadStrokeArtSlot = nullptr;
 }  // namespace seam
 
 namespace {
+
+// The stroke engine bounds every stroked path through its seam from program
+// start; installed here, with the definitions every stroke needs.
+[[maybe_unused]] const bool gStrokeEngineInstalled = InstallStrokeEngine();
 
 constexpr float kHitTolerance = 3.0f;
 

@@ -12,6 +12,7 @@
 #include "drawing/model/rect_comp.h"
 
 class GroupComp;
+class PathComp;
 
 namespace seam {
 // Reloads the art of a definition from its stroke file (answers whether it
@@ -74,6 +75,17 @@ public:
     void SetFileName(const char* fileName);
     const char* FileName() const { return fileName_.get(); }
     GroupComp* Art() const { return art_; }
+
+    // The Flexbone engine's driver (strokes/stroke_engine.cpp): the art
+    // bent along the path, a new chain of result paths (owned by the caller)
+    // or nil. depth: the nesting depth of the path's stroke; level: the
+    // quality level (2, 8, 64 by zoom, 128 final); index and part: index
+    // mode (FindArtPart), nil otherwise.
+    GraphComp* MapOntoPath(PathComp& path, std::uint16_t depth, std::int32_t level, std::int32_t* index,
+                           GraphComp** part);
+    // The art component whose mapping makes result path n of the path
+    // (counted from 0 in chain order, from 1 on a dashed path), or nil.
+    GraphComp* FindArtPart(PathComp& path, std::int32_t n);
     // Takes the group (the old art deleted).
     void SetArt(GroupComp* art);
 

@@ -220,7 +220,7 @@ LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
 const std::vector<WinTestDialogRecord>& WinTestDialogs() { return Log().shown; }
 
 void WinTestClearDialogs() {
-    Log().shown.clear();
+    std::vector<WinTestDialogRecord>().swap(Log().shown);
     Log().scripts.clear();
 }
 

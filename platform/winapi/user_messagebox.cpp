@@ -50,7 +50,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 const std::vector<WinTestMessageBoxRecord>& WinTestMessageBoxes() { return Boxes().shown; }
 
 void WinTestClearMessageBoxes() {
-    Boxes().shown.clear();
+    // A fresh record list, so that a clear gives its memory back too.
+    std::vector<WinTestMessageBoxRecord>().swap(Boxes().shown);
     Boxes().script.clear();
 }
 

@@ -302,9 +302,17 @@ bool HeadersAcceptable(const BMPContext& context, std::uint32_t coloursUsed) {
     return std::uint64_t{coloursUsed} <= (std::uint64_t{1} << bits);
 }
 
+// Row buffers a run left in the context belong to that run: when it failed,
+// the host freed them with it, so a new run forgets them.
+void ForgetRowBuffersOfEarlierRuns(BMPContext& context) {
+    context.hostRowId = context.fileRowId = nullptr;
+    context.hostRow = context.fileRow = nullptr;
+}
+
 void BMPReadStart(ModuleContext& base) {
     BMPContext& context = Bmp(base);
     FormatRecord& record = *context.record;
+    ForgetRowBuffersOfEarlierRuns(context);
     if (context.result) return;
     if (!CheckBufferSuiteOrStop(context)) return;
     record.data = nullptr;
@@ -583,6 +591,7 @@ void BMPEstimateStart(ModuleContext& base) {
 void BMPWriteStart(ModuleContext& base) {
     BMPContext& context = Bmp(base);
     FormatRecord& record = *context.record;
+    ForgetRowBuffersOfEarlierRuns(context);
     if (context.result) return;
     LendDefaultOptions(context);
     record.data = nullptr;

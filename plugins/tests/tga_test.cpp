@@ -20,7 +20,6 @@ namespace tga_tests {
 
 using namespace test_images;
 
-const std::string kTgaModule = PluginPath("VXTGA.8BI");
 const std::string kTgaData = KESTRIN_TEST_DATA_DIR;
 
 void Put16(Bytes& bytes, std::size_t at, std::uint32_t value) {
@@ -123,13 +122,19 @@ const Peer kTgaPeers[] = {
     {"PIL", kPilCommand},
 };
 
-class TgaModule : public PluginModuleTest {
+class TgaModule : public RPluginModuleTest {
 protected:
-    TgaModule() : PluginModuleTest(kTgaModule) {}
+    TgaModule() : RPluginModuleTest("VXTGA.8BI") {}
     // The options record the plug-in record holds: signature and depth choice.
     void SetChoice(std::uint32_t choice) {
+        FormatHandle handle = NewHostHandle(8);
         const std::uint32_t record[2] = {0x43456A3F, choice};
-        SetOptions(record, 8);
+        std::memcpy(*handle, record, 8);
+        plugin_->NoteHandle(handle, true);
+        plugin_->Options() = handle;
+    }
+    RHostReport Write(const RTestImage& image, const std::string& name) {
+        return WriteImagePhase(*plugin_, RFormatPhase::kWrite, image, Path(name));
     }
 };
 

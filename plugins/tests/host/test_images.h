@@ -1,5 +1,5 @@
-// What the module tests share: the pixels of a test image as RGB bytes, the
-// output of a peer's command and the pixels of the PPM it writes, and seeded
+// What the module tests share besides plugin_test_support.h: the pixels of a
+// test image as RGB bytes, the pixels of the PPM a peer writes, and seeded
 // images of each mode.
 #pragma once
 
@@ -18,6 +18,7 @@
 
 #include "imaging/host_suites.h"
 #include "plugins/tests/host/plugin_test_host.h"
+#include "plugins/tests/plugin_test_support.h"
 
 namespace test_images {
 
@@ -42,18 +43,6 @@ inline Bytes RgbOf(const RTestImage& image) {
             }
         }
     return rgb;
-}
-
-// The output of a shell command.
-inline Bytes Output(const std::string& command) {
-    Bytes out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::uint8_t buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.insert(out.end(), buffer, buffer + n);
-    ::pclose(pipe);
-    return out;
 }
 
 // The pixels of a binary PPM (P6, maxval 255), or nothing.
@@ -145,7 +134,7 @@ struct Peer {
 inline Bytes PeerRgb(const Peer& peer, const std::string& path) {
     char command[1024];
     std::snprintf(command, sizeof command, peer.command, path.c_str());
-    return PpmPixels(Output(command));
+    return PpmPixels(CommandOutput(command));
 }
 
 // PIL's reading of any file it knows, as a binary PPM.
@@ -153,49 +142,5 @@ inline constexpr const char* kPilCommand =
     "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
     "sys.stdout.buffer.write(b'P6 %%d %%d 255\\n' %% im.size + im.tobytes())\" '%s' 2>/dev/null";
 
-// A module's test: the module loaded afresh and a folder of the test's own
-// for its files; no file handle may stay open.
-class PluginModuleTest : public ::testing::Test {
-protected:
-    explicit PluginModuleTest(std::string module) : module_(std::move(module)) {}
-    void SetUp() override {
-        WinTestClearMessageBoxes();
-        WinTestClearDialogs();
-        folder_ = testing::TempDir() + "plugin_module_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("mkdir -p '" + folder_ + "'").c_str()), 0);
-        files_ = WinTestOpenFileHandles();
-        plugin_ = std::make_unique<RTestPlugin>(module_);
-        ASSERT_TRUE(plugin_->Loaded()) << module_;
-    }
-    void TearDown() override {
-        plugin_.reset();
-        EXPECT_EQ(WinTestOpenFileHandles(), files_);
-        WinTestClearMessageBoxes();
-        WinTestClearDialogs();
-        EXPECT_EQ(std::system(("rm -rf '" + folder_ + "'").c_str()), 0);
-    }
-    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
-    std::string File(const std::string& name, const Bytes& bytes) {
-        EXPECT_TRUE(WriteWholeFile(Path(name), bytes));
-        return Path(name);
-    }
-    // The options handle the plug-in record holds, with these bytes.
-    void SetOptions(const void* bytes, std::int32_t size) {
-        FormatHandle handle = NewHostHandle(size);
-        std::memcpy(*handle, bytes, static_cast<std::size_t>(size));
-        plugin_->NoteHandle(handle, true);
-        plugin_->Options() = handle;
-    }
-    RHostReport Read(const std::string& path) { return ReadImageFile(*plugin_, path); }
-    RHostReport Write(const RTestImage& image, const std::string& name) {
-        return WriteImagePhase(*plugin_, RFormatPhase::kWrite, image, Path(name));
-    }
-
-    std::string module_;
-    std::unique_ptr<RTestPlugin> plugin_;
-    std::string folder_;
-    SIZE_T files_ = 0;
-};
 
 }  // namespace test_images
