@@ -69,19 +69,6 @@ struct BMPContext : ModuleContext {
 
 BMPContext& Bmp(ModuleContext& context) { return static_cast<BMPContext&>(context); }
 
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t Get32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-void Put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    Put16(p, v & 0xFFFF);
-    Put16(p + 2, v >> 16);
-}
-
 // A 32-bit field from a 64-bit size, held at the largest value it can carry.
 std::uint32_t Clamp32(std::uint64_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value); }
 std::int32_t ClampInt32(std::uint64_t value) {
@@ -106,7 +93,7 @@ std::uint32_t FixedToPixelsPerMetre(std::int32_t fixed) {
 void SetUp(ModuleContext& context) {
     context.defaultOptions = HandleNew(context.record, 4);
     if (char* bytes = context.defaultOptions ? *context.defaultOptions : nullptr)
-        Put32(reinterpret_cast<std::uint8_t*>(bytes), kOptionCompress);
+        StoreLe32(reinterpret_cast<std::uint8_t*>(bytes), kOptionCompress);
 }
 
 // Three bytes a pixel between red, green, blue and the file's blue, green, red.
@@ -303,8 +290,8 @@ void DecodeRow(BMPContext& context) {
 
 // Checks the headers' claims; -19 for what the reader does not convert.
 bool HeadersAcceptable(const BMPContext& context, std::uint32_t coloursUsed) {
-    const std::int64_t width = static_cast<std::int32_t>(Get32(context.infoHeader + 4));
-    const std::int64_t height = static_cast<std::int32_t>(Get32(context.infoHeader + 8));
+    const std::int64_t width = static_cast<std::int32_t>(LoadLe32(context.infoHeader + 4));
+    const std::int64_t height = static_cast<std::int32_t>(LoadLe32(context.infoHeader + 8));
     if (width <= 0 || width > kLargestSide || height <= 0 || height > kLargestSide) return false;
     const std::uint16_t bits = context.bits;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return false;
@@ -332,25 +319,25 @@ void BMPReadStart(ModuleContext& base) {
     SeekGuarded(context, kFileSeekFromStart, 0);
     ReadGuarded(context, context.fileHeader, kFileHeaderBytes);
     if (context.result) return;
-    if (Get16(context.fileHeader) != 0x4D42) {
+    if (LoadLe16(context.fileHeader) != 0x4D42) {
         context.result = kFormatResultReadFailed;
         return;
     }
     ReadGuarded(context, context.infoHeader, kInfoHeaderBytes);
     if (context.result) return;
     const std::uint8_t* info = context.infoHeader;
-    context.bits = Get16(info + 14);
-    context.compression = Get32(info + 16);
-    context.pixelOffset = Get32(context.fileHeader + 10);
-    const std::uint32_t coloursUsed = Get32(info + 32);
+    context.bits = LoadLe16(info + 14);
+    context.compression = LoadLe32(info + 16);
+    context.pixelOffset = LoadLe32(context.fileHeader + 10);
+    const std::uint32_t coloursUsed = LoadLe32(info + 32);
     if (!HeadersAcceptable(context, coloursUsed)) {
         context.result = kFormatResultReadFailed;
         return;
     }
-    context.columns = static_cast<std::int32_t>(Get32(info + 4));
-    context.rows = static_cast<std::int32_t>(Get32(info + 8));
-    record.imageHRes = DpiToFixed(static_cast<std::int32_t>(Get32(info + 24)));
-    record.imageVRes = DpiToFixed(static_cast<std::int32_t>(Get32(info + 28)));
+    context.columns = static_cast<std::int32_t>(LoadLe32(info + 4));
+    context.rows = static_cast<std::int32_t>(LoadLe32(info + 8));
+    record.imageHRes = DpiToFixed(static_cast<std::int32_t>(LoadLe32(info + 24)));
+    record.imageVRes = DpiToFixed(static_cast<std::int32_t>(LoadLe32(info + 28)));
 
     std::int32_t entries = 0;
     switch (context.bits) {
@@ -527,12 +514,12 @@ std::uint32_t ChooseCompression(BMPContext& context, std::uint16_t bits) {
     if (bits != 4 && bits != 8) return kCompressionNone;
     FormatRecord& record = *context.record;
     std::uint8_t* options = record.revertInfo ? reinterpret_cast<std::uint8_t*>(*record.revertInfo) : nullptr;
-    const std::uint32_t value = options ? Get32(options) : kOptionAsk;
+    const std::uint32_t value = options ? LoadLe32(options) : kOptionAsk;
     bool compress = value == kOptionCompress;
     if (value != kOptionStore && value != kOptionCompress) {
         const INT_PTR answer = ShowOptionsDialog(&record, BmpOptionsProc, static_cast<LPARAM>(bits | value << 8));
         compress = answer > 0;
-        if (options) Put32(options, compress ? kOptionCompress : kOptionStore);
+        if (options) StoreLe32(options, compress ? kOptionCompress : kOptionStore);
     }
     if (!compress) return kCompressionNone;
     return bits == 8 ? kCompressionRle8 : kCompressionRle4;
@@ -554,19 +541,19 @@ void ComputeHeaders(BMPContext& context) {
     std::memset(file, 0, kFileHeaderBytes);
     file[0] = 'B';
     file[1] = 'M';
-    Put32(file + 2, Clamp32(offset + imageBytes));
-    Put32(file + 10, static_cast<std::uint32_t>(offset));
+    StoreLe32(file + 2, Clamp32(offset + imageBytes));
+    StoreLe32(file + 10, static_cast<std::uint32_t>(offset));
     std::uint8_t* info = context.infoHeader;
     std::memset(info, 0, kInfoHeaderBytes);
-    Put32(info, kInfoHeaderBytes);
-    Put32(info + 4, static_cast<std::uint32_t>(context.columns));
-    Put32(info + 8, static_cast<std::uint32_t>(context.rows));
-    Put16(info + 12, 1);
-    Put16(info + 14, context.bits);
-    Put32(info + 16, context.compression);
-    Put32(info + 20, Clamp32(imageBytes));
-    Put32(info + 24, FixedToPixelsPerMetre(record.imageHRes));
-    Put32(info + 28, FixedToPixelsPerMetre(record.imageVRes));
+    StoreLe32(info, kInfoHeaderBytes);
+    StoreLe32(info + 4, static_cast<std::uint32_t>(context.columns));
+    StoreLe32(info + 8, static_cast<std::uint32_t>(context.rows));
+    StoreLe16(info + 12, 1);
+    StoreLe16(info + 14, context.bits);
+    StoreLe32(info + 16, context.compression);
+    StoreLe32(info + 20, Clamp32(imageBytes));
+    StoreLe32(info + 24, FixedToPixelsPerMetre(record.imageHRes));
+    StoreLe32(info + 28, FixedToPixelsPerMetre(record.imageVRes));
     context.compressedBytes = 0;
 }
 
@@ -576,9 +563,9 @@ void BMPOptionsStart(ModuleContext& base) {
     record.data = nullptr;
     if (!CheckBufferSuiteOrStop(context)) return;
     std::uint8_t value[4];
-    Put32(value, kOptionCompress);
+    StoreLe32(value, kOptionCompress);
     if (!MakeOptionsHandle(context, value, 4)) return;
-    Put32(reinterpret_cast<std::uint8_t*>(*record.revertInfo), kOptionAsk);
+    StoreLe32(reinterpret_cast<std::uint8_t*>(*record.revertInfo), kOptionAsk);
     ComputeHeaders(context);
     if (context.bits == 1 || context.bits == 24) {
         HandleDispose(&record, record.revertInfo);
@@ -750,8 +737,8 @@ void BMPWriteContinue(ModuleContext& base) {
         context.compressedBytes += static_cast<std::uint32_t>(bytes);
         if (last) {
             const std::uint64_t offset = kHeadersBytes + static_cast<std::uint64_t>(context.paletteBytes);
-            Put32(context.fileHeader + 2, Clamp32(offset + context.compressedBytes));
-            Put32(context.infoHeader + 20, Clamp32(context.compressedBytes));
+            StoreLe32(context.fileHeader + 2, Clamp32(offset + context.compressedBytes));
+            StoreLe32(context.infoHeader + 20, Clamp32(context.compressedBytes));
             SeekGuarded(context, kFileSeekFromStart, 0);
             WriteGuarded(context, context.fileHeader, kFileHeaderBytes);
             WriteGuarded(context, context.infoHeader, kInfoHeaderBytes);

@@ -224,3 +224,19 @@ void LendDefaultOptions(ModuleContext& context);
 bool MakeOptionsHandle(ModuleContext& context, const void* bytes, std::int32_t size);
 // The buffer check with its message; false with the result 1 when unusable.
 bool CheckBufferSuiteOrStop(ModuleContext& context);
+
+// ---- Little-endian fields ---------------------------------------------------------------------
+
+// The file formats' 16- and 32-bit fields, low byte first.
+inline std::uint16_t LoadLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+inline std::uint32_t LoadLe32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+inline void StoreLe16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void StoreLe32(std::uint8_t* p, std::uint32_t v) {
+    StoreLe16(p, v & 0xFFFF);
+    StoreLe16(p + 2, v >> 16);
+}
