@@ -13,10 +13,28 @@
 #include <string>
 #include <vector>
 
+#include "core/error_codes.h"
 #include "fuzz/fuzz_support.h"
 #include "plugins/tests/host/plugin_test_host.h"
 
 namespace fuzz {
+
+// The results every module's read may end with on damaged input, besides its
+// own messages: success, the host's file results, and the host refusing what
+// it cannot hold (-1 for sizes above 16,384).
+inline bool IsHostResult(std::int16_t error) {
+    switch (error) {
+        case 0:
+        case kFormatResultReadFailed:
+        case kFormatResultEndOfFile:
+        case kFormatResultIO:
+        case kFormatResultNoMemory:
+        case kFormatResultBadParameters:
+        case kErrGeneral:
+            return true;
+        default: return false;
+    }
+}
 
 // Reads the input with the module `fileName` of the plug-in folder; the file
 // is a temporary one with that extension.

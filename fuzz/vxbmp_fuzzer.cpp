@@ -4,19 +4,7 @@
 
 namespace {
 
-bool Expected(std::int16_t error) {
-    switch (error) {
-        case 0:
-        case kFormatResultReadFailed:
-        case kFormatResultEndOfFile:
-        case kFormatResultIO:
-        case kFormatResultNoMemory:
-        case kFormatResultBadParameters:  // the host refuses what it cannot hold
-        case -1:                          // the host refuses sizes above 16,384
-            return true;
-        default: return false;
-    }
-}
+bool Expected(std::int16_t error) { return fuzz::IsHostResult(error); }
 
 }  // namespace
 

@@ -7,18 +7,8 @@ namespace {
 
 bool Expected(std::int16_t error) {
     if (error >= 16384 && error <= 16387) return true;  // the module's messages
-    switch (error) {
-        case 0:
-        case kErrNilPointer:  // no handle for the image resources
-        case kFormatResultReadFailed:
-        case kFormatResultEndOfFile:
-        case kFormatResultIO:
-        case kFormatResultNoMemory:
-        case kFormatResultBadParameters:  // the host refuses what it cannot hold
-        case -1:                          // the host refuses sizes above 16,384
-            return true;
-        default: return false;
-    }
+    return error == kErrNilPointer  // no handle for the image resources
+           || fuzz::IsHostResult(error);
 }
 
 }  // namespace

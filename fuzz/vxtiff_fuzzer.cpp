@@ -7,19 +7,9 @@ namespace {
 
 bool Expected(std::int16_t error) {
     if (error >= 16385 && error <= 16395) return true;  // the module's messages
-    switch (error) {
-        case 0:
-        case 4096:                        // no memory for a block of the module
-        case kFormatResultReadFailed:
-        case kFormatResultEndOfFile:
-        case kFormatResultIO:
-        case kFormatResultNoMemory:
-        case kFormatResultStopped:
-        case kFormatResultBadParameters:  // the host refuses what it cannot hold
-        case -1:                          // the strip buffer; the host's sizes above 16,384
-            return true;
-        default: return false;
-    }
+    return error == 4096                        // no memory for a block of the module
+           || error == kFormatResultStopped      // the host's progress asked it to stop
+           || fuzz::IsHostResult(error);         // -1 is also the strip buffer refused
 }
 
 }  // namespace
