@@ -15,6 +15,7 @@
 
 #include "core/error_codes.h"
 #include "fuzz/fuzz_support.h"
+#include "imaging/host_suites.h"
 #include "plugins/tests/host/plugin_test_host.h"
 
 namespace fuzz {
@@ -64,6 +65,12 @@ inline int ReadWithPlugin(const char* fileName, const char* extension, bool (*ex
         // The report's own vectors go before the count is taken.
         const RHostReport report = read(data, size);
         Check(expected(report.error), "an unexpected result", report.error);
+        // A read may leave its options for the document to keep as its
+        // revert information; the document would dispose of them with itself.
+        if (report.revertInfo) {
+            DisposeHostHandle(report.revertInfo);
+            plugin.NoteHandle(report.revertInfo, false);
+        }
     }
     Check(plugin.LiveHandles() == handles, "a handle was left behind");
     Check(WinTestOpenFileHandles() == files, "a file was left open");

@@ -349,6 +349,23 @@ TEST_F(TgaModule, RefusesWhatItDoesNotConvert) {
     EXPECT_EQ(Read(File("bad.tga", cut)).error, 16384);
 }
 
+TEST_F(TgaModule, ARunTheHostEndsLeavesNoBufferForTheNextRunToFree) {
+    // The host refuses more than 16,384 columns after the module's start has
+    // taken its buffer, and frees it with the run; the next run that fails
+    // must not release that buffer again (AddressSanitizer sees it).
+    TgaFields wide;
+    wide.width = 20000;
+    wide.height = 1;
+    wide.pixels = Bytes(3 * 20000, 7);
+    EXPECT_NE(Read(File("wide.tga", BuildTga(wide))).error, 0);
+    TgaFields bad;
+    bad.type = 4;
+    EXPECT_EQ(Read(File("bad.tga", BuildTga(bad))).error, 16384);
+    TgaFields good;
+    good.pixels = Bytes(12, 7);
+    EXPECT_EQ(Read(File("good.tga", BuildTga(good))).error, 0);
+}
+
 TEST_F(TgaModule, ADeveloperAreaOutsideTheFileIsNotRead) {
     const Bytes resources = {'8', 'B', 'I', 'M', 1, 2, 3, 4};
     TgaFields fields;

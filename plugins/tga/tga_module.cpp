@@ -102,6 +102,10 @@ void SetUp(ModuleContext& context) {
     }
 }
 
+// The data buffer a run left in the context belongs to that run: when the host
+// ended it, the host freed the buffer with it, so a new run forgets it.
+void ForgetDataOfEarlierRuns(TargaContext& context) { context.data = nullptr; }
+
 void ReleaseData(TargaContext& context) {
     PointerBufferRelease(context.record, context.data);
     context.data = nullptr;
@@ -225,6 +229,7 @@ void ReadDeveloperArea(TargaContext& context) {
 
 void TargaReadStart(ModuleContext& base) {
     TargaContext& context = Targa(base);
+    ForgetDataOfEarlierRuns(context);
     FormatRecord& record = *context.record;
     record.data = nullptr;
     ReleasingOnFailure(context, [&] {
@@ -427,6 +432,7 @@ void TargaOptionsStart(ModuleContext& context) {
 
 void TargaWriteStart(ModuleContext& base) {
     TargaContext& context = Targa(base);
+    ForgetDataOfEarlierRuns(context);
     FormatRecord& record = *context.record;
     LendDefaultOptions(context);
     record.data = nullptr;
