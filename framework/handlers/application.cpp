@@ -173,7 +173,7 @@ bool RApplication::IsModal() { RaiseAbstractCall(); }
 void RApplication::RunLoopTurn() { RaiseAbstractCall(); }
 void RApplication::CloseAll() { RaiseAbstractCall(); }
 void RApplication::NewDocument(std::int32_t) { RaiseAbstractCall(); }
-void RApplication::OpenDocuments(std::int32_t, void*, std::uint32_t) { RaiseAbstractCall(); }
+void RApplication::OpenDocuments(std::int32_t, RPtrList*, std::uint32_t) { RaiseAbstractCall(); }
 void RApplication::About() { RaiseAbstractCall(); }
 void RApplication::WindowMenuCommand(std::int32_t) { RaiseAbstractCall(); }
 void RApplication::CloseStartupDialog() { RaiseAbstractCall(); }

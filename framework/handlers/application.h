@@ -89,7 +89,7 @@ public:
     virtual void RunLoopTurn();
     virtual void CloseAll();
     virtual void NewDocument(std::int32_t number);
-    virtual void OpenDocuments(std::int32_t number, void* files, std::uint32_t fileType);
+    virtual void OpenDocuments(std::int32_t number, RPtrList* files, std::uint32_t fileType);
     virtual void About();
     virtual void WindowMenuCommand(std::int32_t number);
     virtual void CloseStartupDialog();

@@ -1,8 +1,12 @@
 #include "framework/handlers/standard_commands.h"
 
+#include <memory>
+
 #include "core/failure_frames.h"
 #include "framework/handlers/application.h"
 #include "framework/handlers/command_handler.h"
+#include "framework/platform/file.h"
+#include "framework/seams.h"
 
 namespace {
 
@@ -59,6 +63,41 @@ void RQuitCommand::Perform() {
             RaiseError(frame.error, frame.message);
         });
 }
+
+namespace {
+
+void DeleteFileSpec(void* file) { delete static_cast<RFile*>(file); }
+
+}  // namespace
+
+RFileListCommand::RFileListCommand(std::int32_t number, const RPtrList* files)
+    : RCommand(number, nullptr, false, false, nullptr) {
+    if (!files) return;
+    // A failing copy must not leave the copies made so far behind: the
+    // constructor does not complete, so the destructor would not run.
+    RGuarded(
+        [&] {
+            for (std::int32_t i = 1; i <= files->Count(); ++i) {
+                auto* source = static_cast<RFile*>(files->At(i));
+                if (!source) continue;
+                std::unique_ptr<RFile> copy(seam::NewPlatformFileSpec());
+                RaiseIfNull(copy.get());
+                copy->Assign(*source);
+                files_.Append(copy.get());
+                copy.release();
+            }
+        },
+        [&](RFailureFrame& frame) {
+            files_.FreeAll(DeleteFileSpec);
+            RaiseError(frame.error, frame.message);
+        });
+}
+
+RFileListCommand::~RFileListCommand() { files_.FreeAll(DeleteFileSpec); }
+
+// A failure goes on to the queue, which reports it; the copies left in the
+// list go with the command.
+void ROpenDocumentsCommand::Perform() { TheApplication().OpenDocuments(Number(), &Files(), fileType_); }
 
 void RAboutCommand::Perform() { TheApplication().About(); }
 void RNewDocumentCommand::Perform() { TheApplication().NewDocument(Number()); }

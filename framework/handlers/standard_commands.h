@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/ptr_list.h"
 #include "framework/handlers/commands.h"
 
 // Undoes the handler's last command when it is done, else redoes it, then
@@ -51,6 +52,38 @@ class RWindowMenuCommand final : public RCommand {
 public:
     explicit RWindowMenuCommand(std::int32_t number) : RCommand(number, nullptr, false, false, nullptr) {}
     void Perform() override;
+};
+
+// A command about a list of file specifications. It keeps its own copies,
+// made through the platform's file factory, so the caller keeps its list and
+// its specifications whatever becomes of the command; the copies still in the
+// list when the command goes are deleted with it.
+class RFileListCommand : public RCommand {
+public:
+    RFileListCommand(std::int32_t number, const RPtrList* files);
+    ~RFileListCommand() override;
+    RFileListCommand(const RFileListCommand&) = delete;
+    RFileListCommand& operator=(const RFileListCommand&) = delete;
+
+    void Perform() override {}
+    // The command's own list of RFile copies.
+    RPtrList& Files() { return files_; }
+
+private:
+    RPtrList files_;
+};
+
+// Opens the listed files as documents of the file type; whoever opens them
+// takes the specifications it keeps out of the list.
+class ROpenDocumentsCommand final : public RFileListCommand {
+public:
+    ROpenDocumentsCommand(std::int32_t number, const RPtrList* files, std::uint32_t fileType)
+        : RFileListCommand(number, files), fileType_(fileType) {}
+    void Perform() override;
+    std::uint32_t FileType() const { return fileType_; }
+
+private:
+    std::uint32_t fileType_ = 0;
 };
 
 // Closes the start-up dialog (number 0).

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/resource_file.h"
 #include "core/seams.h"
@@ -118,10 +119,25 @@ public:
         if (closeFailure) RaiseError(closeFailure, 0);
     }
     void DispatchEvent(REvent& event) override { events.push_back(static_cast<int>(event.kind)); }
+    // Keeps the first file as a document would and leaves the rest.
+    void OpenDocuments(std::int32_t number, RPtrList* files, std::uint32_t fileType) override {
+        opened.clear();
+        for (std::int32_t i = 1; i <= files->Count(); ++i) {
+            RString1023 path;
+            static_cast<RFile*>(files->At(i))->GetPath(path);
+            opened.push_back(path.CStr());
+        }
+        openedAs = {number, fileType};
+        delete static_cast<RFile*>(files->PopFirst());
+        if (openFailure) RaiseError(openFailure, 0);
+    }
     std::vector<std::pair<std::int16_t, std::int32_t>> reports;
     std::vector<int> events;
     std::int16_t failReport = 0;
     std::int16_t closeFailure = 0;
+    std::int16_t openFailure = 0;
+    std::vector<std::string> opened;
+    std::pair<std::int32_t, std::uint32_t> openedAs;
     bool modal = false;
     int closeAlls = 0;
 };
@@ -374,6 +390,45 @@ TEST_F(HandlerTest, QuitIsRefusedWhileModalAndUndoneByAFailure) {
     EXPECT_EQ(RTryCatch([] { RQuitCommand(36).Perform(); }), -50);
     EXPECT_FALSE(application_.IsQuitting());
     EXPECT_EQ(application_.closeAlls, 1);
+}
+
+// The command opens copies: the caller's list and specifications stay its
+// own, and the copies the application leaves are freed with the command (the
+// leak checker of the debug build sees any that are not).
+TEST_F(HandlerTest, OpeningDocumentsWorksOnTheCommandsOwnCopies) {
+    RTestPlatform platform;
+    RTestFile first, second;
+    first.SetPath(RString255("/a/one.vxr"), false);
+    second.SetPath(RString255("/a/two.vxr"), false);
+    RPtrList files;
+    files.Append(&first);
+    files.Append(&second);
+    {
+        ROpenDocumentsCommand command(43, &files, 0x56585245);
+        EXPECT_NE(command.Files().At(1), &first);
+        first.SetPath(RString255("/a/renamed.vxr"), false);
+        command.Perform();
+        EXPECT_EQ(application_.opened, (std::vector<std::string>{"/a/one.vxr", "/a/two.vxr"}));
+        EXPECT_EQ(application_.openedAs, (std::pair<std::int32_t, std::uint32_t>{43, 0x56585245}));
+        EXPECT_EQ(command.Files().Count(), 1);
+    }
+    EXPECT_EQ(files.Count(), 2);
+    EXPECT_EQ(files.At(1), &first);
+
+    application_.openFailure = -30009;
+    auto* queued = new ROpenDocumentsCommand(20, &files, 0);
+    EXPECT_EQ(RTryCatch([&] { queued->Perform(); }), -30009);
+    delete queued;
+
+    RFileListCommand empty(21, nullptr);
+    EXPECT_EQ(empty.Files().Count(), 0);
+}
+
+TEST(StandardCommandsWithoutPlatform, AFileListNeedsTheFileFactory) {
+    RTestFile file;
+    RPtrList files;
+    files.Append(&file);
+    EXPECT_EQ(RTryCatch([&] { RFileListCommand(22, &files); }), kErrNilPointer);
 }
 
 TEST_F(HandlerTest, TooltipsWaitMoreThanThirtyTicksInsideTheirRectangle) {
