@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,20 @@ class TiffModule : public RPluginModuleTest {
 protected:
     TiffModule() : RPluginModuleTest("VXTIFFNC.8BI") {}
     void Run(const std::string& command) { ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command; }
+    // The options the next write takes: byte 0 chooses big-endian.
+    void WriteInByteOrder(std::uint8_t bigEndian) {
+        FormatHandle options = NewHostHandle(3);
+        (*options)[0] = static_cast<char>(bigEndian);
+        plugin_->NoteHandle(options, true);
+        plugin_->Options() = options;
+    }
+    // Takes off a peer's file the tags we do not write, and adds the one we
+    // do that the peers leave out, so that tiffcmp compares what matters.
+    void MatchOurTags(const std::string& path) {
+        for (const char* tag : {"266", "274", "296", "297", "318", "319"})
+            Run("/usr/bin/tiffset -u " + std::string(tag) + " '" + path + "'");
+        Run("/usr/bin/tiffset -s 254 0 '" + path + "'");
+    }
     // A seeded 8-bit RGB source of w × h as a PPM.
     std::string Source(int w, int h, unsigned seed) {
         Bytes ppm;
@@ -472,6 +488,13 @@ RTestImage WriterImage(std::int16_t mode, int rows, int columns, int planes, uns
     return image;
 }
 
+// What tiffcmp finds different: it reports a tag difference on its output
+// only, and a data difference in its exit code too.
+std::string TiffcmpDifferences(const std::string& a, const std::string& b) {
+    const Bytes out = CommandOutput("/usr/bin/tiffcmp '" + a + "' '" + b + "' 2>&1 || echo 'tiffcmp failed'");
+    return std::string(out.begin(), out.end());
+}
+
 // The directory and every strip start at an even offset, as tiffdump shows them.
 bool EvenOffsets(const std::string& dump) {
     const std::size_t directory = dump.find("Directory 0: offset ");
@@ -503,10 +526,7 @@ TEST_F(TiffModule, WritesWhatItReadsBackInBothByteOrders) {
     };
     for (std::uint8_t order : {0, 1}) {
         for (const Case& c : cases) {
-            FormatHandle options = NewHostHandle(3);
-            (*options)[0] = static_cast<char>(order);
-            plugin_->NoteHandle(options, true);
-            plugin_->Options() = options;
+            WriteInByteOrder(order);
             const RHostReport written = WriteImagePhase(*plugin_, RFormatPhase::kWrite, c.image, Path("out.tif"));
             ASSERT_EQ(written.error, 0) << c.what;
             ASSERT_GE(written.file.size(), 8u);
@@ -552,7 +572,8 @@ TEST_F(TiffModule, StripsOfAThousandRowsAndOfVeryWideRows) {
         // tiffcp's copy of the same samples compares equal.
         ASSERT_EQ(std::system(("/usr/bin/tiffcp -c none -r 15 '" + Path("big.tif") + "' '" + Path("cp.tif") +
                                "' 2>/dev/null").c_str()), 0);
-        EXPECT_EQ(std::system(("/usr/bin/tiffcmp '" + Path("big.tif") + "' '" + Path("cp.tif") + "' > /dev/null").c_str()), 0);
+        MatchOurTags(Path("cp.tif"));
+        EXPECT_EQ(TiffcmpDifferences(Path("big.tif"), Path("cp.tif")), "");
     }
     // 12,289 RGBA columns: one row is longer than 49,152 bytes.
     const RTestImage wide = WriterImage(kFormatModeRGB, 2, 12289, 4, 8);
@@ -561,6 +582,144 @@ TEST_F(TiffModule, StripsOfAThousandRowsAndOfVeryWideRows) {
     read = Read(Path("wide.tif"));
     ASSERT_EQ(read.error, 0);
     EXPECT_EQ(read.image.samples, wide.samples);
+}
+
+// The samples of every strip as libtiff decodes them (`tiffinfo -d`), in file order.
+Bytes StripSamples(const std::string& path) {
+    const Bytes out = CommandOutput("/usr/bin/tiffinfo -d '" + path + "' 2>/dev/null");
+    std::istringstream lines(std::string(out.begin(), out.end()));
+    Bytes samples;
+    bool inStrip = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Strip ", 0) == 0) {
+            inStrip = true;
+            continue;
+        }
+        std::istringstream words(line);
+        for (std::string word; inStrip && words >> word;) {
+            if (word.size() != 2 || !std::isxdigit(static_cast<unsigned char>(word[0])) ||
+                !std::isxdigit(static_cast<unsigned char>(word[1]))) {
+                inStrip = false;
+                break;
+            }
+            samples.push_back(static_cast<std::uint8_t>(std::strtoul(word.c_str(), nullptr, 16)));
+        }
+    }
+    return samples;
+}
+
+// The samples as the file should hold them: planes interleaved, bitmap rows packed
+// from the high bit with 1 black (white is zero).
+Bytes StoredSamples(const RTestImage& image) {
+    Bytes out;
+    for (int row = 0; row < image.rows; ++row) {
+        if (image.mode == kFormatModeBitmap) {
+            for (int column = 0; column < image.columns; column += 8) {
+                std::uint8_t byte = 0;
+                for (int bit = 0; bit < 8 && column + bit < image.columns; ++bit)
+                    if (image.At(0, row, column + bit)) byte |= static_cast<std::uint8_t>(0x80 >> bit);
+                out.push_back(byte);
+            }
+            continue;
+        }
+        for (int column = 0; column < image.columns; ++column)
+            for (int plane = 0; plane < image.planes; ++plane) out.push_back(image.At(plane, row, column));
+    }
+    return out;
+}
+
+// The number a tiffdump line shows for a one-value tag, or -1.
+long DumpedValue(const std::string& dump, const std::string& tag) {
+    const std::size_t at = dump.find(tag);
+    const std::size_t open = at == std::string::npos ? at : dump.find("1<", at);
+    return open == std::string::npos ? -1 : std::strtol(dump.c_str() + open + 2, nullptr, 10);
+}
+
+TEST_F(TiffModule, ThePeersReadTheSamplesItWrites) {
+    if (!TiffToolsPresent()) GTEST_SKIP() << "ImageMagick or libtiff-tools is not installed";
+    struct Case {
+        const char* what;
+        RTestImage image;
+        const char* map;  // ImageMagick's map of the samples, or none
+    };
+    const Case cases[] = {
+        {"bitmap", WriterImage(kFormatModeBitmap, 9, 13, 1, 11), nullptr},
+        {"grey", WriterImage(kFormatModeGrayscale, 7, 11, 1, 12), "gray"},
+        {"indexed", WriterImage(kFormatModeIndexed, 6, 5, 1, 13), nullptr},
+        {"RGB", WriterImage(kFormatModeRGB, 5, 7, 3, 14), "rgb"},
+        {"RGBA", WriterImage(kFormatModeRGB, 37, 29, 4, 15), "rgba"},
+        {"RGB and two extra channels", WriterImage(kFormatModeRGB, 4, 3, 5, 16), nullptr},
+        {"RGBA of 2,000 rows", WriterImage(kFormatModeRGB, 2000, 9, 4, 17), "rgba"},
+    };
+    for (std::uint8_t order : {0, 1}) {
+        for (const Case& c : cases) {
+            WriteInByteOrder(order);
+            ASSERT_EQ(WriteImagePhase(*plugin_, RFormatPhase::kWrite, c.image, Path("ours.tif")).error, 0) << c.what;
+            // libtiff decodes the strips to the samples, byte for byte. The
+            // bits past a bitmap row's end are the host's to fill and mean nothing.
+            Bytes decoded = StripSamples(Path("ours.tif"));
+            if (c.image.mode == kFormatModeBitmap && c.image.columns % 8) {
+                const std::size_t rowBytes = (c.image.columns + 7) / 8;
+                for (std::size_t last = rowBytes - 1; last < decoded.size(); last += rowBytes)
+                    decoded[last] &= static_cast<std::uint8_t>(0xFF00 >> (c.image.columns % 8));
+            }
+            EXPECT_EQ(decoded, StoredSamples(c.image)) << c.what << " " << int{order};
+            if (!c.map) continue;
+            // ImageMagick divides colours by an associated alpha, so it reads
+            // the RGBA samples from a copy marked unassociated (ExtraSamples 2).
+            Run("cp '" + Path("ours.tif") + "' '" + Path("marked.tif") + "'");
+            if (c.image.planes == 4) Run("/usr/bin/tiffset -s 338 1 2 '" + Path("marked.tif") + "'");
+            EXPECT_EQ(ImageMagickSamples(Path("marked.tif"), c.map), StoredSamples(c.image)) << c.what;
+
+            // tiffcmp finds it equal to what tiffcp made from the same samples
+            // through ImageMagick, in our strips and byte order, without the
+            // tags we do not write.
+            const bool grey = c.image.mode == kFormatModeGrayscale;
+            Bytes netpbm;
+            const std::string header = grey ? "P5\n" + std::to_string(c.image.columns) + " " +
+                                                  std::to_string(c.image.rows) + "\n255\n"
+                                            : "P7\nWIDTH " + std::to_string(c.image.columns) + "\nHEIGHT " +
+                                                  std::to_string(c.image.rows) + "\nDEPTH " +
+                                                  std::to_string(c.image.planes) + "\nMAXVAL 255\nTUPLTYPE " +
+                                                  (c.image.planes == 4 ? "RGB_ALPHA" : "RGB") + "\nENDHDR\n";
+            netpbm.insert(netpbm.end(), header.begin(), header.end());
+            const Bytes samples = StoredSamples(c.image);
+            netpbm.insert(netpbm.end(), samples.begin(), samples.end());
+            File("samples.pam", netpbm);
+            Run("/usr/bin/convert-im6.q16 '" + Path("samples.pam") + "' -define tiff:alpha=unassociated " +
+                "-density 300x150 -units PixelsPerInch -compress none '" + Path("im.tif") + "'");
+            const Bytes dump = CommandOutput("/usr/bin/tiffdump '" + Path("ours.tif") + "'");
+            const long rows = DumpedValue(std::string(dump.begin(), dump.end()), "RowsPerStrip (278)");
+            ASSERT_GT(rows, 0) << c.what;
+            Run(std::string("/usr/bin/tiffcp -c none ") + (order ? "-B" : "-L") + " -r " + std::to_string(rows) +
+                " '" + Path("im.tif") + "' '" + Path("cp.tif") + "'");
+            MatchOurTags(Path("cp.tif"));
+            if (c.image.planes == 4) Run("/usr/bin/tiffset -s 338 1 1 '" + Path("cp.tif") + "'");
+            EXPECT_EQ(TiffcmpDifferences(Path("ours.tif"), Path("cp.tif")), "") << c.what;
+        }
+    }
+}
+
+TEST_F(TiffModule, SeparatePlanesFromTiffcp) {
+    if (!TiffToolsPresent()) GTEST_SKIP() << "ImageMagick or libtiff-tools is not installed";
+    const std::string source = Source(13, 7, 21);
+    // RGB in three planes is refused, not read as interleaved pixels.
+    Run("/usr/bin/convert-im6.q16 '" + source + "' -type TrueColor -compress none '" + Path("rgb.tif") + "'");
+    Run("/usr/bin/tiffcp -p separate '" + Path("rgb.tif") + "' '" + Path("planes.tif") + "'");
+    const Bytes dump = CommandOutput("/usr/bin/tiffdump '" + Path("planes.tif") + "'");
+    ASSERT_EQ(DumpedValue(std::string(dump.begin(), dump.end()), "PlanarConfig (284)"), 2);
+    const RHostReport planes = Read(Path("planes.tif"));
+    EXPECT_EQ(planes.error, 16390);
+    EXPECT_EQ(planes.selectors, (std::vector<std::int16_t>{1, 2}));
+    EXPECT_EQ(planes.messageBoxes.size(), 1u);
+    EXPECT_EQ(planes.buffersLeft, 0u);
+    // One plane of grey is the same either way, and reads.
+    Run("/usr/bin/convert-im6.q16 '" + source + "' -type Grayscale -compress none '" + Path("grey.tif") + "'");
+    Run("/usr/bin/tiffcp -p separate '" + Path("grey.tif") + "' '" + Path("plane.tif") + "'");
+    const RHostReport plane = Read(Path("plane.tif"));
+    ASSERT_EQ(plane.error, 0);
+    EXPECT_EQ(plane.image.samples, Read(Path("grey.tif")).image.samples);
+    EXPECT_EQ(SamplesOf(plane.image, "gray"), ImageMagickSamples(Path("plane.tif"), "gray"));
 }
 
 TEST_F(TiffModule, RefusesWhatItCannotWrite) {
