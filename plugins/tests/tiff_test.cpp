@@ -655,15 +655,9 @@ TEST_F(TiffModule, ThePeersReadTheSamplesItWrites) {
         for (const Case& c : cases) {
             WriteInByteOrder(order);
             ASSERT_EQ(WriteImagePhase(*plugin_, RFormatPhase::kWrite, c.image, Path("ours.tif")).error, 0) << c.what;
-            // libtiff decodes the strips to the samples, byte for byte. The
-            // bits past a bitmap row's end are the host's to fill and mean nothing.
-            Bytes decoded = StripSamples(Path("ours.tif"));
-            if (c.image.mode == kFormatModeBitmap && c.image.columns % 8) {
-                const std::size_t rowBytes = (c.image.columns + 7) / 8;
-                for (std::size_t last = rowBytes - 1; last < decoded.size(); last += rowBytes)
-                    decoded[last] &= static_cast<std::uint8_t>(0xFF00 >> (c.image.columns % 8));
-            }
-            EXPECT_EQ(decoded, StoredSamples(c.image)) << c.what << " " << int{order};
+            // libtiff decodes the strips to the samples, byte for byte; the
+            // bits past a bitmap row's end are clear, never what memory held.
+            EXPECT_EQ(StripSamples(Path("ours.tif")), StoredSamples(c.image)) << c.what << " " << int{order};
             if (!c.map) continue;
             // ImageMagick divides colours by an associated alpha, so it reads
             // the RGBA samples from a copy marked unassociated (ExtraSamples 2).

@@ -851,8 +851,11 @@ void TIFFWriteStart(ModuleContext& base) {
         write.rowBytes = (std::uint64_t{write.samples} * static_cast<std::uint32_t>(columns) * write.bits + 7) / 8;
         // At least one row, however wide: the host fills a whole strip.
         const std::uint64_t stripBytes = write.rowBytes * write.rowsPerStrip;
-        context.stripBuffer = static_cast<std::uint8_t*>(
-            TiffAllocate(context, stripBytes > kWriterStripBytes ? stripBytes : kWriterStripBytes));
+        const std::uint64_t bufferBytes = stripBytes > kWriterStripBytes ? stripBytes : kWriterStripBytes;
+        context.stripBuffer = static_cast<std::uint8_t*>(TiffAllocate(context, bufferBytes));
+        // The host fills only the image's bits: the pad bits after a bitmap
+        // row's last column would carry whatever the memory held into the file.
+        std::memset(context.stripBuffer, 0, static_cast<std::size_t>(bufferBytes));
         write.rowsLeft = rows;
         AlignEven(context);
         record.theRect = {0, 0, 0, static_cast<std::int16_t>(columns)};
