@@ -18,6 +18,21 @@
 
 namespace fuzz {
 
+// What the host or the frame may end a plug-in's read with, whatever the input.
+inline bool IsHostResult(std::int16_t error) {
+    switch (error) {
+        case 0:
+        case kFormatResultReadFailed:
+        case kFormatResultEndOfFile:
+        case kFormatResultIO:
+        case kFormatResultNoMemory:
+        case kFormatResultBadParameters:  // the host refuses what it cannot hold
+        case -1:                          // the host refuses sizes above 16,384
+            return true;
+        default: return false;
+    }
+}
+
 // Reads the input with the module `fileName` of the plug-in folder; the file
 // is a temporary one with that extension.
 inline int ReadWithPlugin(const char* fileName, const char* extension, bool (*expected)(std::int16_t error),

@@ -2,24 +2,6 @@
 // input ends with 0 or a code of the module or the host.
 #include "fuzz/plugin_fuzz.h"
 
-namespace {
-
-bool Expected(std::int16_t error) {
-    switch (error) {
-        case 0:
-        case kFormatResultReadFailed:
-        case kFormatResultEndOfFile:
-        case kFormatResultIO:
-        case kFormatResultNoMemory:
-        case kFormatResultBadParameters:  // the host refuses what it cannot hold
-        case -1:                          // the host refuses sizes above 16,384
-            return true;
-        default: return false;
-    }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return fuzz::ReadWithPlugin("VXBMP.8BI", ".bmp", Expected, data, size);
+    return fuzz::ReadWithPlugin("VXBMP.8BI", ".bmp", fuzz::IsHostResult, data, size);
 }

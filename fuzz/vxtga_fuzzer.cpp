@@ -1,24 +1,14 @@
 // The Targa module (VXTGA.8BI) over arbitrary files (fuzz/plugin_fuzz.h):
 // headers, colour maps, footers and developer areas, files cut short. Every
 // input ends with 0, a code of the host or one of the module's messages.
+#include "core/error_codes.h"
 #include "fuzz/plugin_fuzz.h"
 
 namespace {
 
 bool Expected(std::int16_t error) {
     if (error >= 16384 && error <= 16387) return true;  // the module's messages
-    switch (error) {
-        case 0:
-        case kErrNilPointer:  // no handle for the image resources
-        case kFormatResultReadFailed:
-        case kFormatResultEndOfFile:
-        case kFormatResultIO:
-        case kFormatResultNoMemory:
-        case kFormatResultBadParameters:  // the host refuses what it cannot hold
-        case -1:                          // the host refuses sizes above 16,384
-            return true;
-        default: return false;
-    }
+    return error == kErrNilPointer || fuzz::IsHostResult(error);  // or no handle for the image resources
 }
 
 }  // namespace
