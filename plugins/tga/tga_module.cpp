@@ -13,10 +13,12 @@
 #include "plugins/frame/module_failures.h"
 #include "plugins/frame/plugin_frame.h"
 #include "plugins/frame/plugin_resources.h"
+#include "plugins/frame/module_raising.h"
 
 namespace {
 
 namespace mf = module_failures;
+using namespace module_raising;
 
 // ---- Codes and constants ----------------------------------------------------------
 
@@ -48,7 +50,6 @@ constexpr int kRadio16 = 100;
 constexpr int kRadio24 = 101;
 constexpr int kRadio32 = 102;
 
-constexpr std::int32_t kChunkBudget = 65280;
 constexpr std::int32_t kWriteBudget = 65536;
 
 struct TargaContext : ModuleContext {
@@ -69,29 +70,6 @@ TargaContext& Targa(ModuleContext& context) { return static_cast<TargaContext&>(
 
 std::uint32_t Swap32(std::uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
-}
-
-// The guarded file calls, raising what they fail with.
-void RaiseResult(ModuleContext& context) {
-    const std::int16_t error = context.result;
-    if (!error) return;
-    context.result = 0;
-    mf::RaiseError(error, 0);
-}
-void Read(ModuleContext& context, void* buffer, std::int32_t count) {
-    ReadGuarded(context, buffer, count);
-    RaiseResult(context);
-}
-void Write(ModuleContext& context, const void* buffer, std::int32_t count) {
-    WriteGuarded(context, buffer, count);
-    RaiseResult(context);
-}
-void Seek(ModuleContext& context, std::int16_t mode, std::int32_t offset) {
-    SeekGuarded(context, mode, offset);
-    RaiseResult(context);
-}
-void RaiseIf(std::int16_t error) {
-    if (error) mf::RaiseError(error, 0);
 }
 
 void SetUp(ModuleContext& context) {
@@ -116,18 +94,7 @@ void ReleaseData(TargaContext& context) {
 // the selector.
 template <class Body>
 void ReleasingOnFailure(TargaContext& context, Body&& body) {
-    mf::RGuarded(body, [&](mf::RFailureFrame& frame) {
-        ReleaseData(context);
-        mf::RaiseError(frame.error, frame.message);
-    });
-}
-
-// The smaller of rows ÷ 16 and the chunk budget ÷ row bytes, at least 1.
-std::int16_t RowsAChunk(std::int32_t rows, std::int32_t rowBytes) {
-    if (rowBytes <= 0) return 1;
-    std::int32_t chunk = rows >> 4;
-    if (kChunkBudget / rowBytes < chunk) chunk = kChunkBudget / rowBytes;
-    return static_cast<std::int16_t>(chunk < 1 ? 1 : chunk);
+    module_raising::ReleasingOnFailure(body, [&] { ReleaseData(context); });
 }
 
 void AllocateData(TargaContext& context) {
@@ -554,14 +521,6 @@ void TargaWriteFinish(ModuleContext& base) {
 
 // ---- The module -------------------------------------------------------------------------
 
-void SetNoBudget(ModuleContext& context) { context.record->maxData = 0; }
-void SetWriteBudget(ModuleContext& context) { context.record->maxData = kWriteBudget; }
-void TargaEstimateStart(ModuleContext& context) {
-    FormatRecord& record = *context.record;
-    record.minDataBytes = record.maxDataBytes = kWriteBudget;
-    record.data = nullptr;
-}
-
 bool IsTargaMessage(std::int16_t code) { return code >= kTargaMessageFirst && code <= kTargaMessageLast; }
 
 constexpr FrameModule MakeTargaModule() {
@@ -574,8 +533,8 @@ constexpr FrameModule MakeTargaModule() {
     module.handlers[kFormatSelectorOptionsPrepare] = SetNoBudget;
     module.handlers[kFormatSelectorOptionsStart] = TargaOptionsStart;
     module.handlers[kFormatSelectorEstimatePrepare] = SetNoBudget;
-    module.handlers[kFormatSelectorEstimateStart] = TargaEstimateStart;
-    module.handlers[kFormatSelectorWritePrepare] = SetWriteBudget;
+    module.handlers[kFormatSelectorEstimateStart] = EstimateBudget<kWriteBudget>;
+    module.handlers[kFormatSelectorWritePrepare] = SetBudget<kWriteBudget>;
     module.handlers[kFormatSelectorWriteStart] = TargaWriteStart;
     module.handlers[kFormatSelectorWriteContinue] = TargaWriteContinue;
     module.handlers[kFormatSelectorWriteFinish] = TargaWriteFinish;
