@@ -87,11 +87,11 @@ void EvalProfile(const AnchorList& list, double t, double divisor, double factor
     *out1 = static_cast<float>(cubicinterp(p[i0].x, p[i1].x, p[i2].x, p[i3].x, u) / divisor);
 }
 
-std::int32_t SetupRepeat(const PathRepeat& spec, double s, std::int32_t maximum) {
+std::int32_t SetupRepeat(const PathRepeat& repeat, double s, std::int32_t maximum) {
     RepeatState& r = gRepeatState;
-    r.first = spec.first;
-    if (spec.flags & repeatflag::kScaleFirst) r.first *= s;
-    r.last = (spec.flags & repeatflag::kLastFromEnd) ? (spec.second - 1.0) * s + 1.0 : double{spec.second};
+    r.first = repeat.first;
+    if (repeat.flags & repeatflag::kScaleFirst) r.first *= s;
+    r.last = (repeat.flags & repeatflag::kLastFromEnd) ? (repeat.second - 1.0) * s + 1.0 : double{repeat.second};
     r.span = r.last - r.first;
     if (maximum < 1) maximum = 1;
     std::int32_t n = maximum;

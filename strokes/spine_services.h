@@ -56,6 +56,6 @@ constexpr std::uint16_t kLastFromEnd = 8;
 // truncated, limited to 1..maximum; the maximum when s counts as zero
 // (2^-18) or is not finite. s: the length of one copy of the art as a
 // fraction of the spine.
-std::int32_t SetupRepeat(const PathRepeat& spec, double s, std::int32_t maximum);
+std::int32_t SetupRepeat(const PathRepeat& repeat, double s, std::int32_t maximum);
 // Selects copy k (0 <= k < count): its start S = ((N - k) F + k L) / N.
 void SetRepeatCopy(std::int32_t k);

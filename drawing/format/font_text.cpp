@@ -2,7 +2,7 @@
 // styles.
 
 #include "core/stream.h"
-#include "drawing/text/font_spec.h"
+#include "drawing/text/font_record.h"
 
 namespace {
 

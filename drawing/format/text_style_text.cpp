@@ -60,10 +60,10 @@ void TextStyle::Read(RStream& stream) {
         return;
     }
     if (first) stream.Unread(first);
-    auto spec = std::unique_ptr<TFontSpec>(new (std::nothrow) TFontSpec);
-    if (!spec) FailureOccurred();
-    spec->ReadEarlierForm(stream);
-    font = std::move(spec);
+    auto read = std::unique_ptr<TFontSpec>(new (std::nothrow) TFontSpec);
+    if (!read) FailureOccurred();
+    read->ReadEarlierForm(stream);
+    font = std::move(read);
     UpdateFromFont();
 }
 

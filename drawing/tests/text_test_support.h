@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/resource_file.h"
-#include "drawing/text/font_spec.h"
+#include "drawing/text/font_record.h"
 #include "platform/winapi/tests/support/freetype_reference.h"
 #include "platform/winapi/winapi_testing.h"
 

@@ -9,7 +9,7 @@
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "drawing/seams.h"
-#include "drawing/text/font_spec.h"
+#include "drawing/text/font_record.h"
 #include "drawing/text/native_outline.h"
 #include "platform/winapi/winapi.h"
 
@@ -79,20 +79,20 @@ int AddFamily(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM data)
     // Type 1 faces come through Adobe Type Manager, which the stand-in lacks;
     // raster and device faces are not listed.
     if (!(type & TRUETYPE_FONTTYPE) || !gTrueTypeFontsEnabled) return 1;
-    auto spec = std::make_unique<TFontSpec>();
-    spec->name = font->lfFaceName;
-    spec->kind = TFontSpec::kTrueType;
-    spec->number = static_cast<std::uint16_t>(list.Count() + 1);
-    list.Insert(std::move(spec));
+    auto entry = std::make_unique<TFontSpec>();
+    entry->name = font->lfFaceName;
+    entry->kind = TFontSpec::kTrueType;
+    entry->number = static_cast<std::uint16_t>(list.Count() + 1);
+    list.Insert(std::move(entry));
     return 1;
 }
 
 int AddStyle(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM data) {
-    auto& spec = *reinterpret_cast<TFontSpec*>(data);
-    const bool first = spec.availableStyles == fontstyle::kStylesUnknown;
+    auto& entry = *reinterpret_cast<TFontSpec*>(data);
+    const bool first = entry.availableStyles == fontstyle::kStylesUnknown;
     const std::uint16_t style = StyleOf(font->lfWeight, font->lfItalic != 0);
-    spec.AddAvailableStyle(style);
-    if (first) spec.currentStyle = style;
+    entry.AddAvailableStyle(style);
+    if (first) entry.currentStyle = style;
     return 1;
 }
 

@@ -40,7 +40,7 @@ std::unique_ptr<char[]> CopyName(const char* name) {
 
 TextStyle::TextStyle() = default;
 
-TextStyle::TextStyle(std::unique_ptr<TFontSpec> spec) : font(std::move(spec)) {
+TextStyle::TextStyle(std::unique_ptr<TFontSpec> given) : font(std::move(given)) {
     if (font) UpdateFromFont();
 }
 
@@ -69,17 +69,17 @@ void TextStyle::SetFaceName(const char* name) {
 
 void TextStyle::MakeFont(const RString& name, float fontSize, float fontLeading, bool bold, bool s, bool u,
                          bool i) {
-    auto spec = std::make_unique<TFontSpec>();
-    spec->size = DoubleToFixed(fontSize);
+    auto made = std::make_unique<TFontSpec>();
+    made->size = DoubleToFixed(fontSize);
     const TFontSpec* face = GetFontList().Find(name);
-    if (face) face->CopyFace(*spec);
-    spec->leading = DoubleToFixed(fontLeading);
+    if (face) face->CopyFace(*made);
+    made->leading = DoubleToFixed(fontLeading);
     const std::uint16_t style = StyleBits(bold, s, u, i);
     // A face the list does not have keeps the style asked for, so that the
     // fields derived from the font stay those of the text.
-    if (!face) spec->AddAvailableStyle(static_cast<std::uint16_t>(style & (fontstyle::kBold | fontstyle::kItalic)));
-    spec->SetStyle(style);
-    font = std::move(spec);
+    if (!face) made->AddAvailableStyle(static_cast<std::uint16_t>(style & (fontstyle::kBold | fontstyle::kItalic)));
+    made->SetStyle(style);
+    font = std::move(made);
     if (face) {
         UpdateFromFont();
         return;
@@ -126,11 +126,11 @@ void TextStyle::SetFaceFrom(const TextStyle& other) {
     MakeFont(name, keptSize, keptLeading, other.weight > kBoldThreshold, other.flagS, other.flagU, other.flagI);
 }
 
-void TextStyle::SetFont(const TFontSpec& spec) {
+void TextStyle::SetFont(const TFontSpec& source) {
     if (font) {
-        font->Assign(spec);
+        font->Assign(source);
     } else {
-        font = std::make_unique<TFontSpec>(spec);
+        font = std::make_unique<TFontSpec>(source);
     }
     UpdateFromFont();
 }

@@ -9,7 +9,7 @@
 
 #include "core/rstring.h"
 #include "drawing/geom/transform_store.h"
-#include "drawing/text/font_spec.h"
+#include "drawing/text/font_record.h"
 
 class RStream;
 
@@ -36,9 +36,9 @@ public:
              bool s, bool u, bool i, std::int32_t extra);
     // This size and leading with the other's face, weight and flags.
     void SetFaceFrom(const TextStyle& other);
-    // Assigns the spec into the font (a copy when there is none), then
+    // Assigns the font record into the font (a copy when there is none), then
     // UpdateFromFont.
-    void SetFont(const TFontSpec& spec);
+    void SetFont(const TFontSpec& source);
     // Derives size, kind, flags, reserved (0), weight, face name, leading and
     // name hash from the font; nothing without a font.
     void UpdateFromFont();

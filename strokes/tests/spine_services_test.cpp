@@ -126,10 +126,10 @@ TEST(EvalProfile, SpansOfNoWidthGiveTheirLeftAnchor) {
 }
 
 TEST(SetupRepeat, CopyCountsAndCopyStarts) {
-    PathRepeat spec;
-    spec.first = 0;
-    spec.second = 1;
-    spec.third = 1;
+    PathRepeat repeat;
+    repeat.first = 0;
+    repeat.second = 1;
+    repeat.third = 1;
     struct Case {
         double s;
         std::int32_t count;
@@ -143,12 +143,12 @@ TEST(SetupRepeat, CopyCountsAndCopyStarts) {
                           {std::numeric_limits<double>::infinity(), 100},
                           {std::numeric_limits<double>::quiet_NaN(), 100},
                           {1e-300, 100}};
-    for (const Case& c : cases) EXPECT_EQ(SetupRepeat(spec, c.s, 100), c.count) << c.s;
+    for (const Case& c : cases) EXPECT_EQ(SetupRepeat(repeat, c.s, 100), c.count) << c.s;
     // Scaled ends: F = 0.1 s, L = (0.9 - 1) s + 1.
-    spec.first = 0.1f;
-    spec.second = 0.9f;
-    spec.flags = repeatflag::kScaleFirst | repeatflag::kLastFromEnd;
-    ASSERT_EQ(SetupRepeat(spec, 0.25, 100), 4);
+    repeat.first = 0.1f;
+    repeat.second = 0.9f;
+    repeat.flags = repeatflag::kScaleFirst | repeatflag::kLastFromEnd;
+    ASSERT_EQ(SetupRepeat(repeat, 0.25, 100), 4);
     EXPECT_NEAR(gRepeatState.first, 0.025, 1e-7);
     EXPECT_NEAR(gRepeatState.last, 0.975, 1e-7);
     SetRepeatCopy(2);

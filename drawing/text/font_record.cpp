@@ -1,6 +1,6 @@
 // Font specifications, kerning tables and the font list.
 
-#include "drawing/text/font_spec.h"
+#include "drawing/text/font_record.h"
 
 #include <utility>
 

@@ -7,7 +7,7 @@
 #include "core/failure_frames.h"
 #include "core/seams.h"
 #include "drawing/tests/text_test_support.h"
-#include "drawing/text/font_spec.h"
+#include "drawing/text/font_record.h"
 #include "drawing/text/native_outline.h"
 
 namespace {
