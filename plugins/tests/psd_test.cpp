@@ -200,12 +200,14 @@ public:
     void TakeBuffer(FormatRecord& record) override {
         rowBytes = record.rowBytes;
         planeBytes = record.planeBytes;
+        colBytes = record.colBytes;
         ++buffers;
     }
     std::int16_t depth = 0;
     std::int16_t planes = 0;
     std::int32_t rowBytes = 0;
     std::int32_t planeBytes = 0;
+    std::int16_t colBytes = 0;
     int buffers = 0;
 };
 
@@ -272,6 +274,25 @@ TEST_F(PsdModule, CarriesItsResources) {
         EXPECT_STREQ(text, wanted);
     }
     EXPECT_GT(LoadStringA(module, 1, text, sizeof text), 0);
+}
+
+TEST_F(PsdModule, AnswersTheAboutSelectorAndRefusesOthersWithoutAState) {
+    EXPECT_EQ(plugin_->About(nullptr), 0);
+    ASSERT_EQ(WinTestMessageBoxes().size(), 1u);
+    EXPECT_EQ(WinTestMessageBoxes()[0].caption, "PhotoShop 2.5 File Format");
+    EXPECT_EQ(WinTestMessageBoxes()[0].type & MB_ICONINFORMATION, static_cast<UINT>(MB_ICONINFORMATION));
+    for (std::int16_t selector : {17, -1}) {
+        FormatRecord record{};
+        EXPECT_EQ(plugin_->Call(selector, record, {}), kFormatResultBadParameters) << selector;
+    }
+    // Continue without a start, and a start without a file record.
+    FormatRecord record{};
+    EXPECT_EQ(plugin_->Call(kFormatSelectorReadContinue, record, {}), kFormatResultBadParameters);
+    EXPECT_EQ(plugin_->Call(kFormatSelectorWriteContinue, record, {}), kFormatResultBadParameters);
+    EXPECT_EQ(plugin_->Call(kFormatSelectorReadStart, record, {}), kFormatResultBadParameters);
+    EXPECT_EQ(plugin_->Call(kFormatSelectorWriteStart, record, {}), kFormatResultBadParameters);
+    EXPECT_EQ(plugin_->DataWord(), 0);
+    EXPECT_EQ(plugin_->LiveHandles(), 0u);
 }
 
 // ---- Round trips ---------------------------------------------------------------------------
@@ -652,6 +673,7 @@ TEST_F(PsdModule, DescribesSixteenBitsAndStopsWhenAsked) {
     EXPECT_EQ(hooks.planes, 1);
     EXPECT_EQ(hooks.rowBytes, 6);
     EXPECT_EQ(hooks.planeBytes, 12);
+    EXPECT_EQ(hooks.colBytes, 2);
     EXPECT_EQ(hooks.buffers, 1);
     EXPECT_EQ(plugin_->DataWord(), 0);
     // The test host holds no more than 8 bits a sample; it ends the run
