@@ -126,6 +126,8 @@ public:
     void SetStartupDialogText(std::int16_t item, const RString& text);
     RMacDialog* StartupDialog() const { return startupDialog_.get(); }
 
+    // The application's view loader (MakeViewLoader) comes with the views.
+
     RShell& Shell() const { return *shell_; }
     // The shell's frame, passed through.
     void GetFrameRect(RRect16& rect);
