@@ -82,6 +82,20 @@ public:
     // -1.
     PathComp(std::int32_t segmentCount, const std::int32_t* segmentCounts, std::int32_t nodeCount,
              const PathPoint* nodes, const GraphAttr* attributes, const TransformHandle* transform);
+    // A path from the point list of the drawing tools (path_build.cpp), in
+    // which a point of type 10 and the two after it stand for a circular arc,
+    // expanded into a polyline ("malloc failed" when it cannot be). Kind 4
+    // (B-spline drawing) retypes the points into B-spline runs. A type the
+    // stored path cannot hold becomes a line point, an open end before the
+    // last real node a line point, and a wrong type sequence a polyline. A
+    // node array that cannot be had gives an empty path.
+    PathComp(int kind, std::int32_t count, const PathPoint* points, const GraphAttr* attributes,
+             const TransformHandle* transform, bool closed);
+    // The arc from start to end around the centre (ArcPathBuilder,
+    // arc_path.h, which moves both points onto the circle); style 0 open, 1
+    // pie, 2 chord. An arc ArcPathBuilder refuses is an empty path.
+    PathComp(FloatPoint centre, float radius, FloatPoint& start, FloatPoint& end, int style,
+             const GraphAttr* attributes, const TransformHandle* transform);
     // A deep copy; -108 when the copy cannot get its memory.
     PathComp(const PathComp& other);
     ~PathComp() override;
@@ -498,6 +512,14 @@ private:
     GeomArray<FloatPoint> gradient_;
     TransformHandle baseTransform_;
 };
+
+// The compound outline of the selected components of a chain (those with
+// no tagged node unless all is set), in document coordinates: a path's own
+// segments, a text's glyph outlines, the box of the bounds of any other
+// component. Above 3,000 nodes every component gives its box, and above 100
+// components as well the result is the box of the union of their bounds.
+// Nil when nothing took part or memory runs out (path_build.cpp).
+std::unique_ptr<PathComp> BuildCompoundOutline(GraphComp* first, bool all);
 
 // Puts the control b on the line through the anchor d in the direction from
 // a to d, at b's distance from r, on b's side; false (b unchanged) when a and
