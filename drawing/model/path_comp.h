@@ -310,6 +310,35 @@ public:
     // finite; no factor that is not finite is stored.
     void MergeWidthProfiles(PathComp* other, bool otherAfter);
 
+    // ---- Shapes (path_anchors.cpp) ----
+    // Anchor k of every node's list is one shape of the path, its key the
+    // shape parameter; the applied stroke's swanchor list holds the stroke
+    // handle point (and, when the stroke's art is shaped, the shape value)
+    // of each. The path's anchor count is node 0's.
+    // The node's anchor k, or the node itself when its list has none (a
+    // default point for a node outside the path).
+    PathPoint GetNodeAnchor(std::int32_t node, std::int32_t k) const;
+    // Stores the point as the node's anchor k when its list has one.
+    void SetNodeAnchor(std::int32_t node, std::int32_t k, PathPoint point);
+    // The nodes (and the stroke handle and shape value) become anchor k.
+    void StoreAnchor(std::int32_t k);
+    // Anchor k's positions become the nodes' (their flags stay), the handle
+    // and shape value follow; segments closed again.
+    void LoadAnchor(std::int32_t k);
+    // Stores the current shape as anchor from, then takes anchor to whole,
+    // flags included.
+    void SwitchAnchor(std::int32_t from, std::int32_t to);
+    // Adds a shape at the key (limited to 0.01..100), interpolated or
+    // extrapolated from the neighbouring keys; answers its index. A path of
+    // fewer than two shapes gets two copies of its current state at keys 1
+    // and 2 (answer 1). Coinciding neighbour keys add nothing. Running out of
+    // memory clears every node's list (answer 1 or 0).
+    std::int32_t AddAnchor(double key);
+    // Removes anchor k; a list left with fewer than two is emptied.
+    void DeleteAnchor(std::int32_t k);
+    // Anchor k's key becomes key (not limited), the lists sorted again.
+    void SetAnchorKey(std::int32_t k, double key);
+
     // ---- Node structure edits (path_structure.cpp) ----
     // Code 12: the tagged nodes go, the spans around them repaired (two cubic
     // spans about a deleted anchor become one); a segment that keeps no
