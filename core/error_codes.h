@@ -103,6 +103,9 @@ inline constexpr std::int16_t kErrPlugInBadParameters = -30500;
 inline constexpr std::int16_t kErrMissingImageResource = -20023;
 // A file that may not be opened with the permission asked for.
 inline constexpr std::int16_t kErrPermissionRefused = -45;
+// View resources that include one another deeper than the view loader reads
+// (an include chain that comes back to itself).
+inline constexpr std::int16_t kErrViewNestingTooDeep = -30014;
 
 // Later codes join the group of the subsystem that raises them, or start a
 // group of their own here.
