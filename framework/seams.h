@@ -157,6 +157,14 @@ extern NextWindowBehindFn NextWindowBehind;
 using IsNativeModalDialogUpFn = bool (*)();
 extern IsNativeModalDialogUpFn IsNativeModalDialogUp;
 
+// ---- The program's entry --------------------------------------------------------
+
+// The file specification of the document named on the command line, handed
+// over to the caller (nil when none is left): the application opens it at
+// start.
+using TakeCommandLineDocumentFn = RFile* (*)();
+extern TakeCommandLineDocumentFn TakeCommandLineDocument;
+
 // ---- Pop-up menus, the colour dialog and fonts -------------------------------
 
 // The chosen item number; 0 when none.
@@ -213,3 +221,5 @@ inline constexpr std::int16_t kDefaultScreenHeight = 768;
 // the current ones (truncating toward zero); nothing changes unless the base
 // units are above 8 and above 16.
 void ScaleToDialogUnits(std::int16_t& h, std::int16_t& v);
+// The same for a 32-bit point (computed in 64 bits, so no measure overflows).
+void ScaleToDialogUnits(RPoint& point);

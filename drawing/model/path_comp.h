@@ -39,6 +39,7 @@ struct WidthPair {
 
 struct xPen;
 struct xBrush;
+class MapDefn;
 
 // Codes of the node operations and the entry that takes each; any other
 // code, or a code at another entry, answers 0.
@@ -384,6 +385,24 @@ public:
     // point solved, or a line's near end moved); 0, and nothing moved, when
     // the result would not be finite.
     int ReshapeSpan(const PathHit& hit, FloatPoint point);
+
+    // ---- Drawing into the current port (path_draw.cpp, path_marks.cpp) ----
+    // Fill, Flexbone result, stroke, clip and marks by the drawing flags
+    // (drawflag::, draw_comp.h); the pen and brush stacks are back at their
+    // depths on every way out. Always answers -1.
+    std::int32_t DrawComp(ViewTransform* view, std::int32_t left, std::int32_t top, std::int32_t right,
+                          std::int32_t bottom, std::uint32_t flags, const DeviceRect* second,
+                          std::int32_t resume) override;
+    // Rebuilds the cached Flexbone result when the view's x scale leaves the
+    // band of its level (MapDefn::ChooseLevel); the mapping must name a
+    // stroke definition.
+    void RefreshStrokeResult(MapDefn& mapping, double scale);
+    // The node marks of flag 0x2 in device pixels: anchor squares, control
+    // handles beside exactly one tagged anchor, end marks, control-polygon
+    // lines of B-spline runs and the stroke handle; with simple (flag 0x20)
+    // only circles on each segment's first and end node and the lines.
+    // Segments of fewer than two nodes get none.
+    void DrawNodeMarks(ViewTransform* view, std::uint32_t flags);
 
     // ---- Feedback drawing into the current port (path_feedback.cpp) ----
     // A control point's handle: a circle of 2 pixels around the control point

@@ -1,6 +1,6 @@
 // What the module tests share besides plugin_test_support.h: the pixels of a
-// test image as RGB bytes, the pixels of the PPM a peer writes, and seeded
-// images of each mode.
+// test image as RGB bytes, the PPM of a test image for a peer, the pixels of
+// the PPM a peer writes, and seeded images of each mode.
 #pragma once
 
 #include <unistd.h>
@@ -70,6 +70,15 @@ inline Bytes PpmPixels(const Bytes& ppm, int* width = nullptr, int* height = nul
     return Bytes(ppm.begin() + static_cast<std::ptrdiff_t>(at), ppm.begin() + static_cast<std::ptrdiff_t>(at) + w * h * 3);
 }
 
+// A binary PPM of the image's pixels, for a peer to read.
+inline Bytes PpmOf(const RTestImage& image) {
+    const std::string header = "P6\n" + std::to_string(image.columns) + " " + std::to_string(image.rows) + "\n255\n";
+    Bytes ppm(header.begin(), header.end());
+    const Bytes rgb = RgbOf(image);
+    ppm.insert(ppm.end(), rgb.begin(), rgb.end());
+    return ppm;
+}
+
 // Seeded images of each kind the module writes.
 inline RTestImage IndexedImage(int rows, int columns, int colours, unsigned seed, int firstEntry = 0) {
     RTestImage image;
@@ -93,6 +102,14 @@ inline RTestImage IndexedImage(int rows, int columns, int colours, unsigned seed
     }
     // Runs as well as noise, so that both kinds of code are written.
     for (int column = 0; column < columns && rows > 1; ++column) image.At(0, 1, column) = static_cast<std::uint8_t>(firstEntry);
+    return image;
+}
+
+// Seeded grey samples, with grey tables.
+inline RTestImage GrayImage(int rows, int columns, unsigned seed) {
+    RTestImage image = IndexedImage(rows, columns, 256, seed);
+    image.mode = kFormatModeGrayscale;
+    for (int i = 0; i < 256; ++i) image.red[i] = image.green[i] = image.blue[i] = static_cast<std::uint8_t>(i);
     return image;
 }
 
