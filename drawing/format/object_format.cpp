@@ -7,6 +7,7 @@
 
 #include "core/failure_frames.h"
 #include "core/stream.h"
+#include "drawing/model/arc_comp.h"
 #include "drawing/model/clone.h"
 #include "drawing/model/graph_comp.h"
 #include "drawing/model/group_comp.h"
@@ -59,6 +60,8 @@ GraphComp* NewComponentFor(const GraphAttr& header) {
     switch (code) {
     case comptype::kPath:
         return new PathComp(0, nullptr, 0, nullptr, &header, nullptr);
+    case comptype::kArc:
+        return new ArcComp(&header);
     case comptype::kRect:
         return new RectComp(0, 0, 0, 0, &header, nullptr);
     case comptype::kStrokeDef:

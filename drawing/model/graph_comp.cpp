@@ -166,6 +166,10 @@ void GraphComp::GetBounds(FloatPoint& min, FloatPoint& max, int) {
 void GraphComp::GetControlBounds(FloatPoint&, FloatPoint&, FloatPoint&, FloatPoint&) const {}
 
 std::uint32_t GraphComp::HitTest(ViewTransform*, std::int32_t, std::int32_t, std::uint32_t, PathHit*) { return 1; }
+
+std::uint32_t GraphComp::HitTestDefault(ViewTransform* view, std::int32_t x, std::int32_t y, PathHit* out) {
+    return HitTest(view, x, y, hitmode::kFirstSpan, out);
+}
 bool GraphComp::HandleCommand(ViewTransform*, int) { return false; }
 std::unique_ptr<GraphComp> GraphComp::Duplicate(double) const { return nullptr; }
 

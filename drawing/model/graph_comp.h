@@ -141,6 +141,10 @@ public:
     // answers 1.
     virtual std::uint32_t HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, std::uint32_t mode,
                                   PathHit* out);
+    // The hit test the selection tools ask first: the base answers the hit
+    // test of the spans (HitTest with hitmode::kFirstSpan); arcs grab their
+    // end nodes before.
+    virtual std::uint32_t HitTestDefault(ViewTransform* view, std::int32_t x, std::int32_t y, PathHit* out);
     virtual bool HandleCommand(ViewTransform* view, int command);
     // A copy moved by (offset, offset); nil for the base.
     virtual std::unique_ptr<GraphComp> Duplicate(double offset) const;

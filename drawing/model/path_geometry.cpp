@@ -394,10 +394,13 @@ std::uint32_t PathComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_
                 const auto deviceOf = [&](std::int32_t i) {
                     return CurrentToDevice(FloatPoint{nodes_[i].x, nodes_[i].y});
                 };
-                // The ends of an open segment.
+                // The ends of an open segment; an arc's start and end nodes,
+                // which are the only nodes an arc has for the tools.
+                PathHit arcEnd;
+                const bool arc = si == 0 && comptype::IsArc(TypeCode()) && GetEndNode(0, arcEnd);
                 bool endHit = false;
-                if (nodes_[seg.end - 2].Type() == pointtype::kOpenEnd) {
-                    for (const std::int32_t i : {seg.first, seg.end - 2}) {
+                if (arc || nodes_[seg.end - 2].Type() == pointtype::kOpenEnd) {
+                    for (const std::int32_t i : {seg.first, arc ? arcEnd.node : seg.end - 2}) {
                         if (!Near(deviceOf(i), x, y, kEndNodeReach)) continue;
                         recordNode(segment, i, i, i);
                         result |= mode & kNodeTests;
@@ -405,7 +408,7 @@ std::uint32_t PathComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_
                         break;
                     }
                 }
-                if (endHit) continue;
+                if (endHit || arc) continue;
                 for (std::int32_t i = seg.first; i <= seg.end - 2; ++i) {
                     const std::uint8_t type = nodes_[i].Type();
                     const bool control = type == pointtype::kControl1 || type == pointtype::kControl2;
