@@ -19,8 +19,10 @@ constexpr std::uint16_t kEndOpcode = 0x00FF;
 constexpr std::uint16_t kHeaderOpcode = 0x0C00;
 constexpr std::uint32_t kHeaderBytes = 24;
 constexpr std::int32_t kPixelMapBytes = 44;  // the pixel map after its row-bytes word
-constexpr std::int32_t kUnpackedRowBytes = 8;      // rows below this are stored unpacked
-constexpr std::int32_t kByteLengthRowBytes = 250;  // up to this a packed row's length is a u8
+constexpr std::int32_t kUnpackedRowBytes = 8;      // the format's rule: rows below this are stored unpacked
+constexpr std::int32_t kByteLengthRowBytes = 250;  // the format's rule: up to this a packed row's length is a u8
+
+bool IsPixelMapOpcode(std::uint16_t op) { return op == 0x90 || op == 0x91 || (op >= 0x98 && op <= 0x9B); }
 
 [[noreturn]] void Malformed() { RaiseError(kErrGeneral, 0); }
 
@@ -72,9 +74,14 @@ RRect16 ReadRect(RStream& stream) {
 
 }  // namespace
 
+// How a pixel map's rows are stored: as they are, or packed after a u8 or a
+// u16 length.
+enum class RPictWalker::RowCoding : std::uint8_t { kUnpacked, kByteLength, kWordLength };
+
 struct RPictWalker::PixelMap {
     RRect16 bounds{};
     std::int32_t rowBytes = 0;
+    std::int32_t neededBytes = 0;  // what the row's pixels take of its bytes
     std::uint16_t pixelType = 0;
     std::uint16_t pixelSize = 0;
     std::uint16_t componentCount = 0;
@@ -160,6 +167,7 @@ void RPictWalker::Walk(RStream& stream, RPixelImage* target) {
     target_ = target;
     started_ = false;
     depth_ = 0;
+    trying_ = false;
     start_ = stream.Tell();
 
     ReadU16(stream);  // the picture size, which a version-2 picture outgrows
@@ -168,12 +176,19 @@ void RPictWalker::Walk(RStream& stream, RPixelImage* target) {
     frameWidth_ = static_cast<std::int32_t>(frame_.right) - frame_.left;
     if (ReadU16(stream) != 0x0011 || ReadU16(stream) != 0x02FF || ReadU16(stream) != kHeaderOpcode) Malformed();
     SkipStreamBytes(stream, kHeaderBytes);
+    WalkOpcodes(false);
+    stream_ = nullptr;
+}
 
+std::uint16_t RPictWalker::WalkOpcodes(bool untilPixelMap) {
+    RStream& stream = *stream_;
+    std::int32_t first = -1;
     for (;;) {
         // Opcodes start at even offsets from the picture's start.
         if ((static_cast<std::int64_t>(stream.Tell()) - start_) & 1) SkipStreamBytes(stream, 1);
         const std::uint16_t op = ReadU16(stream);
-        if (op == kEndOpcode) break;
+        if (first < 0) first = op;
+        if (op == kEndOpcode || (untilPixelMap && IsPixelMapOpcode(op))) break;
         if (op < kTableSize) {
             const OpcodeEntry& entry = table_[op];
             if (entry.handler) {
@@ -199,7 +214,7 @@ void RPictWalker::Walk(RStream& stream, RPixelImage* target) {
             SkipStreamBytes(stream, ReadU32(stream));
         }
     }
-    stream_ = nullptr;
+    return static_cast<std::uint16_t>(first);
 }
 
 void RPictWalker::SkipSized(std::uint16_t) {
@@ -266,6 +281,7 @@ RPictWalker::PixelMap RPictWalker::ReadPixelMap() {
     const std::int64_t needed = size == 32 ? static_cast<std::int64_t>(count) * map.width
                                            : (static_cast<std::int64_t>(map.width) * size + 7) / 8;
     if (needed > map.rowBytes) Malformed();
+    map.neededBytes = static_cast<std::int32_t>(needed);
     return map;
 }
 
@@ -317,8 +333,9 @@ void RPictWalker::PixelMapOpcode(std::uint16_t opcode) {
 
 void RPictWalker::TransferRows(const PixelMap& map, RPixelImage* image) {
     std::vector<std::uint8_t> row(static_cast<std::size_t>(map.rowBytes));
+    const RowCoding coding = ChooseRowCoding(map, row.data());
     if (!image) {
-        for (std::int32_t y = 0; y < map.height; ++y) ReadRow(map, row.data());
+        for (std::int32_t y = 0; y < map.height; ++y) ReadRow(map, row.data(), coding, false);
         return;
     }
     const RImagePixels pixels = image->LockPixels();
@@ -337,7 +354,7 @@ void RPictWalker::TransferRows(const PixelMap& map, RPixelImage* image) {
             }
             if (!pixels.address || std::abs(pixels.rowBytes) < needed) Malformed();
             for (std::int32_t y = 0; y < map.height; ++y) {
-                ReadRow(map, row.data());
+                ReadRow(map, row.data(), coding, false);
                 const std::int64_t at = static_cast<std::int64_t>(map.bounds.top + y) * pixels.rowBytes;
                 StoreRow(map, row.data(), pixels.address + at, layout);
             }
@@ -349,14 +366,69 @@ void RPictWalker::TransferRows(const PixelMap& map, RPixelImage* image) {
     image->UnlockPixels();
 }
 
-void RPictWalker::ReadRow(const PixelMap& map, std::uint8_t* row) {
+// Writers disagree with the format's rules on how rows are stored: ImageMagick
+// packs rows under 8 bytes, and both it and netpbm switch to a u16 length at
+// other row sizes than 250 (about 200 for indexed rows; ImageMagick's direct
+// rows in both directions). So the rows are tried both ways, from where they
+// start: a coding fits when every row's packed bytes expand to the bytes its
+// pixels need (up to its row bytes), without running past its length, and the
+// opcodes after the last row walk to the end or the next pixel map. The
+// format's coding is taken when it fits; the other when only it fits, or when
+// both do and only it is followed at once by the end or a pixel map. When
+// neither fits, the format's coding is read as ever (short rows zero-filled).
+RPictWalker::RowCoding RPictWalker::ChooseRowCoding(const PixelMap& map, std::uint8_t* row) {
     const std::int32_t rowBytes = map.rowBytes;
-    if (rowBytes < kUnpackedRowBytes) {
+    const RowCoding format = rowBytes < kUnpackedRowBytes     ? RowCoding::kUnpacked
+                             : rowBytes <= kByteLengthRowBytes ? RowCoding::kByteLength
+                                                               : RowCoding::kWordLength;
+    const RowCoding other = format == RowCoding::kByteLength ? RowCoding::kWordLength : RowCoding::kByteLength;
+    RStream& stream = *stream_;
+    const std::int32_t rows = stream.Tell();
+    struct Trial {
+        bool fits = false;
+        bool direct = false;  // the end or a pixel map follows at once
+    };
+    const bool nested = trying_;
+    auto attempt = [&](RowCoding coding) {
+        Trial trial;
+        stream.Seek(rows, 0);
+        RGuarded(
+            [&] {
+                for (std::int32_t y = 0; y < map.height; ++y)
+                    if (!ReadRow(map, row, coding, true)) return;
+                // Inside another trial's walk only the rows are tried, so
+                // that no trial walks more than the opcodes up to the next map.
+                if (nested) {
+                    trial.fits = true;
+                    return;
+                }
+                trying_ = true;
+                const std::uint16_t next = WalkOpcodes(true);
+                trying_ = false;
+                trial.fits = true;
+                trial.direct = next == kEndOpcode || IsPixelMapOpcode(next);
+            },
+            [&](RFailureFrame&) { trying_ = nested; });
+        return trial;
+    };
+    const Trial first = attempt(format);
+    const Trial second = first.fits && (nested || first.direct) ? Trial{} : attempt(other);
+    stream.Seek(rows, 0);
+    if (second.fits && (!first.fits || (second.direct && !first.direct))) return other;
+    return format;
+}
+
+// One row in the given coding. Strict: answers false when the row does not
+// fit (a run past its packed length or row bytes, fewer bytes than its pixels
+// need); otherwise such a row raises -1, and a short one is zero-filled.
+bool RPictWalker::ReadRow(const PixelMap& map, std::uint8_t* row, RowCoding coding, bool strict) {
+    const std::int32_t rowBytes = map.rowBytes;
+    if (coding == RowCoding::kUnpacked) {
         ReadExact(*stream_, row, rowBytes);
-        return;
+        return true;
     }
     std::memset(row, 0, static_cast<std::size_t>(rowBytes));
-    std::uint32_t packed = rowBytes > kByteLengthRowBytes ? ReadU16(*stream_) : ReadU8(*stream_);
+    std::uint32_t packed = coding == RowCoding::kWordLength ? ReadU16(*stream_) : ReadU8(*stream_);
     std::int32_t out = 0;
     // PackBits: n below 0x80 copies n + 1 bytes, n above repeats the next
     // byte 257 - n times, 0x80 is nothing. Neither may run past the packed
@@ -366,19 +438,26 @@ void RPictWalker::ReadRow(const PixelMap& map, std::uint8_t* row) {
         --packed;
         if (n < 0x80) {
             const std::int32_t count = n + 1;
-            if (static_cast<std::uint32_t>(count) > packed || count > rowBytes - out) Malformed();
+            if (static_cast<std::uint32_t>(count) > packed || count > rowBytes - out) {
+                if (strict) return false;
+                Malformed();
+            }
             ReadExact(*stream_, row + out, count);
             packed -= static_cast<std::uint32_t>(count);
             out += count;
         } else if (n > 0x80) {
             const std::int32_t count = 257 - n;
-            if (packed < 1 || count > rowBytes - out) Malformed();
+            if (packed < 1 || count > rowBytes - out) {
+                if (strict) return false;
+                Malformed();
+            }
             const std::uint8_t value = ReadU8(*stream_);
             --packed;
             std::memset(row + out, value, static_cast<std::size_t>(count));
             out += count;
         }
     }
+    return !strict || out >= map.neededBytes;
 }
 
 void RPictWalker::StoreRow(const PixelMap& map, const std::uint8_t* row, std::uint8_t* dest,

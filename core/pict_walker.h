@@ -15,6 +15,11 @@
 // values; at most one colour per index); direct pixels of 32 bits go to
 // the image's component offsets, 16-bit pixels and indexes byte after byte.
 //
+// Rows are read in the coding their writer used: the format's (unpacked under
+// 8 row bytes, a u8 packed length up to 250, a u16 above) or the other one the
+// common writers use at those sizes, decided from the data (core/README.md).
+// The stream needs Seek besides Read and Tell.
+//
 // Malformed data raises -1 and nothing is read or written outside the data
 // and the image: not version 2, a one-bit bitmap, an unsupported pixel map,
 // a bad colour table, a pixel map outside the frame or of another depth than
@@ -55,6 +60,7 @@ public:
 
 private:
     struct PixelMap;
+    enum class RowCoding : std::uint8_t;
     using Handler = void (RPictWalker::*)(std::uint16_t opcode);
     struct OpcodeEntry {
         std::int32_t length = 0;  // bytes to skip; -1: a u16 length precedes the data
@@ -72,7 +78,13 @@ private:
     std::vector<RColorRGB16> ReadColorTable();
     // Decodes the rows into the image, or reads and drops them without one.
     void TransferRows(const PixelMap& map, RPixelImage* image);
-    void ReadRow(const PixelMap& map, std::uint8_t* row);
+    // The coding the map's rows were written in (the stream at its first
+    // row, and there again after); `row` holds the map's row bytes.
+    RowCoding ChooseRowCoding(const PixelMap& map, std::uint8_t* row);
+    bool ReadRow(const PixelMap& map, std::uint8_t* row, RowCoding coding, bool strict);
+    // Walks opcodes to the end opcode (or, with untilPixelMap, to the next
+    // pixel-map opcode too, read but not handled); answers the first opcode read.
+    std::uint16_t WalkOpcodes(bool untilPixelMap);
     void StoreRow(const PixelMap& map, const std::uint8_t* row, std::uint8_t* dest,
                   const RImageComponentLayout& layout);
 
@@ -85,4 +97,5 @@ private:
     std::int32_t frameWidth_ = 0;
     RStream* stream_ = nullptr;   // during Walk
     std::int32_t start_ = 0;      // the stream's position at the picture's start
+    bool trying_ = false;         // walking on after a trial reading of rows
 };

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "core/failure_frames.h"
@@ -561,6 +563,144 @@ TEST(PictWalker, StreamWalkNeedsATargetAndAlignsFromThePictureStart) {
     TestImage image;
     ASSERT_EQ(RTryCatch([&] { walker.Walk(stream, &image); }), 0);
     EXPECT_EQ(Pixels8(image), kIndexedPixels);
+}
+
+
+// ---- Pictures the peers write at test time, across their row-length conventions.
+
+bool PictPeersPresent() {
+    return ::access("/usr/bin/convert-im6.q16", X_OK) == 0 && ::access("/usr/bin/ppmtopict", X_OK) == 0;
+}
+
+// A seeded netpbm image of w x h: 12 colours (so that both peers write a
+// palette when asked), RGB or RGB with alpha.
+std::vector<std::uint8_t> PeerSource(int w, int h, bool alpha, unsigned seed,
+                                     std::vector<std::array<std::uint8_t, 3>>& colours) {
+    const std::string header = alpha ? "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) +
+                                           "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
+                                     : "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    std::vector<std::uint8_t> file(header.begin(), header.end());
+    std::uint32_t state = seed * 2654435761u + 7;
+    colours.clear();
+    for (int i = 0; i < w * h; ++i) {
+        state = state * 1103515245u + 12345u;
+        const unsigned k = (state >> 16) % 12;
+        const std::array<std::uint8_t, 3> c = {static_cast<std::uint8_t>(k * 21), static_cast<std::uint8_t>(255 - k * 17),
+                                               static_cast<std::uint8_t>(k * 53)};
+        colours.push_back(c);
+        file.insert(file.end(), c.begin(), c.end());
+        if (alpha) file.push_back(static_cast<std::uint8_t>(128 + k));
+    }
+    return file;
+}
+
+struct PeerPicture {
+    const char* what;
+    const char* command;  // %s the source, %s the picture
+    bool alpha;
+    bool indexed;
+    std::vector<int> widths;
+};
+
+std::vector<int> WidthRange(int first, int last) {
+    std::vector<int> widths;
+    for (int w = first; w <= last; ++w) widths.push_back(w);
+    return widths;
+}
+
+TEST(PictWalker, DecodesWhatThePeersWriteAcrossTheirRowLengthLimits) {
+    if (!PictPeersPresent()) GTEST_SKIP() << "ImageMagick or netpbm is not installed";
+    const std::string folder = testing::TempDir() + "pict_peers_" + std::to_string(::getpid());
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    std::vector<int> small = WidthRange(1, 8);
+    const PeerPicture peers[] = {
+        {"ImageMagick indexed", "/usr/bin/convert-im6.q16 '%s' -type Palette 'PICT:%s'", false, true, WidthRange(195, 255)},
+        {"netpbm indexed", "/usr/bin/ppmtopict '%s' > '%s'", false, true, WidthRange(195, 255)},
+        {"ImageMagick true colour", "/usr/bin/convert-im6.q16 '%s' -type TrueColor 'PICT:%s'", false, false,
+         WidthRange(48, 70)},
+        {"ImageMagick RGBA", "/usr/bin/convert-im6.q16 '%s' -type TrueColorAlpha 'PICT:%s'", true, false,
+         WidthRange(48, 70)},
+        // Rows of 1 to 8 bytes.
+        {"ImageMagick small indexed", "/usr/bin/convert-im6.q16 '%s' -type Palette 'PICT:%s'", false, true, small},
+        // ppmtopict takes no image narrower than 8.
+        {"netpbm small indexed", "/usr/bin/ppmtopict '%s' > '%s'", false, true, {8}},
+        {"ImageMagick small true colour", "/usr/bin/convert-im6.q16 '%s' -type TrueColor 'PICT:%s'", false, false,
+         {1, 2}},
+        {"ImageMagick small RGBA", "/usr/bin/convert-im6.q16 '%s' -type TrueColorAlpha 'PICT:%s'", true, false,
+         {1, 2}},
+    };
+    // Every source first, then the peers' commands eight at a time, then the walks.
+    struct Made {
+        const PeerPicture* peer;
+        int width;
+        std::vector<std::array<std::uint8_t, 3>> colours;
+        std::string picture;
+    };
+    std::vector<Made> made;
+    std::string script;
+    for (const PeerPicture& peer : peers) {
+        for (int width : peer.widths) {
+            Made m{&peer, width, {}, folder + "/" + std::to_string(made.size()) + ".pict"};
+            const std::string source = folder + "/" + std::to_string(made.size()) + (peer.alpha ? ".pam" : ".ppm");
+            const std::vector<std::uint8_t> image = PeerSource(width, 3, peer.alpha, static_cast<unsigned>(width), m.colours);
+            std::ofstream(source, std::ios::binary)
+                .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+            char command[1024];
+            std::snprintf(command, sizeof command, peer.command, source.c_str(), m.picture.c_str());
+            script += std::string(command) + " 2>/dev/null &\n";
+            if (made.size() % 8 == 7) script += "wait\n";
+            made.push_back(std::move(m));
+        }
+    }
+    script += "wait\n";
+    std::ofstream(folder + "/make.sh") << script;
+    ASSERT_EQ(std::system(("sh '" + folder + "/make.sh'").c_str()), 0);
+    for (const Made& m : made) {
+        const PeerPicture& peer = *m.peer;
+        const int width = m.width;
+        const std::vector<std::uint8_t> file = ReadFile(m.picture);
+        ASSERT_GT(file.size(), kPictFileHeader) << peer.what << " " << width;
+        TestImage image;
+        RPictWalker walker;
+        ASSERT_EQ(RTryCatch([&] {
+                      walker.Walk(file.data() + kPictFileHeader, static_cast<std::int32_t>(file.size() - kPictFileHeader),
+                                  &image);
+                  }),
+                  0)
+            << peer.what << " " << width;
+        ASSERT_EQ(image.Width(), width);
+        ASSERT_EQ(image.Height(), 3);
+        int mismatches = 0;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::array<std::uint8_t, 3> got;
+                if (peer.indexed) {
+                    ASSERT_EQ(image.Depth(), 8) << peer.what << " " << width;
+                    ASSERT_FALSE(image.tables.empty());
+                    const std::vector<RColorRGB16>& table = image.tables.back();
+                    const unsigned index = image.Index(x, y);
+                    ASSERT_LT(index, table.size()) << peer.what << " " << width;
+                    got = {static_cast<std::uint8_t>(table[index].red >> 8),
+                           static_cast<std::uint8_t>(table[index].green >> 8),
+                           static_cast<std::uint8_t>(table[index].blue >> 8)};
+                } else {
+                    got = image.Rgb(x, y);
+                }
+                if (got != m.colours[static_cast<std::size_t>(y * width + x)]) ++mismatches;
+            }
+        EXPECT_EQ(mismatches, 0) << peer.what << " " << width;
+    }
+    EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
+TEST(PictWalker, APictureNeitherRowCodingFitsIsRefused) {
+    // 8 row bytes: a u8 length of 9 runs past the row's literal, and as a u16
+    // length 0x0902 claims more than the picture holds.
+    PictBuilder p = IndexedHead();
+    const std::vector<std::uint8_t> bytes = WithRows(p, {9, 0x02, 1, 2, 3, 0xFC, 0, 0x07, 1, 2, 3, 4, 5, 6, 7, 8});
+    TestImage image;
+    EXPECT_EQ(WalkBytes(bytes, image), kErrGeneral);
+    EXPECT_EQ(image.locks, 0);
 }
 
 }  // namespace
