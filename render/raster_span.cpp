@@ -16,10 +16,16 @@ bool IsLastPair(const std::uint16_t* p) { return (p[0] & kLastPairBit) != 0; }
 // Opaque colour runs up to this many pixels are written pixel by pixel.
 constexpr std::int32_t kShortRun = 8;
 
-// The library's copy, not the string move the compiler puts in place of a
-// copy of bounded size: that move starts slowly, and most runs are a few
-// hundred bytes.
-[[gnu::noipa]] void CopyRun(std::uint8_t* destination, const std::uint8_t* source, std::size_t bytes) {
+// The library's copy, not the string move g++ puts in place of a copy whose
+// size it knows to be bounded: that move starts slowly, and most runs are a
+// few hundred bytes. (noipa keeps the callers' bound out of g++'s view;
+// clang has no such attribute and gets noinline.)
+#if __has_cpp_attribute(gnu::noipa)
+[[gnu::noipa]]
+#else
+[[gnu::noinline]]
+#endif
+void CopyRun(std::uint8_t* destination, const std::uint8_t* source, std::size_t bytes) {
     std::memcpy(destination, source, bytes);
 }
 

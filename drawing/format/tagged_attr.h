@@ -151,6 +151,7 @@ enum TObjectMode : std::uint32_t {
     kObjectGroup = 0,
     kObjectCompoundPath = 1,
     kObjectClipGroup = 2,  // the first child is the clip
+    kObjectTransformed = 3,  // a single path or replayed recording with its own transform
 };
 
 // Keys "mode" and "type" (each only when not 0), "styl" (the paint style's
