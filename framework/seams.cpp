@@ -132,6 +132,7 @@ GetRectFn GetMDIClientRect = DefaultScreenBounds;
 FindWindowAtPointFn FindWindowAtPoint = DefaultFindWindow;
 NextWindowBehindFn NextWindowBehind = DefaultNextWindowBehind;
 IsNativeModalDialogUpFn IsNativeModalDialogUp = Nothing;
+TakeCommandLineDocumentFn TakeCommandLineDocument = NoObject<RFile>;
 
 PopUpMenuAtPointFn PopUpMenuAtPoint = DefaultPopUpMenu;
 PopUpCellMenuAtPointFn PopUpCellMenuAtPoint = DefaultPopUpCellMenu;

@@ -157,6 +157,14 @@ extern NextWindowBehindFn NextWindowBehind;
 using IsNativeModalDialogUpFn = bool (*)();
 extern IsNativeModalDialogUpFn IsNativeModalDialogUp;
 
+// ---- The program's entry --------------------------------------------------------
+
+// The file specification of the document named on the command line, handed
+// over to the caller (nil when none is left): the application opens it at
+// start.
+using TakeCommandLineDocumentFn = RFile* (*)();
+extern TakeCommandLineDocumentFn TakeCommandLineDocument;
+
 // ---- Pop-up menus, the colour dialog and fonts -------------------------------
 
 // The chosen item number; 0 when none.

@@ -1,16 +1,16 @@
 // libFuzzer target of the framework's resource readers. The first byte of an
 // input picks the type its other bytes are read as (0 DLOG, 1 ALRT, 2 DITL,
 // 3 ictb, 4 TxSt, 5 ICN#, 6 ICON, 7 SICN, 8 icl8, 9 ics8, 10 cicn, 11 PICT,
-// 12 clut, 13 View); the resource goes into a resource file (id 1) beside sound
+// 12 clut, 13 FTYP, 14 View); the resource goes into a resource file (id 1) beside sound
 // companions (an ALRT and a DITL of id 1 with three text items) and is read
 // through its reader: dialogs and text styles as such, images into an image
 // of at most 4 MB, colour tables allocated at their count and into a table of
-// 256 entries, View trees through the view loader (then deleted). Every input
-// must read or fail with -1 (damaged), -5 (missing) or, for a colour table too
-// large for 256 entries, -2 (images of 2 or 16 bits the fuzz image does not
-// hold, -30010; a view tree may also name a class or signature nobody
-// registered, -30011, -30012, -32768, or include itself, -30014), with the
-// image unlocked and no block left behind.
+// 256 entries, file types into a list, View trees through the view loader
+// (then deleted). Every input must read or fail with -1 (damaged), -5
+// (missing) or, for a colour table too large for 256 entries, -2 (images of 2
+// or 16 bits the fuzz image does not hold, -30010; a view tree may also name a
+// class or signature nobody registered, -30011, -30012, -32768, or include
+// itself, -30014), with the image unlocked and no block left behind.
 #include <unistd.h>
 
 #include <cstdint>
@@ -25,6 +25,8 @@
 #include "core/resource_file.h"
 #include "core/icon_layouts.h"
 #include "framework/documents/mac_dialog.h"
+#include "framework/handlers/application.h"
+#include "framework/platform/file_types.h"
 #include "framework/platform/image.h"
 #include "framework/platform/native_ui.h"
 #include "framework/platform/text_style.h"
@@ -116,10 +118,12 @@ private:
     RColorRGB16 colors_[256] = {};
 };
 
-constexpr int kKinds = 14;
+constexpr int kKinds = 15;
 constexpr int kFirstImageKind = 5;
 constexpr int kColorTableKind = 12;
-constexpr int kViewKind = 13;
+constexpr int kFileTypesKind = 13;
+constexpr std::uint32_t kFileTypesType = FourCharCode("FTYP");
+constexpr int kViewKind = 14;
 
 rescomp::RResourceEntry Entry(std::uint32_t type, std::vector<std::uint8_t> data) {
     rescomp::RResourceEntry entry;
@@ -161,7 +165,7 @@ void ReadAs(int kind, const std::uint8_t* data, std::size_t size, const std::str
     static const std::uint32_t types[kKinds] = {kDialogType, kAlertType, kItemListType, kItemColorTableType,
                                                 kTextStyleType, kIconListType, kIconType, kSmallIconType,
                                                 kLargeIcon8Type, kSmallIcon8Type, kColorIconType, kPictureType,
-                                                kColorTableType, kViewResourceType};
+                                                kColorTableType, kFileTypesType, kViewResourceType};
     entries.push_back(Entry(types[kind], std::vector<std::uint8_t>(data, data + size)));
     if (kind != 1) entries.push_back(Entry(kAlertType, kAlert));
     if (kind != 2) entries.push_back(Entry(kItemListType, kItems));
@@ -181,6 +185,13 @@ void ReadAs(int kind, const std::uint8_t* data, std::size_t size, const std::str
             Check(readError == 0 || readError == -1 || readError == -5 || readError == -30011 || readError == -30012 ||
                       readError == -32768 || readError == -30014,
                   "view: unexpected error", readError);
+            return;
+        }
+        if (kind == kFileTypesKind) {
+            RFileTypeList list;
+            const std::int16_t readError = RTryCatch([&] { RApplication::ReadFileTypes(1, &list); });
+            gCurrentResourceFile = nullptr;
+            Check(readError == 0 || readError == -1, "file types: unexpected error", readError);
             return;
         }
         if (kind >= kFirstImageKind) {

@@ -37,6 +37,15 @@ inline bool IsHostResult(std::int16_t error) {
     }
 }
 
+// What the modules built from the TIFF sources (VXTIFFNC, VXCPT) may end with:
+// their messages (16385-16395), 4096 (no memory for a block of the module),
+// a stop the host's progress asked for, and the host's results (-1 is also
+// the strip buffer refused or LZW data malformed).
+inline bool IsTiffModuleResult(std::int16_t error) {
+    return (error >= 16385 && error <= 16395) || error == 4096 || error == kFormatResultStopped ||
+           IsHostResult(error);
+}
+
 // Reads the input with the module `fileName` of the plug-in folder; the file
 // is a temporary one with that extension.
 inline int ReadWithPlugin(const char* fileName, const char* extension, bool (*expected)(std::int16_t error),

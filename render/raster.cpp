@@ -86,14 +86,10 @@ void xRaster::Bind(xBmp& target, std::int16_t mode) {
 
 void xRaster::UsePaint(const std::uint8_t* tile, COLORREF color) {
     paintTile_ = tile;
-    // colorRun_ starts as the pixels of colour 0.
-    if (color != paintColor_) {
-        for (std::size_t i = 0; i < kColorRunPixels; ++i) {
-            colorRun_[3 * i] = GetBValue(color);
-            colorRun_[3 * i + 1] = GetGValue(color);
-            colorRun_[3 * i + 2] = GetRValue(color);
-        }
-    }
+    // colorRun_ starts as the pixels of colour 0; the pixels of another
+    // colour are made when a run first needs them (most polygons drawn in
+    // bands lie outside the band).
+    if (color != paintColor_) colorRunBytes_ = 0;
     paintColor_ = color;
 }
 

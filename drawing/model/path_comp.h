@@ -70,6 +70,8 @@ public:
     static constexpr int kBezierList = 3;
     static constexpr int kSplineVertices = 4;
     static constexpr int kSmoothCurve = 5;
+    // The most nodes a path holds: capacities stay below 2^30.
+    static constexpr std::int32_t kMaxNodes = 0x3FFFFFDF;
 
     // An empty path (what the object reader starts from).
     PathComp();
@@ -263,6 +265,37 @@ public:
     // point type needs. A record from an older state fails it.
     bool HitIsCurrent(const PathHit& hit) const;
 
+    // ---- Joining and combining (path_combine.cpp) ----
+    // Grows this path out of other (nothing happens for nil, or for a path
+    // without segments):
+    // - other is this path: closes its one segment (or, of several, the
+    //   open segment of the hit node) by making its last real node the
+    //   closing node; a closed segment is left alone;
+    // - with a hit on the first or last real node of an open segment and an
+    //   open one-segment other: other joins there, its nodes in front of the
+    //   first or after the last, reversed first when its far end lies
+    //   nearer; the answer names the node that joined (t 0);
+    // - without a hit: other's segments are appended (a compound path).
+    // Other's nodes are mapped through its transform and the inverse of this
+    // one's; other may be reversed but is not freed. Anchor lists are matched
+    // and width profiles merged. Any other case, or running out of memory,
+    // leaves both paths as they were; the answer is then the empty hit, as
+    // it is for closing and appending.
+    PathHit Combine(PathComp* other, const PathHit* hit);
+    // Gives every node's list the same number of anchors: node 0's (other
+    // nil) or other's node 0's; other without anchor lists clears this
+    // path's. Lists with fewer are filled with the node's own position,
+    // lists with more are cut. A failure to give this path lists clears
+    // other's; running out of memory otherwise raises -108 and leaves the
+    // lists as they were.
+    void MatchAnchorLists(PathComp* other);
+    // Joins the width profiles of this path and other (before or after it)
+    // along the joined length, other's factors scaled by the ratio of the
+    // stroke widths (unscaled when this path's width is 0). Nothing happens
+    // when neither has a profile, or when the joined length is 0 or not
+    // finite; no factor that is not finite is stored.
+    void MergeWidthProfiles(PathComp* other, bool otherAfter);
+
     // ---- Node structure edits (path_structure.cpp) ----
     // Code 12: the tagged nodes go, the spans around them repaired (two cubic
     // spans about a deleted anchor become one); a segment that keeps no
@@ -417,6 +450,16 @@ protected:
     void MakeEmpty();
 
 private:
+    // Combine's parts (path_combine.cpp). The working ones run on copies
+    // (CopyNodeDataTo), which SwapNodeData puts in place once all is done.
+    PathHit CloseOwnSegment(const PathHit* hit);
+    PathHit JoinWorking(PathComp& other, std::int32_t segment, std::int32_t first, std::int32_t end, bool atFirst);
+    void AppendWorking(PathComp& other);
+    void MatchAnchorListsTo(PathComp* other, bool raiseOnFailure);
+    // The nodes, counts, anchor lists and width profile, with the stroke width
+    // and the transform that measuring needs; -108 when memory runs out.
+    void CopyNodeDataTo(PathComp& to) const;
+    void SwapNodeData(PathComp& with) noexcept;
     // AlignControl on nodes: b aligned to a through d, measured from r.
     bool AlignNode(std::int32_t a, std::int32_t b, FloatPoint r, std::int32_t d);
     // The first node of segment s.

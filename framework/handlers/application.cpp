@@ -16,14 +16,7 @@ constexpr std::int32_t kMenuSetupPriority = 95;
 }  // namespace
 
 RApplication* Application() { return gApplication; }
-
-RApplication::RApplication() : previous_(gApplication) { gApplication = this; }
-
-RApplication::~RApplication() {
-    while (RCommandBase* command = static_cast<RCommandBase*>(queue_.PopFirst()))
-        if (command->ShouldFreeWhenDone()) delete command;
-    if (gApplication == this) gApplication = previous_;
-}
+void SetApplication(RApplication* application) { gApplication = application; }
 
 // ---- The queue ----------------------------------------------------------------------
 
@@ -89,6 +82,20 @@ void RApplication::RemoveCommandsFor(REventHandler* handler) {
     }
 }
 
+std::int32_t RApplication::TakeQueuedEvents(REventKind kind, RWindow* window) {
+    std::int32_t taken = 0;
+    for (std::int32_t i = queue_.Count(); i >= 1; --i) {
+        RCommandBase* command = QueuedAt(i);
+        if (command->Number() != kEventCommand) continue;
+        auto* event = static_cast<REvent*>(command);
+        if (window ? event->window != window : event->kind != kind) continue;
+        queue_.RemoveAt(i);
+        ++taken;
+        if (event->ShouldFreeWhenDone()) delete event;
+    }
+    return taken;
+}
+
 bool RApplication::IsEventQueued(std::int32_t number, std::int32_t kind) const {
     for (std::int32_t i = 1; i <= queue_.Count(); ++i) {
         const RCommandBase* command = QueuedAt(i);
@@ -100,7 +107,8 @@ bool RApplication::IsEventQueued(std::int32_t number, std::int32_t kind) const {
 }
 
 void RApplication::RequestMenuSetup() {
-    if (IsEventQueued(kEventCommand, static_cast<std::int32_t>(REventKind::kMenuSetup))) return;
+    // The new request goes behind what was queued since the old one.
+    TakeQueuedEvents(REventKind::kMenuSetup, nullptr);
     auto* event = new REvent(this);
     event->kind = REventKind::kMenuSetup;
     event->SetPriority(kMenuSetupPriority);
@@ -165,16 +173,3 @@ RCommand* RApplication::TrackMouse(RPoint anchor, RPoint16 hysteresis, RMouseAct
         });
     return result;
 }
-
-// ---- Given by the rest of the application -------------------------------------------
-
-void RApplication::ReportFailure(std::int16_t, std::int32_t) { RaiseAbstractCall(); }
-bool RApplication::IsModal() { RaiseAbstractCall(); }
-void RApplication::RunLoopTurn() { RaiseAbstractCall(); }
-void RApplication::CloseAll() { RaiseAbstractCall(); }
-void RApplication::NewDocument(std::int32_t) { RaiseAbstractCall(); }
-void RApplication::OpenDocuments(std::int32_t, RPtrList*, std::uint32_t) { RaiseAbstractCall(); }
-void RApplication::About() { RaiseAbstractCall(); }
-void RApplication::WindowMenuCommand(std::int32_t) { RaiseAbstractCall(); }
-void RApplication::CloseStartupDialog() { RaiseAbstractCall(); }
-void RApplication::DispatchEvent(REvent&) { RaiseAbstractCall(); }

@@ -1,31 +1,137 @@
-// RApplication: the handler at the end of every chain. This unit holds its
-// command queue, its target, its nesting depth, its active and quitting
-// flags, its tooltip switch and its tracking loop; the operations that the
-// queue and the standard commands call on the rest of the application
-// (ReportFailure, IsModal, RunLoopTurn, CloseAll, NewDocument, OpenDocuments,
-// About, WindowMenuCommand, CloseStartupDialog, DispatchEvent) raise -3
-// until the application's start-up and dispatch give them their bodies.
+// RApplication: the handler at the end of every chain, and the object that
+// owns the run of the program.
+//
+// The run, in order (application_run.cpp):
+//   1. construction makes the platform shell (nil raises -5) and installs the
+//      application's services in core's slots (failure reports, thread
+//      failures, alerts) and the alerts' two questions;
+//   2. Run: the shell's Init and look-and-feel, the thread manager, the
+//      resource files (OpenResourceFiles); when the shell may start, the
+//      memory status, the character translation, the start-up dialog
+//      (shown without waiting), SetupMenuBar, Initialize, AfterInitialize,
+//      the shell's colours and frame, the start-up dialog's dismissal queued;
+//      then RunMainLoop until the quitting flag is set. The menu bars are torn
+//      down and the character translation freed on every way out; a failure
+//      of the start is reported once, a missing data file silently ends Run;
+//   3. Shutdown deletes the thread manager, the application and then the
+//      shell, which it took out of the application first.
+//
+// Events fetched by the main loop go to DispatchEvent, which offers them to
+// the application's behaviors and then to HandleEvent by kind
+// (application_dispatch.cpp). Menu commands go through ProcessMenuCommand
+// and never through ProcessCommand: the two number spaces overlap.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/ptr_list.h"
 #include "core/rect.h"
 #include "framework/handlers/command_handler.h"
+#include "framework/handlers/commands.h"
 
 class RCommand;
 class RCommandBase;
+class RDocument;
+class RFile;
+class RFileTypeList;
+class RMacDialog;
 class RMouseAction;
 class REvent;
+class RResourceFile;
+class RShell;
 class RString;
 class RView;
+class RWindow;
+
+// Command numbers of the menu path that only the application answers.
+inline constexpr std::int32_t kMenuHelpFirst = 150;
+inline constexpr std::int32_t kMenuHelpLast = 152;
+// Ticks between two memory warnings while the shell reports low memory.
+inline constexpr std::int32_t kMemoryWarningInterval = 1800;
+inline constexpr std::int16_t kStartupDialogId = 3800;
+inline constexpr std::int16_t kApplicationNameId = 128;
+inline constexpr std::int16_t kApplicationFileTypesId = 1000;
+// STR# 128 holds the memory warnings at the items of the shell's status codes.
+inline constexpr std::int16_t kMemoryWarningList = 128;
+inline constexpr std::int16_t kMemoryWarningAlert = 187;
 
 class RApplication : public RCommandHandler {
 public:
-    // The application of the program (Application() answers it while it lives).
+    // The application of the program (Application() answers it while it
+    // lives). Makes the shell through seam::NewPlatformShell (nil raises -5)
+    // and installs the application's services in core's slots.
     RApplication();
-    // Deletes the commands still queued that free themselves.
+    // Deletes the commands still queued that free themselves and the event
+    // loop's command, closes the resource files it opened, deletes the file
+    // types it registered and the start-up dialog, and puts core's slots back.
     ~RApplication() override;
+    RApplication(const RApplication&) = delete;
+    RApplication& operator=(const RApplication&) = delete;
+
+    // ---- The run (application_run.cpp).
+    void Run();
+    // Deletes the thread manager and the application, then shuts the shell
+    // down and deletes it. The application is gone when it returns.
+    void Shutdown() override;
+    // Opens the data file (the program's name with DTA, beside it) and the
+    // override file of the same path with OVR in front of it, and makes the
+    // head of the chain current. A missing data file shows the platform's
+    // message with the full path and raises. Nothing when a current resource
+    // file is set already.
+    void OpenResourceFiles();
+    // The new global file-type list, filled with GetFileTypes(2).
+    void RegisterApplicationUnit();
+    virtual void Initialize(RFourCharCode documentType, RFourCharCode creator);
+    virtual void AfterInitialize() {}
+    // The menu bars come with the menus (nothing here yet).
+    virtual void SetupMenuBar() {}
+    virtual void TeardownMenuBar() {}
+    // The program's name with the extension DTA.
+    virtual void GetResourceFileName(RString& name);
+    // The folder of the program file (with the flag) or of the working file,
+    // ending in the separator.
+    void GetFolderPath(RString& path, bool program);
+    virtual void GetApplicationName(RString& name);
+    virtual std::int16_t StartupDialogId(std::int16_t) { return kStartupDialogId; }
+    virtual void RunMainLoop();
+    virtual void EventLoop();
+    // One turn of the main loop: fetch an event (waiting 0 when cooperative
+    // threads are ready and the application is active, else 10) and process
+    // it, or run the idle phase.
+    virtual void RunLoopTurn();
+    // Queues one Open for the command-line document, else one New (10) when
+    // the new-document-at-start flag is set.
+    void OpenStartupDocuments();
+    // Every ninth call adjusts the cursor; the phase goes to the target and
+    // every handler above it; the shell's memory status sets the warning
+    // interval (1,800 ticks while it is low) and warns.
+    virtual void IdleAll(std::int16_t phase);
+    // 0 without `wanted`; else the shortest wait until a handler from the
+    // target up wants its idle time, at most 32,767 ticks.
+    virtual std::int32_t NextIdleDelay(bool wanted);
+    // Item `code` of STR# 128 in alert 187, at most once per interval while active.
+    virtual void MemoryWarning(std::int16_t code);
+    // The screen inset by 20; 30 lower at the bottom on a screen of 480 or less.
+    virtual void DefaultFrameRect(RRect16& rect);
+    virtual std::int16_t DefaultFrameShowState() { return 2; }
+    virtual void ApplyDefaultFrame();
+    virtual void ApplicationHook() {}
+    virtual void ActivationChanged(bool) {}
+    virtual void CloseStartupDialog();
+    void SetStartupDialogText(std::int16_t item, const RString& text);
+    RMacDialog* StartupDialog() const { return startupDialog_.get(); }
+
+    RShell& Shell() const { return *shell_; }
+    // The head of the application's resource chain (nil until opened).
+    RResourceFile* ResourceFiles() const { return resourceFiles_; }
+    bool NewDocumentAtStart() const { return newDocumentAtStart_; }
+    void SetNewDocumentAtStart(bool on) { newDocumentAtStart_ = on; }
+    bool OpenedDocumentAtStart() const { return openedAtStart_; }
+    RFourCharCode DocumentType() const { return documentType_; }
+    RFourCharCode Creator() const { return creator_; }
+    std::int32_t MemoryWarningIntervalTicks() const { return memoryWarningInterval_; }
+    std::int16_t IdleState() const { return idleState_; }
 
     // ---- The command queue.
     // In priority order, equal priorities in arrival order; a command whose
@@ -44,8 +150,13 @@ public:
     bool IsEventQueued(std::int32_t number, std::int32_t kind) const;
     std::int32_t QueuedCount() const { return queue_.Count(); }
     RCommandBase* QueuedAt(std::int32_t i) const { return static_cast<RCommandBase*>(queue_.At(i)); }
-    // One kind-30 event at priority 95 (none more while one waits).
+    // Takes the queued kind-30 events out (deleting them) and queues one at
+    // priority 95.
     void RequestMenuSetup();
+    // Takes the queued events of the kind (or, with a window, of that window)
+    // out of the queue, deleting those that free themselves: nobody else owns
+    // them. Answers how many were taken.
+    std::int32_t TakeQueuedEvents(REventKind kind, RWindow* window);
     std::uint32_t LastQueuedTick() const { return lastQueuedTick_; }
     std::uint32_t LastUserActionTick() const { return lastUserActionTick_; }
     std::int32_t NestingDepth() const { return nestingDepth_; }
@@ -83,20 +194,110 @@ public:
     // and deleted when it frees itself.
     RCommand* TrackMouse(RPoint anchor, RPoint16 hysteresis, RMouseAction* tracker);
 
-    // ---- What the rest of the application gives (-3 here).
-    virtual void ReportFailure(std::int16_t error, std::int32_t message);
+    // ---- Dispatch (application_dispatch.cpp).
+    // The application's first enabled behavior previews the event; when it
+    // does not take it, HandleEvent. Then a set-up is requested when the
+    // event's menu update flag is set, and the event is deleted when it frees
+    // itself, on a failure too (which then requests a set-up and goes on).
+    virtual void DispatchEvent(REvent& event);
+    // By kind; unknown kinds pass through.
+    virtual void HandleEvent(REvent* event);
+    virtual void HandleMenuCommandEvent(REvent& event);
+    virtual void HandleWindowEvent(REvent& event);
+    virtual void HandleKeyDown(REvent& event);
+    virtual void HandleKeyUp(REvent& event);
+    virtual void HandleUpdate(REvent& event);
+    virtual void HandleActivateEvent(REvent& event);
+    virtual void HandleMouseMoved(REvent& event);
+    virtual void HandleAppActivation(REvent& event);
+    virtual void HandleDisplayChange(REvent& event);
+    virtual void HandleUnknownEvent(REvent&) {}
+    // The arrow cursor while the mouse is in the frame's client area.
+    void AdjustCursor();
+    // One kind-24 event, unless one is pending; running out of memory is ignored.
+    virtual void RequestCursorUpdate();
+    bool CursorUpdatePending() const { return cursorUpdatePending_; }
+    // Only while active: every handler from the target up sets up its commands.
+    virtual void SetupMenus();
+    void SetupMenusAfter(REvent& event);
+    // Character 5 shows the help contents; any other key goes to the shell.
+    bool ProcessKeyDown(REvent& event) override;
+    // The standard commands of the menu path; every other number goes on.
+    bool ProcessMenuCommand(std::int32_t number) override;
+    virtual void SetActive(bool active, bool flag);
+    // A native modal dialog is up.
     virtual bool IsModal();
-    virtual void RunLoopTurn();
-    virtual void CloseAll();
-    virtual void NewDocument(std::int32_t number);
-    virtual void OpenDocuments(std::int32_t number, RPtrList* files, std::uint32_t fileType);
+    virtual RWindow* FrontWindow();
+    virtual RWindow* ModalWindow();
+    std::int16_t DisplayWidth() const { return displayWidth_; }
+    std::int16_t DisplayHeight() const { return displayHeight_; }
+
+    // The marked part of a text: "<<<" opens it and ">>>" closes it (the end
+    // of the text when missing); both are taken out. Answers the part's start
+    // and the length of the text outside it; an empty text gives 1 and 0; a
+    // text without "<<<" answers false with start 0.
+    static bool ParseReplaceMarkers(RString& text, std::int32_t& start, std::int32_t& fixedLength);
+    // Puts the replacement in for the marked part; the fixed length stays, so
+    // a text may be labelled again. False when start is not positive.
+    static bool ReplaceMarkedPart(RString& text, const RString& replacement, std::int32_t start,
+                                  std::int32_t fixedLength);
+
+    // Silent for the user's cancel; otherwise the error alert with the
+    // low-memory handler set aside.
+    virtual void ReportFailure(std::int16_t error, std::int32_t message);
+    // DLOG StartupDialogId(1), run until dismissed.
     virtual void About();
     virtual void WindowMenuCommand(std::int32_t number);
-    virtual void CloseStartupDialog();
-    virtual void DispatchEvent(REvent& event);
+
+    // ---- File types and file dialogs.
+    // Appends the entries of FTYP `id` from the current resource chain (-5
+    // when missing or for a nil list; -1 for damaged data, after a read
+    // bounded by the resource). Needs no application.
+    static void ReadFileTypes(std::int16_t id, RFileTypeList* list);
+    // FTYP 1000 (-5 for a nil list).
+    virtual void GetFileTypes(std::int32_t kind, RFileTypeList* list);
+    // The default file type when it is a registered kind or in the list, else
+    // the first entry's (-7 for an empty list).
+    virtual void ChooseFileType(std::int32_t kind, RFileTypeList* list, RFourCharCode& type, bool& flag);
+    virtual void SetDefaultFileType(std::int32_t, RFourCharCode type) { defaultFileType_ = type; }
+    RFourCharCode DefaultFileType() const { return defaultFileType_; }
+    // A new file specification (nil raises -5) with the creator as its tag.
+    virtual RFile* DefaultFileSpec(std::int32_t number);
+    // The shell's Open dialog; a chosen file's specification is appended to
+    // the list (the list's). Answers whether one was chosen.
+    virtual bool ChooseFilesToOpen(std::int32_t number, RPtrList* list, RFourCharCode& type, std::int16_t filter,
+                                   void* filterData, std::int16_t option);
+    virtual bool ChooseSaveFile(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
+                                const RString& prompt, const RString& name, bool flag, std::int16_t option);
+    virtual std::int16_t FilterFileItem(std::int32_t, void*, RFourCharCode, void*) { return 3; }
+    virtual bool CanOpen(std::int32_t, RFile*) { return true; }
+    virtual std::int32_t OpenCommandFor(RFile*) { return kCommandOpenFirst; }
+    virtual std::int32_t KindForCommand(std::int32_t number, RFile*) { return number; }
+
+    // ---- Documents and windows (neither owned by the lists).
+    // Nil here: the program's application classes make documents.
+    virtual RDocument* MakeDocument(std::int32_t kind, RFile* file, RFourCharCode type);
+    virtual void NewDocument(std::int32_t number);
+    virtual void OpenDocuments(std::int32_t number, RPtrList* files, std::uint32_t fileType);
+    virtual void CloseAll();
+    virtual void AddDocument(RDocument* document);
+    virtual void RemoveDocument(RDocument* document);
+    virtual void AddWindow(RWindow* window);
+    // Also takes the window's queued events out of the queue (deleting
+    // those that free themselves) and tells the shell.
+    virtual void RemoveWindow(RWindow* window);
+    const RPtrList& Documents() const { return documents_; }
+    const RPtrList& Windows() const { return windows_; }
+    bool WindowMenuFresh() const { return windowMenuFresh_; }
+    void InvalidateWindowMenu() { windowMenuFresh_ = false; }
 
 private:
     void Insert(RCommandBase* command);
+    void InstallServices();
+    void RemoveServices();
+    void CloseResourceChain();
+    // DLOG StartupDialogId(which), ^0 the application's name.
+    std::unique_ptr<RMacDialog> LoadNamedDialog(std::int16_t which);
 
     RPtrList queue_;
     REventHandler* target_ = nullptr;
@@ -107,4 +308,30 @@ private:
     bool active_ = true;
     bool quitting_ = false;
     RApplication* previous_ = nullptr;
+
+    std::int16_t displayWidth_ = 0;
+    std::int16_t displayHeight_ = 0;
+    bool newDocumentAtStart_ = true;
+    bool openedAtStart_ = false;
+    RFourCharCode documentType_{FourCharCode("TEXT")};
+    RFourCharCode creator_{FourCharCode("VXRE")};
+    RFourCharCode defaultFileType_{FourCharCode("TEXT")};
+    RPtrList documents_;
+    RPtrList windows_;
+    std::int32_t memoryWarningInterval_ = -1;
+    std::uint32_t nextMemoryWarning_ = 0;
+    std::int16_t idleState_ = 2;
+    std::int32_t idleTurns_ = 0;
+    bool cursorUpdatePending_ = false;
+    bool windowMenuFresh_ = false;
+    // The chain the application opened: the override file (when there is
+    // one) in front of the data file. Both are closed with the application.
+    RResourceFile* resourceFiles_ = nullptr;
+    RResourceFile* dataFile_ = nullptr;
+    RFileTypeList* registeredTypes_ = nullptr;
+    RCommandBase* eventLoop_ = nullptr;
+    std::unique_ptr<RMacDialog> startupDialog_;
+    std::unique_ptr<RShell> shell_;
+    struct RSavedServices;
+    std::unique_ptr<RSavedServices> saved_;
 };

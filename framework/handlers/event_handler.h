@@ -136,6 +136,7 @@ RResourceDataStream& ReadIdleFields(RStream& stream, RFourCharCode& identifier, 
 
 // The application that ends every chain: set while one exists.
 RApplication* Application();
+void SetApplication(RApplication* application);
 
 // Whether `ticks` have passed since `last` (0: never), and the next time, by
 // the frequency rule the handlers and behaviors share.

@@ -14,7 +14,7 @@ bool RShell::SaveFileDialog(std::int16_t, RFileTypeList*, RFile&, RFourCharCode&
     RaiseAbstractCall();
 }
 void RShell::NotifyTwo(std::intptr_t, std::intptr_t) { RaiseAbstractCall(); }
-REvent* RShell::FetchEvent(bool) { RaiseAbstractCall(); }
+REvent* RShell::FetchEvent(std::int16_t) { RaiseAbstractCall(); }
 void RShell::WindowMenuCommand(std::int16_t) { RaiseAbstractCall(); }
 void RShell::Init() { RaiseAbstractCall(); }
 void RShell::SystemColorsChanged() {}

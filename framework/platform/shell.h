@@ -20,10 +20,11 @@ class REvent;
 class RString;
 class RWindow;
 
-// Never deleted through the base class: its destructor is not virtual.
+// The application owns its shell and deletes it after the shell's Shutdown.
 class RShell {
 public:
     RShell() = default;
+    virtual ~RShell() = default;
     RShell(const RShell&) = delete;
     RShell& operator=(const RShell&) = delete;
 
@@ -38,8 +39,10 @@ public:
                                 const RString& prompt, const RString& name, bool flag, std::int16_t option);
     // An operation of two values that the Win32 shell ignores.
     virtual void NotifyTwo(std::intptr_t first, std::intptr_t second);
-    // The next event, or nil (see the platform layer).
-    virtual REvent* FetchEvent(bool wait);
+    // The next event, or nil (the caller's). With a wait of 0, or while
+    // cooperative threads are ready, it only looks for a pending message;
+    // otherwise it blocks until the next one.
+    virtual REvent* FetchEvent(std::int16_t wait);
     // 61 cascade, 62 tile, 65 arrange icons.
     virtual void WindowMenuCommand(std::int16_t number);
     virtual void Init();
@@ -66,9 +69,7 @@ public:
     // 0 or a status code.
     virtual std::int16_t MemoryStatus(bool starting);
     virtual void DispatchPlatformEvent(REvent& event);
-    // An operation of one value whose portable body ignores it.
+    // An operation of one value whose portable body ignores it; the
+    // application passes it each window it removes from its list.
     virtual void NotifyOne(std::intptr_t value);
-
-protected:
-    ~RShell() = default;
 };

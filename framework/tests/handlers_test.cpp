@@ -151,6 +151,8 @@ protected:
     RSeamOverride<seam::CurrentTicksFn> ticks_{seam::CurrentTicks, TestTicks};
     // Outlives the application, which deletes the commands still queued.
     std::vector<std::string> log;
+    // Makes the application's shell, and outlives it.
+    RTestPlatform platform_;
     TestApplication application_;
 };
 

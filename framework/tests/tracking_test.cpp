@@ -47,8 +47,8 @@ protected:
         gTrackLog.clear();
         platform_.buttonDown = true;
     }
-    TrackingApplication application_;
     RTestPlatform platform_;
+    TrackingApplication application_;
 };
 
 TEST_F(TrackingTest, AClickWithoutMovingEndsUnmoved) {

@@ -382,14 +382,40 @@ void RunSelector(const FrameModule& module, ModuleContext& context, std::int16_t
 
 }  // namespace
 
+namespace {
+
+// Step 1: selector 0 shows the about box and makes nothing.
+bool AnsweredAbout(std::int16_t selector, void* parameters, std::int16_t* result) {
+    if (selector != kFormatSelectorAbout) return false;
+    ShowAboutBox(static_cast<const AboutRecord*>(parameters));
+    *result = kFormatResultOk;
+    return true;
+}
+
+}  // namespace
+
+void FrameEntry(const PlainFrameModule& module, std::int32_t slot, void* parameters, std::intptr_t* data,
+                std::int16_t* result) {
+    const std::int16_t selector = FormatSelectorOf(slot);
+    if (AnsweredAbout(selector, parameters, result)) return;
+    // The globals go back as they were, as for a module with a context: a
+    // host routine may have let another call of this module run.
+    EntryGlobals globals;
+    mf::gFailureChain = nullptr;
+    gCurrentContext = nullptr;
+    std::int16_t answer = kFormatResultBadParameters;
+    if (selector >= 1 && selector <= 16) {
+        PlainFrameHandler handler = module.handlers[selector];
+        answer = handler ? handler(*static_cast<FormatRecord*>(parameters), *data) : kFormatResultOk;
+    }
+    if (module.isMessageCode && module.isMessageCode(answer)) ShowModuleMessage(answer);
+    *result = answer;
+}
+
 void FrameEntry(const FrameModule& module, std::int32_t slot, void* parameters, std::intptr_t* data,
                 std::int16_t* result) {
     const std::int16_t selector = FormatSelectorOf(slot);
-    if (selector == kFormatSelectorAbout) {
-        ShowAboutBox(static_cast<const AboutRecord*>(parameters));
-        *result = kFormatResultOk;
-        return;
-    }
+    if (AnsweredAbout(selector, parameters, result)) return;
     auto* record = static_cast<FormatRecord*>(parameters);
     // This call's globals go back as they were however it ends, so that a
     // call on another cooperative thread that this one interrupted (through a

@@ -8,6 +8,9 @@
 //     constexpr FrameModule kMyModule = FrameModuleOf<MyContext>({...handlers...}, rules);
 //     KESTRIN_PLUGIN_EXPORTS(kMyModule, kMyResources)    // ENTRYPOINT1, DllMain, the table
 //
+// A module that keeps no context exports a PlainFrameModule the same way: its
+// handlers get the record and the data word and return the result.
+//
 // ENTRYPOINT1 answers selector 0 with the about box and makes no context; at
 // the first other call it makes the context through the handle wrappers (a
 // failed allocation answers -108 and leaves the data word 0), constructs it in
@@ -100,8 +103,23 @@ constexpr FrameModule FrameModuleOf() {
     return module;
 }
 
-// The entry and library entry behind KESTRIN_PLUGIN_EXPORTS.
+// A module of plain result codes that keeps no context: each handler gets
+// the record and the data word, which the module uses as it likes (the
+// frame makes nothing in it), and returns the selector's result. No failure
+// frame is opened; a result that `isMessageCode` answers true for is shown
+// (ShowModuleMessage) and returned unchanged.
+using PlainFrameHandler = std::int16_t (*)(FormatRecord& record, std::intptr_t& data);
+
+struct PlainFrameModule {
+    PlainFrameHandler handlers[17] = {};  // by selector; nil: nothing
+    bool (*isMessageCode)(std::int16_t code) = nullptr;
+};
+
+// The entry and library entry behind KESTRIN_PLUGIN_EXPORTS (either kind of
+// module).
 void FrameEntry(const FrameModule& module, std::int32_t selector, void* parameters, std::intptr_t* data,
+                std::int16_t* result);
+void FrameEntry(const PlainFrameModule& module, std::int32_t selector, void* parameters, std::intptr_t* data,
                 std::int16_t* result);
 void FrameDllMain(HINSTANCE instance);
 // The module instance DllMain stored (the string and dialog calls name it).
@@ -225,7 +243,20 @@ bool MakeOptionsHandle(ModuleContext& context, const void* bytes, std::int32_t s
 // The buffer check with its message; false with the result 1 when unusable.
 bool CheckBufferSuiteOrStop(ModuleContext& context);
 
-// ---- Little-endian fields ---------------------------------------------------------------------
+// ---- Byte-order fields ---------------------------------------------------------------------
+
+// The file formats' 16- and 32-bit fields, high byte first (read as the
+// image-resource reader reads its blocks' numbers).
+inline std::uint16_t LoadBe16(const std::uint8_t* p) { return ImageResourceReader::Get16(p); }
+inline std::uint32_t LoadBe32(const std::uint8_t* p) { return ImageResourceReader::Get32(p); }
+inline void StoreBe16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 8);
+    p[1] = static_cast<std::uint8_t>(v);
+}
+inline void StoreBe32(std::uint8_t* p, std::uint32_t v) {
+    StoreBe16(p, v >> 16);
+    StoreBe16(p + 2, v & 0xFFFF);
+}
 
 // The file formats' 16- and 32-bit fields, low byte first.
 inline std::uint16_t LoadLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }

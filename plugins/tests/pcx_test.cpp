@@ -75,15 +75,6 @@ const Peer kPcxPeers[] = {
     {"PIL", kPilCommand},
 };
 
-// A binary PPM of the image's pixels.
-Bytes PpmOf(const RTestImage& image) {
-    const std::string header = "P6\n" + std::to_string(image.columns) + " " + std::to_string(image.rows) + "\n255\n";
-    Bytes ppm(header.begin(), header.end());
-    const Bytes rgb = RgbOf(image);
-    ppm.insert(ppm.end(), rgb.begin(), rgb.end());
-    return ppm;
-}
-
 class PcxModule : public RPluginModuleTest {
 protected:
     PcxModule() : RPluginModuleTest("VXPCX.8BI") {}

@@ -17,173 +17,15 @@
 #include "plugins/frame/plugin_frame.h"
 #include "plugins/tests/host/plugin_test_host.h"
 #include "plugins/tests/plugin_test_support.h"
+#include "plugins/tests/tiff_files.h"
 
 namespace tiff_tests {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace tiff_files;
 
-
-// ---- A TIFF file built entry by entry ------------------------------------------------------
-
-struct TiffField {
-    std::uint16_t tag;
-    std::uint16_t type;  // 1 BYTE, 3 SHORT, 4 LONG, 5 RATIONAL
-    std::vector<std::uint32_t> values;
-    std::uint32_t count = 0;     // 0: the values' count
-    std::int64_t offset = -1;    // an offset written as it is instead of the data's
-};
-
-class TiffBuilder {
-public:
-    explicit TiffBuilder(bool big) : big_(big) {}
-
-    // Builds header, pixel data (at 8), the IFD and the arrays after it.
-    Bytes Build(std::vector<TiffField> fields, const Bytes& pixels, std::int64_t ifdOffset = -1) const {
-        Bytes file = {static_cast<std::uint8_t>(big_ ? 'M' : 'I'), static_cast<std::uint8_t>(big_ ? 'M' : 'I')};
-        Put16(file, 42);
-        const std::uint32_t ifd = static_cast<std::uint32_t>(8 + pixels.size() + (pixels.size() & 1));
-        Put32(file, ifdOffset >= 0 ? static_cast<std::uint32_t>(ifdOffset) : ifd);
-        file.insert(file.end(), pixels.begin(), pixels.end());
-        if (pixels.size() & 1) file.push_back(0);
-        Bytes extra;
-        const std::uint32_t extraAt = ifd + 2 + 12 * static_cast<std::uint32_t>(fields.size()) + 4;
-        Put16(file, static_cast<std::uint32_t>(fields.size()));
-        for (const TiffField& f : fields) {
-            Put16(file, f.tag);
-            Put16(file, f.type);
-            const std::uint32_t size = f.type == 3 ? 2 : f.type == 1 ? 1 : f.type == 5 ? 8 : 4;
-            const std::uint32_t count = f.count ? f.count : static_cast<std::uint32_t>(f.type == 5 ? f.values.size() / 2 : f.values.size());
-            Put32(file, count);
-            Bytes data;
-            for (std::size_t i = 0; i < f.values.size(); ++i) {
-                if (f.type == 3) Put16(data, f.values[i]);
-                else if (f.type == 1) data.push_back(static_cast<std::uint8_t>(f.values[i]));
-                else Put32(data, f.values[i]);
-            }
-            if (f.offset >= 0) {
-                Put32(file, static_cast<std::uint32_t>(f.offset));
-            } else if (std::uint64_t{count} * size <= 4) {
-                data.resize(4, 0);
-                file.insert(file.end(), data.begin(), data.end());
-            } else {
-                Put32(file, extraAt + static_cast<std::uint32_t>(extra.size()));
-                extra.insert(extra.end(), data.begin(), data.end());
-                if (extra.size() & 1) extra.push_back(0);
-            }
-        }
-        Put32(file, 0);
-        file.insert(file.end(), extra.begin(), extra.end());
-        return file;
-    }
-
-private:
-    void Put16(Bytes& b, std::uint32_t v) const {
-        if (big_) b.insert(b.end(), {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
-        else b.insert(b.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
-    }
-    void Put32(Bytes& b, std::uint32_t v) const {
-        if (big_) {
-            Put16(b, v >> 16);
-            Put16(b, v & 0xFFFF);
-        } else {
-            Put16(b, v & 0xFFFF);
-            Put16(b, v >> 16);
-        }
-    }
-    bool big_;
-};
-
-// An 8-bit grey image of w × h: the fields of one uncompressed strip at 8.
-std::vector<TiffField> GreyFields(std::uint32_t w, std::uint32_t h) {
-    return {{256, 3, {w}}, {257, 3, {h}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
-            {273, 4, {8}}, {277, 3, {1}}, {278, 3, {h}}, {279, 4, {w * h}}};
-}
-
-void SetField(std::vector<TiffField>& fields, const TiffField& field) {
-    for (auto& f : fields)
-        if (f.tag == field.tag) {
-            f = field;
-            return;
-        }
-    fields.push_back(field);
-    std::sort(fields.begin(), fields.end(), [](const TiffField& a, const TiffField& b) { return a.tag < b.tag; });
-}
-
-void DropField(std::vector<TiffField>& fields, std::uint16_t tag) {
-    fields.erase(std::remove_if(fields.begin(), fields.end(), [&](const TiffField& f) { return f.tag == tag; }),
-                 fields.end());
-}
-
-Bytes Ramp(std::size_t count, unsigned seed = 0) {
-    Bytes bytes(count);
-    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + seed);
-    return bytes;
-}
-
-// ---- The peers ----------------------------------------------------------------------------------
-
-bool TiffToolsPresent() {
-    return ::access("/usr/bin/convert-im6.q16", X_OK) == 0 && ::access("/usr/bin/tiffcp", X_OK) == 0 &&
-           ::access("/usr/bin/tiffset", X_OK) == 0;
-}
-
-// The samples as ImageMagick reads them: `map` is rgb, gray, cmyk or rgba.
-Bytes ImageMagickSamples(const std::string& path, const std::string& map) {
-    return CommandOutput("/usr/bin/convert-im6.q16 '" + path + "' -depth 8 " + map + ":- 2>/dev/null");
-}
-
-// The read image as interleaved samples of the map's kind.
-Bytes SamplesOf(const RTestImage& image, const std::string& map) {
-    Bytes out;
-    for (int row = 0; row < image.rows; ++row)
-        for (int column = 0; column < image.columns; ++column) {
-            if (image.mode == kFormatModeBitmap) {
-                out.push_back(image.At(0, row, column) ? 0 : 255);
-            } else if (image.mode == kFormatModeGrayscale) {
-                const std::uint8_t v = image.At(0, row, column);
-                out.push_back(image.depth == 4 ? static_cast<std::uint8_t>(v * 17) : v);
-            } else if (image.mode == kFormatModeIndexed) {
-                const std::uint8_t i = image.At(0, row, column);
-                out.insert(out.end(), {image.red[i], image.green[i], image.blue[i]});
-            } else {
-                const int planes = map == "rgb" ? 3 : image.planes;
-                for (int plane = 0; plane < planes; ++plane) out.push_back(image.At(plane, row, column));
-            }
-        }
-    return out;
-}
-
-class TiffModule : public RPluginModuleTest {
+class TiffModule : public RTiffModuleTest {
 protected:
-    TiffModule() : RPluginModuleTest("VXTIFFNC.8BI") {}
-    void Run(const std::string& command) { ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command; }
-    // The options the next write takes: byte 0 chooses big-endian.
-    void WriteInByteOrder(std::uint8_t bigEndian) {
-        FormatHandle options = NewHostHandle(3);
-        (*options)[0] = static_cast<char>(bigEndian);
-        plugin_->NoteHandle(options, true);
-        plugin_->Options() = options;
-    }
-    // Takes off a peer's file the tags we do not write, and adds the one we
-    // do that the peers leave out, so that tiffcmp compares what matters.
-    void MatchOurTags(const std::string& path) {
-        for (const char* tag : {"266", "274", "296", "297", "318", "319"})
-            Run("/usr/bin/tiffset -u " + std::string(tag) + " '" + path + "'");
-        Run("/usr/bin/tiffset -s 254 0 '" + path + "'");
-    }
-    // A seeded 8-bit RGB source of w × h as a PPM.
-    std::string Source(int w, int h, unsigned seed) {
-        Bytes ppm;
-        const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-        ppm.insert(ppm.end(), header.begin(), header.end());
-        std::uint32_t state = seed;
-        for (int i = 0; i < w * h * 3; ++i) {
-            state = state * 1103515245u + 12345u;
-            // Few colours, so that palettes and runs appear.
-            ppm.push_back(static_cast<std::uint8_t>(((state >> 16) % 6) * 51));
-        }
-        return File("source.ppm", ppm);
-    }
+    TiffModule() : RTiffModuleTest("VXTIFFNC.8BI") {}
 };
 
 // ---- What the peers write, Kestrin reads --------------------------------------------------------
@@ -212,18 +54,7 @@ TEST_F(TiffModule, ReadsWhatImageMagickAndTiffcpWrite) {
             Path("im.tif") + "'");
         for (const char* copy : copies) {
             Run("/usr/bin/tiffcp " + std::string(copy) + " '" + Path("im.tif") + "' '" + Path("copy.tif") + "'");
-            const RHostReport read = Read(Path("copy.tif"));
-            ASSERT_EQ(read.error, 0) << kind.options << " " << copy;
-            EXPECT_EQ(read.image.mode, kind.mode) << kind.options << " " << copy;
-            // A palette's tables are the high bytes of its 16-bit colours;
-            // ImageMagick rounds them, so they may differ by one.
-            const Bytes ours = SamplesOf(read.image, kind.map);
-            const Bytes theirs = ImageMagickSamples(Path("copy.tif"), kind.map);
-            ASSERT_EQ(ours.size(), theirs.size()) << kind.options << " " << copy;
-            const int tolerance = kind.mode == kFormatModeIndexed ? 1 : 0;
-            for (std::size_t i = 0; i < ours.size(); ++i)
-                ASSERT_LE(std::abs(ours[i] - theirs[i]), tolerance) << kind.options << " " << copy << " at " << i;
-            EXPECT_EQ(read.buffersLeft, 0u);
+            ExpectReadsLikeImageMagick(Path("copy.tif"), kind.map, kind.mode, std::string(kind.options) + " " + copy);
         }
     }
 }
@@ -463,54 +294,6 @@ TEST_F(TiffModule, RefusesWhatTheFileCannotHold) {
     EXPECT_EQ(Read(File("bad.tif", TiffBuilder(false).Build(fields, Ramp(8)))).error, 16394);
 }
 
-// ---- Writing ---------------------------------------------------------------------------------------
-
-RTestImage WriterImage(std::int16_t mode, int rows, int columns, int planes, unsigned seed) {
-    RTestImage image;
-    image.mode = mode;
-    image.rows = static_cast<std::int16_t>(rows);
-    image.columns = static_cast<std::int16_t>(columns);
-    image.planes = static_cast<std::int16_t>(planes);
-    image.depth = mode == kFormatModeBitmap ? 1 : 8;
-    image.hRes = 300 << 16;
-    image.vRes = 150 << 16;
-    for (int i = 0; i < 256; ++i) {
-        image.red[i] = static_cast<std::uint8_t>(i * 3);
-        image.green[i] = static_cast<std::uint8_t>(255 - i);
-        image.blue[i] = static_cast<std::uint8_t>(i * 7);
-    }
-    image.Allocate();
-    std::uint32_t state = seed;
-    for (auto& sample : image.samples) {
-        state = state * 1103515245u + 12345u;
-        sample = static_cast<std::uint8_t>(mode == kFormatModeBitmap ? (state >> 16) & 1 : state >> 16);
-    }
-    return image;
-}
-
-// What tiffcmp finds different: it reports a tag difference on its output
-// only, and a data difference in its exit code too.
-std::string TiffcmpDifferences(const std::string& a, const std::string& b) {
-    const Bytes out = CommandOutput("/usr/bin/tiffcmp '" + a + "' '" + b + "' 2>&1 || echo 'tiffcmp failed'");
-    return std::string(out.begin(), out.end());
-}
-
-// The directory and every strip start at an even offset, as tiffdump shows them.
-bool EvenOffsets(const std::string& dump) {
-    const std::size_t directory = dump.find("Directory 0: offset ");
-    if (directory == std::string::npos || std::strtoul(dump.c_str() + directory + 20, nullptr, 10) & 1) return false;
-    const std::size_t strips = dump.find("StripOffsets (273)");
-    const std::size_t open = strips == std::string::npos ? strips : dump.find('<', strips);
-    const std::size_t close = open == std::string::npos ? open : dump.find('>', open);
-    if (close == std::string::npos) return false;
-    const std::string values = dump.substr(open + 1, close - open - 1);
-    const char* at = values.c_str();
-    char* end = nullptr;
-    for (unsigned long v = std::strtoul(at, &end, 10); end != at; v = std::strtoul(at = end, &end, 10))
-        if (v & 1) return false;
-    return true;
-}
-
 TEST_F(TiffModule, WritesWhatItReadsBackInBothByteOrders) {
     struct Case {
         const char* what;
@@ -584,57 +367,6 @@ TEST_F(TiffModule, StripsOfAThousandRowsAndOfVeryWideRows) {
     EXPECT_EQ(read.image.samples, wide.samples);
 }
 
-// The samples of every strip as libtiff decodes them (`tiffinfo -d`), in file order.
-Bytes StripSamples(const std::string& path) {
-    const Bytes out = CommandOutput("/usr/bin/tiffinfo -d '" + path + "' 2>/dev/null");
-    std::istringstream lines(std::string(out.begin(), out.end()));
-    Bytes samples;
-    bool inStrip = false;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Strip ", 0) == 0) {
-            inStrip = true;
-            continue;
-        }
-        std::istringstream words(line);
-        for (std::string word; inStrip && words >> word;) {
-            if (word.size() != 2 || !std::isxdigit(static_cast<unsigned char>(word[0])) ||
-                !std::isxdigit(static_cast<unsigned char>(word[1]))) {
-                inStrip = false;
-                break;
-            }
-            samples.push_back(static_cast<std::uint8_t>(std::strtoul(word.c_str(), nullptr, 16)));
-        }
-    }
-    return samples;
-}
-
-// The samples as the file should hold them: planes interleaved, bitmap rows packed
-// from the high bit with 1 black (white is zero).
-Bytes StoredSamples(const RTestImage& image) {
-    Bytes out;
-    for (int row = 0; row < image.rows; ++row) {
-        if (image.mode == kFormatModeBitmap) {
-            for (int column = 0; column < image.columns; column += 8) {
-                std::uint8_t byte = 0;
-                for (int bit = 0; bit < 8 && column + bit < image.columns; ++bit)
-                    if (image.At(0, row, column + bit)) byte |= static_cast<std::uint8_t>(0x80 >> bit);
-                out.push_back(byte);
-            }
-            continue;
-        }
-        for (int column = 0; column < image.columns; ++column)
-            for (int plane = 0; plane < image.planes; ++plane) out.push_back(image.At(plane, row, column));
-    }
-    return out;
-}
-
-// The number a tiffdump line shows for a one-value tag, or -1.
-long DumpedValue(const std::string& dump, const std::string& tag) {
-    const std::size_t at = dump.find(tag);
-    const std::size_t open = at == std::string::npos ? at : dump.find("1<", at);
-    return open == std::string::npos ? -1 : std::strtol(dump.c_str() + open + 2, nullptr, 10);
-}
-
 TEST_F(TiffModule, ThePeersReadTheSamplesItWrites) {
     if (!TiffToolsPresent()) GTEST_SKIP() << "ImageMagick or libtiff-tools is not installed";
     struct Case {
@@ -655,41 +387,7 @@ TEST_F(TiffModule, ThePeersReadTheSamplesItWrites) {
         for (const Case& c : cases) {
             WriteInByteOrder(order);
             ASSERT_EQ(WriteImagePhase(*plugin_, RFormatPhase::kWrite, c.image, Path("ours.tif")).error, 0) << c.what;
-            // libtiff decodes the strips to the samples, byte for byte; the
-            // bits past a bitmap row's end are clear, never what memory held.
-            EXPECT_EQ(StripSamples(Path("ours.tif")), StoredSamples(c.image)) << c.what << " " << int{order};
-            if (!c.map) continue;
-            // ImageMagick divides colours by an associated alpha, so it reads
-            // the RGBA samples from a copy marked unassociated (ExtraSamples 2).
-            Run("cp '" + Path("ours.tif") + "' '" + Path("marked.tif") + "'");
-            if (c.image.planes == 4) Run("/usr/bin/tiffset -s 338 1 2 '" + Path("marked.tif") + "'");
-            EXPECT_EQ(ImageMagickSamples(Path("marked.tif"), c.map), StoredSamples(c.image)) << c.what;
-
-            // tiffcmp finds it equal to what tiffcp made from the same samples
-            // through ImageMagick, in our strips and byte order, without the
-            // tags we do not write.
-            const bool grey = c.image.mode == kFormatModeGrayscale;
-            Bytes netpbm;
-            const std::string header = grey ? "P5\n" + std::to_string(c.image.columns) + " " +
-                                                  std::to_string(c.image.rows) + "\n255\n"
-                                            : "P7\nWIDTH " + std::to_string(c.image.columns) + "\nHEIGHT " +
-                                                  std::to_string(c.image.rows) + "\nDEPTH " +
-                                                  std::to_string(c.image.planes) + "\nMAXVAL 255\nTUPLTYPE " +
-                                                  (c.image.planes == 4 ? "RGB_ALPHA" : "RGB") + "\nENDHDR\n";
-            netpbm.insert(netpbm.end(), header.begin(), header.end());
-            const Bytes samples = StoredSamples(c.image);
-            netpbm.insert(netpbm.end(), samples.begin(), samples.end());
-            File("samples.pam", netpbm);
-            Run("/usr/bin/convert-im6.q16 '" + Path("samples.pam") + "' -define tiff:alpha=unassociated " +
-                "-density 300x150 -units PixelsPerInch -compress none '" + Path("im.tif") + "'");
-            const Bytes dump = CommandOutput("/usr/bin/tiffdump '" + Path("ours.tif") + "'");
-            const long rows = DumpedValue(std::string(dump.begin(), dump.end()), "RowsPerStrip (278)");
-            ASSERT_GT(rows, 0) << c.what;
-            Run(std::string("/usr/bin/tiffcp -c none ") + (order ? "-B" : "-L") + " -r " + std::to_string(rows) +
-                " '" + Path("im.tif") + "' '" + Path("cp.tif") + "'");
-            MatchOurTags(Path("cp.tif"));
-            if (c.image.planes == 4) Run("/usr/bin/tiffset -s 338 1 1 '" + Path("cp.tif") + "'");
-            EXPECT_EQ(TiffcmpDifferences(Path("ours.tif"), Path("cp.tif")), "") << c.what;
+            ExpectPeersRead(Path("ours.tif"), c.image, c.map, order != 0, "none", c.what);
         }
     }
 }

@@ -3,19 +3,29 @@
 // inside the selector's frame, which shows the message and answers the code.
 //
 // The reader takes bilevel, 4- and 8-bit grayscale and palette, RGB and CMYK
-// images of 8 bits a sample, uncompressed or PackBits, with or without
+// images of 8 bits a sample, uncompressed, PackBits or (in a build with LZW)
+// LZW, with or without
 // horizontal differencing, top-down or bottom-up. Everything the file claims
 // is checked against the file before it is used: offsets and counts against
 // its length, sizes against the host's limits, all products in 64 bits.
 //
-// What the PhotoPaint build changes is the variant below (the compressions it
-// reads, its resources), not the reader.
+// The sources build more than one module: what a build changes is its
+// variant (the compressions it reads and writes, whether it shows its options)
+// and its resources, from the header the build names (tiff_variant.h), not the
+// reader or the writer. The PhotoPaint build adds LZW strips (tiff_lzw.h).
 
 #include <cstring>
 
 #include "plugins/frame/module_failures.h"
 #include "plugins/frame/plugin_frame.h"
 #include "plugins/frame/plugin_resources.h"
+#include "plugins/tiff/tiff_lzw.h"
+#include "plugins/tiff/tiff_variant.h"
+
+#ifndef KESTRIN_TIFF_VARIANT
+#error "the build names its variant header in KESTRIN_TIFF_VARIANT"
+#endif
+#include KESTRIN_TIFF_VARIANT
 
 namespace {
 
@@ -47,11 +57,7 @@ constexpr std::uint16_t kTypeLong = 4;
 
 enum class TiffKind : std::uint8_t { kNone = 0, kBilevel = 1, kGrayscale = 2, kPalette = 3, kRGB = 4, kCMYK = 5 };
 
-// What a build of the reader accepts.
-struct TiffVariant {
-    bool readsLzw = false;
-};
-constexpr TiffVariant kVariant{};
+constexpr TiffVariant kVariant = tiff_build::kVariant;
 
 // An IFD array: 32-bit values in a block of the module's allocator.
 struct TiffArray {
@@ -117,6 +123,8 @@ struct TIFFContext : ModuleContext {
     TIFFWriteState write;
     std::uint8_t* stripBuffer = nullptr;
     std::uint8_t* work = nullptr;
+    LzwDecodeBlocks lzwRead;   // the current LZW strip's, read or written
+    LzwEncodeBlocks lzwWrite;
 };
 
 TIFFContext& Tiff(ModuleContext& context) { return static_cast<TIFFContext&>(context); }
@@ -136,6 +144,21 @@ void TiffRelease(TIFFContext& context, T*& block) {
     block = nullptr;
 }
 
+void ReleaseLzwBlocks(TIFFContext& context) {
+    LzwDecodeBlocks& read = context.lzwRead;
+    TiffRelease(context, read.input);
+    TiffRelease(context, read.output);
+    TiffRelease(context, read.prefix);
+    TiffRelease(context, read.last);
+    TiffRelease(context, read.first);
+    TiffRelease(context, read.length);
+    LzwEncodeBlocks& write = context.lzwWrite;
+    TiffRelease(context, write.output);
+    TiffRelease(context, write.prefix);
+    TiffRelease(context, write.last);
+    TiffRelease(context, write.hash);
+}
+
 void ReleaseReadBlocks(TIFFContext& context) {
     TIFFReadState& read = context.read;
     TiffRelease(context, read.bitsPerSample.values);
@@ -147,6 +170,7 @@ void ReleaseReadBlocks(TIFFContext& context) {
     TiffRelease(context, context.write.offsets.values);
     TiffRelease(context, context.write.byteCounts.values);
     context.write.capacity = 0;
+    ReleaseLzwBlocks(context);
 }
 
 // ---- The file ---------------------------------------------------------------------------
@@ -382,7 +406,7 @@ void Validate(TIFFContext& context) {
         case 2:
         case 32773: break;
         case 5:
-            if (kVariant.readsLzw) break;
+            if (kVariant.lzw) break;
             [[fallthrough]];
         case 3:
         case 4: mf::RaiseError(kTiffUnsupportedCompression, 0);
@@ -498,6 +522,8 @@ void ForgetBlocksOfEarlierRuns(TIFFContext& context) {
     context.write = TIFFWriteState{};
     context.stripBuffer = nullptr;
     context.work = nullptr;
+    context.lzwRead = LzwDecodeBlocks{};
+    context.lzwWrite = LzwEncodeBlocks{};
 }
 
 void TIFFReadStart(ModuleContext& base) {
@@ -540,18 +566,30 @@ std::int32_t TakeSamples(TIFFContext& context, const std::uint8_t* bytes, std::i
     const bool invert = (read.kind == TiffKind::kBilevel && read.photometric == 1) ||
                         (read.kind == TiffKind::kGrayscale && read.photometric == 0);
     const bool perSample = read.kind == TiffKind::kRGB || read.kind == TiffKind::kCMYK;
+    const bool plain = !invert && read.predictor != 2;
     std::int32_t taken = 0;
     while (taken < count && read.rowsFilled < read.rowsInStrip) {
-        std::uint8_t value = bytes[taken];
-        if (invert) value = static_cast<std::uint8_t>(~value);
-        if (read.predictor == 2) {
-            std::uint8_t& sum = read.sums[perSample ? read.rowFilled % read.samples : 0];
-            sum = static_cast<std::uint8_t>(sum + value);
-            value = sum;
+        std::uint8_t* row = context.stripBuffer + static_cast<std::uint64_t>(read.rowsFilled) * read.rowBytes;
+        const std::uint64_t rowLeft = read.rowBytes - read.rowFilled;
+        const std::uint64_t given = static_cast<std::uint64_t>(count - taken);
+        const std::uint64_t n = given < rowLeft ? given : rowLeft;
+        if (plain) {
+            std::memcpy(row + read.rowFilled, bytes + taken, static_cast<std::size_t>(n));
+        } else {
+            for (std::uint64_t i = 0; i < n; ++i) {
+                std::uint8_t value = bytes[taken + static_cast<std::int64_t>(i)];
+                if (invert) value = static_cast<std::uint8_t>(~value);
+                if (read.predictor == 2) {
+                    std::uint8_t& sum = read.sums[perSample ? (read.rowFilled + i) % read.samples : 0];
+                    sum = static_cast<std::uint8_t>(sum + value);
+                    value = sum;
+                }
+                row[read.rowFilled + i] = value;
+            }
         }
-        context.stripBuffer[static_cast<std::uint64_t>(read.rowsFilled) * read.rowBytes + read.rowFilled] = value;
-        ++taken;
-        if (++read.rowFilled == read.rowBytes) {
+        taken += static_cast<std::int32_t>(n);
+        read.rowFilled += n;
+        if (read.rowFilled == read.rowBytes) {
             read.rowFilled = 0;
             std::memset(read.sums, 0, sizeof read.sums);
             ++read.rowsFilled;
@@ -605,6 +643,48 @@ void ReadPackBits(TIFFContext& context, std::uint64_t limit) {
     flush();
 }
 
+// An LZW strip through the codec: its bytes from the file, never more than
+// `limit`, its decoded bytes into the rows. The codec's blocks are made at the
+// first LZW strip and kept for the read (released with the strip buffer):
+// blocks made and freed for every strip cost the host's allocator fresh pages
+// each time. Only a build with LZW has a body (and links the codec).
+void ReadLzw(TIFFContext& context, std::uint64_t limit) {
+    if constexpr (kVariant.lzw) {
+        struct FileSource final : LzwSource {
+            TIFFContext& context;
+            explicit FileSource(TIFFContext& c) : context(c) {}
+            std::int32_t Read(std::uint8_t* into, std::int32_t count) override { return ReadSome(context, into, count); }
+        };
+        struct RowSink final : LzwSink {
+            TIFFContext& context;
+            explicit RowSink(TIFFContext& c) : context(c) {}
+            std::int32_t Take(const std::uint8_t* bytes, std::int32_t count) override {
+                return TakeSamples(context, bytes, count);
+            }
+        };
+        LzwDecodeBlocks& blocks = context.lzwRead;
+        if (!blocks.input) blocks.input = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwInputBytes));
+        if (!blocks.output) blocks.output = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwOutputBytes));
+        if (!blocks.prefix)
+            blocks.prefix = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwTableEntries, kTiffStripBufferFailed));
+        if (!blocks.last) blocks.last = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwTableEntries, kTiffStripBufferFailed));
+        if (!blocks.first)
+            blocks.first = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwTableEntries, kTiffStripBufferFailed));
+        if (!blocks.length)
+            blocks.length = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwTableEntries, kTiffStripBufferFailed));
+        // What the image may still receive: everything from this strip's first row on.
+        const TIFFReadState& read = context.read;
+        const std::uint64_t before = std::uint64_t{read.strip} * read.rowsPerStrip * read.rowBytes;
+        const std::uint64_t left = read.imageBytes > before ? read.imageBytes - before : 0;
+        FileSource source(context);
+        RowSink sink(context);
+        RaiseIf(LzwDecodeStrip(blocks, limit, left, source, sink));
+    } else {
+        (void)context;
+        (void)limit;
+    }
+}
+
 void TIFFReadContinue(ModuleContext& base) {
     TIFFContext& context = Tiff(base);
     FormatRecord& record = *context.record;
@@ -615,6 +695,7 @@ void TIFFReadContinue(ModuleContext& base) {
             const bool done = upward ? record.theRect.top <= 0 : record.theRect.bottom >= read.length;
             if (done || read.strip >= read.stripOffsets.count) {
                 TiffRelease(context, context.stripBuffer);
+                ReleaseLzwBlocks(context);
                 record.data = nullptr;
                 return;
             }
@@ -643,6 +724,11 @@ void TIFFReadContinue(ModuleContext& base) {
             switch (read.compression) {
                 case 1: ReadUncompressed(context, limit); break;
                 case 32773: ReadPackBits(context, limit); break;
+                case 5:
+                    // Validation lets compression 5 through only in a build with LZW.
+                    if (!kVariant.lzw) mf::RaiseError(kTiffUnsupportedCompression, 0);
+                    ReadLzw(context, limit);
+                    break;
                 default: mf::RaiseError(kTiffUnsupportedCompression, 0);
             }
             ++read.strip;
@@ -662,8 +748,8 @@ void TIFFReadFinish(ModuleContext& base) {
 
 // ---- Options --------------------------------------------------------------------------------
 
-constexpr int kRadioIntel = 102;
-constexpr int kRadioMotorola = 103;
+constexpr int kRadioIntel = kTiffRadioIntel;
+constexpr int kRadioMotorola = kTiffRadioMotorola;
 constexpr std::uint8_t kDefaultOptions[3] = {0, 1, 1};
 
 INT_PTR TiffOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM parameter) {
@@ -695,6 +781,8 @@ INT_PTR TiffOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM paramet
 void TIFFOptionsStart(ModuleContext& context) {
     FormatRecord& record = *context.record;
     record.data = nullptr;
+    // A build without its dialog keeps no options record: nothing to do.
+    if (!kVariant.showsOptions) return;
     if (!CheckBufferSuiteOrStop(context)) return;
     if (!MakeOptionsHandle(context, kDefaultOptions, 3)) return;
     auto* options = reinterpret_cast<std::uint8_t*>(HandleLock(&record, record.revertInfo, false));
@@ -841,7 +929,7 @@ void TIFFWriteStart(ModuleContext& base) {
         write.rowsPerStrip = RowsPerStrip(write.samples, static_cast<std::uint32_t>(columns));
         const std::uint8_t* options = reinterpret_cast<std::uint8_t*>(HandleLock(&record, record.revertInfo, false));
         write.bigEndian = options && options[0] != 0;
-        write.compression = 1;
+        write.compression = kVariant.lzw && options && options[1] != 0 ? 5 : 1;
         context.file = record.dataFork;
         WriteHeader(context, 0);
         write.xResolutionAt = AlignEven(context);
@@ -865,6 +953,34 @@ void TIFFWriteStart(ModuleContext& base) {
         record.colBytes = static_cast<std::int16_t>(write.samples);
         record.rowBytes = static_cast<std::int32_t>(write.rowBytes);
     });
+}
+
+// The strip's LZW code into the file. The codec's blocks are kept for the
+// write, as for the read (ReadLzw). Only a build with LZW has a body (and
+// links the codec).
+void WriteLzw(TIFFContext& context, const std::uint8_t* bytes, std::uint64_t count) {
+    if constexpr (kVariant.lzw) {
+        struct FileWriter final : LzwWriter {
+            TIFFContext& context;
+            explicit FileWriter(TIFFContext& c) : context(c) {}
+            void Write(const std::uint8_t* code, std::int32_t n) override {
+                WriteBytes(context, code, static_cast<std::uint64_t>(n));
+            }
+        };
+        LzwEncodeBlocks& blocks = context.lzwWrite;
+        if (!blocks.output) blocks.output = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwOutputBytes));
+        if (!blocks.prefix)
+            blocks.prefix = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwTableEntries, kTiffStripBufferFailed));
+        if (!blocks.last) blocks.last = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwTableEntries, kTiffStripBufferFailed));
+        if (!blocks.hash)
+            blocks.hash = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwHashSlots, kTiffStripBufferFailed));
+        FileWriter writer(context);
+        LzwEncodeStrip(blocks, bytes, count, writer);
+    } else {
+        (void)context;
+        (void)bytes;
+        (void)count;
+    }
 }
 
 // One more entry in both strip arrays, growing them by 64.
@@ -896,10 +1012,11 @@ void TIFFWriteContinue(ModuleContext& base) {
         const std::uint64_t bytes = std::uint64_t{static_cast<std::uint32_t>(write.rowsInStrip)} * write.rowBytes;
         write.rowsLeft -= write.rowsInStrip;
         const std::uint64_t start = write.position;
-        WriteBytes(context, context.stripBuffer, bytes);
+        if (write.compression == 5) WriteLzw(context, context.stripBuffer, bytes);
+        else WriteBytes(context, context.stripBuffer, bytes);
         // The count is the strip's data; the pad byte that keeps the next
         // strip even is not part of it.
-        AddStrip(context, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(bytes));
+        AddStrip(context, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(write.position - start));
         AlignEven(context);
         ProgressWithAbort(&record, record.imageSize.v - write.rowsLeft, record.imageSize.v);
         NextStripRect(context);
@@ -1033,27 +1150,16 @@ constexpr FrameModule kTiffModule = MakeTiffModule();
 // ---- Resources ---------------------------------------------------------------------------------
 
 constexpr std::int16_t kTiffChannels[16] = {1, 1, 1, 16, 16, 16, 16, 16, 16, 16};
-constexpr char kTiffExtensions[1][5] = {"TIF "};
-constexpr auto kTiffPimi = MakePimi("TIFF (VX)", 0x1F, kTiffChannels, "FsB8", kTiffExtensions);
-constexpr auto kTiffKind = MakeKind("TIFF (VX)");
-
-constexpr WinDialogItem kOptionsItems[] = {
-    {"BUTTON", "Byte Order", 101, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 7, 7, 90, 42},
-    {"BUTTON", "&IBM PC", kRadioIntel, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 14, 19,
-     70, 10},
-    {"BUTTON", "&Macintosh", kRadioMotorola, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 14, 32, 70, 10},
-    {"BUTTON", "&OK", IDOK, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 108, 7, 50, 14},
-    {"BUTTON", "&Cancel", IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 108, 26, 50, 14},
-};
-constexpr WinDialogTemplate kOptionsDialog = MakeDialog("TIFF Options", 166, 56, kOptionsItems);
+constexpr auto kTiffPimi = MakePimi(tiff_build::kMenuName, 0x1F, kTiffChannels, "FsB8", tiff_build::kExtensions);
+constexpr auto kTiffKind = MakeKind(tiff_build::kMenuName);
 
 constexpr WinResourceEntry kTiffOwn[] = {
     PimiEntry(kTiffPimi),
     KindEntry(kTiffKind),
     MarkerEntry(),
-    StringEntry(1, "TIFF (VX) 1.0: reads and writes TIFF files. Kestrin, 2026."),
-    StringEntry(2, "Windows TIFF File Format"),
-    StringEntry(3, "Do you want to compress bitmap ?"),
+    StringEntry(kFrameAboutString, tiff_build::kAboutText),
+    StringEntry(kFrameCaptionString, tiff_build::kCaption),
+    StringEntry(3, tiff_build::kCompressQuestion),
     StringEntry(kTiffNoMemory, "There is not enough memory to read or write the TIFF file."),
     StringEntry(16385, "Unsupported compression type"),
     StringEntry(16386, "Unknown compression type"),
@@ -1066,7 +1172,7 @@ constexpr WinResourceEntry kTiffOwn[] = {
     StringEntry(16393, "Unsupported depth"),
     StringEntry(16394, "Uncompressed image data corrupted"),
     StringEntry(16395, "Invalid Data"),
-    DialogEntry(kFrameOptionsDialog, kOptionsDialog),
+    DialogEntry(kFrameOptionsDialog, tiff_build::kOptionsDialog),
 };
 constexpr auto kTiffResources = WithFrameResources(kTiffOwn);
 

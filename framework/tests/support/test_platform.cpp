@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/file_stream.h"
 #include "framework/documents/mac_dialog.h"
+#include "framework/handlers/application.h"
+#include "framework/handlers/commands.h"
 #include "framework/platform/file_types.h"
 #include "platform/winapi/winapi.h"
 
@@ -495,6 +498,31 @@ void TestHideTip() {
     if (RTestPlatform* platform = RTestPlatform::Current()) platform->toolTipLog.push_back("hide");
 }
 
+void LogShell(const std::string& line) {
+    if (RTestPlatform* platform = RTestPlatform::Current()) platform->shellLog.push_back(line);
+}
+
+RShell* NewTestShell(RApplication*) {
+    RTestPlatform* platform = RTestPlatform::Current();
+    if (!platform || platform->refuseShell) return nullptr;
+    return new RTestShell(*platform);
+}
+
+void TestSetCursor(std::int16_t id) { LogShell(Format("cursor %d", id)); }
+void TestShowHelp(std::int16_t command, std::int32_t contextId) {
+    LogShell(contextId ? Format("help %d %d", command, contextId) : Format("help %d", command));
+}
+void TestMissingDataFile(const RString& path) { LogShell(Format("missing %s", path.CStr())); }
+
+RFile* TestCommandLineDocument() {
+    RTestPlatform* platform = RTestPlatform::Current();
+    if (!platform || platform->commandLineDocument.empty()) return nullptr;
+    auto* file = new RTestFile;
+    file->SetPath(RString1023(platform->commandLineDocument.c_str()), false);
+    platform->commandLineDocument.clear();
+    return file;
+}
+
 std::uint32_t gSteppingTick = 0;
 std::uint32_t gSteppingReads = 0;
 std::uint32_t SteppingTicks() {
@@ -515,11 +543,139 @@ RTestPlatform::RTestPlatform()
       mouse_(seam::GetMouseScreenPosition, TestMouse),
       showTip_(seam::ShowToolTip, TestShowTip),
       hideTip_(seam::HideToolTip, TestHideTip),
+      shell_(seam::NewPlatformShell, NewTestShell),
+      cursor_(seam::SetCursorById, TestSetCursor),
+      help_(seam::ShowHelp, TestShowHelp),
+      missing_(seam::ShowMissingDataFileMessage, TestMissingDataFile),
+      commandLine_(seam::TakeCommandLineDocument, TestCommandLineDocument),
       previous_(gCurrentPlatform) {
     gCurrentPlatform = this;
 }
 
-RTestPlatform::~RTestPlatform() { gCurrentPlatform = previous_; }
+RTestPlatform::~RTestPlatform() {
+    for (REvent* event : events)
+        delete event;
+    if (!temporaryFolder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(temporaryFolder_, ignored);
+    }
+    gCurrentPlatform = previous_;
+}
+
+const std::string& RTestPlatform::TemporaryFolder() {
+    if (temporaryFolder_.empty()) {
+        char pattern[] = "/tmp/kestrin-platform-XXXXXX";
+        if (!mkdtemp(pattern)) RaiseError(kErrIO, 0);
+        temporaryFolder_ = pattern;
+    }
+    return temporaryFolder_;
+}
+
+// ---- RTestShell ------------------------------------------------------------------
+
+RTestShell::RTestShell(RTestPlatform& platform) : platform_(platform) { ++platform_.shellsMade; }
+RTestShell::~RTestShell() { ++platform_.shellsDeleted; }
+
+void RTestShell::Log(const std::string& line) { platform_.shellLog.push_back(line); }
+
+void RTestShell::FrameResized(std::int32_t how) { Log(Format("frame resized %d", how)); }
+
+namespace {
+
+bool AnswerFileDialog(std::deque<RTestPlatform::RFileAnswer>& answers, RFile& file, RFourCharCode& type) {
+    if (answers.empty()) return false;
+    const RTestPlatform::RFileAnswer answer = answers.front();
+    answers.pop_front();
+    if (answer.path.empty()) return false;
+    file.SetPath(RString1023(answer.path.c_str()), false);
+    if (answer.type) type = RFourCharCode(answer.type);
+    return true;
+}
+
+std::string CodeText(RFourCharCode code) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        text.push_back(static_cast<char>((code.code >> shift) & 0xFF));
+    return text;
+}
+
+}  // namespace
+
+bool RTestShell::OpenFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type, bool,
+                                std::int16_t, void*, std::int16_t) {
+    Log(Format("open dialog %d, %d types, offering %s", number, types ? types->Count() : 0, CodeText(type).c_str()));
+    return AnswerFileDialog(platform_.openAnswers, file, type);
+}
+
+bool RTestShell::SaveFileDialog(std::int16_t number, RFileTypeList*, RFile& file, RFourCharCode& type,
+                                const RString&, const RString& name, bool, std::int16_t) {
+    Log(Format("save dialog %d %s", number, name.CStr()));
+    return AnswerFileDialog(platform_.saveAnswers, file, type);
+}
+
+REvent* RTestShell::FetchEvent(std::int16_t wait) {
+    platform_.waits.push_back(wait);
+    Log(Format("fetch %d", wait));
+    if (platform_.events.empty()) {
+        if (RApplication* application = Application()) application->SetQuitting(true);
+        return nullptr;
+    }
+    REvent* event = platform_.events.front();
+    platform_.events.pop_front();
+    return event;
+}
+
+void RTestShell::WindowMenuCommand(std::int16_t number) { Log(Format("window menu %d", number)); }
+void RTestShell::Init() { Log("init"); }
+void RTestShell::SystemColorsChanged() { Log("colors"); }
+void RTestShell::Shutdown() { Log("shutdown"); }
+bool RTestShell::MayStart() {
+    Log("may start");
+    return platform_.mayStart;
+}
+void RTestShell::FillLookAndFeel(RLookAndFeel&) { Log("look and feel"); }
+void RTestShell::ShowFrame() { Log("show frame"); }
+void RTestShell::LayoutFrame(const RRect16& rect, bool flag) {
+    platform_.frameRect = rect;
+    Log(Format("layout frame %d %d %d %d %d", rect.top, rect.left, rect.bottom, rect.right, flag ? 1 : 0));
+}
+void RTestShell::GetFrameNormalRect(RRect16& rect) { rect = platform_.frameRect; }
+void RTestShell::GetFrameClientRect(RRect16& rect) { rect = platform_.frameClientRect; }
+void RTestShell::SetFrameState(std::int16_t state) { platform_.frameState = state; }
+std::int16_t RTestShell::FrameState() { return platform_.frameState; }
+
+RFile* RTestShell::ProgramFileSpec() {
+    if (!program_) {
+        const std::string path =
+            platform_.programPath.empty() ? platform_.TemporaryFolder() + "/kestrin.exe" : platform_.programPath;
+        program_ = std::make_unique<RTestFile>();
+        program_->SetPath(RString1023(path.c_str()), false);
+    }
+    return program_.get();
+}
+
+RFile* RTestShell::WorkingFileSpec() {
+    if (platform_.workingPath.empty()) return ProgramFileSpec();
+    if (!working_) {
+        working_ = std::make_unique<RTestFile>();
+        working_->SetPath(RString1023(platform_.workingPath.c_str()), false);
+    }
+    return working_.get();
+}
+
+void RTestShell::VersionNumbers(std::int16_t& major, std::int16_t& minor) {
+    major = 1;
+    minor = 0;
+}
+void RTestShell::VersionString(RString& text) { text = "1.0"; }
+
+std::int16_t RTestShell::MemoryStatus(bool starting) {
+    Log(Format("memory status %d", starting ? 1 : 0));
+    return starting ? platform_.startMemoryStatus : platform_.memoryStatus;
+}
+
+void RTestShell::DispatchPlatformEvent(REvent& event) { Log(Format("platform event %d", event.character)); }
+void RTestShell::NotifyOne(std::intptr_t) { Log("window removed"); }
 
 RTestPlatform* RTestPlatform::Current() { return gCurrentPlatform; }
 

@@ -25,10 +25,12 @@
 #include "framework/platform/image.h"
 #include "framework/platform/native_ui.h"
 #include "framework/platform/port.h"
+#include "framework/platform/shell.h"
 #include "framework/platform/text_style.h"
 #include "framework/seams.h"
 
 class RMacDialog;
+class REvent;
 
 // An in-memory image of 1, 8 or 32 bits a pixel with a colour table. 32-bit
 // pixels are stored blue, green, red, spare (the high byte of each component);
@@ -205,6 +207,53 @@ private:
     RSeamOverride<seam::GetDialogBaseUnitsFn> slot_{seam::GetDialogBaseUnits, Answer};
 };
 
+// The scripted shell: hands out the platform's events, answers its start
+// and memory questions, file dialogs and frame, and logs its calls in the
+// platform's shellLog. The application that made it owns it.
+class RTestShell final : public RShell {
+public:
+    explicit RTestShell(RTestPlatform& platform);
+    ~RTestShell() override;
+
+    RWindow* FrontmostWindow() override { return nullptr; }
+    RWindow* FrontWindow() override { return nullptr; }
+    void FrameResized(std::int32_t how) override;
+    bool OpenFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type, bool flag,
+                        std::int16_t filter, void* filterData, std::int16_t option) override;
+    bool SaveFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
+                        const RString& prompt, const RString& name, bool flag, std::int16_t option) override;
+    void NotifyTwo(std::intptr_t, std::intptr_t) override {}
+    // The next scripted event; with the script at its end, the run's end
+    // (the application's quitting flag) and nil.
+    REvent* FetchEvent(std::int16_t wait) override;
+    void WindowMenuCommand(std::int16_t number) override;
+    void Init() override;
+    void SystemColorsChanged() override;
+    void Shutdown() override;
+    bool MayStart() override;
+    void FillLookAndFeel(RLookAndFeel& record) override;
+    void NotifyNone() override {}
+    void ShowFrame() override;
+    void LayoutFrame(const RRect16& rect, bool flag) override;
+    void GetFrameNormalRect(RRect16& rect) override;
+    void GetFrameClientRect(RRect16& rect) override;
+    void SetFrameState(std::int16_t state) override;
+    std::int16_t FrameState() override;
+    RFile* ProgramFileSpec() override;
+    RFile* WorkingFileSpec() override;
+    void VersionNumbers(std::int16_t& major, std::int16_t& minor) override;
+    void VersionString(RString& text) override;
+    std::int16_t MemoryStatus(bool starting) override;
+    void DispatchPlatformEvent(REvent& event) override;
+    void NotifyOne(std::intptr_t value) override;
+
+private:
+    void Log(const std::string& line);
+    RTestPlatform& platform_;
+    std::unique_ptr<RFile> program_;
+    std::unique_ptr<RFile> working_;
+};
+
 class RTestPlatform {
 public:
     RTestPlatform();
@@ -241,7 +290,50 @@ public:
     std::int32_t imageAllocations = 0;
     std::int32_t filesMade = 0;
 
+    // ---- The scripted shell.
+    // The events FetchEvent hands out, first first (the platform's until
+    // then); a nil entry is a turn without an event. Once the script is
+    // empty the run ends.
+    std::deque<REvent*> events;
+    // The wait value of every FetchEvent.
+    std::vector<std::int16_t> waits;
+    bool mayStart = true;
+    // What MemoryStatus answers at start (true) and afterwards.
+    std::int16_t startMemoryStatus = 0;
+    std::int16_t memoryStatus = 0;
+    RRect16 frameRect{20, 20, 748, 1004};
+    RRect16 frameClientRect{0, 0, 768, 1024};
+    std::int16_t frameState = 2;
+    // The program's path; empty: "kestrin.exe" in the temporary folder. The
+    // working file is the program unless set.
+    std::string programPath;
+    std::string workingPath;
+    // What the Open and Save dialogs answer, first first: the chosen path
+    // and type (a type of 0 keeps the one offered); an empty path or an
+    // empty script is a cancel.
+    struct RFileAnswer {
+        std::string path;
+        std::uint32_t type = 0;
+    };
+    std::deque<RFileAnswer> openAnswers;
+    std::deque<RFileAnswer> saveAnswers;
+    // The shell's calls and the services it stands beside (cursor, help,
+    // the missing-file message), one line each: "init", "look and feel",
+    // "may start", "memory status 1", "colors", "show frame", "fetch 10",
+    // "cursor 1", "help 150", "missing <path>", "shutdown", ...
+    std::vector<std::string> shellLog;
+    // The number of shells made, and of shells deleted.
+    std::int32_t shellsMade = 0;
+    std::int32_t shellsDeleted = 0;
+    // NewPlatformShell answers nil while set.
+    bool refuseShell = false;
+    // A folder of its own, made on first use and removed with the platform.
+    const std::string& TemporaryFolder();
+    // The command-line document handed to the application at start; empty when none.
+    std::string commandLineDocument;
+
 private:
+    std::string temporaryFolder_;
     RSeamOverride<seam::NewPlatformDialogFn> dialog_;
     RSeamOverride<seam::NewPlatformPortFn> port_;
     RSeamOverride<seam::NewPlatformImageFn> image_;
@@ -252,6 +344,11 @@ private:
     RSeamOverride<seam::GetMouseScreenPositionFn> mouse_;
     RSeamOverride<seam::ShowToolTipFn> showTip_;
     RSeamOverride<seam::HideToolTipFn> hideTip_;
+    RSeamOverride<seam::NewPlatformShellFn> shell_;
+    RSeamOverride<seam::SetCursorByIdFn> cursor_;
+    RSeamOverride<seam::ShowHelpFn> help_;
+    RSeamOverride<seam::ShowMissingDataFileMessageFn> missing_;
+    RSeamOverride<seam::TakeCommandLineDocumentFn> commandLine_;
     RTestPlatform* previous_ = nullptr;
 };
 

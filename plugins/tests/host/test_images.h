@@ -1,6 +1,6 @@
 // What the module tests share besides plugin_test_support.h: the pixels of a
-// test image as RGB bytes, the pixels of the PPM a peer writes, and seeded
-// images of each mode.
+// test image as RGB bytes, the PPM of a test image for a peer, the pixels of
+// the PPM a peer writes, and seeded images of each mode.
 #pragma once
 
 #include <unistd.h>
@@ -68,6 +68,15 @@ inline Bytes PpmPixels(const Bytes& ppm, int* width = nullptr, int* height = nul
     if (height) *height = h;
     if (ppm.size() < at + static_cast<std::size_t>(w) * h * 3) return {};
     return Bytes(ppm.begin() + static_cast<std::ptrdiff_t>(at), ppm.begin() + static_cast<std::ptrdiff_t>(at) + w * h * 3);
+}
+
+// A binary PPM of the image's pixels, for a peer to read.
+inline Bytes PpmOf(const RTestImage& image) {
+    const std::string header = "P6\n" + std::to_string(image.columns) + " " + std::to_string(image.rows) + "\n255\n";
+    Bytes ppm(header.begin(), header.end());
+    const Bytes rgb = RgbOf(image);
+    ppm.insert(ppm.end(), rgb.begin(), rgb.end());
+    return ppm;
 }
 
 // Seeded images of each kind the module writes.
