@@ -1,12 +1,12 @@
 // libFuzzer target of the framework's resource readers. The first byte of an
 // input picks the type its other bytes are read as (0 DLOG, 1 ALRT, 2 DITL,
 // 3 ictb, 4 TxSt, 5 ICN#, 6 ICON, 7 SICN, 8 icl8, 9 ics8, 10 cicn, 11 PICT,
-// 12 clut, 13 FTYP, 14 View); the resource goes into a resource file (id 1) beside sound
-// companions (an ALRT and a DITL of id 1 with three text items) and is read
-// through its reader: dialogs and text styles as such, images into an image
-// of at most 4 MB, colour tables allocated at their count and into a table of
-// 256 entries, file types into a list, View trees through the view loader
-// (then deleted). Every input must read or fail with -1 (damaged), -5
+// 12 clut, 13 FTYP, 14 View); the resource goes into a resource file (id 1)
+// beside sound companions (an ALRT and a DITL of id 1 with three text items)
+// and is read through its reader: dialogs and text styles as such, images into
+// an image of at most 4 MB, colour tables allocated at their count and into a
+// table of 256 entries, file types into a list, View trees through the view
+// loader (then deleted). Every input must read or fail with -1 (damaged), -5
 // (missing) or, for a colour table too large for 256 entries, -2 (images of 2
 // or 16 bits the fuzz image does not hold, -30010; a view tree may also name a
 // class or signature nobody registered, -30011, -30012, -32768, or include
@@ -178,6 +178,13 @@ void ReadAs(int kind, const std::uint8_t* data, std::size_t size, const std::str
     const std::int16_t error = RTryCatch([&] {
         RResourceFile file(path.c_str());
         gCurrentResourceFile = &file;
+        if (kind == kFileTypesKind) {
+            RFileTypeList list;
+            const std::int16_t readError = RTryCatch([&] { RApplication::ReadFileTypes(1, &list); });
+            gCurrentResourceFile = nullptr;
+            Check(readError == 0 || readError == -1, "file types: unexpected error", readError);
+            return;
+        }
         if (kind == kViewKind) {
             const std::int16_t readError =
                 RTryCatch([] { delete GetViewLoader().NewView(nullptr, nullptr, 1, {}, false); });
@@ -185,13 +192,6 @@ void ReadAs(int kind, const std::uint8_t* data, std::size_t size, const std::str
             Check(readError == 0 || readError == -1 || readError == -5 || readError == -30011 || readError == -30012 ||
                       readError == -32768 || readError == -30014,
                   "view: unexpected error", readError);
-            return;
-        }
-        if (kind == kFileTypesKind) {
-            RFileTypeList list;
-            const std::int16_t readError = RTryCatch([&] { RApplication::ReadFileTypes(1, &list); });
-            gCurrentResourceFile = nullptr;
-            Check(readError == 0 || readError == -1, "file types: unexpected error", readError);
             return;
         }
         if (kind >= kFirstImageKind) {

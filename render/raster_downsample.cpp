@@ -97,18 +97,17 @@ void FillPixels(std::uint8_t* output, std::int32_t from, std::int32_t to, std::u
 }
 
 // Where the kernel's K x K blocks lie side by side (factor K), the output
-// pixels from `next` on whose blocks are all the pixel of block next - 1:
-// answers the first output pixel before `to` that is not. Eight blocks at a
-// time are compared as 3 K words of each row against the pixel repeated
-// (24 bytes make eight pixels of it, word for word). Reads no column past
-// block to - 1.
+// pixels from `next` on whose blocks are all `pixel` (bytes blue, green, red
+// from the low end), the pixel of block next - 1: answers the first output
+// pixel before `to` that is not. Eight blocks at a time are compared as 3 K
+// words of each row against the pixel repeated (24 bytes are eight pixels of
+// it, word for word). Reads no column past block to - 1.
 template <int K>
-std::int32_t UniformRunEnd(const std::uint8_t* const* rows, std::int32_t next, std::int32_t to) {
+std::int32_t UniformRunEnd(const std::uint8_t* const* rows, std::uint32_t pixel, std::int32_t next, std::int32_t to) {
     constexpr std::ptrdiff_t kBlockBytes = 3 * K;
-    const std::uint8_t* pixel = rows[0] + (next - 1) * kBlockBytes;
-    std::uint8_t repeated[24];
-    for (int i = 0; i < 24; ++i) repeated[i] = pixel[i % 3];
-    const std::uint64_t words[3] = {Load64(repeated), Load64(repeated + 8), Load64(repeated + 16)};
+    const std::uint64_t p = pixel;
+    // Little-endian words at bytes 0, 8 and 16 of the repeated pixel.
+    const std::uint64_t words[3] = {p | p << 24 | p << 48, p >> 16 | p << 8 | p << 32 | p << 56, p >> 8 | p << 16 | p << 40};
     std::int32_t j = next;
     for (; j + 8 <= to; j += 8) {
         std::uint64_t differ = 0;
@@ -119,8 +118,9 @@ std::int32_t UniformRunEnd(const std::uint8_t* const* rows, std::int32_t next, s
         if (differ != 0) break;
     }
     for (; j < to; ++j) {
-        for (int i = 0; i < K; ++i)
-            if (std::memcmp(rows[i] + j * kBlockBytes, repeated, kBlockBytes) != 0) return j;
+        const std::uint8_t* s = rows[0] + j * kBlockBytes;
+        if ((s[0] | std::uint32_t{s[1]} << 8 | std::uint32_t{s[2]} << 16) != pixel || !UniformBlock<K>(rows, j * K, K))
+            return j;
     }
     return j;
 }
@@ -142,7 +142,7 @@ void FilterPixels(const std::uint8_t* const* rows, std::uint8_t* output, std::in
             if constexpr (K > 0) {
                 // Every output pixel read so far lies before the columns the
                 // run writes over in place (3 bytes a pixel against 3 K).
-                if (columnStep == K) end = UniformRunEnd<K>(rows, j + 1, to);
+                if (columnStep == K) end = UniformRunEnd<K>(rows, pixel, j + 1, to);
             }
             FillPixels(output, j, end, pixel);
             j = end - 1;

@@ -103,6 +103,10 @@ public:
     // Queues one Open for the command-line document, else one New (10) when
     // the new-document-at-start flag is set.
     void OpenStartupDocuments();
+    // Queues an Open (OpenCommandFor the file, its file type) for the document
+    // the program's entry took from the command line, taking the
+    // specification over; false when there is none.
+    bool OpenCommandLineDocument();
     // Every ninth call adjusts the cursor; the phase goes to the target and
     // every handler above it; the shell's memory status sets the warning
     // interval (1,800 ticks while it is low) and warns.
@@ -122,7 +126,33 @@ public:
     void SetStartupDialogText(std::int16_t item, const RString& text);
     RMacDialog* StartupDialog() const { return startupDialog_.get(); }
 
+    // The application's view loader (MakeViewLoader) comes with the views.
+
     RShell& Shell() const { return *shell_; }
+    // The shell's frame, passed through.
+    void GetFrameRect(RRect16& rect);
+    void GetFrameClientRect(RRect16& rect);
+    void LayoutFrame(const RRect16& rect, bool flag);
+    std::int16_t FrameShowState();
+    void SetFrameShowState(std::int16_t state);
+    virtual void FrameResized(std::int32_t value);
+    // The frame's client extent, which the shell's frame layout sets.
+    void SetFrameClientExtent(std::int16_t width, std::int16_t height) {
+        clientWidth_ = width;
+        clientHeight_ = height;
+    }
+    std::int16_t FrameClientWidth() const { return clientWidth_; }
+    std::int16_t FrameClientHeight() const { return clientHeight_; }
+    // Set while the session's end closes the documents.
+    bool EndingSession() const { return endingSession_; }
+    void SetEndingSession(bool on) { endingSession_ = on; }
+    // The busy flag (the second value is not used).
+    void SetBusy(bool busy, std::int32_t) { busy_ = busy; }
+    bool IsBusy() const { return busy_; }
+    // Drops the drawing focus.
+    virtual void UnfocusView();
+    // Nil: the program's application class makes the clipboard's object.
+    virtual RObject* MakeClipboardObject() { return nullptr; }
     // The head of the application's resource chain (nil until opened).
     RResourceFile* ResourceFiles() const { return resourceFiles_; }
     bool NewDocumentAtStart() const { return newDocumentAtStart_; }
@@ -323,6 +353,10 @@ private:
     std::int16_t idleState_ = 2;
     std::int32_t idleTurns_ = 0;
     bool cursorUpdatePending_ = false;
+    bool endingSession_ = false;
+    bool busy_ = false;
+    std::int16_t clientWidth_ = 0;
+    std::int16_t clientHeight_ = 0;
     bool windowMenuFresh_ = false;
     // The chain the application opened: the override file (when there is
     // one) in front of the data file. Both are closed with the application.

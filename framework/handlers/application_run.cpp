@@ -321,25 +321,28 @@ void RApplication::RunLoopTurn() {
 }
 
 void RApplication::OpenStartupDocuments() {
+    if (OpenCommandLineDocument()) return;
+    if (newDocumentAtStart_) QueueCommand(new RNewDocumentCommand(kCommandNewFirst));
+}
+
+bool RApplication::OpenCommandLineDocument() {
     std::unique_ptr<RFile> document(seam::TakeCommandLineDocument());
-    if (document) {
-        RFourCharCode type;
-        document->GetFileType(type);
-        RPtrList files;
-        files.Append(document.get());
-        // The command keeps its own copy of the specification.
-        RCommandBase* open = nullptr;
-        RGuarded([&] { open = new ROpenDocumentsCommand(OpenCommandFor(document.get()), &files, type.code); },
-                 [&](RFailureFrame& frame) {
-                     files.Clear();
-                     RaiseError(frame.error, frame.message);
-                 });
-        files.Clear();
-        QueueCommand(open);
-        openedAtStart_ = true;
-    } else if (newDocumentAtStart_) {
-        QueueCommand(new RNewDocumentCommand(kCommandNewFirst));
-    }
+    if (!document) return false;
+    RFourCharCode type;
+    document->GetFileType(type);
+    RPtrList files;
+    files.Append(document.get());
+    // The command keeps its own copy of the specification; the list is only borrowed.
+    RCommandBase* open = nullptr;
+    RGuarded([&] { open = new ROpenDocumentsCommand(OpenCommandFor(document.get()), &files, type.code); },
+             [&](RFailureFrame& frame) {
+                 files.Clear();
+                 RaiseError(frame.error, frame.message);
+             });
+    files.Clear();
+    QueueCommand(open);
+    openedAtStart_ = true;
+    return true;
 }
 
 // ---- Idle time ----------------------------------------------------------------------
@@ -394,6 +397,14 @@ void RApplication::DefaultFrameRect(RRect16& rect) {
                    static_cast<std::int16_t>(rect.bottom - 20), static_cast<std::int16_t>(rect.right - 20)};
     if (height <= 480) rect.bottom = static_cast<std::int16_t>(rect.bottom + 30);
 }
+
+void RApplication::GetFrameRect(RRect16& rect) { shell_->GetFrameNormalRect(rect); }
+void RApplication::GetFrameClientRect(RRect16& rect) { shell_->GetFrameClientRect(rect); }
+void RApplication::LayoutFrame(const RRect16& rect, bool flag) { shell_->LayoutFrame(rect, flag); }
+std::int16_t RApplication::FrameShowState() { return shell_->FrameState(); }
+void RApplication::SetFrameShowState(std::int16_t state) { shell_->SetFrameState(state); }
+void RApplication::FrameResized(std::int32_t value) { shell_->FrameResized(value); }
+void RApplication::UnfocusView() { seam::ClearFocusView(); }
 
 void RApplication::ApplyDefaultFrame() {
     RRect16 rect;

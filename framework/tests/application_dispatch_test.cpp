@@ -205,10 +205,12 @@ TEST_F(ApplicationDispatchTest, DispatchFreesEveryEventAndRequestsItsSetUp) {
     // Unknown kinds and commands that nobody handles pass through and are freed.
     auto* unknown = new CountedEvent(static_cast<REventKind>(99));
     application_.DispatchEvent(*unknown);
+    // A menu command that no handler takes: the application is the target.
+    application_.SetTarget(nullptr);
     auto* unhandled = new CountedEvent(REventKind::kMenuCommand);
     unhandled->command = 4242;
-    target_.SetNextHandler(&application_);
     application_.DispatchEvent(*unhandled);
+    application_.SetTarget(&target_);
     EXPECT_EQ(gEventsDeleted, 2);
     // The menu command asks for a set-up afterwards.
     EXPECT_EQ(QueuedEventsOfKind(REventKind::kMenuSetup), 1);

@@ -331,6 +331,8 @@ TEST(ApplicationFrameTest, TheDefaultFrameIsTheScreenInsetAndTallerOnSmallScreen
         EXPECT_EQ(frame.bottom, c.frame.bottom);
         EXPECT_EQ(frame.right, c.frame.right);
     }
+    application.ApplyDefaultFrame();
+    EXPECT_EQ(platform.shellLog, (std::vector<std::string>{"layout frame 20 20 748 1004 1"}));
 }
 
 TEST(ApplicationFrameTest, ConstructionWithoutAShellRaisesAndLeavesNoApplication) {

@@ -47,7 +47,7 @@ constexpr std::int32_t kStateBudgetBytes = 181;
 // Read prepare: without a file record, and the base with one.
 constexpr std::int32_t kReadBudgetWithoutFile = 132047;
 constexpr std::int32_t kReadBudgetBase = 65717;
-// Write prepare, for indexed images and for the others.
+// Write prepare: most images, and indexed ones (their tables too).
 constexpr std::int32_t kWriteBudget = 65743;
 constexpr std::int32_t kWriteBudgetIndexed = 66511;
 // The bytes a write chunk holds.

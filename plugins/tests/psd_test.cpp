@@ -170,14 +170,6 @@ Bytes PgmOfPlane(const RTestImage& image, int plane) {
     return pgm;
 }
 
-RTestImage GrayImage(int rows, int columns, unsigned seed) {
-    RTestImage image = RgbImage(rows, columns, seed);
-    image.mode = kFormatModeGrayscale;
-    image.planes = 1;
-    image.samples.resize(static_cast<std::size_t>(rows) * columns);
-    return image;
-}
-
 // An RGB image with a fourth (alpha) plane.
 RTestImage RgbaImage(int rows, int columns, unsigned seed) {
     RTestImage image = RgbImage(rows, columns, seed);
@@ -303,6 +295,16 @@ TEST_F(PsdModule, ReadsItsOwnFilesWhateverTheirName) {
         RTestImage image;
         const char* name;
     };
+    // Runs of 1 to 300 equal bytes between literals, seeded: every packet
+    // boundary (runs of 2, 3, 128 and 129, literals of 127) comes up.
+    RTestImage patterned = GrayImage(12, 700, 8);
+    std::uint32_t state = 8;
+    for (std::size_t at = 0; at < patterned.samples.size();) {
+        state = state * 1103515245u + 12345u;
+        const std::size_t run = 1 + (state >> 16) % 300;
+        const std::uint8_t value = static_cast<std::uint8_t>(state >> 8);
+        for (std::size_t i = 0; i < run && at < patterned.samples.size(); ++i) patterned.samples[at++] = value;
+    }
     RTestImage resolved = RgbImage(4, 6, 9);
     resolved.hRes = 300 << 16;
     resolved.vRes = 150 << 16;
@@ -314,6 +316,7 @@ TEST_F(PsdModule, ReadsItsOwnFilesWhateverTheirName) {
         {"indexed", IndexedImage(6, 13, 200, 4), "round"},
         {"bitmap", BitmapImage(5, 21, 5), "round.tif"},
         {"greyscale of two chunks", GrayImage(5, 16000, 6), "wide.psd"},
+        {"runs and literals", patterned, "runs.psd"},
         {"resolution", resolved, "dpi.psd"},
     };
     for (const Case& c : cases) {

@@ -188,25 +188,6 @@ private:
     std::unique_ptr<RFileStream> stream_;
 };
 
-// Dialog base units that the platform answers while the object lives.
-class RDialogBaseUnitsScope {
-public:
-    RDialogBaseUnitsScope(std::int16_t width, std::int16_t height) { Set(width, height); }
-    void Set(std::int16_t width, std::int16_t height) {
-        width_ = width;
-        height_ = height;
-    }
-
-private:
-    static void Answer(std::int16_t& width, std::int16_t& height) {
-        width = width_;
-        height = height_;
-    }
-    static inline std::int16_t width_ = 8;
-    static inline std::int16_t height_ = 16;
-    RSeamOverride<seam::GetDialogBaseUnitsFn> slot_{seam::GetDialogBaseUnits, Answer};
-};
-
 // The scripted shell: hands out the platform's events, answers its start
 // and memory questions, file dialogs and frame, and logs its calls in the
 // platform's shellLog. The application that made it owns it.
@@ -252,6 +233,25 @@ private:
     RTestPlatform& platform_;
     std::unique_ptr<RFile> program_;
     std::unique_ptr<RFile> working_;
+};
+
+// Dialog base units that the platform answers while the object lives.
+class RDialogBaseUnitsScope {
+public:
+    RDialogBaseUnitsScope(std::int16_t width, std::int16_t height) { Set(width, height); }
+    void Set(std::int16_t width, std::int16_t height) {
+        width_ = width;
+        height_ = height;
+    }
+
+private:
+    static void Answer(std::int16_t& width, std::int16_t& height) {
+        width = width_;
+        height = height_;
+    }
+    static inline std::int16_t width_ = 8;
+    static inline std::int16_t height_ = 16;
+    RSeamOverride<seam::GetDialogBaseUnitsFn> slot_{seam::GetDialogBaseUnits, Answer};
 };
 
 class RTestPlatform {
