@@ -217,6 +217,12 @@ public:
     bool SecondaryFlagValue() const { return secondaryFlag_ != 0; }
     bool SubviewsSecondaryFlagValue() const { return subviewsSecondaryFlag_ != 0; }
     bool TabsIntoSubviews() const { return tabsIntoSubviews_ != 0; }
+    // Drawing states (1 plain, 2 inactive, 4 active) and the click flags that drawing and input read.
+    std::uint8_t ActiveState() const { return activeState_; }
+    std::uint8_t InactiveState() const { return inactiveState_; }
+    bool ClipsToVisible() const { return clipToVisible_ != 0; }
+    bool AnnouncesAsButton() const { return announcesAsButton_ != 0; }
+    bool TargetAfterSubviews() const { return targetAfterSubviews_ != 0; }
     virtual std::int16_t CursorId() { return cursorId_; }
     std::int16_t HelpId() const { return helpId_; }
     void SetHelpId(std::int16_t id) { helpId_ = id; }
