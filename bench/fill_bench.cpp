@@ -44,19 +44,22 @@ void DrawPolygons(BitmapCanvas& canvas, const Polygons& polygons) {
 }
 
 // Supersampled (scale > 1) scenes of many polygons are drawn and reduced in
-// bands (`banded`); one large polygon is drawn once, then reduced, because
-// each band would scan-convert all of it again.
+// bands (`banded`), a frame's clear band by band with them; one large polygon
+// is drawn once, then reduced, because each band would scan-convert all of
+// it again.
 void KestrinFill(benchmark::State& state, const Polygons& polygons, int scale, bool clear, bool banded) {
     const int size = kCanvasSize * scale;
     BitmapCanvas canvas(size, size);
     const int previousRule = gFillRule;
     gFillRule = 1;
     for (auto _ : state) {
-        if (clear) FillBitmapRectWithRop(RECT{0, 0, size, size}, WHITENESS);
         const auto draw = [&] { DrawPolygons(canvas, polygons); };
-        if (scale > 1 && banded) {
+        if (scale > 1 && banded && clear) {
+            ClearAndDrawDownsampledInBands(*gCurrentPort.bmp, 0xFFFFFFFFu, scale, scale, draw);  // white
+        } else if (scale > 1 && banded) {
             DrawDownsampledInBands(*gCurrentPort.bmp, scale, scale, draw);
         } else {
+            if (clear) FillBitmapRectWithRop(RECT{0, 0, size, size}, WHITENESS);
             draw();
             if (scale > 1) DownsampleBitmap(gCurrentPort.bmp, scale, scale);
         }

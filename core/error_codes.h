@@ -109,6 +109,9 @@ inline constexpr std::int16_t kErrStartVeryLowMemory = -30004;
 inline constexpr std::int16_t kErrStartNoMemory = -30005;
 // No document can be made for the file, or the application refuses to open it.
 inline constexpr std::int16_t kErrUnsupportedFormat = -30009;
+// View resources that include one another deeper than the view loader reads
+// (an include chain that comes back to itself).
+inline constexpr std::int16_t kErrViewNestingTooDeep = -30014;
 
 // Later codes join the group of the subsystem that raises them, or start a
 // group of their own here.

@@ -1,9 +1,13 @@
 #include "drawing/seams.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
+#include "drawing/geom/float_point.h"
+#include "drawing/geom/view_mapping.h"
+#include "drawing/geom/view_transform.h"
 
 namespace seam {
 
@@ -53,6 +57,24 @@ constinit RecordUndoFn RecordUndo = DefaultRecordUndo;
 
 void DefaultInvalidateArea(ViewTransform*, const DeviceRect&, bool) {}
 constinit InvalidateAreaFn InvalidateArea = DefaultInvalidateArea;
+
+bool DefaultIsDocRectVisible(const ViewTransform& view, const DeviceRect& device, float x0, float y0, float x1,
+                             float y1) {
+    const FloatPoint corners[4] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+    DevicePoint min = DocumentToDevice(view, corners[0]), max = min;
+    for (const FloatPoint& c : corners) {
+        const DevicePoint p = DocumentToDevice(view, c);
+        min = DevicePoint{std::min(min.x, p.x), std::min(min.y, p.y)};
+        max = DevicePoint{std::max(max.x, p.x), std::max(max.y, p.y)};
+    }
+    return min.x < device.right && max.x >= device.left && min.y < device.bottom && max.y >= device.top;
+}
+constinit IsDocRectVisibleFn IsDocRectVisible = DefaultIsDocRectVisible;
+
+double DefaultHitTolerance(const ViewTransform* view) {
+    return view && view->xScale > 0.0 ? 3.0 / view->xScale : 3.0;
+}
+constinit HitToleranceFn HitTolerance = DefaultHitTolerance;
 
 std::uint16_t DefaultViewEditMode(const ViewTransform*) { return 0; }
 constinit ViewEditModeFn ViewEditMode = DefaultViewEditMode;

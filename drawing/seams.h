@@ -77,6 +77,22 @@ using InvalidateAreaFn = void (*)(ViewTransform* view, const DeviceRect& area, b
 extern InvalidateAreaFn InvalidateArea;
 void DefaultInvalidateArea(ViewTransform* view, const DeviceRect& area, bool refresh);
 
+// ViewTransform::IsDocRectVisible: whether the document box (x0, y0)-(x1,
+// y1), mapped to the device (all four corners, so a rotated view is
+// covered), meets the device rectangle (right and bottom excluded).
+// Default: exactly that, through the view mapping.
+using IsDocRectVisibleFn = bool (*)(const ViewTransform& view, const DeviceRect& device, float x0, float y0,
+                                    float x1, float y1);
+extern IsDocRectVisibleFn IsDocRectVisible;
+bool DefaultIsDocRectVisible(const ViewTransform& view, const DeviceRect& device, float x0, float y0, float x1,
+                             float y1);
+
+// gHitTolerance: the hit tolerance in document units for the view (three
+// device pixels). Default: 3 / the view's x scale (3 without a view).
+using HitToleranceFn = double (*)(const ViewTransform* view);
+extern HitToleranceFn HitTolerance;
+double DefaultHitTolerance(const ViewTransform* view);
+
 // The view's edit mode (1: node editing). Default: 0.
 using ViewEditModeFn = std::uint16_t (*)(const ViewTransform* view);
 extern ViewEditModeFn ViewEditMode;

@@ -145,11 +145,35 @@ void ResetDefaultPlatformRecord() { gRecord = RDefaultPlatformRecord{}; }
 
 }  // namespace seam
 
+namespace {
+
+// Answers false when the base units leave the layout as it is.
+bool DialogBaseUnits(std::int64_t& width, std::int64_t& height) {
+    std::int16_t h = 8;
+    std::int16_t v = 16;
+    seam::GetDialogBaseUnits(h, v);
+    width = h;
+    height = v;
+    return h > 8 && v > 16;
+}
+
+}  // namespace
+
 void ScaleToDialogUnits(std::int16_t& h, std::int16_t& v) {
-    std::int16_t width = 8;
-    std::int16_t height = 16;
-    seam::GetDialogBaseUnits(width, height);
-    if (width <= 8 || height <= 16) return;
-    h = static_cast<std::int16_t>(std::int32_t(h) * width / 8);
-    v = static_cast<std::int16_t>(std::int32_t(v) * height / 16);
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    if (!DialogBaseUnits(width, height)) return;
+    h = static_cast<std::int16_t>(h * width / 8);
+    v = static_cast<std::int16_t>(v * height / 16);
+}
+
+void ScaleToDialogUnits(RPoint& point) {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    if (!DialogBaseUnits(width, height)) return;
+    const auto clamp = [](std::int64_t x) {
+        return static_cast<std::int32_t>(x < INT32_MIN ? INT32_MIN : x > INT32_MAX ? INT32_MAX : x);
+    };
+    point.h = clamp(point.h * width / 8);
+    point.v = clamp(point.v * height / 16);
 }

@@ -221,3 +221,5 @@ inline constexpr std::int16_t kDefaultScreenHeight = 768;
 // the current ones (truncating toward zero); nothing changes unless the base
 // units are above 8 and above 16.
 void ScaleToDialogUnits(std::int16_t& h, std::int16_t& v);
+// The same for a 32-bit point (computed in 64 bits, so no measure overflows).
+void ScaleToDialogUnits(RPoint& point);

@@ -1,14 +1,16 @@
 // libFuzzer target of the framework's resource readers. The first byte of an
 // input picks the type its other bytes are read as (0 DLOG, 1 ALRT, 2 DITL,
 // 3 ictb, 4 TxSt, 5 ICN#, 6 ICON, 7 SICN, 8 icl8, 9 ics8, 10 cicn, 11 PICT,
-// 12 clut, 13 FTYP); the resource goes into a resource file (id 1) beside sound
-// companions (an ALRT and a DITL of id 1 with three text items) and is read
-// through its reader: dialogs and text styles as such, images into an image
-// of at most 4 MB, colour tables allocated at their count and into a table of
-// 256 entries, file types into a list. Every input must read or fail with -1 (damaged), -5 (missing)
-// or, for a colour table too large for 256 entries, -2 (images of 2 or 16 bits
-// the fuzz image does not hold, -30010), with the image unlocked and no block
-// left behind.
+// 12 clut, 13 FTYP, 14 View); the resource goes into a resource file (id 1)
+// beside sound companions (an ALRT and a DITL of id 1 with three text items)
+// and is read through its reader: dialogs and text styles as such, images into
+// an image of at most 4 MB, colour tables allocated at their count and into a
+// table of 256 entries, file types into a list, View trees through the view
+// loader (then deleted). Every input must read or fail with -1 (damaged), -5
+// (missing) or, for a colour table too large for 256 entries, -2 (images of 2
+// or 16 bits the fuzz image does not hold, -30010; a view tree may also name a
+// class or signature nobody registered, -30011, -30012, -32768, or include
+// itself, -30014), with the image unlocked and no block left behind.
 #include <unistd.h>
 
 #include <cstdint>
@@ -29,6 +31,9 @@
 #include "framework/platform/native_ui.h"
 #include "framework/platform/text_style.h"
 #include "framework/seams.h"
+#include "framework/views/drawers.h"
+#include "framework/views/view.h"
+#include "framework/views/view_loader.h"
 #include "tools/resource_map.h"
 
 namespace {
@@ -113,11 +118,12 @@ private:
     RColorRGB16 colors_[256] = {};
 };
 
-constexpr int kKinds = 14;
+constexpr int kKinds = 15;
 constexpr int kFirstImageKind = 5;
 constexpr int kColorTableKind = 12;
 constexpr int kFileTypesKind = 13;
 constexpr std::uint32_t kFileTypesType = FourCharCode("FTYP");
+constexpr int kViewKind = 14;
 
 rescomp::RResourceEntry Entry(std::uint32_t type, std::vector<std::uint8_t> data) {
     rescomp::RResourceEntry entry;
@@ -159,7 +165,7 @@ void ReadAs(int kind, const std::uint8_t* data, std::size_t size, const std::str
     static const std::uint32_t types[kKinds] = {kDialogType, kAlertType, kItemListType, kItemColorTableType,
                                                 kTextStyleType, kIconListType, kIconType, kSmallIconType,
                                                 kLargeIcon8Type, kSmallIcon8Type, kColorIconType, kPictureType,
-                                                kColorTableType, kFileTypesType};
+                                                kColorTableType, kFileTypesType, kViewResourceType};
     entries.push_back(Entry(types[kind], std::vector<std::uint8_t>(data, data + size)));
     if (kind != 1) entries.push_back(Entry(kAlertType, kAlert));
     if (kind != 2) entries.push_back(Entry(kItemListType, kItems));
@@ -177,6 +183,15 @@ void ReadAs(int kind, const std::uint8_t* data, std::size_t size, const std::str
             const std::int16_t readError = RTryCatch([&] { RApplication::ReadFileTypes(1, &list); });
             gCurrentResourceFile = nullptr;
             Check(readError == 0 || readError == -1, "file types: unexpected error", readError);
+            return;
+        }
+        if (kind == kViewKind) {
+            const std::int16_t readError =
+                RTryCatch([] { delete GetViewLoader().NewView(nullptr, nullptr, 1, {}, false); });
+            gCurrentResourceFile = nullptr;
+            Check(readError == 0 || readError == -1 || readError == -5 || readError == -30011 || readError == -30012 ||
+                      readError == -32768 || readError == -30014,
+                  "view: unexpected error", readError);
             return;
         }
         if (kind >= kFirstImageKind) {
@@ -211,6 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string path = "/tmp/kestrin-framework-fuzz-" + std::to_string(getpid()) + ".rsrc";
     static const bool installed = [] {
         seam::NewPlatformDialog = NewQuietDialog;
+        // The shared drawers and their table live for the whole run.
+        RegisterDrawerClasses();
         // The file list keeps the storage it grew for its first file: make it
         // before blocks are counted.
         RResourceFileEntry entry;

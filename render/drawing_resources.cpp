@@ -33,6 +33,7 @@ xBrush* StockBrushRecord(int index, COLORREF color) {
     if (brush == nullptr) return nullptr;
     brush->handle = static_cast<HBRUSH>(object);
     brush->color = color;
+    brush->hollow = index == NULL_BRUSH;
     MakeDitherPattern(brush->tile, color, 0, 0, false);
     return brush;
 }

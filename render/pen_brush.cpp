@@ -34,16 +34,25 @@ struct RecordStack {
 RecordStack<xPen> gPens;
 RecordStack<xBrush> gBrushes;
 
+// A record without a platform object (the mask records) selects the stock
+// null pen or hollow brush: on a device port it must paint nothing, not go on
+// with whatever the context held before.
 void MakePenCurrent(xPen* pen) {
     gCurrentPort.pen = pen;
-    if (gCurrentPort.IsDevicePort() && gCurrentPort.deviceContext != nullptr)
-        SelectObject(gCurrentPort.deviceContext, pen ? static_cast<HGDIOBJ>(pen->handle) : nullptr);
+    if (gCurrentPort.IsDevicePort() && gCurrentPort.deviceContext != nullptr) {
+        HGDIOBJ object = nullptr;
+        if (pen) object = pen->handle ? static_cast<HGDIOBJ>(pen->handle) : GetStockObject(NULL_PEN);
+        SelectObject(gCurrentPort.deviceContext, object);
+    }
 }
 
 void MakeBrushCurrent(xBrush* brush) {
     gCurrentPort.brush = brush;
-    if (gCurrentPort.IsDevicePort() && gCurrentPort.deviceContext != nullptr)
-        SelectObject(gCurrentPort.deviceContext, brush ? static_cast<HGDIOBJ>(brush->handle) : nullptr);
+    if (gCurrentPort.IsDevicePort() && gCurrentPort.deviceContext != nullptr) {
+        HGDIOBJ object = nullptr;
+        if (brush) object = brush->handle ? static_cast<HGDIOBJ>(brush->handle) : GetStockObject(NULL_BRUSH);
+        SelectObject(gCurrentPort.deviceContext, object);
+    }
 }
 
 template <class Record>
@@ -140,6 +149,28 @@ xBrush::~xBrush() { ReleaseHandle(); }
 void xBrush::ReleaseHandle() {
     if (handle) DeleteObject(handle);
     handle = nullptr;
+}
+
+namespace {
+
+// A record of colour 0 and its dither pattern, without a platform object.
+template <class Record>
+Record* MaskRecord() {
+    static Record record;
+    MakeDitherPattern(record.tile, 0, 0, 0, true);
+    return &record;
+}
+
+}  // namespace
+
+xPen* MaskPen() {
+    static xPen* const pen = MaskRecord<xPen>();
+    return pen;
+}
+
+xBrush* MaskBrush() {
+    static xBrush* const brush = MaskRecord<xBrush>();
+    return brush;
 }
 
 void PushPen(xPen* pen) { Push(gPens, pen, false, MakePenCurrent); }

@@ -31,6 +31,9 @@ struct xBrush {
     HBRUSH handle = nullptr;
     DitherTile tile = {};
     COLORREF color = 0;
+    // The hollow brush: fills nothing on bitmap ports either (GDI's stock
+    // hollow brush fills nothing on device ports).
+    bool hollow = false;
 
     xBrush() = default;
     xBrush(COLORREF color, int phaseX, int phaseY);
@@ -47,6 +50,19 @@ void MakeDitherPattern(DitherTile tile, COLORREF color, int phaseX, int phaseY, 
 // A solid brush on displays without a palette and for cube colours, else a DIB
 // pattern brush dithered through the drawing resources' scratch bitmap.
 HBRUSH NewDitherBrush(COLORREF color, int phaseX, int phaseY);
+
+// The null pen draws nothing and the hollow brush fills nothing on bitmap
+// ports too (GDI's do nothing on device ports). A nil record is neither: the
+// renderer reports it.
+inline bool IsNullPen(const xPen* pen) { return pen != nullptr && pen->style == PS_NULL; }
+inline bool IsHollowBrush(const xBrush* brush) { return brush != nullptr && brush->hollow; }
+
+// The mask pen and mask brush of mask rendering: records without a platform
+// object whose colour and dither pattern are black (0), made once and never
+// freed. They paint only on off-screen bitmaps: a record without a platform
+// object selects the stock null pen or hollow brush on device ports.
+xPen* MaskPen();
+xBrush* MaskBrush();
 
 constexpr int kPenStackSize = 10;
 

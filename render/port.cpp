@@ -277,14 +277,16 @@ void ShutdownPortLayer() {
     gWhiteBrushRecord = nullptr;
 }
 
-BOOL xBmpEllipse(HDC dc, int left, int top, int right, int bottom) {
+namespace {
+
+// The ellipse of the box's pixels, right and bottom edges excluded: about
+// one vertex per 2 pixels of perimeter, at least 8; empty for an empty box.
+std::vector<POINT> EllipsePoints(int left, int top, int right, int bottom) {
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
-    // The ellipse of the box's pixels, right and bottom edges excluded.
     const double cx = (left + right - 1) / 2.0, cy = (top + bottom - 1) / 2.0;
     const double rx = (right - left - 1) / 2.0, ry = (bottom - top - 1) / 2.0;
-    if (rx < 0 || ry < 0) return FALSE;
-    // About one vertex per 2 pixels of perimeter, at least 8.
+    if (rx < 0 || ry < 0) return {};
     const int n = std::clamp(static_cast<int>((rx + ry) * std::numbers::pi), 8, 1024);
     std::vector<POINT> points(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -292,5 +294,68 @@ BOOL xBmpEllipse(HDC dc, int left, int top, int right, int bottom) {
         points[static_cast<std::size_t>(i)] =
             POINT{static_cast<LONG>(std::lround(cx + rx * std::cos(a))), static_cast<LONG>(std::lround(cy + ry * std::sin(a)))};
     }
-    return xBmpPolygon(dc, points.data(), n);
+    return points;
+}
+
+// The closed outline of the points with the current pen (renderer lines
+// paint both ends, so every edge pixel is drawn).
+void FrameClosed(const POINT* points, int count) {
+    if (count < 1 || points == nullptr) return;
+    HDC dc = gCurrentPort.deviceContext;
+    xMoveTo(dc, points[0].x, points[0].y, nullptr);
+    for (int i = 1; i < count; ++i) xLineTo(dc, points[i].x, points[i].y);
+    xLineTo(dc, points[0].x, points[0].y);
+}
+
+int gBitmapRasterMode = R2_COPYPEN;
+
+}  // namespace
+
+BOOL xBmpEllipse(HDC dc, int left, int top, int right, int bottom) {
+    const std::vector<POINT> points = EllipsePoints(left, top, right, bottom);
+    if (points.empty()) return FALSE;
+    return xBmpPolygon(dc, points.data(), static_cast<int>(points.size()));
+}
+
+void xFrameRectangle(int left, int top, int right, int bottom) {
+    HDC dc = gCurrentPort.deviceContext;
+    if (!PrimitivesAreRenderer()) {
+        xRectangle(dc, left, top, right, bottom);
+        return;
+    }
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    if (right - left < 1 || bottom - top < 1) return;
+    xBmpRectangle(dc, left, top, right, bottom);
+    const POINT edge[4] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
+    FrameClosed(edge, 4);
+}
+
+void xFramePolygon(const POINT* points, int count) {
+    HDC dc = gCurrentPort.deviceContext;
+    if (!PrimitivesAreRenderer()) {
+        xPolygon(dc, points, count);
+        return;
+    }
+    xBmpPolygon(dc, points, count);
+    FrameClosed(points, count);
+}
+
+void xFrameEllipse(int left, int top, int right, int bottom) {
+    HDC dc = gCurrentPort.deviceContext;
+    if (!PrimitivesAreRenderer()) {
+        xEllipse(dc, left, top, right, bottom);
+        return;
+    }
+    const std::vector<POINT> points = EllipsePoints(left, top, right, bottom);
+    if (points.empty()) return;
+    xBmpPolygon(dc, points.data(), static_cast<int>(points.size()));
+    FrameClosed(points.data(), static_cast<int>(points.size()));
+}
+
+int xSetRasterMode(int mode) {
+    if (gCurrentPort.IsDevicePort() && gCurrentPort.deviceContext) return SetROP2(gCurrentPort.deviceContext, mode);
+    const int previous = gBitmapRasterMode;
+    gBitmapRasterMode = mode;
+    return previous;
 }

@@ -73,6 +73,19 @@ extern RectangleFn xRectangle;
 // with the current brush (the renderer's rectangle draws no frame either).
 extern EllipseFn xEllipse;
 BOOL xBmpEllipse(HDC dc, int left, int top, int right, int bottom);
+// GDI's Rectangle, Polygon and Ellipse on every port: the inside filled with
+// the current brush and the edge drawn with the current pen. Device ports
+// call GDI; on bitmap ports the renderer fills (nothing for the hollow
+// brush) and then draws the one-pixel frame (nothing for the null pen) on the
+// shape's edge pixels: the rectangle's from (left, top) to (right - 1,
+// bottom - 1), the polygon's closed outline, the ellipse's polygon.
+void xFrameRectangle(int left, int top, int right, int bottom);
+void xFramePolygon(const POINT* points, int count);
+void xFrameEllipse(int left, int top, int right, int bottom);
+// The raster operation of the current port (SetROP2 on device ports); the
+// previous one. Bitmap ports keep the mode but the renderer paints every
+// mode as R2_COPYPEN.
+int xSetRasterMode(int mode);
 // Points the seven primitives at the renderer for an xBmpPORT kind, else at GDI.
 void SetPrimitivesForKind(std::uint32_t kind);
 bool PrimitivesAreRenderer();

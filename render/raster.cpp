@@ -86,14 +86,10 @@ void xRaster::Bind(xBmp& target, std::int16_t mode) {
 
 void xRaster::UsePaint(const std::uint8_t* tile, COLORREF color) {
     paintTile_ = tile;
-    // colorRun_ starts as the pixels of colour 0.
-    if (color != paintColor_) {
-        for (std::size_t i = 0; i < kColorRunPixels; ++i) {
-            colorRun_[3 * i] = GetBValue(color);
-            colorRun_[3 * i + 1] = GetGValue(color);
-            colorRun_[3 * i + 2] = GetRValue(color);
-        }
-    }
+    // colorRun_ starts as the pixels of colour 0; the pixels of another
+    // colour are made when a run first needs them (most polygons drawn in
+    // bands lie outside the band).
+    if (color != paintColor_) colorRunBytes_ = 0;
     paintColor_ = color;
 }
 
@@ -104,7 +100,7 @@ BOOL xBmpMoveTo(HDC, int x, int y, LPPOINT) {
 
 BOOL xBmpLineTo(HDC, int x, int y) {
     if (!BindCurrent(kPaintFlat)) return FALSE;
-    if (gRaster.topRow) gRaster.DrawLine(gCurrentPosition.x, gCurrentPosition.y, x, y);
+    if (gRaster.topRow && !IsNullPen(gCurrentPort.pen)) gRaster.DrawLine(gCurrentPosition.x, gCurrentPosition.y, x, y);
     gCurrentPosition = {x, y};
     return TRUE;
 }
@@ -113,7 +109,7 @@ DevicePoint xBmpCurrentPosition() { return gCurrentPosition; }
 
 BOOL xBmpPolygon(HDC, const POINT* points, int count) {
     if (!BindCurrent(kPaintFlat)) return FALSE;
-    if (count < 0 || points == nullptr) return TRUE;
+    if (count < 0 || points == nullptr || IsHollowBrush(gCurrentPort.brush)) return TRUE;
     auto* closed = new (std::nothrow) POINT[static_cast<std::size_t>(count) + 1];
     if (closed == nullptr) return FALSE;
     std::copy(points, points + count, closed);
@@ -126,20 +122,20 @@ BOOL xBmpPolygon(HDC, const POINT* points, int count) {
 
 BOOL xBmpPolyline(HDC, const POINT* points, int count) {
     if (!BindCurrent(kPaintFlat)) return FALSE;
-    if (count < 2 || points == nullptr || gRaster.topRow == nullptr) return TRUE;
+    if (count < 2 || points == nullptr || gRaster.topRow == nullptr || IsNullPen(gCurrentPort.pen)) return TRUE;
     for (int i = 0; i + 1 < count; ++i) gRaster.DrawLine(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
     return TRUE;
 }
 
 BOOL xBmpPolyPolygon(HDC, const POINT* points, const INT* counts, int polygons) {
     if (!BindCurrent(kPaintFlat)) return FALSE;
-    if (gRaster.topRow && points && counts) gRaster.FillPolyPolygon(points, counts, polygons, gFillRule);
+    if (gRaster.topRow && points && counts && !IsHollowBrush(gCurrentPort.brush)) gRaster.FillPolyPolygon(points, counts, polygons, gFillRule);
     return TRUE;
 }
 
 BOOL xBmpRectangle(HDC, int left, int top, int right, int bottom) {
     if (!BindCurrent(kPaintFlat)) return FALSE;
-    if (gRaster.topRow) gRaster.FillRect(RECT{left, top, right, bottom});
+    if (gRaster.topRow && !IsHollowBrush(gCurrentPort.brush)) gRaster.FillRect(RECT{left, top, right, bottom});
     return TRUE;
 }
 

@@ -67,3 +67,9 @@ void DownsampleBitmap(xBmp* bitmap, std::int32_t kernel, std::int32_t factor);
 // `bandRows`: the band's height (0: rows of about 4 MB, in whole factors).
 void DrawDownsampledInBands(xBmp& bitmap, std::int32_t kernel, std::int32_t factor, const std::function<void()>& draw,
                             std::int32_t bandRows = 0);
+// FillBitmapRectValue of every pixel of the bitmap (padding included) with
+// `clearValue`, then DrawDownsampledInBands: the same pixels, with each
+// band's rows filled just before the band is drawn, so that they are in the
+// caches for the drawing. Rows a raise leaves undrawn are filled too.
+void ClearAndDrawDownsampledInBands(xBmp& bitmap, std::uint32_t clearValue, std::int32_t kernel, std::int32_t factor,
+                                    const std::function<void()>& draw, std::int32_t bandRows = 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "drawing/seams.h"
@@ -78,9 +79,57 @@ inline bool UniformBlock(const std::uint8_t* const* rows, std::int32_t firstColu
     }
 }
 
+// Writes `pixel` (bytes blue, green, red from the low end) over output
+// pixels from .. to - 1.
+void FillPixels(std::uint8_t* output, std::int32_t from, std::int32_t to, std::uint32_t pixel) {
+    const auto b = static_cast<std::uint8_t>(pixel), g = static_cast<std::uint8_t>(pixel >> 8),
+               r = static_cast<std::uint8_t>(pixel >> 16);
+    if (b == g && g == r) {
+        if (from < to) std::memset(output + 3 * static_cast<std::ptrdiff_t>(from), b, 3 * static_cast<std::size_t>(to - from));
+        return;
+    }
+    // Eight pixels are 24 bytes of the pixel repeated.
+    std::uint8_t repeated[24];
+    for (int i = 0; i < 24; i += 3) repeated[i] = b, repeated[i + 1] = g, repeated[i + 2] = r;
+    std::int32_t j = from;
+    for (; j + 8 <= to; j += 8) std::memcpy(output + 3 * static_cast<std::ptrdiff_t>(j), repeated, sizeof repeated);
+    for (; j < to; ++j) output[3 * j] = b, output[3 * j + 1] = g, output[3 * j + 2] = r;
+}
+
+// Where the kernel's K x K blocks lie side by side (factor K), the output
+// pixels from `next` on whose blocks are all `pixel` (bytes blue, green, red
+// from the low end), the pixel of block next - 1: answers the first output
+// pixel before `to` that is not. Eight blocks at a time are compared as 3 K
+// words of each row against the pixel repeated (24 bytes are eight pixels of
+// it, word for word). Reads no column past block to - 1.
+template <int K>
+std::int32_t UniformRunEnd(const std::uint8_t* const* rows, std::uint32_t pixel, std::int32_t next, std::int32_t to) {
+    constexpr std::ptrdiff_t kBlockBytes = 3 * K;
+    const std::uint64_t p = pixel;
+    // Little-endian words at bytes 0, 8 and 16 of the repeated pixel.
+    const std::uint64_t words[3] = {p | p << 24 | p << 48, p >> 16 | p << 8 | p << 32 | p << 56, p >> 8 | p << 16 | p << 40};
+    std::int32_t j = next;
+    for (; j + 8 <= to; j += 8) {
+        std::uint64_t differ = 0;
+        for (int i = 0; i < K; ++i) {
+            const std::uint8_t* q = rows[i] + j * kBlockBytes;
+            for (int m = 0; m < 3 * K; ++m) differ |= Load64(q + 8 * m) ^ words[m % 3];
+        }
+        if (differ != 0) break;
+    }
+    for (; j < to; ++j) {
+        const std::uint8_t* s = rows[0] + j * kBlockBytes;
+        if ((s[0] | std::uint32_t{s[1]} << 8 | std::uint32_t{s[2]} << 16) != pixel || !UniformBlock<K>(rows, j * K, K))
+            return j;
+    }
+    return j;
+}
+
 // Output pixels from .. to - 1 of one row; the pixels of a kernel whose
 // weights sum to one unit (256) take the direct shift, and over one pixel
-// value they give that value (256 v >> 8 = v), which costs a comparison.
+// value they give that value (256 v >> 8 = v), which costs a comparison;
+// where the blocks lie side by side, the run of blocks of that value is
+// found in words and written at once.
 template <int K, bool kCut>
 void FilterPixels(const std::uint8_t* const* rows, std::uint8_t* output, std::int32_t from, std::int32_t to,
                   std::int32_t columnStep, std::int32_t lastPixel, std::int32_t kernel, const std::uint16_t* weights,
@@ -88,9 +137,15 @@ void FilterPixels(const std::uint8_t* const* rows, std::uint8_t* output, std::in
     for (std::int32_t j = from; j < to; ++j) {
         if (!kCut && weightSum == 256 && UniformBlock<K>(rows, j * columnStep, kernel)) {
             const std::uint8_t* s = rows[0] + static_cast<std::ptrdiff_t>(j) * columnStep * 3;
-            output[3 * j + 0] = s[0];
-            output[3 * j + 1] = s[1];
-            output[3 * j + 2] = s[2];
+            const std::uint32_t pixel = s[0] | std::uint32_t{s[1]} << 8 | std::uint32_t{s[2]} << 16;
+            std::int32_t end = j + 1;
+            if constexpr (K > 0) {
+                // Every output pixel read so far lies before the columns the
+                // run writes over in place (3 bytes a pixel against 3 K).
+                if (columnStep == K) end = UniformRunEnd<K>(rows, pixel, j + 1, to);
+            }
+            FillPixels(output, j, end, pixel);
+            j = end - 1;
             continue;
         }
         std::uint32_t blueRed = 0, green = 0;
@@ -124,18 +179,6 @@ void FilterRowOf(const std::uint8_t* const* rows, std::uint8_t* output, std::int
     FilterPixels<K, true>(rows, output, uncut, to, columnStep, lastPixel, kernel, weights, weightSum);
 }
 
-// Writes `pixel` (bytes blue, green, red from the low end) over output
-// pixels from .. to - 1.
-void FillPixels(std::uint8_t* output, std::int32_t from, std::int32_t to, std::uint32_t pixel) {
-    const auto b = static_cast<std::uint8_t>(pixel), g = static_cast<std::uint8_t>(pixel >> 8),
-               r = static_cast<std::uint8_t>(pixel >> 16);
-    if (b == g && g == r) {
-        if (from < to) std::memset(output + 3 * static_cast<std::ptrdiff_t>(from), b, 3 * static_cast<std::size_t>(to - from));
-        return;
-    }
-    for (std::int32_t j = from; j < to; ++j) output[3 * j] = b, output[3 * j + 1] = g, output[3 * j + 2] = r;
-}
-
 // One reduction of a bitmap in place, output row after output row. Output
 // row r filters the kernel's rows around source row factor / 2 + factor r
 // (mirrored at the top and bottom edges) and lands in row r; the first two
@@ -149,11 +192,15 @@ void FillPixels(std::uint8_t* output, std::int32_t from, std::int32_t to, std::u
 // read earlier outputs, and the whole bitmap is filtered.)
 class Reduction {
 public:
+    // Whether the reduction filters anything (3-byte pixels, kernel 2 or 3 at
+    // a factor up to the kernel); otherwise it leaves the bitmap as it is.
+    static bool Filters(const xBmp& bitmap, std::int32_t factor, std::int32_t kernel) {
+        return kernel >= 2 && kernel <= 3 && factor >= 1 && kernel >= factor && bitmap.bytesPerPixel == 3 &&
+               bitmap.topRow != nullptr;
+    }
+
     Reduction(xBmp& bitmap, std::int32_t factor, std::int32_t kernel) : bitmap_(bitmap), factor_(factor), kernel_(kernel) {
-        if (kernel < 2 || kernel > 7 || factor < 1 || kernel < factor || bitmap.bytesPerPixel != 3 ||
-            bitmap.topRow == nullptr)
-            return;
-        if (kernel > 3) return;
+        if (!Filters(bitmap, factor, kernel)) return;
         active_ = true;
         rowStep_ = bitmap.rowStep;
         height_ = bitmap.height;
@@ -167,7 +214,13 @@ public:
         centre_ = factor >> 1;
     }
 
-    bool Active() const { return active_; }
+    // A raise before Finish (in the drawing between bands) leaves rows
+    // reduced that the bitmap's known pixels do not cover: they are forgotten.
+    ~Reduction() {
+        if (active_) bitmap_.known.Forget();
+    }
+    Reduction(const Reduction&) = delete;
+    Reduction& operator=(const Reduction&) = delete;
 
     // Reduces every output row not reduced yet whose source rows all lie
     // above `rowsReady`.
@@ -291,22 +344,50 @@ private:
     RECT clip_;
 };
 
-}  // namespace
+// The clear of a bitmap done band by band: the bitmap's known pixels say
+// from the start that every pixel holds the value, and each band's rows are
+// filled just before the band is drawn. Rows left when the drawing ends (by
+// a raise too) are filled then, so that what is known stays true.
+class BandedClear {
+public:
+    BandedClear(xBmp& bitmap, std::uint32_t value) : bitmap_(bitmap), value_(value) {
+        bitmap.known.Clear(value);
+    }
+    ~BandedClear() { ClearTo(bitmap_.height); }
+    BandedClear(const BandedClear&) = delete;
+    BandedClear& operator=(const BandedClear&) = delete;
 
-void DownsampleBitmap(xBmp* bitmap, std::int32_t kernel, std::int32_t factor) {
-    if (bitmap == nullptr) return;
-    Reduction(*bitmap, factor, kernel).Finish();
-}
+    // Fills the rows not filled yet above `bottom`, padding included.
+    void ClearTo(std::int64_t bottom) {
+        if (bottom <= cleared_) return;
+        const LONG rowPixels = std::abs(bitmap_.rowStep) / 3;
+        FillBitmapRectValue(bitmap_, RECT{0, static_cast<LONG>(cleared_), rowPixels, static_cast<LONG>(bottom)}, value_);
+        cleared_ = bottom;
+    }
 
-void DrawDownsampledInBands(xBmp& bitmap, std::int32_t kernel, std::int32_t factor, const std::function<void()>& draw,
-                            std::int32_t rows) {
-    Reduction reduction(bitmap, factor, kernel);
+private:
+    xBmp& bitmap_;
+    std::uint32_t value_;
+    std::int64_t cleared_ = 0;
+};
+
+void DrawInBands(xBmp& bitmap, std::int32_t kernel, std::int32_t factor, const std::function<void()>& draw,
+                 std::int32_t rows, const std::uint32_t* clearValue) {
     // A span list counts its rows from the clip's top, which a band would move.
-    if (!reduction.Active() || bitmap.spanCount > 0) {
+    const bool banded = Reduction::Filters(bitmap, factor, kernel) && bitmap.spanCount == 0;
+    if (!banded) {
+        if (clearValue != nullptr) {
+            const LONG rowPixels = bitmap.bytesPerPixel > 0 ? std::abs(bitmap.rowStep) / bitmap.bytesPerPixel : 0;
+            FillBitmapRectValue(bitmap, RECT{0, 0, rowPixels, bitmap.height}, *clearValue);
+        }
+        Reduction reduction(bitmap, factor, kernel);
         draw();
         reduction.Finish();
         return;
     }
+    std::optional<BandedClear> clear;
+    if (clearValue != nullptr) clear.emplace(bitmap, *clearValue);
+    Reduction reduction(bitmap, factor, kernel);
     const std::int64_t bandRows =
         rows > 0 ? rows
                  : std::max<std::int64_t>(factor * 16,
@@ -317,6 +398,7 @@ void DrawDownsampledInBands(xBmp& bitmap, std::int32_t kernel, std::int32_t fact
         const std::int64_t bottom = std::min<std::int64_t>(top + bandRows, bitmap.height);
         const RECT band{clip.left, static_cast<LONG>(std::max<std::int64_t>(clip.top, top)), clip.right,
                         static_cast<LONG>(std::min<std::int64_t>(clip.bottom, bottom))};
+        if (clear) clear->ClearTo(bottom);
         if (band.left < band.right && band.top < band.bottom) {
             bitmap.clip = band;
             draw();
@@ -325,4 +407,21 @@ void DrawDownsampledInBands(xBmp& bitmap, std::int32_t kernel, std::int32_t fact
     }
     bitmap.clip = clip;
     reduction.Finish();
+}
+
+}  // namespace
+
+void DownsampleBitmap(xBmp* bitmap, std::int32_t kernel, std::int32_t factor) {
+    if (bitmap == nullptr) return;
+    Reduction(*bitmap, factor, kernel).Finish();
+}
+
+void DrawDownsampledInBands(xBmp& bitmap, std::int32_t kernel, std::int32_t factor, const std::function<void()>& draw,
+                            std::int32_t bandRows) {
+    DrawInBands(bitmap, kernel, factor, draw, bandRows, nullptr);
+}
+
+void ClearAndDrawDownsampledInBands(xBmp& bitmap, std::uint32_t clearValue, std::int32_t kernel, std::int32_t factor,
+                                    const std::function<void()>& draw, std::int32_t bandRows) {
+    DrawInBands(bitmap, kernel, factor, draw, bandRows, &clearValue);
 }

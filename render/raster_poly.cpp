@@ -119,7 +119,7 @@ void StepEdgeRows(ActiveEdge& e, std::int64_t n) {
 // A stable insertion sort by x: most rows are in order already (edges seldom
 // cross), so only edges out of order move; copying an edge onto itself
 // stalls on the store.
-void InsertionSort(ActiveEdge* edges, std::size_t n) {
+inline void InsertionSort(ActiveEdge* edges, std::size_t n) {
     for (std::size_t i = 1; i < n; ++i) {
         if (!(edges[i].x < edges[i - 1].x)) continue;
         const ActiveEdge moving = edges[i];
@@ -138,14 +138,10 @@ void InsertionSort(ActiveEdge* edges, std::size_t n) {
 // apart and merges them in, instead of moving each through the table: a row
 // that takes thousands of edges costs their count, not its square.
 // `sortedBefore`: the edges before the new ones were sorted at the last row.
-void SortRow(std::vector<ActiveEdge>& edges, std::size_t added, bool sortedBefore, std::vector<ActiveEdge>& incoming) {
+void MergeNewEdges(std::vector<ActiveEdge>& edges, std::size_t added, bool sortedBefore,
+                   std::vector<ActiveEdge>& incoming) {
     const std::size_t n = edges.size();
     const std::size_t old = n - added;
-    // Few edges, or few new ones: the plain insertion sort costs no more.
-    if (added < 8 || old < 8) {
-        InsertionSort(edges.data(), n);
-        return;
-    }
     if (sortedBefore) {
         InsertionSort(edges.data(), old);
     } else {
@@ -164,6 +160,21 @@ void SortRow(std::vector<ActiveEdge>& edges, std::size_t added, bool sortedBefor
         }
     }
 }
+
+// Inlined into the row loop: most rows take the plain insertion sort of a
+// few edges, which costs less than the call.
+[[gnu::always_inline]] inline void SortRow(std::vector<ActiveEdge>& edges, std::size_t added, bool sortedBefore,
+                                           std::vector<ActiveEdge>& incoming) {
+    // Few edges, or few new ones: the plain insertion sort costs no more.
+    if (added < 8 || edges.size() - added < 8) {
+        InsertionSort(edges.data(), edges.size());
+        return;
+    }
+    MergeNewEdges(edges, added, sortedBefore, incoming);
+}
+
+// Vertex lists up to this long are sorted by insertion.
+constexpr std::size_t kFewVertices = 24;
 
 std::int32_t ClampToInt32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
@@ -197,9 +208,13 @@ struct ScanConverter {
         // sorted then (unless no row was sorted yet).
         std::size_t added = 0;
         bool sortedBefore = false;
+        // The row of the next vertex to take (past the last: none left).
+        const std::int64_t none = std::numeric_limits<std::int64_t>::max();
+        std::int64_t nextRow = vertexCount > 0 ? VertexY(r.sortedVertices[0]) : none;
         for (std::int64_t y = first; y <= last; ++y) {
-            while (next < vertexCount && VertexY(r.sortedVertices[next]) <= y) {
+            while (nextRow <= y) {
                 const std::int32_t v = r.sortedVertices[next++];
+                nextRow = next < vertexCount ? VertexY(r.sortedVertices[next]) : none;
                 const std::int32_t p = r.previousVertices[v];
                 if (y < VertexY(p)) {
                     edges.push_back(MakeEdge(r.vertices, p));
@@ -228,8 +243,7 @@ struct ScanConverter {
             }
             if (y < visibleTop) {
                 // No vertex is taken before the next vertex row.
-                std::int64_t target = visibleTop;
-                if (next < vertexCount) target = std::min(target, VertexY(r.sortedVertices[next]));
+                std::int64_t target = std::min(visibleTop, nextRow);
                 target = std::min(target, last + 1);
                 for (ActiveEdge& e : edges) StepEdgeRows(e, target - y);
                 y = target - 1;
@@ -303,8 +317,19 @@ bool xRaster::BuildVertexList(const POINT* points, const INT* counts, int polygo
         }
         base += count;
     }
-    std::stable_sort(sortedVertices.begin(), sortedVertices.end(),
-                     [&](std::int32_t a, std::int32_t b) { return points[a].y < points[b].y; });
+    const auto above = [&](std::int32_t a, std::int32_t b) { return points[a].y < points[b].y; };
+    if (sortedVertices.size() <= kFewVertices) {
+        // The same order without the sort's scratch block (most polygons
+        // have a few vertices).
+        for (std::size_t i = 1; i < sortedVertices.size(); ++i) {
+            const std::int32_t v = sortedVertices[i];
+            std::size_t j = i;
+            for (; j > 0 && above(v, sortedVertices[j - 1]); --j) sortedVertices[j] = sortedVertices[j - 1];
+            sortedVertices[j] = v;
+        }
+    } else {
+        std::stable_sort(sortedVertices.begin(), sortedVertices.end(), above);
+    }
     return true;
 }
 

@@ -91,10 +91,15 @@ private:
     xBmp* target_ = nullptr;
     const std::uint8_t* paintTile_ = nullptr;
     COLORREF paintColor_ = 0;
-    // The paint colour as 3-byte pixels (blue, green, red), 32 of them: opaque
-    // colour runs are copied from it in blocks.
+    // The paint colour as 3-byte pixels (blue, green, red): opaque colour runs
+    // are copied from it, a long run in one copy. The first run of more than a
+    // few pixels after a change of colour makes kColorRunPixels of them; a
+    // longer run doubles what is there, up to kColorRunMaxPixels
+    // (colorRunBytes_: the bytes made, whole pixels; 0 after a change).
     static constexpr std::size_t kColorRunPixels = 32;
-    std::uint8_t colorRun_[kColorRunPixels * 3] = {};
+    static constexpr std::size_t kColorRunMaxPixels = kColorRunPixels << 6;
+    std::uint8_t colorRun_[kColorRunMaxPixels * 3] = {};
+    std::size_t colorRunBytes_ = kColorRunPixels * 3;
 };
 
 extern xRaster gRaster;

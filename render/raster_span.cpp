@@ -16,6 +16,13 @@ bool IsLastPair(const std::uint16_t* p) { return (p[0] & kLastPairBit) != 0; }
 // Opaque colour runs up to this many pixels are written pixel by pixel.
 constexpr std::int32_t kShortRun = 8;
 
+// The library's copy, not the string move the compiler puts in place of a
+// copy of bounded size: that move starts slowly, and most runs are a few
+// hundred bytes.
+[[gnu::noipa]] void CopyRun(std::uint8_t* destination, const std::uint8_t* source, std::size_t bytes) {
+    std::memcpy(destination, source, bytes);
+}
+
 // The palette index of the blend of two palette indices through the cube.
 std::uint8_t BlendIndex(std::uint8_t dest, std::uint8_t source, std::uint32_t destWeight, std::uint32_t sourceWeight) {
     const std::uint32_t m =
@@ -64,18 +71,28 @@ void xRaster::WritePixels(std::int32_t y, std::int32_t left, std::int32_t right)
         // Opaque colour: the same bytes as pixel by pixel, copied in blocks.
         std::uint8_t* pixel = row + static_cast<std::ptrdiff_t>(left) * 3;
         std::size_t bytes = static_cast<std::size_t>(right - left) * 3;
+        const std::uint8_t b = GetBValue(paintColor_), g = GetGValue(paintColor_), r = GetRValue(paintColor_);
         if (right - left <= kShortRun) {
             // Most runs of small polygons are a few pixels: no library call.
-            const std::uint8_t b = colorRun_[0], g = colorRun_[1], r = colorRun_[2];
             for (std::uint8_t* end = pixel + bytes; pixel < end; pixel += 3) pixel[0] = b, pixel[1] = g, pixel[2] = r;
             return;
         }
+        if (colorRunBytes_ == 0) {
+            for (std::size_t i = 0; i < kColorRunPixels; ++i)
+                colorRun_[3 * i] = b, colorRun_[3 * i + 1] = g, colorRun_[3 * i + 2] = r;
+            colorRunBytes_ = kColorRunPixels * 3;
+        }
+        while (colorRunBytes_ < std::min(bytes, sizeof colorRun_)) {
+            const std::size_t more = std::min(colorRunBytes_, sizeof colorRun_ - colorRunBytes_);
+            std::memcpy(colorRun_ + colorRunBytes_, colorRun_, more);
+            colorRunBytes_ += more;
+        }
         while (bytes > sizeof colorRun_) {
-            std::memcpy(pixel, colorRun_, sizeof colorRun_);
+            CopyRun(pixel, colorRun_, sizeof colorRun_);
             pixel += sizeof colorRun_;
             bytes -= sizeof colorRun_;
         }
-        std::memcpy(pixel, colorRun_, bytes);
+        CopyRun(pixel, colorRun_, bytes);
         return;
     }
     const std::int32_t x0 = gradientOrigin.x, y0 = gradientOrigin.y;

@@ -18,6 +18,8 @@ std::int64_t U16(REncodeContext& context, const RValue& value, const std::string
 // (red, green, blue) or { red = .. green = .. blue = .. }, as three u16.
 void PutColor(REncodeContext& context, const RValue& value, std::vector<std::uint8_t>& out);
 
+// Registers object (object_encoder.cpp).
+void AddObjectEncoder(RResourceCompiler& compiler);
 // Registers icon_rows, small_icon_rows, bit_rows, small_bit_rows, color_icon and picture.
 void AddImageEncoders(RResourceCompiler& compiler);
 

@@ -13,6 +13,7 @@ extern const char* const kStandardTemplates;  // generated from resources/templa
 
 struct RResourceCompiler::Sources {
     std::vector<RTemplate> templates;
+    std::vector<RClassTemplate> classes;
     std::vector<RResourceSource> resources;
 };
 
@@ -43,25 +44,43 @@ struct RNumber {
 class REncoder {
   public:
     REncoder(const RResourceCompiler& compiler, const std::map<std::uint32_t, const RTemplate*>& templates,
-             std::vector<std::string>& included)
-        : compiler_(compiler), templates_(templates), included_(included) {}
+             const std::map<std::string, RClassLayout>& classes, std::vector<std::string>& included)
+        : compiler_(compiler), templates_(templates), classes_(classes), included_(included) {}
 
     std::vector<std::uint8_t> Encode(const RTemplate& type, const RValue& value, const std::string& what) {
-        std::vector<std::uint8_t> out;
-        std::swap(out_, out);
         std::string savedWhat = what_;
         what_ = what;
+        std::vector<std::uint8_t> out = EncodeBody(type.fields, value, "the resource", "the end of the resource");
+        what_ = savedWhat;
+        return out;
+    }
+
+    // The bytes of a record encoded on its own (its bit fields closed at its end).
+    std::vector<std::uint8_t> EncodeBody(const std::vector<RField>& fields, const RValue& value,
+                                         const std::string& owner, const std::string& end) {
+        std::vector<std::uint8_t> out;
+        std::swap(out_, out);
         std::uint64_t savedBits = bits_;
         int savedCount = bitCount_;
         bits_ = 0;
         bitCount_ = 0;
-        EncodeRecord(type.fields, value, "the resource");
-        FlushCheck(value.place, "the end of the resource");
+        EncodeRecord(fields, value, owner);
+        FlushCheck(value.place, end);
         bits_ = savedBits;
         bitCount_ = savedCount;
-        what_ = savedWhat;
         std::swap(out_, out);
         return out;
+    }
+
+    const RClassLayout* FindClass(const std::string& name) const {
+        auto found = classes_.find(name);
+        return found == classes_.end() ? nullptr : &found->second;
+    }
+
+    const RClassLayout* FindClassBySignature(std::uint32_t signature) const {
+        for (const auto& [name, layout] : classes_)
+            if (layout.signature == signature && signature != 0) return &layout;
+        return nullptr;
     }
 
     [[noreturn]] void Fail(const RSourcePlace& place, const std::string& message) const {
@@ -393,6 +412,7 @@ class REncoder {
     friend class REncodeContext;
     const RResourceCompiler& compiler_;
     const std::map<std::uint32_t, const RTemplate*>& templates_;
+    const std::map<std::string, RClassLayout>& classes_;
     std::vector<std::string>& included_;
     std::vector<std::uint8_t> out_;
     std::uint64_t bits_ = 0;
@@ -415,6 +435,69 @@ void REncodeContext::EncodeWithTemplate(std::uint32_t type, const RValue& value,
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
+const RClassLayout* REncodeContext::FindClass(const std::string& name) const { return encoder_.FindClass(name); }
+
+const RClassLayout* REncodeContext::FindClassBySignature(std::uint32_t signature) const {
+    return encoder_.FindClassBySignature(signature);
+}
+
+void REncodeContext::EncodeFields(const std::vector<RField>& fields, const RValue& value, const std::string& owner,
+                                  std::vector<std::uint8_t>& out) {
+    std::vector<std::uint8_t> bytes = encoder_.EncodeBody(fields, value, owner, "the end of " + owner);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+namespace {
+
+// Merges each class's base fields in, base first, the class's own fields at
+// the base's `derived` mark.
+class RClassMerger {
+  public:
+    explicit RClassMerger(const std::vector<RClassTemplate>& classes) {
+        for (const RClassTemplate& c : classes) {
+            auto [at, added] = sources_.emplace(c.name, &c);
+            if (!added)
+                throw RSourceError(c.place, "a second class '" + c.name + "' (the first is at " +
+                                                at->second->place.file + ":" + std::to_string(at->second->place.line) +
+                                                ")");
+        }
+        for (const RClassTemplate& c : classes)
+            Layout(c, 0);
+    }
+    std::map<std::string, RClassLayout> Take() { return std::move(layouts_); }
+
+  private:
+    const RClassLayout& Layout(const RClassTemplate& c, int depth) {
+        if (auto done = layouts_.find(c.name); done != layouts_.end()) return done->second;
+        if (depth > 64) throw RSourceError(c.place, "the class '" + c.name + "' is its own base");
+        RClassLayout layout;
+        layout.source = &c;
+        layout.signature = c.signature;
+        std::size_t insertAt = 0;
+        if (!c.base.empty()) {
+            auto base = sources_.find(c.base);
+            if (base == sources_.end())
+                throw RSourceError(c.place, "the class '" + c.name + "' names no known base class '" + c.base + "'");
+            const RClassLayout& baseLayout = Layout(*base->second, depth + 1);
+            layout.fields = baseLayout.fields;
+            insertAt = baseLayout.derivedAt;
+        }
+        for (const RField& own : c.fields)
+            for (const RField& inherited : layout.fields)
+                if (!own.name.empty() && own.name == inherited.name)
+                    throw RSourceError(own.place, "the class '" + c.name + "' repeats the field '" + own.name +
+                                                      "' of its base");
+        layout.fields.insert(layout.fields.begin() + std::ptrdiff_t(insertAt), c.fields.begin(), c.fields.end());
+        layout.derivedAt = insertAt + std::size_t(c.derivedAt >= 0 ? c.derivedAt : int(c.fields.size()));
+        return layouts_.emplace(c.name, std::move(layout)).first->second;
+    }
+
+    std::map<std::string, const RClassTemplate*> sources_;
+    std::map<std::string, RClassLayout> layouts_;
+};
+
+}  // namespace
+
 RResourceCompiler::RResourceCompiler() : sources_(std::make_unique<Sources>()) { AddStandardEncoders(); }
 RResourceCompiler::~RResourceCompiler() = default;
 
@@ -422,6 +505,8 @@ void RResourceCompiler::AddSource(std::string_view text, const std::string& file
     RParsedSource parsed = ParseSource(text, fileName);
     for (RTemplate& t : parsed.templates)
         sources_->templates.push_back(std::move(t));
+    for (RClassTemplate& c : parsed.classes)
+        sources_->classes.push_back(std::move(c));
     for (RResourceSource& r : parsed.resources)
         sources_->resources.push_back(std::move(r));
 }
@@ -453,7 +538,8 @@ std::vector<RResourceEntry> RResourceCompiler::Compile() const {
     }
     std::map<std::pair<std::uint32_t, std::int16_t>, const RResourceSource*> seen;
     included_.clear();
-    REncoder encoder(*this, templates, included_);
+    const std::map<std::string, RClassLayout> classes = RClassMerger(sources_->classes).Take();
+    REncoder encoder(*this, templates, classes, included_);
     std::vector<RResourceEntry> entries;
     for (const RResourceSource& r : sources_->resources) {
         std::string what = FourCharText(r.type) + " " + std::to_string(r.id);

@@ -28,6 +28,14 @@ namespace rescomp {
 class REncodeContext;
 class REncoder;
 
+// A class of object streams with its base classes' fields merged in.
+struct RClassLayout {
+    const RClassTemplate* source = nullptr;
+    std::uint32_t signature = 0;
+    std::vector<RField> fields;
+    std::size_t derivedAt = 0;  // where a derived class's own fields go in
+};
+
 // A typed encoder: turns the value given for an `encoded` field into bytes.
 // It appends to `out` and reports mistakes with context.Fail(value, ...).
 using REncoderFn =
@@ -49,8 +57,8 @@ class RResourceCompiler {
 
     // Registers the encoder that template fields `encoded <name> field;` use.
     void AddEncoder(const std::string& name, REncoderFn encoder);
-    // The compiler's own encoders (char_map, standard_encoders.cpp); the
-    // constructor adds them.
+    // The compiler's own encoders (char_map, standard_encoders.cpp; object,
+    // object_encoder.cpp); the constructor adds them.
     void AddStandardEncoders();
 
     // Encodes every resource with its type's template.
@@ -80,6 +88,12 @@ class REncodeContext {
     // Encodes a value with the fields of a template (for encoders that embed
     // resources of other types, such as a view inside a view list).
     void EncodeWithTemplate(std::uint32_t type, const RValue& value, std::vector<std::uint8_t>& out);
+    // The class template of that name, or of that signature; nil when none.
+    const RClassLayout* FindClass(const std::string& name) const;
+    const RClassLayout* FindClassBySignature(std::uint32_t signature) const;
+    // Encodes a record value with a field list (a class's body).
+    void EncodeFields(const std::vector<RField>& fields, const RValue& value, const std::string& owner,
+                      std::vector<std::uint8_t>& out);
 
   private:
     friend class REncoder;

@@ -134,6 +134,18 @@ struct RTemplate {
     std::vector<RField> fields;
 };
 
+// The body of one class of object streams: its base class's fields first,
+// then its own, which go in at the base's `derived` mark when it has one
+// (fields that every class ends with, such as a view's subviews, stay last).
+struct RClassTemplate {
+    std::string name;
+    std::string base;             // empty: none
+    std::uint32_t signature = 0;  // 0: none
+    RSourcePlace place;
+    std::vector<RField> fields;
+    int derivedAt = -1;           // where derived fields go in; -1: after the fields
+};
+
 struct RResourceSource {
     std::uint32_t type = 0;
     std::int16_t id = 0;
@@ -145,6 +157,7 @@ struct RResourceSource {
 
 struct RParsedSource {
     std::vector<RTemplate> templates;
+    std::vector<RClassTemplate> classes;
     std::vector<RResourceSource> resources;
 };
 

@@ -163,7 +163,7 @@ class RLexer {
             at_ += 2;
             token.kind = RToken::Kind::Hex;
             HexData(token.text);
-        } else if (std::string_view("{}()[]=;,|+-").find(c) != std::string_view::npos) {
+        } else if (std::string_view("{}()[]=;,|+-:").find(c) != std::string_view::npos) {
             token.kind = RToken::Kind::Punct;
             token.text = std::string(1, c);
             ++at_;
@@ -333,8 +333,10 @@ class RParser {
                 source.templates.push_back(Template());
             } else if (IsWord("resource")) {
                 source.resources.push_back(Resource());
+            } else if (IsWord("class")) {
+                source.classes.push_back(Class());
             } else {
-                Fail("expected 'type' or 'resource'");
+                Fail("expected 'type', 'class' or 'resource'");
             }
         }
         return source;
@@ -397,6 +399,41 @@ class RParser {
         result.type = Code("a resource type");
         Expect('{', "to open the template's fields");
         result.fields = Fields("the template");
+        return result;
+    }
+
+    // class Name [: Base] [signature 'abcd'] { fields, and `derived` where a
+    // derived class's own fields go in }
+    RClassTemplate Class() {
+        RClassTemplate result;
+        result.place = Place();
+        Take();  // class
+        result.name = Name("the class's name");
+        if (result.name == "nil" || result.name == "ref" || result.name == "signature")
+            throw RSourceError(result.place, "'" + result.name + "' is a word of object entries, not a class name");
+        if (Skip(':')) result.base = Name("the base class's name");
+        if (IsWord("signature")) {
+            Take();
+            result.signature = Code("the class's signature");
+        }
+        Expect('{', "to open the class's fields");
+        const std::string owner = "the class '" + result.name + "'";
+        while (!Skip('}')) {
+            if (At(RToken::Kind::End)) Fail("expected '}' to close " + owner);
+            if (IsWord("derived")) {
+                if (result.derivedAt >= 0) Fail("a second 'derived' in " + owner);
+                Take();
+                result.derivedAt = int(result.fields.size());
+                SkipSeparator();
+                continue;
+            }
+            RField field = Field();
+            for (const RField& other : result.fields)
+                if (!field.name.empty() && other.name == field.name)
+                    throw RSourceError(field.place, "a second field named '" + field.name + "' in " + owner);
+            result.fields.push_back(std::move(field));
+            SkipSeparator();
+        }
         return result;
     }
 
@@ -483,6 +520,7 @@ class RParser {
             field.kind = RField::Kind::Encoded;
             field.encoder = Name("the encoder's name");
             field.name = Name("the field's name");
+            Default(field);
         } else {
             throw RSourceError(field.place,
                                "unknown field kind '" + kind +
@@ -581,6 +619,7 @@ class RParser {
         }
         Expect('{', "to open the fields of the list's elements");
         field.fields = Fields("the list '" + field.name + "'");
+        Default(field);
     }
 
     void Switch(RField& field) {

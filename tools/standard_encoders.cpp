@@ -155,6 +155,7 @@ void RResourceCompiler::AddStandardEncoders() {
     AddEncoder("char_map", EncodeCharMap);
     AddEncoder("item_colors", EncodeItemColors);
     AddImageEncoders(*this);
+    AddObjectEncoder(*this);
 }
 
 }  // namespace rescomp

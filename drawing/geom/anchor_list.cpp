@@ -9,13 +9,6 @@
 namespace {
 
 template <class T>
-GeomArray<T> MakeOrRaise(std::size_t n) {
-    GeomArray<T> array = GeomArray<T>::Make(n);
-    if (!array) RaiseError(kErrNoMemory, 0);
-    return array;
-}
-
-template <class T>
 GeomArray<T> CloneOrRaise(const GeomArray<T>& source) {
     if (!source) return GeomArray<T>();
     GeomArray<T> copy = source.Clone();
@@ -60,7 +53,7 @@ void AnchorList::SortByKey() {
 
 void AnchorList::AllocValues() {
     if (count < 1) return;
-    values = MakeOrRaise<float>(static_cast<std::size_t>(count));
+    values = GeomArray<float>::MakeOrRaise(static_cast<std::size_t>(count));
 }
 
 void AnchorList::Allocate(std::int32_t n) {
@@ -68,8 +61,8 @@ void AnchorList::Allocate(std::int32_t n) {
         Clear();
         return;
     }
-    GeomArray<double> newKeys = MakeOrRaise<double>(static_cast<std::size_t>(n));
-    GeomArray<PathPoint> newPoints = MakeOrRaise<PathPoint>(static_cast<std::size_t>(n));
+    GeomArray<double> newKeys = GeomArray<double>::MakeOrRaise(static_cast<std::size_t>(n));
+    GeomArray<PathPoint> newPoints = GeomArray<PathPoint>::MakeOrRaise(static_cast<std::size_t>(n));
     keys = std::move(newKeys);
     points = std::move(newPoints);
     values.Clear();
@@ -80,7 +73,7 @@ RStream& AnchorList::Read(RStream& stream) {
     Clear();
     count = static_cast<std::int16_t>(stream.ReadLong());
     if (IsSinglePoint()) {
-        points = MakeOrRaise<PathPoint>(1);
+        points = GeomArray<PathPoint>::MakeOrRaise(1);
         if (stream.SkipBlanks() != '@') {
             AlertMsg("bad anchorage");
             Clear();
@@ -95,8 +88,8 @@ RStream& AnchorList::Read(RStream& stream) {
     // The count is a 16-bit number: at most 32,767 anchors, each read from
     // the stream before it is stored.
     const std::int16_t n = count;
-    keys = MakeOrRaise<double>(static_cast<std::size_t>(n));
-    points = MakeOrRaise<PathPoint>(static_cast<std::size_t>(n));
+    keys = GeomArray<double>::MakeOrRaise(static_cast<std::size_t>(n));
+    points = GeomArray<PathPoint>::MakeOrRaise(static_cast<std::size_t>(n));
     const char marker = stream.SkipBlanks();
     if (marker != '@' && marker != ':') {
         AlertMsg("bad anchorage");

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/failure_frames.h"
+
 namespace {
 
 // Allocations left before the test switch makes them fail; negative: never.
@@ -31,3 +33,5 @@ void RuntimeHeapFree(void* block) { std::free(block); }
 void RuntimeHeapTestFailAfter(int successes) { gHeapSuccessesLeft = successes; }
 
 void RuntimeHeapTestReset() { gHeapSuccessesLeft = -1; }
+
+void RaiseHeapExhausted() { RaiseError(kErrNoMemory, 0); }

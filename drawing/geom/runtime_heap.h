@@ -28,6 +28,10 @@ void RuntimeHeapFree(void* block);
 void RuntimeHeapTestFailAfter(int successes);
 void RuntimeHeapTestReset();
 
+// Raises -108 (out of memory), for the callers that answer a failed array
+// with a failure rather than an empty result.
+[[noreturn]] void RaiseHeapExhausted();
+
 template <class T>
 class GeomArray {
     static_assert(std::is_trivially_copyable_v<T>, "geometry arrays hold plain records");
@@ -58,6 +62,13 @@ public:
         array.data_ = static_cast<T*>(block);
         array.size_ = n;
         for (std::size_t i = 0; i < n; ++i) new (array.data_ + i) T();
+        return array;
+    }
+
+    // As Make, but raises -108 when the heap fails.
+    static GeomArray MakeOrRaise(std::size_t n) {
+        GeomArray array = Make(n);
+        if (!array) RaiseHeapExhausted();
         return array;
     }
 

@@ -54,6 +54,8 @@ struct LineCoefficients {
 // Whether the segment p-q meets the box (its border counts as inside). The
 // line through p and q is computed unless given.
 bool segmeetsrect(const BezierBox& box, FloatPoint p, FloatPoint q, const LineCoefficients* line = nullptr);
+// segmeetsrect of the box from min to max (min <= max on both axes).
+bool SegmentMeetsBox(FloatPoint min, FloatPoint max, FloatPoint p, FloatPoint q);
 void bezierctrlbox(BezierBox* box, const FloatPoint* p);
 // Flags: bit 0, segment a is a straight line (its box from its ends only);
 // bit 1, likewise b. Touching boxes meet.

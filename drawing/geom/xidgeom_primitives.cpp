@@ -114,6 +114,16 @@ double pointsegdist(FloatPoint p, FloatPoint a, FloatPoint b, double* t) {
     return distance;
 }
 
+bool SegmentMeetsBox(FloatPoint min, FloatPoint max, FloatPoint p, FloatPoint q) {
+    BezierBox box;
+    box.valid = 1;
+    box.minX = min.x;
+    box.minY = min.y;
+    box.maxX = max.x;
+    box.maxY = max.y;
+    return segmeetsrect(box, p, q);
+}
+
 bool segmeetsrect(const BezierBox& box, FloatPoint p, FloatPoint q, const LineCoefficients* line) {
     auto outcode = [&box](FloatPoint v) {
         int code = 0;

@@ -91,13 +91,7 @@ bool GraphComp::InsideRect(GraphComp& other) {
 }
 
 bool GraphComp::CrossesSegment(FloatPoint p, FloatPoint q) {
-    BezierBox box;
-    box.valid = 1;
-    box.minX = bounds.minX;
-    box.minY = bounds.minY;
-    box.maxX = bounds.maxX;
-    box.maxY = bounds.maxY;
-    return segmeetsrect(box, p, q);
+    return SegmentMeetsBox(FloatPoint{bounds.minX, bounds.minY}, FloatPoint{bounds.maxX, bounds.maxY}, p, q);
 }
 
 bool GraphComp::CrossesPolyline(const FloatPoint*, std::int32_t) { return false; }
@@ -202,7 +196,7 @@ void GraphComp::DrawBoundsBox(ViewTransform* view) {
     if (!pen) return;
     const DeviceRect r = GetDeviceBounds(view, nullptr);
     PushPen(pen);
-    xRectangle(gCurrentPort.deviceContext, r.left, r.top, r.right, r.bottom);
+    xFrameRectangle(r.left, r.top, r.right, r.bottom);
     PopPen();
 }
 

@@ -19,15 +19,6 @@ bool gTransformsApplyToBase = false;
 
 namespace {
 
-constexpr std::int32_t kMaxNodes = 0x3FFFFFDF;  // capacities stay below 2^30
-
-template <class T>
-GeomArray<T> MakeOrRaise(std::size_t n) {
-    GeomArray<T> a = GeomArray<T>::Make(n);
-    if (!a) RaiseError(kErrNoMemory, 0);
-    return a;
-}
-
 bool IsAnchorType(std::uint8_t t) {
     return pointtype::IsLinePoint(t) || pointtype::IsBezierStart(t) || pointtype::IsSplineStart(t);
 }
@@ -35,7 +26,7 @@ bool IsAnchorType(std::uint8_t t) {
 // Counts of untrusted origin: each between 0 and what is left, adding up to
 // the node count.
 void CheckSegmentCounts(std::int32_t segments, const std::int32_t* counts, std::int32_t nodeCount) {
-    if (nodeCount < 0 || nodeCount > kMaxNodes) RaiseError(kErrGeneral, 0);
+    if (nodeCount < 0 || nodeCount > PathComp::kMaxNodes) RaiseError(kErrGeneral, 0);
     if (segments <= 1) return;
     if (!counts) RaiseError(kErrGeneral, 0);
     std::int64_t sum = 0;
@@ -124,7 +115,7 @@ PathComp::PathComp(const PathComp& other) : GraphComp(other) {
             gradient_ = other.gradient_.Clone();
             if (!gradient_) RaiseError(kErrNoMemory, 0);
         }
-        nodes_ = MakeOrRaise<PathPoint>(other.nodes_.Size());
+        nodes_ = GeomArray<PathPoint>::MakeOrRaise(other.nodes_.Size());
         for (std::int32_t i = 0; i < other.nodeCount_; ++i) {
             nodes_[static_cast<std::size_t>(i)] = other.nodes_[static_cast<std::size_t>(i)];
             nodes_[static_cast<std::size_t>(i)].flags &= ~PathPoint::kTagged;
@@ -320,13 +311,13 @@ void PathComp::SetGradientPoints(const float* six) {
         gradient_.Clear();
         return;
     }
-    if (gradient_.Empty()) gradient_ = MakeOrRaise<FloatPoint>(3);
+    if (gradient_.Empty()) gradient_ = GeomArray<FloatPoint>::MakeOrRaise(3);
     for (int k = 0; k < 3; ++k) gradient_[static_cast<std::size_t>(k)] = FloatPoint{six[2 * k], six[2 * k + 1]};
 }
 
 void PathComp::SetGradientVector(FloatPoint start, FloatPoint end) {
     if (segmentCount_ < 1 || nodeCount_ < 2) return;
-    if (gradient_.Empty()) gradient_ = MakeOrRaise<FloatPoint>(3);
+    if (gradient_.Empty()) gradient_ = GeomArray<FloatPoint>::MakeOrRaise(3);
     const FloatPoint third{start.x - (end.y - start.y), start.y + (end.x - start.x)};
     gradient_[0] = InverseTransformPoint(transform, start);
     gradient_[1] = InverseTransformPoint(transform, end);
@@ -335,7 +326,7 @@ void PathComp::SetGradientVector(FloatPoint start, FloatPoint end) {
 
 void PathComp::ResetGradientVector(int linear) {
     if (segmentCount_ < 1 || nodeCount_ < 2) return;
-    if (gradient_.Empty()) gradient_ = MakeOrRaise<FloatPoint>(3);
+    if (gradient_.Empty()) gradient_ = GeomArray<FloatPoint>::MakeOrRaise(3);
     if (!BoundsValid()) ComputeBounds();
     const double x0 = bounds.minX, y0 = bounds.minY, x1 = bounds.maxX, y1 = bounds.maxY;
     const double cx = (x0 + x1) * 0.5, cy = (y0 + y1) * 0.5, w2 = (x1 - x0) * 0.5, h2 = (y1 - y0) * 0.5;
@@ -483,7 +474,7 @@ void PathComp::SetWidthProfileAsRead(std::int32_t count, const WidthPair* pairs)
     width_.Clear();
     widthCount_ = 0;
     if (count < 2 || !pairs) return;
-    width_ = MakeOrRaise<WidthPair>(static_cast<std::size_t>(count));
+    width_ = GeomArray<WidthPair>::MakeOrRaise(static_cast<std::size_t>(count));
     std::copy(pairs, pairs + count, width_.begin());
     widthCount_ = count;
 }
@@ -658,7 +649,7 @@ int PathComp::ConvertToBeziers() {
     if (segments < 1 || nodes_[static_cast<std::size_t>(nodeCount_ - 1)].Type() != pointtype::kClosing)
         RaiseError(kErrGeneral, 0);
     GeomArray<std::int32_t> counts;
-    if (segments > 1) counts = MakeOrRaise<std::int32_t>(static_cast<std::size_t>(segments));
+    if (segments > 1) counts = GeomArray<std::int32_t>::MakeOrRaise(static_cast<std::size_t>(segments));
     std::int32_t first = 0, s = 0;
     for (std::int32_t i = 0; i < nodeCount_; ++i) {
         PathPoint& p = nodes_[static_cast<std::size_t>(i)];

@@ -39,6 +39,7 @@ struct WidthPair {
 
 struct xPen;
 struct xBrush;
+class MapDefn;
 
 // Codes of the node operations and the entry that takes each; any other
 // code, or a code at another entry, answers 0.
@@ -70,6 +71,8 @@ public:
     static constexpr int kBezierList = 3;
     static constexpr int kSplineVertices = 4;
     static constexpr int kSmoothCurve = 5;
+    // The most nodes a path holds: capacities stay below 2^30.
+    static constexpr std::int32_t kMaxNodes = 0x3FFFFFDF;
 
     // An empty path (what the object reader starts from).
     PathComp();
@@ -80,6 +83,20 @@ public:
     // -1.
     PathComp(std::int32_t segmentCount, const std::int32_t* segmentCounts, std::int32_t nodeCount,
              const PathPoint* nodes, const GraphAttr* attributes, const TransformHandle* transform);
+    // A path from the point list of the drawing tools (path_build.cpp), in
+    // which a point of type 10 and the two after it stand for a circular arc,
+    // expanded into a polyline ("malloc failed" when it cannot be). Kind 4
+    // (B-spline drawing) retypes the points into B-spline runs. A type the
+    // stored path cannot hold becomes a line point, an open end before the
+    // last real node a line point, and a wrong type sequence a polyline. A
+    // node array that cannot be had gives an empty path.
+    PathComp(int kind, std::int32_t count, const PathPoint* points, const GraphAttr* attributes,
+             const TransformHandle* transform, bool closed);
+    // The arc from start to end around the centre (ArcPathBuilder,
+    // arc_path.h, which moves both points onto the circle); style 0 open, 1
+    // pie, 2 chord. An arc ArcPathBuilder refuses is an empty path.
+    PathComp(FloatPoint centre, float radius, FloatPoint& start, FloatPoint& end, int style,
+             const GraphAttr* attributes, const TransformHandle* transform);
     // A deep copy; -108 when the copy cannot get its memory.
     PathComp(const PathComp& other);
     ~PathComp() override;
@@ -263,6 +280,66 @@ public:
     // point type needs. A record from an older state fails it.
     bool HitIsCurrent(const PathHit& hit) const;
 
+    // ---- Joining and combining (path_combine.cpp) ----
+    // Grows this path out of other (nothing happens for nil, or for a path
+    // without segments):
+    // - other is this path: closes its one segment (or, of several, the
+    //   open segment of the hit node) by making its last real node the
+    //   closing node; a closed segment is left alone;
+    // - with a hit on the first or last real node of an open segment and an
+    //   open one-segment other: other joins there, its nodes in front of the
+    //   first or after the last, reversed first when its far end lies
+    //   nearer; the answer names the node that joined (t 0);
+    // - without a hit: other's segments are appended (a compound path).
+    // Other's nodes are mapped through its transform and the inverse of this
+    // one's; other may be reversed but is not freed. Anchor lists are matched
+    // and width profiles merged. Any other case, or running out of memory,
+    // leaves both paths as they were; the answer is then the empty hit, as
+    // it is for closing and appending.
+    PathHit Combine(PathComp* other, const PathHit* hit);
+    // Gives every node's list the same number of anchors: node 0's (other
+    // nil) or other's node 0's; other without anchor lists clears this
+    // path's. Lists with fewer are filled with the node's own position,
+    // lists with more are cut. A failure to give this path lists clears
+    // other's; running out of memory otherwise raises -108 and leaves the
+    // lists as they were.
+    void MatchAnchorLists(PathComp* other);
+    // Joins the width profiles of this path and other (before or after it)
+    // along the joined length, other's factors scaled by the ratio of the
+    // stroke widths (unscaled when this path's width is 0). Nothing happens
+    // when neither has a profile, or when the joined length is 0 or not
+    // finite; no factor that is not finite is stored.
+    void MergeWidthProfiles(PathComp* other, bool otherAfter);
+
+    // ---- Shapes (path_anchors.cpp) ----
+    // Anchor k of every node's list is one shape of the path, its key the
+    // shape parameter; the applied stroke's swanchor list holds the stroke
+    // handle point (and, when the stroke's art is shaped, the shape value)
+    // of each. The path's anchor count is node 0's.
+    // The node's anchor k, or the node itself when its list has none (a
+    // default point for a node outside the path).
+    PathPoint GetNodeAnchor(std::int32_t node, std::int32_t k) const;
+    // Stores the point as the node's anchor k when its list has one.
+    void SetNodeAnchor(std::int32_t node, std::int32_t k, PathPoint point);
+    // The nodes (and the stroke handle and shape value) become anchor k.
+    void StoreAnchor(std::int32_t k);
+    // Anchor k's positions become the nodes' (their flags stay), the handle
+    // and shape value follow; segments closed again.
+    void LoadAnchor(std::int32_t k);
+    // Stores the current shape as anchor from, then takes anchor to whole,
+    // flags included.
+    void SwitchAnchor(std::int32_t from, std::int32_t to);
+    // Adds a shape at the key (limited to 0.01..100), interpolated or
+    // extrapolated from the neighbouring keys; answers its index. A path of
+    // fewer than two shapes gets two copies of its current state at keys 1
+    // and 2 (answer 1). Coinciding neighbour keys add nothing. Running out of
+    // memory clears every node's list (answer 1 or 0).
+    std::int32_t AddAnchor(double key);
+    // Removes anchor k; a list left with fewer than two is emptied.
+    void DeleteAnchor(std::int32_t k);
+    // Anchor k's key becomes key (not limited), the lists sorted again.
+    void SetAnchorKey(std::int32_t k, double key);
+
     // ---- Node structure edits (path_structure.cpp) ----
     // Code 12: the tagged nodes go, the spans around them repaired (two cubic
     // spans about a deleted anchor become one); a segment that keeps no
@@ -308,6 +385,24 @@ public:
     // point solved, or a line's near end moved); 0, and nothing moved, when
     // the result would not be finite.
     int ReshapeSpan(const PathHit& hit, FloatPoint point);
+
+    // ---- Drawing into the current port (path_draw.cpp, path_marks.cpp) ----
+    // Fill, Flexbone result, stroke, clip and marks by the drawing flags
+    // (drawflag::, draw_comp.h); the pen and brush stacks are back at their
+    // depths on every way out. Always answers -1.
+    std::int32_t DrawComp(ViewTransform* view, std::int32_t left, std::int32_t top, std::int32_t right,
+                          std::int32_t bottom, std::uint32_t flags, const DeviceRect* second,
+                          std::int32_t resume) override;
+    // Rebuilds the cached Flexbone result when the view's x scale leaves the
+    // band of its level (MapDefn::ChooseLevel); the mapping must name a
+    // stroke definition.
+    void RefreshStrokeResult(MapDefn& mapping, double scale);
+    // The node marks of flag 0x2 in device pixels: anchor squares, control
+    // handles beside exactly one tagged anchor, end marks, control-polygon
+    // lines of B-spline runs and the stroke handle; with simple (flag 0x20)
+    // only circles on each segment's first and end node and the lines.
+    // Segments of fewer than two nodes get none.
+    void DrawNodeMarks(ViewTransform* view, std::uint32_t flags);
 
     // ---- Feedback drawing into the current port (path_feedback.cpp) ----
     // A control point's handle: a circle of 2 pixels around the control point
@@ -417,6 +512,16 @@ protected:
     void MakeEmpty();
 
 private:
+    // Combine's parts (path_combine.cpp). The working ones run on copies
+    // (CopyNodeDataTo), which SwapNodeData puts in place once all is done.
+    PathHit CloseOwnSegment(const PathHit* hit);
+    PathHit JoinWorking(PathComp& other, std::int32_t segment, std::int32_t first, std::int32_t end, bool atFirst);
+    void AppendWorking(PathComp& other);
+    void MatchAnchorListsTo(PathComp* other, bool raiseOnFailure);
+    // The nodes, counts, anchor lists and width profile, with the stroke width
+    // and the transform that measuring needs; -108 when memory runs out.
+    void CopyNodeDataTo(PathComp& to) const;
+    void SwapNodeData(PathComp& with) noexcept;
     // AlignControl on nodes: b aligned to a through d, measured from r.
     bool AlignNode(std::int32_t a, std::int32_t b, FloatPoint r, std::int32_t d);
     // The first node of segment s.
@@ -455,6 +560,14 @@ private:
     GeomArray<FloatPoint> gradient_;
     TransformHandle baseTransform_;
 };
+
+// The compound outline of the selected components of a chain (those with
+// no tagged node unless all is set), in document coordinates: a path's own
+// segments, a text's glyph outlines, the box of the bounds of any other
+// component. Above 3,000 nodes every component gives its box, and above 100
+// components as well the result is the box of the union of their bounds.
+// Nil when nothing took part or memory runs out (path_build.cpp).
+std::unique_ptr<PathComp> BuildCompoundOutline(GraphComp* first, bool all);
 
 // Puts the control b on the line through the anchor d in the direction from
 // a to d, at b's distance from r, on b's side; false (b unchanged) when a and

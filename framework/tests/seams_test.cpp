@@ -3,6 +3,7 @@
 
 #include "core/rstring.h"
 #include "framework/seams.h"
+#include "framework/tests/support/test_platform.h"
 
 namespace {
 
@@ -45,15 +46,9 @@ TEST(PlatformSeams, WhatWouldBeShownIsRecorded) {
 }
 
 // Dialog units scale only when the base units exceed 8 x 16, truncating toward zero.
-std::int16_t gBaseWidth = 8;
-std::int16_t gBaseHeight = 16;
-void TestBaseUnits(std::int16_t& width, std::int16_t& height) {
-    width = gBaseWidth;
-    height = gBaseHeight;
-}
 
 TEST(PlatformSeams, ScaleToDialogUnits) {
-    RSeamOverride<seam::GetDialogBaseUnitsFn> units(seam::GetDialogBaseUnits, TestBaseUnits);
+    RDialogBaseUnitsScope units(8, 16);
     const struct {
         std::int16_t baseWidth, baseHeight, h, v, scaledH, scaledV;
     } cases[] = {
@@ -63,8 +58,7 @@ TEST(PlatformSeams, ScaleToDialogUnits) {
         {10, 16, 80, 32, 80, 32},      // one axis at its base: unchanged
     };
     for (const auto& c : cases) {
-        gBaseWidth = c.baseWidth;
-        gBaseHeight = c.baseHeight;
+        units.Set(c.baseWidth, c.baseHeight);
         std::int16_t h = c.h;
         std::int16_t v = c.v;
         ScaleToDialogUnits(h, v);

@@ -511,7 +511,8 @@ std::int16_t PSDReadContinue(FormatRecord& record, std::intptr_t& word) {
                       static_cast<std::int16_t>(state->columns)};
     record.loPlane = 0;
     record.hiPlane = static_cast<std::int16_t>(state->planes - 1);
-    record.colBytes = 1;
+    // A 16-bit sample takes two bytes: the host steps by two to the next.
+    record.colBytes = static_cast<std::int16_t>(record.depth == 16 ? 2 : 1);
     record.rowBytes = state->rowBytes;
     record.planeBytes = state->chunkBytes;
     if (const std::int16_t error = ReadChunk(record, *state)) {

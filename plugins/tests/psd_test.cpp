@@ -170,14 +170,6 @@ Bytes PgmOfPlane(const RTestImage& image, int plane) {
     return pgm;
 }
 
-RTestImage GrayImage(int rows, int columns, unsigned seed) {
-    RTestImage image = RgbImage(rows, columns, seed);
-    image.mode = kFormatModeGrayscale;
-    image.planes = 1;
-    image.samples.resize(static_cast<std::size_t>(rows) * columns);
-    return image;
-}
-
 // An RGB image with a fourth (alpha) plane.
 RTestImage RgbaImage(int rows, int columns, unsigned seed) {
     RTestImage image = RgbImage(rows, columns, seed);
@@ -200,12 +192,14 @@ public:
     void TakeBuffer(FormatRecord& record) override {
         rowBytes = record.rowBytes;
         planeBytes = record.planeBytes;
+        colBytes = record.colBytes;
         ++buffers;
     }
     std::int16_t depth = 0;
     std::int16_t planes = 0;
     std::int32_t rowBytes = 0;
     std::int32_t planeBytes = 0;
+    std::int16_t colBytes = 0;
     int buffers = 0;
 };
 
@@ -274,6 +268,25 @@ TEST_F(PsdModule, CarriesItsResources) {
     EXPECT_GT(LoadStringA(module, 1, text, sizeof text), 0);
 }
 
+TEST_F(PsdModule, AnswersTheAboutSelectorAndRefusesOthersWithoutAState) {
+    EXPECT_EQ(plugin_->About(nullptr), 0);
+    ASSERT_EQ(WinTestMessageBoxes().size(), 1u);
+    EXPECT_EQ(WinTestMessageBoxes()[0].caption, "PhotoShop 2.5 File Format");
+    EXPECT_EQ(WinTestMessageBoxes()[0].type & MB_ICONINFORMATION, static_cast<UINT>(MB_ICONINFORMATION));
+    for (std::int16_t selector : {17, -1}) {
+        FormatRecord record{};
+        EXPECT_EQ(plugin_->Call(selector, record, {}), kFormatResultBadParameters) << selector;
+    }
+    // Continue without a start, and a start without a file record.
+    FormatRecord record{};
+    EXPECT_EQ(plugin_->Call(kFormatSelectorReadContinue, record, {}), kFormatResultBadParameters);
+    EXPECT_EQ(plugin_->Call(kFormatSelectorWriteContinue, record, {}), kFormatResultBadParameters);
+    EXPECT_EQ(plugin_->Call(kFormatSelectorReadStart, record, {}), kFormatResultBadParameters);
+    EXPECT_EQ(plugin_->Call(kFormatSelectorWriteStart, record, {}), kFormatResultBadParameters);
+    EXPECT_EQ(plugin_->DataWord(), 0);
+    EXPECT_EQ(plugin_->LiveHandles(), 0u);
+}
+
 // ---- Round trips ---------------------------------------------------------------------------
 
 TEST_F(PsdModule, ReadsItsOwnFilesWhateverTheirName) {
@@ -282,6 +295,16 @@ TEST_F(PsdModule, ReadsItsOwnFilesWhateverTheirName) {
         RTestImage image;
         const char* name;
     };
+    // Runs of 1 to 300 equal bytes between literals, seeded: every packet
+    // boundary (runs of 2, 3, 128 and 129, literals of 127) comes up.
+    RTestImage patterned = GrayImage(12, 700, 8);
+    std::uint32_t state = 8;
+    for (std::size_t at = 0; at < patterned.samples.size();) {
+        state = state * 1103515245u + 12345u;
+        const std::size_t run = 1 + (state >> 16) % 300;
+        const std::uint8_t value = static_cast<std::uint8_t>(state >> 8);
+        for (std::size_t i = 0; i < run && at < patterned.samples.size(); ++i) patterned.samples[at++] = value;
+    }
     RTestImage resolved = RgbImage(4, 6, 9);
     resolved.hRes = 300 << 16;
     resolved.vRes = 150 << 16;
@@ -293,6 +316,7 @@ TEST_F(PsdModule, ReadsItsOwnFilesWhateverTheirName) {
         {"indexed", IndexedImage(6, 13, 200, 4), "round"},
         {"bitmap", BitmapImage(5, 21, 5), "round.tif"},
         {"greyscale of two chunks", GrayImage(5, 16000, 6), "wide.psd"},
+        {"runs and literals", patterned, "runs.psd"},
         {"resolution", resolved, "dpi.psd"},
     };
     for (const Case& c : cases) {
@@ -652,6 +676,7 @@ TEST_F(PsdModule, DescribesSixteenBitsAndStopsWhenAsked) {
     EXPECT_EQ(hooks.planes, 1);
     EXPECT_EQ(hooks.rowBytes, 6);
     EXPECT_EQ(hooks.planeBytes, 12);
+    EXPECT_EQ(hooks.colBytes, 2);
     EXPECT_EQ(hooks.buffers, 1);
     EXPECT_EQ(plugin_->DataWord(), 0);
     // The test host holds no more than 8 bits a sample; it ends the run

@@ -138,13 +138,6 @@ protected:
     }
 };
 
-RTestImage GrayImage(int rows, int columns, unsigned seed) {
-    RTestImage image = IndexedImage(rows, columns, 256, seed);
-    image.mode = kFormatModeGrayscale;
-    for (int i = 0; i < 256; ++i) image.red[i] = image.green[i] = image.blue[i] = static_cast<std::uint8_t>(i);
-    return image;
-}
-
 TEST_F(TgaModule, CarriesItsResources) {
     HMODULE module = plugin_->Module();
     HRSRC pimi = FindResourceA(module, MAKEINTRESOURCEA(1), "PIMI");

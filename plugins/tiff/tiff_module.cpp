@@ -644,8 +644,10 @@ void ReadPackBits(TIFFContext& context, std::uint64_t limit) {
 }
 
 // An LZW strip through the codec: its bytes from the file, never more than
-// `limit`, its decoded bytes into the rows. The blocks are the strip's own.
-// Only a build with LZW has a body (and links the codec).
+// `limit`, its decoded bytes into the rows. The codec's blocks are made at the
+// first LZW strip and kept for the read (released with the strip buffer):
+// blocks made and freed for every strip cost the host's allocator fresh pages
+// each time. Only a build with LZW has a body (and links the codec).
 void ReadLzw(TIFFContext& context, std::uint64_t limit) {
     if constexpr (kVariant.lzw) {
         struct FileSource final : LzwSource {
@@ -661,12 +663,15 @@ void ReadLzw(TIFFContext& context, std::uint64_t limit) {
             }
         };
         LzwDecodeBlocks& blocks = context.lzwRead;
-        blocks.input = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwInputBytes));
-        blocks.output = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwOutputBytes));
-        blocks.prefix = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwTableEntries, kTiffStripBufferFailed));
-        blocks.last = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwTableEntries, kTiffStripBufferFailed));
-        blocks.first = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwTableEntries, kTiffStripBufferFailed));
-        blocks.length = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwTableEntries, kTiffStripBufferFailed));
+        if (!blocks.input) blocks.input = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwInputBytes));
+        if (!blocks.output) blocks.output = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwOutputBytes));
+        if (!blocks.prefix)
+            blocks.prefix = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwTableEntries, kTiffStripBufferFailed));
+        if (!blocks.last) blocks.last = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwTableEntries, kTiffStripBufferFailed));
+        if (!blocks.first)
+            blocks.first = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwTableEntries, kTiffStripBufferFailed));
+        if (!blocks.length)
+            blocks.length = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwTableEntries, kTiffStripBufferFailed));
         // What the image may still receive: everything from this strip's first row on.
         const TIFFReadState& read = context.read;
         const std::uint64_t before = std::uint64_t{read.strip} * read.rowsPerStrip * read.rowBytes;
@@ -674,7 +679,6 @@ void ReadLzw(TIFFContext& context, std::uint64_t limit) {
         FileSource source(context);
         RowSink sink(context);
         RaiseIf(LzwDecodeStrip(blocks, limit, left, source, sink));
-        ReleaseLzwBlocks(context);
     } else {
         (void)context;
         (void)limit;
@@ -691,6 +695,7 @@ void TIFFReadContinue(ModuleContext& base) {
             const bool done = upward ? record.theRect.top <= 0 : record.theRect.bottom >= read.length;
             if (done || read.strip >= read.stripOffsets.count) {
                 TiffRelease(context, context.stripBuffer);
+                ReleaseLzwBlocks(context);
                 record.data = nullptr;
                 return;
             }
@@ -950,8 +955,9 @@ void TIFFWriteStart(ModuleContext& base) {
     });
 }
 
-// The strip's LZW code into the file. The blocks are the strip's own. Only a
-// build with LZW has a body (and links the codec).
+// The strip's LZW code into the file. The codec's blocks are kept for the
+// write, as for the read (ReadLzw). Only a build with LZW has a body (and
+// links the codec).
 void WriteLzw(TIFFContext& context, const std::uint8_t* bytes, std::uint64_t count) {
     if constexpr (kVariant.lzw) {
         struct FileWriter final : LzwWriter {
@@ -962,13 +968,14 @@ void WriteLzw(TIFFContext& context, const std::uint8_t* bytes, std::uint64_t cou
             }
         };
         LzwEncodeBlocks& blocks = context.lzwWrite;
-        blocks.output = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwOutputBytes));
-        blocks.prefix = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwTableEntries, kTiffStripBufferFailed));
-        blocks.last = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwTableEntries, kTiffStripBufferFailed));
-        blocks.hash = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwHashSlots, kTiffStripBufferFailed));
+        if (!blocks.output) blocks.output = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwOutputBytes));
+        if (!blocks.prefix)
+            blocks.prefix = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwTableEntries, kTiffStripBufferFailed));
+        if (!blocks.last) blocks.last = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwTableEntries, kTiffStripBufferFailed));
+        if (!blocks.hash)
+            blocks.hash = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwHashSlots, kTiffStripBufferFailed));
         FileWriter writer(context);
         LzwEncodeStrip(blocks, bytes, count, writer);
-        ReleaseLzwBlocks(context);
     } else {
         (void)context;
         (void)bytes;

@@ -61,45 +61,26 @@ int CountPixelsOf(const WinTestSurface& s, COLORREF ink) {
     return n;
 }
 
-// The port layer with the drawing resources made (spot colours in a fresh
-// folder), and a white memory-context port of a screen bitmap on demand.
-class FeedbackTest : public RenderTest {
+// The drawing resources, the spline tolerance at its start, and the hollow
+// brush current on memory-context ports.
+class FeedbackTest : public ResourcesTest {
   protected:
     void SetUp() override {
-        RenderTest::SetUp();
-        char pattern[] = "/tmp/kestrin_feedback_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/" + kSpotColorFileName;
-        gDrawingResources = new TDrawingResources(path_.c_str());
+        ResourcesTest::SetUp();
         gSplineTolerance = 0.1;
     }
     void TearDown() override {
-        PopPensTo(-1);
-        PopBrushesTo(-1);
-        RestorePortState(PortState{-1, -1, 0});
-        if (bitmap_) DeleteObject(bitmap_);
-        delete gDrawingResources;
-        gDrawingResources = nullptr;
-        std::filesystem::remove_all(dir_);
         gSplineTolerance = 0.1;
-        RenderTest::TearDown();
+        ResourcesTest::TearDown();
     }
 
     // A memory-context port over a white true-colour bitmap, the hollow
     // brush current.
     void PushSurface(int width, int height) {
-        bitmap_ = NewScreenBitmap(width, height);
-        ASSERT_NE(bitmap_, nullptr);
-        ASSERT_NE(PushBitmapDC(bitmap_), nullptr);
-        PatBlt(gCurrentPort.deviceContext, 0, 0, width, height, WHITENESS);
+        PushWhiteSurface(width, height);
         PushBrush(gDrawingResources->hollowBrush);
     }
     WinTestSurface Surface() const { return WinTestReadSurface(gCurrentPort.deviceContext); }
-
-    std::string dir_;
-    std::string path_;
-    HBITMAP bitmap_ = nullptr;
 };
 
 // ---- Bounding boxes ----------------------------------------------------------------
@@ -419,6 +400,95 @@ TEST_F(FeedbackTest, StrokeHandleCircleStandsEightPixelsBeyond) {
     EXPECT_EQ(mask[17][30], '.');
     EXPECT_FLOAT_EQ(path.attr.StrokeMapping()->swPoint.y, 15) << "the real handle stays stored";
     path.attr.SetStroke(nullptr);
+}
+
+
+// ---- The null pen, the hollow brush, framed shapes and the mask records ------------
+
+TEST_F(FeedbackTest, NullPenAndHollowBrushPaintNothingOnABitmapPort) {
+    PushCanvas(10, 10);
+    PushPen(gDrawingResources->nullPen);
+    PushBrush(gDrawingResources->hollowBrush);
+    const POINT square[4] = {{1, 1}, {8, 1}, {8, 8}, {1, 8}};
+    const INT count = 4;
+    xPolygon(nullptr, square, 4);
+    xPolyPolygon(nullptr, square, &count, 1);
+    xRectangle(nullptr, 0, 0, 10, 10);
+    xEllipse(nullptr, 0, 0, 10, 10);
+    xPolyline(nullptr, square, 4);
+    xMoveTo(nullptr, 0, 0, nullptr);
+    xLineTo(nullptr, 9, 9);
+    EXPECT_EQ(CountPixels(Bmp(), kWhite), 100);
+    EXPECT_EQ(xBmpCurrentPosition(), (DevicePoint{9, 9})) << "a null pen still moves the position";
+    EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(FeedbackTest, FramedRectangleIsGdisOnBothKindsOfPort) {
+    // The black pen's frame on x 1..6 and y 2..5, the white inside hollow.
+    std::vector<std::string> expected(8, std::string(8, '.'));
+    for (int x = 1; x <= 6; ++x)
+        expected[2][x] = expected[5][x] = '#';
+    for (int y = 2; y <= 5; ++y)
+        expected[y][1] = expected[y][6] = '#';
+    PushCanvas(8, 8);
+    PushPen(gDrawingResources->blackPen);
+    PushBrush(gDrawingResources->hollowBrush);
+    xFrameRectangle(1, 2, 7, 6);
+    EXPECT_EQ(MaskOf(Bmp(), kBlack), expected);
+    PopPensTo(-1);
+    PopBrushesTo(-1);
+    destroyport();
+
+    PushSurface(8, 8);
+    PushPen(gDrawingResources->blackPen);
+    xFrameRectangle(1, 2, 7, 6);
+    EXPECT_EQ(SurfaceMask(Surface(), kBlack), expected);
+}
+
+TEST_F(FeedbackTest, FramedPolygonAndEllipseFillWithTheBrushInsideThePensEdge) {
+    PushCanvas(12, 12);
+    PushPen(gDrawingResources->redPen);
+    PushBrush(gDrawingResources->blackBrush);
+    const POINT square[4] = {{1, 1}, {10, 1}, {10, 10}, {1, 10}};
+    xFramePolygon(square, 4);
+    EXPECT_EQ(Bmp().GetPixel(5, 5), kBlack);
+    for (const POINT& p : square) EXPECT_EQ(Bmp().GetPixel(p.x, p.y), RGB(255, 0, 0));
+    EXPECT_EQ(Bmp().GetPixel(5, 10), RGB(255, 0, 0)) << "the closing edge";
+    FillBitmapRectWithRop(RECT{0, 0, 12, 12}, WHITENESS);
+    xFrameEllipse(1, 1, 11, 11);
+    EXPECT_EQ(Bmp().GetPixel(6, 6), kBlack);
+    EXPECT_EQ(Bmp().GetPixel(1, 6), RGB(255, 0, 0));
+    EXPECT_EQ(Bmp().GetPixel(1, 1), kWhite);
+}
+
+TEST_F(FeedbackTest, MaskRecordsPaintBlackOnlyOnBitmapPorts) {
+    EXPECT_EQ(MaskPen()->handle, nullptr);
+    EXPECT_EQ(MaskBrush()->handle, nullptr);
+    EXPECT_EQ(MaskPen()->color, 0u);
+    EXPECT_EQ(MaskBrush()->color, 0u);
+    PushCanvas(6, 6, RGB(0, 0, 255));
+    PushPen(MaskPen());
+    PushBrush(MaskBrush());
+    xRectangle(nullptr, 0, 0, 3, 6);
+    xMoveTo(nullptr, 4, 0, nullptr);
+    xLineTo(nullptr, 4, 5);
+    EXPECT_EQ(CountPixels(Bmp(), kBlack), 18 + 6);
+    PopPensTo(-1);
+    PopBrushesTo(-1);
+    destroyport();
+
+    // On a device port a record without a platform object paints nothing,
+    // whatever the context held before.
+    PushSurface(6, 6);
+    PushPen(gDrawingResources->redPen);
+    PushBrush(gDrawingResources->redBrush);
+    PushPen(MaskPen());
+    PushBrush(MaskBrush());
+    const POINT square[4] = {{0, 0}, {5, 0}, {5, 5}, {0, 5}};
+    xPolygon(gCurrentPort.deviceContext, square, 4);
+    xMoveTo(gCurrentPort.deviceContext, 0, 3, nullptr);
+    xLineTo(gCurrentPort.deviceContext, 5, 3);
+    EXPECT_EQ(CountPixelsOf(Surface(), kWhite), 36);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "core/failure_frames.h"
 #include "core/tests/support/failure_testing.h"
@@ -559,6 +561,56 @@ TEST_F(DownsampleTest, UnfilteredCasesChangeNothing) {
         EXPECT_EQ(Grey(bmp, 0, 0), 40) << k << " " << f;
     }
     DownsampleBitmap(nullptr, 2, 2);
+}
+
+TEST_F(DownsampleTest, RunsOfOnePixelMatchTheWeightedSums) {
+    // Blocks side by side (kernel = factor): rows of runs of a few colours,
+    // repeated over a few rows, so that runs of equal blocks start and break
+    // at every column and row phase, against the weighted sums taken pixel by
+    // pixel from a copy of the bitmap.
+    const std::uint32_t colors[] = {0x00804020u, 0x00FFFFFFu, 0x00000000u, 0x00112233u};
+    std::mt19937 random(23);
+    for (const int k : {2, 3}) {
+        const std::vector<std::uint16_t> weights =
+            k == 2 ? std::vector<std::uint16_t>(4, 64) : std::vector<std::uint16_t>{28, 29, 28, 29, 28, 29, 28, 29, 28};
+        for (const int width : {5, 24, 25, 26, 97, 200}) {
+            const int height = 3 * k + 4;
+            xBmp bmp(width, height, 3);
+            ASSERT_TRUE(bmp.HasPixels());
+            const int rowPixels = std::abs(bmp.rowStep) / 3;  // the padding pixel too
+            std::vector<std::uint32_t> row(static_cast<std::size_t>(rowPixels));
+            for (int y = 0; y < height; ++y) {
+                if (y == 0 || random() % 3 == 0) {
+                    for (int x = 0; x < rowPixels;) {
+                        const std::uint32_t c = colors[random() % 4];
+                        for (int n = 1 + static_cast<int>(random() % 40); n > 0 && x < rowPixels; --n) row[x++] = c;
+                    }
+                }
+                for (int x = 0; x < rowPixels; ++x) {
+                    std::uint8_t* p = bmp.PixelAddress(x, y);
+                    p[0] = static_cast<std::uint8_t>(row[x]), p[1] = static_cast<std::uint8_t>(row[x] >> 8),
+                    p[2] = static_cast<std::uint8_t>(row[x] >> 16);
+                }
+            }
+            xBmp original(width, height, 3);
+            for (int y = 0; y < height; ++y) std::memcpy(original.PixelAddress(0, y), bmp.PixelAddress(0, y), 3 * rowPixels);
+            DownsampleBitmap(&bmp, k, k);
+            for (int r = 0; k / 2 + k * r < height; ++r) {
+                for (int c = 0; c < rowPixels / k; ++c) {
+                    for (int b = 0; b < 3; ++b) {
+                        std::uint32_t sum = 0;
+                        for (int i = 0; i < k; ++i) {
+                            int y = k * r + i;
+                            if (y >= height) y = 2 * (height - 1) - y;  // mirrored at the bottom
+                            for (int m = 0; m < k; ++m) sum += weights[i * k + m] * original.PixelAddress(c * k + m, y)[b];
+                        }
+                        ASSERT_EQ(bmp.PixelAddress(c, r)[b], sum >> 8)
+                            << "kernel " << k << " width " << width << " row " << r << " column " << c << " byte " << b;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(DownsampleTest, KernelsStayInsideTheBitmap) {

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "core/tests/support/failure_testing.h"
 #include "render/port_bits.h"
 #include "render/tests/render_fixture.h"
 
@@ -175,6 +176,93 @@ TEST_F(KnownPixelsTest, DrawingInBandsGivesTheReductionOfTheWhole) {
                 }
                 ASSERT_EQ(results[1], results[0]);
             }
+        }
+    }
+}
+
+TEST_F(KnownPixelsTest, ClearingInBandsGivesTheClearOfTheWhole) {
+    // Over pixels left unknown by a drawing behind the renderer: bands of a
+    // few rows and of the default size, a span list (cleared and drawn in one
+    // piece), clears of one byte and of three, a padding pixel (width 45).
+    std::mt19937 random(2017);
+    const int width = 45, height = 50;
+    for (const Reduction& c : kReductions) {
+        for (const int bandRows : {0, 4, 9}) {
+            for (const std::uint32_t clear : {0xFFFFFFFFu, 0x00123456u}) {
+                for (int variant = 0; variant < 2; ++variant) {
+                    SCOPED_TRACE(testing::Message() << "kernel " << c.kernel << " factor " << c.factor << " band "
+                                                    << bandRows << " clear " << std::hex << clear << " variant " << variant);
+                    const unsigned seed = static_cast<unsigned>(random());
+                    std::vector<std::uint8_t> results[2];
+                    for (int banded = 0; banded < 2; ++banded) {
+                        PushCanvas(width, height);
+                        std::mt19937 noise(seed);
+                        for (std::uint8_t *p = Block(Bmp()), *end = p + BlockBytes(Bmp()); p < end; ++p)
+                            *p = static_cast<std::uint8_t>(noise());
+                        Bmp().known.Forget();
+                        if (variant == 1) {
+                            const POINT diamond[] = {{22, 0}, {45, 25}, {22, 50}, {0, 25}};
+                            const INT count = 4;
+                            Bmp().ClipToPolyPolygon(1, &count, diamond, 1);
+                        }
+                        auto draw = [&] {
+                            std::mt19937 shapes(seed);
+                            DrawShapes(shapes, width, height, 30);
+                        };
+                        if (banded) {
+                            ClearAndDrawDownsampledInBands(Bmp(), clear, c.kernel, c.factor, draw, bandRows);
+                        } else {
+                            FillBitmapRectValue(Bmp(), RECT{0, 0, width + 1, height}, clear);
+                            draw();
+                            DownsampleBitmap(&Bmp(), c.kernel, c.factor);
+                        }
+                        results[banded] = Pixels(Bmp());
+                        PopPen();
+                        PopBrush();
+                        destroyport();
+                    }
+                    ASSERT_EQ(results[1], results[0]);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(KnownPixelsTest, ARaiseBetweenBandsLeavesWhatIsKnownTrue) {
+    // A rectangle at the right, drawn in bands of 6 rows, raises in its
+    // fifth band, after the reduction of rows it covers wrote outputs at the
+    // left, outside what was drawn. The rows below are cleared all the same,
+    // and what the bitmap knows of its pixels still gives the whole
+    // reduction, after a clear in bands and after bands alone.
+    const int width = 45, height = 50;
+    for (const Reduction& c : kReductions) {
+        for (const bool clearing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "kernel " << c.kernel << " factor " << c.factor << " clearing " << clearing);
+            PushCanvas(width, height);
+            int bands = 0;
+            brush_->color = RGB(200, 10, 10);
+            auto draw = [&] {
+                xRectangle(gCurrentPort.deviceContext, 25, 10, 45, 30);
+                if (++bands == 5) RaiseError(kErrGeneral, 0);
+            };
+            const auto raised = RaisedBy([&] {
+                if (clearing) {
+                    ClearAndDrawDownsampledInBands(Bmp(), 0x00123456u, c.kernel, c.factor, draw, 6);
+                } else {
+                    DrawDownsampledInBands(Bmp(), c.kernel, c.factor, draw, 6);
+                }
+            });
+            EXPECT_EQ(raised, std::optional<std::int16_t>(kErrGeneral));
+            EXPECT_EQ(Bmp().clip.bottom, height);
+            if (clearing) {
+                EXPECT_EQ(Bmp().GetPixel(0, height - 1), RGB(0x12, 0x34, 0x56));
+            }
+            const std::vector<std::uint8_t> expected = ReducedWhole(Bmp(), c);
+            DownsampleBitmap(&Bmp(), c.kernel, c.factor);
+            ASSERT_EQ(Pixels(Bmp()), expected);
+            PopPen();
+            PopBrush();
+            destroyport();
         }
     }
 }

@@ -23,7 +23,9 @@ protected:
         InitRaster(600);
         // What the drawing resources give the port layer at depth 0.
         nullPen_.handle = static_cast<HPEN>(GetStockObject(NULL_PEN));
+        nullPen_.style = PS_NULL;
         hollowBrush_.handle = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+        hollowBrush_.hollow = true;
         gPortResources = PortResources{};
         gPortResources.nullPen = &nullPen_;
         gPortResources.hollowBrush = &hollowBrush_;
@@ -96,6 +98,51 @@ private:
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+// ---- The port layer with the drawing resources ------------------------------------
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "render/drawing_resources.h"
+
+// The drawing resources made (spot colours in a fresh folder), and a white
+// memory-context port of a screen bitmap on demand.
+class ResourcesTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        char pattern[] = "/tmp/kestrin_resources_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/" + kSpotColorFileName;
+        gDrawingResources = new TDrawingResources(path_.c_str());
+    }
+    void TearDown() override {
+        PopPensTo(-1);
+        PopBrushesTo(-1);
+        RestorePortState(PortState{-1, -1, 0});
+        if (bitmap_) DeleteObject(bitmap_);
+        bitmap_ = nullptr;
+        delete gDrawingResources;
+        gDrawingResources = nullptr;
+        std::filesystem::remove_all(dir_);
+        RenderTest::TearDown();
+    }
+
+    // A memory-context port over a white true-colour bitmap.
+    void PushWhiteSurface(int width, int height) {
+        bitmap_ = NewScreenBitmap(width, height);
+        ASSERT_NE(bitmap_, nullptr);
+        ASSERT_NE(PushBitmapDC(bitmap_), nullptr);
+        PatBlt(gCurrentPort.deviceContext, 0, 0, width, height, WHITENESS);
+    }
+
+    std::string dir_;
+    std::string path_;
+    HBITMAP bitmap_ = nullptr;
+};
 
 // ---- A palette display with the colour cube --------------------------------------
 

@@ -196,7 +196,7 @@ TEST(ResourceCompiler, SourceErrorsNameFileLineAndWhatWasExpected) {
         {"resource 'STR ' 40000 { \"x\" }", "expected the resource id, a number from -32768 to 32767"},
         {"resource 'STR ' 1 \"name\" \"x\"", "expected '{' to open the resource's fields, found a string"},
         {"resource 'STR ' 1 { text = \"x\" text = \"y\" }", "the field 'text' is given twice"},
-        {"resource 'STR ' 1 { } }", "expected 'type' or 'resource', found '}'"},
+        {"resource 'STR ' 1 { } }", "expected 'type', 'class' or 'resource', found '}'"},
         {"type 'AB' { }", "expected a resource type of four characters in ' '"},
         {"type 'TEST' { u12 x }", "unknown field kind 'u12'"},
         {"type 'TEST' { cstring s even }", "unknown field kind 'even'"},

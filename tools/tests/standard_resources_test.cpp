@@ -207,7 +207,7 @@ TEST_F(CompiledResources, AlertsShowTheTextsTheyAreChosenFor) {
 }
 
 TEST_F(CompiledResources, EveryFrameworkErrorHasATextAndAnExplanation) {
-    for (std::int16_t code : {-30010, -20023, -45}) {
+    for (std::int16_t code : {-30010, -20023, -45, -30014}) {
         SCOPED_TRACE(code);
         EXPECT_FALSE(ErrorText(code, 128).empty());
         EXPECT_FALSE(ErrorText(code, 129).empty());

@@ -223,6 +223,14 @@ void RTestPort::OutlineRect(const RRect16& rect) {
     }
 }
 
+void RTestPort::GrayArea(const RRect16& rect) {
+    Log(Format("GrayArea %d %d %d %d", rect.top, rect.left, rect.bottom, rect.right));
+}
+
+void RTestPort::CopyFromPort(RPort&, const RRect16& rect) {
+    Log(Format("CopyFromPort %d %d %d %d", rect.top, rect.left, rect.bottom, rect.right));
+}
+
 void RTestPort::FillRectColor(const RRect16& rect, std::uint16_t red, std::uint16_t green, std::uint16_t blue) {
     Log(Format("FillRectColor %d %d %d %d %04x %04x %04x", rect.top, rect.left, rect.bottom, rect.right, red, green,
                blue));

@@ -85,6 +85,10 @@ public:
     void DrawLineTo(std::int16_t h, std::int16_t v) override;
     void OutlineRect(const RRect16& rect) override;
     void FillRectColor(const RRect16& rect, std::uint16_t red, std::uint16_t green, std::uint16_t blue) override;
+    // Logged only (the dim pattern is the platform's).
+    void GrayArea(const RRect16& rect) override;
+    // Logged only.
+    void CopyFromPort(RPort& other, const RRect16& rect) override;
     void DrawTextInRect(const RRect16& rect, const RString& text, std::int16_t justification,
                         std::int16_t options) override;
     std::int16_t TextWidth(const RString& text) override;
@@ -229,6 +233,25 @@ private:
     RTestPlatform& platform_;
     std::unique_ptr<RFile> program_;
     std::unique_ptr<RFile> working_;
+};
+
+// Dialog base units that the platform answers while the object lives.
+class RDialogBaseUnitsScope {
+public:
+    RDialogBaseUnitsScope(std::int16_t width, std::int16_t height) { Set(width, height); }
+    void Set(std::int16_t width, std::int16_t height) {
+        width_ = width;
+        height_ = height;
+    }
+
+private:
+    static void Answer(std::int16_t& width, std::int16_t& height) {
+        width = width_;
+        height = height_;
+    }
+    static inline std::int16_t width_ = 8;
+    static inline std::int16_t height_ = 16;
+    RSeamOverride<seam::GetDialogBaseUnitsFn> slot_{seam::GetDialogBaseUnits, Answer};
 };
 
 class RTestPlatform {

@@ -105,6 +105,14 @@ inline RTestImage IndexedImage(int rows, int columns, int colours, unsigned seed
     return image;
 }
 
+// Seeded grey samples, with grey tables.
+inline RTestImage GrayImage(int rows, int columns, unsigned seed) {
+    RTestImage image = IndexedImage(rows, columns, 256, seed);
+    image.mode = kFormatModeGrayscale;
+    for (int i = 0; i < 256; ++i) image.red[i] = image.green[i] = image.blue[i] = static_cast<std::uint8_t>(i);
+    return image;
+}
+
 inline RTestImage RgbImage(int rows, int columns, unsigned seed) {
     RTestImage image;
     image.rows = static_cast<std::int16_t>(rows);

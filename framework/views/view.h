@@ -1,0 +1,298 @@
+// RView: a node of a view tree. A view owns its subviews (list order is
+// drawing and hit-test order), knows its superview (borrowed), its location
+// and size in the superview's coordinates, its local origin, the two size
+// determiners that make it follow its superview, and caches its visible area
+// and its translation to the 16-bit drawing port.
+//
+// Coordinates: local (the view's own, its extent is {localOrigin,
+// localOrigin + size}), superview (local + OffsetToSuperview), window (up to
+// the root) and port (local - portOffset, clamped to 16 bits). portOrigin is
+// where the window's top-left corner lies in port coordinates; it stays inside
+// -1023..1023 whenever the view's extent or the translation leaves 16 bits, and
+// the rest goes to portOffset, so LocalToPort is exact for every point that the
+// window can show, however far out the view sits.
+//
+// Size determiners (index 0 the height, 1 the width): 0 the superview's size,
+// 1 the frame given (SuperviewResized moves the far edge by the superview's
+// change), 2 and 4 the current frame, 3 the current frame centred in the
+// superview (both axes at once), 5 the stored size; larger values act as 2.
+//
+// Reading (framework/views/README.md has the stream form): Read takes the
+// handler part, ReadViewFields and the subview list. A failure only
+// propagates: core's ReadStreamObject deletes the view it created, and the
+// view's destructor deletes the subviews it already holds.
+//
+// Destruction, in order: dying is set; the subviews are deleted from the last;
+// the focus is released; the weak reference is cleared; a view that is the
+// application's target hands the target to the application; it leaves its
+// superview; the attachment is deleted; its drawers are freed (once each) with
+// the list; the document forgets it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/ptr_list.h"
+#include "core/rect.h"
+#include "framework/handlers/command_handler.h"
+
+class RDocument;
+class RDrawer;
+class RDrawerList;
+class RNativeWindow;
+class RPort;
+class RResourceDataStream;
+class RView;
+class RViewRef;
+class RWindow;
+
+inline constexpr std::uint32_t kViewTypeCode = FourCharCode("view");
+// Size determiners.
+inline constexpr std::int32_t kSizeFromSuperview = 0;
+inline constexpr std::int32_t kSizeFollowsFrame = 1;
+inline constexpr std::int32_t kSizeFromFrame = 2;
+inline constexpr std::int32_t kSizeCentred = 3;
+inline constexpr std::int32_t kSizeKept = 4;
+inline constexpr std::int32_t kSizeStored = 5;
+// Where a view's extent must lie for its port origin to carry the whole
+// translation (0x7FF0 on each side).
+inline constexpr std::int32_t kPortExtentLimit = 32752;
+// The phase at which the main drawer sits in every drawer list.
+inline constexpr std::int8_t kMainDrawerPhase = 64;
+
+// The document side of AttachContext and of the destructor: the document
+// unit installs its AddView and RemoveView here; by default nothing is told.
+using RViewDocumentFn = void (*)(RDocument& document, RView& view);
+extern RViewDocumentFn gAddViewToDocument;
+extern RViewDocumentFn gRemoveViewFromDocument;
+
+// The view that holds the drawing focus (nil: none).
+extern RView* gFocusedView;
+
+class RView : public RDocViewBase {
+public:
+    RView() = default;
+    ~RView() override;
+
+    // ---- Reading.
+    // The handler part, ReadViewFields, then the subview list (i16 count,
+    // then that many object entries; nil ones skipped). -1 for an entry that
+    // is not a view, a back-reference, or a count the data cannot hold.
+    void Read(RStream& stream) override;
+    virtual void ReadViewFields(RResourceDataStream& stream);
+    virtual bool ScalesSize() { return true; }
+    virtual bool ScalesLocation() { return true; }
+    // Once on every view of a freshly read tree, children before parents.
+    virtual void AfterTreeRead(RDocument* document);
+    // Contexts top-down (only to views without one), AfterTreeRead bottom-up.
+    void AttachTree(RDocument* document);
+
+    // ---- Identity.
+    virtual std::uint32_t TypeCode() { return kViewTypeCode; }
+
+    // ---- The tree.
+    // Nil and a view already in the list are ignored; else appended.
+    virtual void AddSubview(RView* view);
+    // -5 for nil; the view's superview becomes nil and SubviewRemoved passes up.
+    virtual void RemoveSubview(RView* view);
+    // Passes up (the window answers).
+    virtual void SubviewRemoved(RView* view);
+    // Depth first: this view, then each subview before its own subviews.
+    virtual RView* FindViewById(RFourCharCode code);
+    // This view when it can be the target, else the first in each subview.
+    RView* FindFirstTarget();
+    // True for views strictly below this one.
+    bool IsAncestorOf(const RView* view) const;
+    virtual RView* GetRootView();
+    virtual void AttachContext(RDocument* document);
+    // Every subview first, then the visible area; losing the window while the
+    // application's target drops that target.
+    virtual void NativeWindowChanged(RNativeWindow* window);
+    // Pass up; the window answers.
+    virtual RNativeWindow* NativeWindow();
+    virtual RWindow* OwningWindow();
+    virtual bool IsActive();
+    // The first subview whose HitTestPoint holds and whose FindViewAt
+    // answers; the base answers nil for itself.
+    virtual RView* FindViewAt(std::int32_t kind, RPoint point, void* extra);
+    virtual bool HitTestPoint(RPoint point);
+    virtual bool IsShownInTree();
+    virtual RObject* FindInvalidSubject() { return nullptr; }
+    virtual bool Validate();
+    // Stops at the first view that refuses.
+    bool ValidateTree();
+    // For views built in code: the next handler, the frame and determiners;
+    // then it joins the superview and the document. On a failure the view
+    // deletes itself and the failure goes on.
+    void Init(RDocument* document, RView* superview, RPoint location, RPoint size, std::int32_t horizontal,
+              std::int32_t vertical);
+
+    // ---- Geometry.
+    virtual RPoint OffsetToSuperview() { return location_ - localOrigin_; }
+    virtual void SetLocalOrigin(RPoint point, bool redraw);
+    virtual RPoint WindowToLocalPoint(RPoint point);
+    RPoint LocalToWindow(RPoint point);
+    RPoint LocalToSuper(RPoint point) { return point + OffsetToSuperview(); }
+    RPoint SuperToLocal(RPoint point) { return point - OffsetToSuperview(); }
+    RRect LocalToSuperRect(const RRect& rect) { return rect + OffsetToSuperview(); }
+    RRect SuperToLocalRect(const RRect& rect) { return rect - OffsetToSuperview(); }
+    RRect Extent() const { return {localOrigin_.v, localOrigin_.h, localOrigin_.v + size_.v, localOrigin_.h + size_.h}; }
+    virtual void GetFrameRect(RRect& frame);
+    virtual void GetFrame(RRect& frame) { GetFrameRect(frame); }
+    virtual void GetContentRect(RRect& rect) { rect = Extent(); }
+    virtual void MoveResize(const RRect& frame, bool redraw);
+    virtual void SetSize(RPoint size, bool redraw);
+    void MoveToPoint(RPoint point, bool redraw);
+    virtual void GetSize16(RPoint16& size, std::int32_t, std::int32_t) { size = {ClampToShort(size_.h), ClampToShort(size_.v)}; }
+    virtual void RecalcFrame(RRect& frame);
+    virtual void SuperviewResized(const RRect& oldFrame, const RRect& newFrame, bool redraw);
+    virtual void SubviewChanged(RView*, const RRect&, const RRect&, bool) {}
+    void RecalcFrameTree();
+    virtual void UpdateVisibleArea();
+
+    // Port coordinates: local - portOffset, each clamped to +-32767.
+    RPoint16 LocalToPort(RPoint point) const;
+    RRect16 LocalToPortRect(const RRect& rect) const;
+    RPoint PortToLocal(RPoint16 point) const;
+    RRect PortToLocalRect(const RRect16& rect) const;
+    RRect16 PortExtentRect() const { return LocalToPortRect(Extent()); }
+    RRect VisibleRect() const { return visibleRect_; }
+    // The zero rectangle when the area is empty.
+    RRect16 PortVisibleRect() const;
+
+    // ---- The drawing focus and ports (drawing itself comes with DrawTree).
+    // True when the view holds the focus or takes it: its superview focused,
+    // a native window, the drawing origin set.
+    virtual bool Focus(bool setClip);
+    virtual void Unfocus() {}
+    virtual bool FocusSuperview();
+    void ReleaseFocus();
+    // The view's own port, else the shared fallback port (made on first use
+    // by NewPlatformPort; -5 when the factory gives none).
+    virtual RPort* DrawingPort();
+    void SetOwnPort(RPort* port) { ownPort_ = port; }
+    virtual void DrawContent(const RRect&) {}
+    virtual void DrawHilite() {}
+    virtual void DrawSelection(std::int16_t, std::int16_t) {}
+    // The window's grow box over its content; nothing in a plain view.
+    virtual void DrawGrowBox() {}
+
+    // ---- Drawers.
+    // The list, made with the main drawer at 64 when there is none.
+    RDrawerList& GetDrawerList();
+    RDrawerList* Drawers() const { return drawers_; }
+    void AddDrawer(RDrawer* drawer, std::int8_t phase, bool invalidate);
+    // The list goes when only the main drawer is left.
+    void RemoveDrawer(RDrawer* drawer, bool invalidate);
+    RDrawer* DrawerAt(std::int32_t index) const;
+    RDrawer* FindDrawer(RFourCharCode code) const;
+    // The first drawer answering `eras` in this view or its superviews.
+    RDrawer* FindEraseDrawer();
+    // Every drawer of the view and of its subviews invalidates its area.
+    void InvalidateDrawerAreas();
+
+    // ---- The handler part.
+    bool IsEnabled() override { return REventHandler::IsEnabled() && !dimmed_; }
+    bool CanBeTarget() override { return canBeTarget_ != 0; }
+    void ResignedTarget() override;
+    void Reveal(std::int32_t) override {}
+    RWindow* GetWindow() override { return OwningWindow(); }
+
+    // ---- Fields.
+    RView* Superview() const { return superview_; }
+    std::int32_t SubviewCount() const { return subviews_.Count(); }
+    // 1-based; nil outside.
+    RView* SubviewAt(std::int32_t i) const { return static_cast<RView*>(subviews_.At(i)); }
+    RDocument* Document() const { return document_; }
+    RPoint Location() const { return location_; }
+    RPoint Size() const { return size_; }
+    RPoint LocalOrigin() const { return localOrigin_; }
+    RPoint16 PortOrigin() const { return portOrigin_; }
+    RPoint PortOffset() const { return portOffset_; }
+    std::int32_t SizeDeterminer(int axis) const { return sizeDeterminer_[axis]; }
+    void SetSizeDeterminer(int axis, std::int32_t value) { sizeDeterminer_[axis] = value; }
+    bool Shown() const { return shown_ != 0; }
+    void SetShownFlag(bool shown) { shown_ = shown ? 1 : 0; }
+    bool TakesMouseFlag() const { return takesMouse_ != 0; }
+    bool SubviewsTakeMouseFlag() const { return subviewsTakeMouse_ != 0; }
+    bool SecondaryFlagValue() const { return secondaryFlag_ != 0; }
+    bool SubviewsSecondaryFlagValue() const { return subviewsSecondaryFlag_ != 0; }
+    bool TabsIntoSubviews() const { return tabsIntoSubviews_ != 0; }
+    virtual std::int16_t CursorId() { return cursorId_; }
+    std::int16_t HelpId() const { return helpId_; }
+    void SetHelpId(std::int16_t id) { helpId_ = id; }
+    // The first view from this one upwards with a help id; nil when none.
+    RView* FindHelpId();
+    std::int16_t MenuField() const { return menuField_; }
+    virtual std::int32_t ContextMenuId() { return contextMenuId_; }
+    std::int32_t UserLong() const { return userLong_; }
+    bool IsDimmed() const { return dimmed_ != 0; }
+    bool IsDying() const { return dying_ != 0; }
+    RObject* Attachment() const { return attachment_; }
+    // Takes the object over and deletes the one before.
+    void SetAttachment(RObject* object, bool redraw);
+    // The view's weak reference, made on first request.
+    RViewRef* GetViewRef();
+
+protected:
+    // Sets the size and location fields alone (readers and subclasses).
+    void SetFrameFields(RPoint location, RPoint size) {
+        location_ = location;
+        size_ = size;
+    }
+    void SetIdentifierQuietly(RFourCharCode code) { SetIdentifier(code); }
+
+private:
+    void SetSuperview(RView* view);
+    void FreeDrawers();
+    void ReadDrawerList(RResourceDataStream& stream);
+
+    RPoint16 portOrigin_;
+    RView* superview_ = nullptr;
+    RPtrList subviews_;
+    RDocument* document_ = nullptr;
+    RPoint location_;
+    RPoint size_;
+    RPoint localOrigin_;
+    std::int32_t sizeDeterminer_[2] = {kSizeKept, kSizeKept};
+    std::uint8_t clipToVisible_ = 0;
+    std::uint8_t activeState_ = 4;
+    std::uint8_t inactiveState_ = 2;
+    std::uint8_t takesMouse_ = 1;
+    std::uint8_t subviewsTakeMouse_ = 1;
+    std::uint8_t secondaryFlag_ = 1;
+    std::uint8_t subviewsSecondaryFlag_ = 1;
+    std::int16_t cursorId_ = -1;
+    std::int16_t helpId_ = -1;
+    std::int16_t menuField_ = 1;
+    std::uint8_t shown_ = 1;
+    std::uint8_t canBeTarget_ = 0;
+    std::uint8_t tabsIntoSubviews_ = 1;
+    RPoint portOffset_;
+    RRect visibleRect_;
+    RObject* attachment_ = nullptr;
+    RDrawerList* drawers_ = nullptr;
+    std::int32_t userLong_ = 0;
+    std::uint8_t announcesAsButton_ = 0;
+    std::int32_t contextMenuId_ = -1;
+    RViewRef* viewRef_ = nullptr;
+    std::uint8_t dimmed_ = 0;
+    std::uint8_t dying_ = 0;
+    std::uint8_t targetAfterSubviews_ = 0;
+    RPort* ownPort_ = nullptr;
+};
+
+// The cursor id of a View resource's cursor code: -1 -> 1 (the arrow),
+// 1 -> 3 (the I-beam), 4 -> 2 (the watch), any other -> -1 (none).
+std::int16_t CursorIdForCode(std::int16_t code);
+
+// Reads an object entry whose object the caller will own: a back-reference
+// (which would hand out an object that another owner holds) reads as nil.
+RObject* ReadOwnedStreamObject(RResourceDataStream& stream);
+// The same for an entry that must hold a T (or nil): any other object is
+// deleted and -1 raised.
+RObject* CheckedStreamObject(RObject* object, bool isExpected);
+template <class T>
+T* ReadOwnedStreamObjectOf(RResourceDataStream& stream) {
+    RObject* object = ReadOwnedStreamObject(stream);
+    return static_cast<T*>(CheckedStreamObject(object, !object || dynamic_cast<T*>(object)));
+}
