@@ -287,7 +287,6 @@ TEST_F(ApplicationRunTest, MemoryWarningsComeAtMostOncePerIntervalWhileActive) {
     record.clock = &gRunNow;
     record.ticksPerIdle = 600;
     RunOnce(record);
-    RString255 warning;
     std::vector<std::string> shown;
     for (const RTestDialogRecord& dialog : platform_.dialogs)
         if (dialog.itemTexts.size() == 2) shown.push_back(dialog.itemTexts[1]);

@@ -146,7 +146,7 @@ struct RDestructionView final : RView {
 
 TEST(ViewTree, DestructionDeletesSubviewsLastFirstThenClearsTheReferenceAndTheTarget) {
     std::vector<std::string> log;
-    RTestPlatform platform;
+    RTestPlatform platform;  // makes the application's shell
     RApplication application;
     auto* root = new RDestructionView;
     root->log = &log;
