@@ -42,6 +42,7 @@ class RResourceFile;
 class RShell;
 class RString;
 class RView;
+class RViewLoader;
 class RWindow;
 
 // Command numbers of the menu path that only the application answers.
@@ -55,6 +56,22 @@ inline constexpr std::int16_t kApplicationFileTypesId = 1000;
 // STR# 128 holds the memory warnings at the items of the shell's status codes.
 inline constexpr std::int16_t kMemoryWarningList = 128;
 inline constexpr std::int16_t kMemoryWarningAlert = 187;
+
+// What the units above the handlers (the views first) start and stop with the
+// application. The handlers may not include those units, so each fills its
+// entries when the program is linked (a static initialiser); an empty entry
+// does nothing.
+struct RApplicationUnitSlots {
+    // Installed when the application is made, removed when it is deleted; the
+    // application puts core's view slots back as it found them.
+    void (*installServices)() = nullptr;
+    void (*removeServices)() = nullptr;
+    // Run by Initialize beside the application's own class signatures.
+    void (*registerClasses)() = nullptr;
+    // A new view loader with no resource file of its own; the caller owns it.
+    RViewLoader* (*makeViewLoader)() = nullptr;
+};
+RApplicationUnitSlots& ApplicationUnitSlots();
 
 class RApplication : public RCommandHandler {
 public:
@@ -126,7 +143,9 @@ public:
     void SetStartupDialogText(std::int16_t item, const RString& text);
     RMacDialog* StartupDialog() const { return startupDialog_.get(); }
 
-    // The application's view loader (MakeViewLoader) comes with the views.
+    // A new view loader with no resource file of its own (nil while no view
+    // unit is linked); the caller owns it.
+    virtual RViewLoader* MakeViewLoader();
 
     RShell& Shell() const { return *shell_; }
     // The shell's frame, passed through.

@@ -92,7 +92,23 @@ struct RApplication::RSavedServices {
     seam::ShowAlertFn showAlert = nullptr;
     seam::ApplicationResourceFileFn resourceFile = nullptr;
     seam::ApplicationIsActiveFn isActive = nullptr;
+    seam::GetViewRefFn getViewRef = nullptr;
+    seam::ViewRefFn viewRefAddRef = nullptr;
+    seam::ViewRefFn viewRefRelease = nullptr;
+    seam::ViewRefFn viewRefFocus = nullptr;
+    seam::FocusViewFn focusView = nullptr;
+    seam::ClearFocusViewFn clearFocusView = nullptr;
 };
+
+RApplicationUnitSlots& ApplicationUnitSlots() {
+    static RApplicationUnitSlots slots;
+    return slots;
+}
+
+RViewLoader* RApplication::MakeViewLoader() {
+    auto* make = ApplicationUnitSlots().makeViewLoader;
+    return make ? make() : nullptr;
+}
 
 RApplication::RApplication() : previous_(Application()) {
     // The shell comes first: a failure here leaves no application behind.
@@ -124,15 +140,30 @@ void RApplication::InstallServices() {
     saved_->showAlert = seam::ShowAlert;
     saved_->resourceFile = seam::ApplicationResourceFile;
     saved_->isActive = seam::ApplicationIsActive;
+    saved_->getViewRef = seam::GetViewRef;
+    saved_->viewRefAddRef = seam::ViewRefAddRef;
+    saved_->viewRefRelease = seam::ViewRefRelease;
+    saved_->viewRefFocus = seam::ViewRefFocus;
+    saved_->focusView = seam::FocusView;
+    saved_->clearFocusView = seam::ClearFocusView;
     seam::ReportFailure = ApplicationReportFailure;
     seam::PostThreadFailureCommand = ApplicationPostThreadFailure;
     seam::ShowAlert = ApplicationShowAlert;
     seam::ApplicationResourceFile = ApplicationOwnResourceFile;
     seam::ApplicationIsActive = ApplicationActive;
+    if (auto* install = ApplicationUnitSlots().installServices) install();
 }
 
 void RApplication::RemoveServices() {
     if (!saved_) return;
+    if (auto* remove = ApplicationUnitSlots().removeServices) remove();
+    // An application made inside another leaves the outer one's views served.
+    seam::GetViewRef = saved_->getViewRef;
+    seam::ViewRefAddRef = saved_->viewRefAddRef;
+    seam::ViewRefRelease = saved_->viewRefRelease;
+    seam::ViewRefFocus = saved_->viewRefFocus;
+    seam::FocusView = saved_->focusView;
+    seam::ClearFocusView = saved_->clearFocusView;
     seam::ReportFailure = saved_->reportFailure;
     seam::PostThreadFailureCommand = saved_->postThreadFailure;
     seam::ShowAlert = saved_->showAlert;
@@ -224,6 +255,7 @@ void RApplication::Initialize(RFourCharCode documentType, RFourCharCode creator)
     RegisterClassSignature("RIncludeView", FourCharCode("inc@"));
     RegisterClassSignature("RScrollView", FourCharCode("scrl"));
     RegisterClassSignature("RMouseAction", FourCharCode("trak"));
+    if (auto* registerClasses = ApplicationUnitSlots().registerClasses) registerClasses();
     // The units that register their own classes and signatures (toolbars,
     // windows, drawers, controls, scroll views, dialog items, tables) join
     // here as they are built; the application's own comes last.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -393,6 +394,33 @@ TEST(ViewRef, TheInstalledServicesReachTheRecords) {
     seam::ViewRefRelease(ref);
     RemoveViewServices();
     EXPECT_EQ(seam::GetViewRef, &seam::DefaultGetViewRef);
+}
+
+TEST(ViewRef, TheApplicationServesTheViewsWhileItLivesAndPutsBackWhatItFound) {
+    RTestPlatform platform;
+    {
+        RApplication outer;
+        EXPECT_NE(seam::GetViewRef, &seam::DefaultGetViewRef);
+        view_testing::RRecordingNativeWindow window;
+        auto* root = new RRootView(&window);
+        {
+            // An application made inside another must leave the outer one's
+            // views served when it goes.
+            RApplication inner;
+            std::unique_ptr<RViewLoader> loader(inner.MakeViewLoader());
+            EXPECT_NE(loader, nullptr);
+        }
+        EXPECT_NE(seam::GetViewRef, &seam::DefaultGetViewRef);
+        RViewRef* ref = seam::GetViewRef(root);
+        ASSERT_NE(ref, nullptr);
+        EXPECT_EQ(ref, root->GetViewRef());
+        seam::ViewRefFocus(ref);
+        EXPECT_EQ(seam::FocusView(), root);
+        seam::ClearFocusView();
+        delete root;
+    }
+    EXPECT_EQ(seam::GetViewRef, &seam::DefaultGetViewRef);
+    EXPECT_EQ(seam::FocusView, &seam::DefaultFocusView);
 }
 
 TEST(OffscreenDrawing, NestedDrawingsGetAPrivatePairAndTheSharedPairGrowsOnly) {
