@@ -79,3 +79,18 @@ void ReadStreamObject(RResourceDataStream& stream, RObject*& object) {
                  RaiseError(frame.error, frame.message);
              });
 }
+
+RObject* ReadOwnedStreamObject(RResourceDataStream& stream) {
+    const std::int32_t at = stream.Tell();
+    std::uint16_t tag = 0;
+    stream.ReadBigEndianShort(tag);
+    if (tag == kBackReferenceTag) {
+        std::uint32_t index = 0;
+        stream.ReadBigEndianLong(index);
+        return nullptr;
+    }
+    stream.Seek(at, 0);
+    RObject* object = nullptr;
+    ReadStreamObject(stream, object);
+    return object;
+}

@@ -24,3 +24,6 @@ class RObject;
 class RResourceDataStream;
 
 void ReadStreamObject(RResourceDataStream& stream, RObject*& object);
+// Reads an entry whose object the caller will own: a back-reference, which
+// would hand out an object that another owner holds, reads as nil.
+RObject* ReadOwnedStreamObject(RResourceDataStream& stream);

@@ -54,8 +54,9 @@ void REventHandler::Read(RStream& stream) {
     data->ReadBigEndianShort(count);
     // The count is signed: 0 or less means no behaviors.
     for (std::int32_t i = 0; i < static_cast<std::int16_t>(count); ++i) {
-        RObject* object = nullptr;
-        ReadStreamObject(*data, object);
+        // The handler owns its behaviors: a back-reference would hand it an
+        // object another owner holds (a shared drawer, say) to chain or delete.
+        RObject* object = ReadOwnedStreamObject(*data);
         if (!object) continue;
         auto* behavior = dynamic_cast<RBehavior*>(object);
         if (!behavior) {

@@ -96,6 +96,20 @@ TEST_F(DrawerList, AViewFreesEachOwnedDrawerOnceWhenItDies) {
     EXPECT_EQ(deletions, 1);
 }
 
+TEST_F(DrawerList, AListDeletedWithoutAViewStillFreesItsOwnDrawersOnce) {
+    // The old drawing-environment field of a View resource may hold a drawer
+    // list, which the reader deletes at once.
+    int deletions = 0;
+    auto* list = new RDrawerList;
+    auto* drawer = new RCountingDrawer(&deletions);
+    list->Add(drawer, 1);
+    list->Add(drawer, 2);
+    list->Add(gEraseDrawer, 3);
+    delete list;
+    EXPECT_EQ(deletions, 1);
+    EXPECT_NE(gEraseDrawer, nullptr);
+}
+
 TEST_F(DrawerList, TheSharedDrawersAndTheirTable) {
     ASSERT_NE(gDrawerObjectTable, nullptr);
     ASSERT_EQ(gDrawerObjectTable->Count(), kSharedDrawerCount);

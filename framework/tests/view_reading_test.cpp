@@ -433,6 +433,32 @@ TEST_F(ViewReading, DamagedEntriesAreRefusedAndLeaveNothing) {
     }
 }
 
+TEST_F(ViewReading, ABackReferenceAmongTheBehaviorsIsNoneAndLeavesTheSharedDrawer) {
+    // Inside a drawer list the shared drawers are current: a behavior entry
+    // naming one must neither chain it nor delete it.
+    RTemporaryResourceFile file(R"(
+        resource 'View' 61 {
+            root = RView {
+                size = (1, 1)
+                drawers = RDrawerList {
+                    drawers = [(1, RView { size = (1, 1)  behaviors = [ref(2)] })]
+                }
+            }
+        }
+    )");
+    RObject* second = gDrawerObjectTable->At(2);
+    const auto blocks = [] {
+        const RMemStatistics statistics = MemGetStatistics();
+        return statistics.smallBlocksInUse + statistics.largeBlocksInUse;
+    };
+    const auto before = blocks();
+    EXPECT_EQ(RTryCatch([] { delete GetViewLoader().NewView(nullptr, nullptr, 61, {}, true); }), kErrGeneral);
+    // Nothing left behind and nothing freed that the table still names.
+    EXPECT_EQ(blocks(), before);
+    EXPECT_EQ(gDrawerObjectTable->Count(), kSharedDrawerCount);
+    EXPECT_EQ(gDrawerObjectTable->At(2), second);
+}
+
 TEST_F(ViewReading, BackReferencesReachOnlyTheSharedDrawers) {
     RTemporaryResourceFile file(R"(
         resource 'View' 60 {

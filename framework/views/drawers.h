@@ -85,8 +85,10 @@ public:
     };
 
     RDrawerList() = default;
-    // Frees the entries only.
-    ~RDrawerList() override = default;
+    // A list deleted without its view (one read where no list belongs, as the
+    // old drawing-environment field may hold any class) still frees the
+    // drawers it made; a view's own list is emptied by the view first.
+    ~RDrawerList() override { FreeDrawers(nullptr); }
 
     void Read(RStream& stream) override;
     // -1 when a's phase is greater, 1 when smaller, 0 when equal.

@@ -22,8 +22,6 @@ namespace {
 // The port of views that are in no window.
 RPort* gFallbackPort = nullptr;
 
-constexpr std::uint16_t kBackReferenceTag = 1;
-
 // The low 10 bits of the magnitude with the sign kept.
 std::int32_t LowBitsWithSign(std::int64_t value) {
     const std::int64_t magnitude = (value < 0 ? -value : value) % 1024;
@@ -52,21 +50,6 @@ std::int16_t CursorIdForCode(std::int16_t code) {
         case 4: return 2;
         default: return -1;
     }
-}
-
-RObject* ReadOwnedStreamObject(RResourceDataStream& stream) {
-    const std::int32_t at = stream.Tell();
-    std::uint16_t tag = 0;
-    stream.ReadBigEndianShort(tag);
-    if (tag == kBackReferenceTag) {
-        std::uint32_t index = 0;
-        stream.ReadBigEndianLong(index);
-        return nullptr;
-    }
-    stream.Seek(at, 0);
-    RObject* object = nullptr;
-    ReadStreamObject(stream, object);
-    return object;
 }
 
 RObject* CheckedStreamObject(RObject* object, bool isExpected) {

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 
+#include "core/object_stream.h"
 #include "core/ptr_list.h"
 #include "core/rect.h"
 #include "framework/handlers/command_handler.h"
@@ -291,11 +292,8 @@ private:
 // 1 -> 3 (the I-beam), 4 -> 2 (the watch), any other -> -1 (none).
 std::int16_t CursorIdForCode(std::int16_t code);
 
-// Reads an object entry whose object the caller will own: a back-reference
-// (which would hand out an object that another owner holds) reads as nil.
-RObject* ReadOwnedStreamObject(RResourceDataStream& stream);
-// The same for an entry that must hold a T (or nil): any other object is
-// deleted and -1 raised.
+// Core's ReadOwnedStreamObject for an entry that must hold a T (or nil): any
+// other object is deleted and -1 raised.
 RObject* CheckedStreamObject(RObject* object, bool isExpected);
 template <class T>
 T* ReadOwnedStreamObjectOf(RResourceDataStream& stream) {
