@@ -212,7 +212,7 @@ protected:
     // A record as the host fills it for a phase over an open file (cleared,
     // then the file and its record), for calling selectors one by one.
     struct DirectRun {
-        FormatFileSpec spec;
+        FormatFileSpec location;
         FormatRecord record{};
         HANDLE file = INVALID_HANDLE_VALUE;
         ~DirectRun() {
@@ -223,10 +223,10 @@ protected:
         run.file = CreateFileA(path.c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, 0, nullptr,
                                writing ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(run.file, INVALID_HANDLE_VALUE);
-        run.spec.path[0] = static_cast<std::uint8_t>(path.size());
-        std::memcpy(run.spec.path + 1, path.data(), path.size());
+        run.location.path[0] = static_cast<std::uint8_t>(path.size());
+        std::memcpy(run.location.path + 1, path.data(), path.size());
         run.record.dataFork = run.file;
-        run.record.fileSpec = &run.spec;
+        run.record.fileSpec = &run.location;
         run.record.hostNewHdl = NewHostHandle;
         run.record.hostDisposeHdl = DisposeHostHandle;
         run.record.maxData = 1 << 20;
