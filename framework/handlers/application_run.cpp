@@ -364,7 +364,7 @@ bool RApplication::OpenCommandLineDocument() {
     document->GetFileType(type);
     RPtrList files;
     files.Append(document.get());
-    // The command keeps its own copy of the specification; the list is only borrowed.
+    // The command keeps its own copy of the file record; the list is only borrowed.
     RCommandBase* open = nullptr;
     RGuarded([&] { open = new ROpenDocumentsCommand(OpenCommandFor(document.get()), &files, type.code); },
              [&](RFailureFrame& frame) {
