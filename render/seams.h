@@ -15,7 +15,7 @@
 #include "platform/winapi/winapi.h"
 
 class RView;         // a view of the application framework
-class TEditingView;  // the editing view of the document editing layer
+class ViewTransform;  // the editing view of the document editing layer derives from it
 class RWinPort;      // a drawing port of the Win32 platform layer
 class RPixelImage;   // the framework's image (core/seams.h)
 
@@ -33,9 +33,21 @@ extern ViewPortVisibleRectFn ViewPortVisibleRect;
 RRect16 DefaultViewPortVisibleRect(RView* view);
 
 // The main view that owns an editing view. Default: nil.
-using EditingViewMainViewFn = RView* (*)(TEditingView* view);
+using EditingViewMainViewFn = RView* (*)(ViewTransform* view);
 extern EditingViewMainViewFn EditingViewMainView;
-RView* DefaultEditingViewMainView(TEditingView* view);
+RView* DefaultEditingViewMainView(ViewTransform* view);
+
+// The native window handle of the framework window that shows a view; nil
+// when the view has no window or the window has no native one. Default: nil.
+using ViewNativeWindowFn = HWND (*)(RView* view);
+extern ViewNativeWindowFn ViewNativeWindow;
+HWND DefaultViewNativeWindow(RView* view);
+
+// The panner palette's view, the second place where a drawing pass looks for
+// pending input; nil while there is no panner palette. Default: nil.
+using PannerPaletteViewFn = RView* (*)();
+extern PannerPaletteViewFn PannerPaletteView;
+RView* DefaultPannerPaletteView();
 
 // The device context of a platform drawing port. Default: nil.
 using PlatformPortDCFn = HDC (*)(RWinPort* port);
