@@ -16,6 +16,17 @@ constinit ViewNativeWindowFn ViewNativeWindow = DefaultViewNativeWindow;
 constinit PannerPaletteViewFn PannerPaletteView = DefaultPannerPaletteView;
 constinit PlatformPortDCFn PlatformPortDC = DefaultPlatformPortDC;
 
+RECT DefaultEditingViewBounds(ViewTransform*) { return RECT{0, 0, 1000, 1000}; }
+std::uint16_t DefaultHandToolMouseState() { return 0; }
+void DefaultForEachOtherPageView(ViewTransform*, OtherPageViewFn, void*) {}
+void DefaultInvalidateWholeView(ViewTransform*) {}
+GraphComp* DefaultEditingViewFirstObject(ViewTransform*) { return nullptr; }
+constinit EditingViewBoundsFn EditingViewBounds = DefaultEditingViewBounds;
+constinit HandToolMouseStateFn HandToolMouseState = DefaultHandToolMouseState;
+constinit ForEachOtherPageViewFn ForEachOtherPageView = DefaultForEachOtherPageView;
+constinit InvalidateWholeViewFn InvalidateWholeView = DefaultInvalidateWholeView;
+constinit EditingViewFirstObjectFn EditingViewFirstObject = DefaultEditingViewFirstObject;
+
 bool DefaultReadIconImage(std::int16_t, const std::function<void(RPixelImage&)>&) { return false; }
 PlatformPaletteInfo DefaultPlatformPalette() { return {}; }
 constinit ReadIconImageFn ReadIconImage = DefaultReadIconImage;

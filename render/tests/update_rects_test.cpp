@@ -10,10 +10,6 @@
 
 namespace {
 
-bool SameRect(const RECT& p, const RECT& q) {
-    return p.left == q.left && p.top == q.top && p.right == q.right && p.bottom == q.bottom;
-}
-
 bool Contains(const RECT& outer, const RECT& inner) {
     return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
            outer.bottom >= inner.bottom;
