@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     }
                 }
             }
-            // The stream on its own: bytes or -1, or a raise of bad letters.
+            // The stream on its own: bytes or -1, or the raise of a bad letter
+            // or "%sum:" line (0) or of a "%sum:" without its number (17001).
             RMemoryStream in(const_cast<char*>(input.data()), static_cast<std::int32_t>(input.size()),
                              RStream::kModeRead);
             std::vector<std::uint8_t> bytes;
@@ -77,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     fuzz::Check(n == -1 ? bytes.empty() : n == static_cast<std::int32_t>(bytes.size()),
                                 "ALread's length does not match its bytes");
                 },
-                [](RFailureFrame& frame) { fuzz::Check(frame.error == kErrSilent, "ALread raised", frame.error); });
+                [](RFailureFrame& frame) {
+                    fuzz::Check(frame.error == kErrSilent || frame.error == kErrNoDigit, "ALread raised", frame.error);
+                });
         },
         [](RFailureFrame& frame) { fuzz::Check(false, "the preview reader raised", frame.error); });
     blocks.CheckNoneLeft();

@@ -44,8 +44,9 @@ std::int32_t ALwrite(RStream& stream, const std::uint8_t* bytes, std::int32_t co
 // -1 with `bytes` empty when the first word is not "%ALcode:" (the stream is
 // left after the word) or the stream reports an error. Blanks may stand
 // anywhere between letters. A letter outside the alphabet or a missing
-// "%sum:" line alerts "Failure occur!!!" and raises 0; a checksum that
-// differs alerts "ALread checksum error" and keeps the bytes.
+// "%sum:" line alerts "Failure occur!!!" and raises 0 (a "%sum:" without a
+// number raises the tokenizer's 17001); a checksum that differs alerts
+// "ALread checksum error" and keeps the bytes.
 std::int32_t ALread(RStream& stream, std::vector<std::uint8_t>& bytes);
 // "0"-"9" 0-9, "(" 10, ")" 11, "A"-"Z" 12-37, "a"-"z" 38-63; any other
 // character alerts "Failure occur!!!" and raises 0.

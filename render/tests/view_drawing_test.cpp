@@ -12,6 +12,7 @@
 #include "core/memory_stream.h"
 #include "core/tests/support/failure_testing.h"
 #include "drawing/geom/view_transform.h"
+#include "drawing/model/group_comp.h"
 #include "drawing/model/paint_routine.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
@@ -231,6 +232,31 @@ TEST_F(ViewDrawingTest, ALensDrawsTheCoveredPartAgainMagnified) {
     EXPECT_FALSE(gDrawAbort);
     EXPECT_EQ(drawing_->cacheState, -1);
     Unlink(doc);
+}
+
+TEST_F(ViewDrawingTest, AClippingGroupShowsItsChildrenOnlyInsideItsLastChild) {
+    auto fill = FilledPath(Box(5, 5, 55, 35), RGB(0, 0, 200));
+    auto clip = StrokedPath(Box(20, 10, 40, 30), RGB(0, 0, 0), 1.0f, true);
+    const COLORREF ink = fill->attr.FillColorRef();
+    const COLORREF strokeInk = clip->attr.StrokeColorRef();
+    GraphComp* children = fill.release();
+    children->next = clip.release();
+    children->next->prev = children;
+    GroupEffect group(children, nullptr, nullptr, false);
+    ASSERT_TRUE(comptype::IsGroupEffect(group.TypeCode()));
+    gPassFirst = &group;
+    drawing_->Draw(view_, RECT{});
+    const xBmp& bmp = *drawing_->picture.bmp;
+    EXPECT_EQ(bmp.GetPixel(30, 20), ink);
+    EXPECT_EQ(bmp.GetPixel(10, 20), kWhite);
+    EXPECT_EQ(bmp.GetPixel(50, 20), kWhite);
+    EXPECT_EQ(bmp.GetPixel(30, 7), kWhite);
+    // The clip path's stroke over the children, on its left edge.
+    int stroked = 0;
+    for (int x = 18; x <= 22; ++x) stroked += bmp.GetPixel(x, 20) == strokeInk;
+    EXPECT_GT(stroked, 0);
+    EXPECT_FALSE(gDrawAbort);
+    EXPECT_EQ(drawing_->cacheState, -1);
 }
 
 TEST_F(ViewDrawingTest, AGridOfFourPointsNeedsMoreThanFourPixels) {
