@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/error_alert.h"
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
+#include "core/resource_file.h"
 #include "framework/documents/document.h"
 #include "framework/documents/printable_document.h"
+#include "framework/platform/alerts.h"
 #include "framework/tests/document_testing.h"
 
 namespace {
@@ -237,6 +240,45 @@ TEST_F(DocumentTest, UntitledNamesFollowTheTemplateAndItsCounter) {
         }
         EXPECT_EQ(RDocument::UntitledCounter(), c.counterAfter) << c.source;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own resource file holds what documents show.
+TEST(DocumentResources, TheShippedAlertsAndTextsAreThere) {
+    RTestPlatform platform;
+    RResourceFile* saved = gCurrentResourceFile;
+    RResourceFile* file = OpenResourceFile(KESTRIN_RESOURCE_FILE);
+    ASSERT_NE(file, nullptr);
+    gCurrentResourceFile = file;
+    struct Alert {
+        std::int16_t id;
+        std::vector<std::string> buttons;
+    };
+    const Alert alerts[] = {{131, {"Save", "Cancel", "Don\x92t Save"}}, {231, {"Yes", "Cancel", "No"}},
+                            {132, {"Revert", "Cancel"}},           {133, {"Go On", "Cancel"}},
+                            {134, {"Write Over It", "Cancel"}},   {135, {"OK"}}};
+    for (const Alert& alert : alerts) {
+        ShowAlert(alert.id, RString255("Plan"), RString255("closing it"), RString255("Kestrin"));
+        ASSERT_FALSE(platform.dialogs.empty()) << alert.id;
+        const std::vector<std::string>& texts = platform.dialogs.back().itemTexts;
+        ASSERT_EQ(texts.size(), alert.buttons.size() + 1) << alert.id;
+        for (std::size_t i = 0; i < alert.buttons.size(); ++i) EXPECT_EQ(texts[i], alert.buttons[i]) << alert.id;
+        EXPECT_NE(texts.back().find("Plan"), std::string::npos) << alert.id;
+    }
+    RString255 text;
+    FetchListString(text, kDocumentStrings, kUntitledTemplateItem);
+    EXPECT_STREQ(text.CStr(), "Untitled <<<n>>>");
+    for (std::int16_t error : {kErrUnknownFileType, kErrRevertFileGone, kErrFileState, kErrFileOfOtherDocument,
+                               kErrDiskFull, kErrPermissionRefused}) {
+        RString255 errorText;
+        EXPECT_TRUE(FindErrorText(error, kErrorTextList, errorText)) << error;
+        EXPECT_FALSE(errorText.IsEmpty()) << error;
+    }
+    gCurrentResourceFile = saved;
+    CloseResourceFile(file);
 }
 
 }  // namespace
