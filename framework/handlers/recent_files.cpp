@@ -33,6 +33,9 @@ std::string::size_type NextSeparator(const std::string& text, std::string::size_
 
 }  // namespace
 
+RRecentFileList::RRecentFileList(std::int32_t maximum) : maximum_(maximum) {}
+RRecentFileList::~RRecentFileList() = default;
+
 void RRecentFileList::Add(RFile* file, RFourCharCode type) {
     std::unique_ptr<RFile> owned(file);
     if (!owned) return;

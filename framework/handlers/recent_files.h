@@ -17,7 +17,10 @@ inline constexpr std::int32_t kMaximumRecentFiles = 4;
 
 class RRecentFileList {
 public:
-    explicit RRecentFileList(std::int32_t maximum = kMaximumRecentFiles) : maximum_(maximum) {}
+    explicit RRecentFileList(std::int32_t maximum = kMaximumRecentFiles);
+    ~RRecentFileList();
+    RRecentFileList(const RRecentFileList&) = delete;
+    RRecentFileList& operator=(const RRecentFileList&) = delete;
 
     // Takes the specification over. Entries for the same file with another
     // type go; an entry with this type already there keeps its place (and
