@@ -14,8 +14,6 @@
 // walked byte by byte along its chain. When the window fills, its latest
 // kWindowKept bytes move to its start; an entry whose copy moved out is
 // written backwards along its chain, which is bounded by its length alone.
-// The window begins with the 256 single bytes, so a literal code is a copy
-// like any other.
 #include "plugins/tiff/tiff_lzw.h"
 
 #include <cstring>
@@ -39,15 +37,13 @@ constexpr std::uint32_t kCodeBits = 0xFFF;  // an encoder slot's code; the codes
 constexpr std::uint32_t kHandOverAbove = kLzwOutputBytes - kLzwLongestString;
 // A string copy writes whole blocks, up to this many bytes past its end.
 constexpr std::uint32_t kCopyBlock = 16;
-// The window's single bytes 0-255 (and a block's overrun), then the strip's bytes.
-constexpr std::uint32_t kStripStart = 256 + kCopyBlock;
 // The window moves its bytes when a longest string (and a block's overrun)
 // would no longer fit after them; it keeps the latest kWindowKept, at least
 // the bytes not yet handed over and the previous code's string.
 constexpr std::uint32_t kWindowFull = kLzwWindowBytes - kLzwLongestString - kCopyBlock;
 constexpr std::uint32_t kWindowKept = 0x8000;
 static_assert(kWindowKept >= kHandOverAbove && kWindowKept >= static_cast<std::uint32_t>(kLzwLongestString));
-static_assert(kWindowFull > kStripStart + kWindowKept);
+static_assert(kWindowFull > kWindowKept);
 
 // Copies the n bytes at `from` to `to`, which lies at or past from + n, in
 // blocks: the last block writes past to + n, and where it reads past from + n
@@ -65,10 +61,9 @@ std::int16_t LzwDecodeStrip(const LzwDecodeBlocks& blocks, std::uint64_t stripBy
     LzwEntry* const entries = blocks.entries;
     std::uint8_t* const window = blocks.window;
     std::uint8_t* const input = blocks.input;
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        entries[i] = {i, kNoPrefix, 1, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)};
-        window[i] = static_cast<std::uint8_t>(i);
-    }
+    // Single bytes are written as they are, never copied.
+    for (std::uint32_t i = 0; i < 256; ++i)
+        entries[i] = {kLzwNowhere, kNoPrefix, 1, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)};
     entries[kClear] = entries[kEnd] = {kLzwNowhere, kNoPrefix, 0, 0, 0};
     std::uint32_t next = kFirstFree;
     int width = kNarrowest;
@@ -81,15 +76,15 @@ std::int16_t LzwDecodeStrip(const LzwDecodeBlocks& blocks, std::uint64_t stripBy
     const std::uint8_t* inEnd = input;
     std::uint64_t stripLeft = stripBytes;
 
-    std::uint32_t out = kStripStart;      // the window's end: where the next string goes
-    std::uint32_t pending = kStripStart;  // the first byte not yet handed over
+    std::uint32_t out = 0;      // the window's end: where the next string goes
+    std::uint32_t pending = 0;  // the first byte not yet handed over
     // Before a code past this window offset, the bytes are handed over or the window moves.
-    std::uint32_t check = kStripStart + kHandOverAbove;
+    std::uint32_t check = kHandOverAbove;
 
     // The previous code and its string: where it starts, its length (0:
     // none, after a clear) and first byte.
     std::uint32_t previous = 0;
-    std::uint32_t previousAt = kStripStart;
+    std::uint32_t previousAt = 0;
     std::uint32_t previousLength = 0;
     std::uint8_t previousFirst = 0;
     for (;;) {
@@ -150,15 +145,15 @@ std::int16_t LzwDecodeStrip(const LzwDecodeBlocks& blocks, std::uint64_t stripBy
                 }
                 if (out > kWindowFull) {
                     // The window's latest kWindowKept bytes move to its start.
-                    const std::uint32_t shift = out - kWindowKept - kStripStart;
-                    std::memmove(window + kStripStart, window + kStripStart + shift, kWindowKept);
+                    const std::uint32_t shift = out - kWindowKept;
+                    std::memmove(window, window + shift, kWindowKept);
                     out -= shift;
                     pending -= shift;
                     previousAt -= shift;
                     const std::uint32_t defined = next < static_cast<std::uint32_t>(kLzwCodes) ? next : kLzwCodes;
                     for (std::uint32_t c = kFirstFree; c < defined; ++c) {
                         std::uint32_t& where = entries[c].where;
-                        if (where != kLzwNowhere) where = where >= kStripStart + shift ? where - shift : kLzwNowhere;
+                        if (where != kLzwNowhere) where = where >= shift ? where - shift : kLzwNowhere;
                     }
                 }
                 check = pending + kHandOverAbove < kWindowFull ? pending + kHandOverAbove : kWindowFull;
