@@ -3,8 +3,30 @@
 #include "drawing/model/group_comp.h"
 #include "drawing/format/object_format.h"
 #include "drawing/format/object_header.h"
+#include "drawing/seams.h"
+
+namespace {
+
+// A group body may hold many components: the busy cursor shown while they
+// are read or written is ended with the body, unless a tool operation that
+// was already running owns it.
+class BusyEnded {
+public:
+    BusyEnded() : toolBusy_(seam::ToolOperationInProgress()) {}
+    ~BusyEnded() {
+        if (!toolBusy_) seam::EndBusy();
+    }
+    BusyEnded(const BusyEnded&) = delete;
+    BusyEnded& operator=(const BusyEnded&) = delete;
+
+private:
+    bool toolBusy_;
+};
+
+}  // namespace
 
 RStream& GroupComp::Write(RStream& stream) {
+    BusyEnded busy;
     GraphComp::Write(stream);
     if (name_ && name_[0]) {
         // Names are written whole; the reader takes up to 255 characters.
@@ -27,7 +49,10 @@ RStream& GroupComp::Read(RStream& stream) {
         stream.Unread(c);
     }
     DeleteCompChain(&firstChild);
-    ReadComp(stream, &firstChild, true);
+    {
+        BusyEnded busy;
+        ReadComp(stream, &firstChild, true);
+    }
     for (GraphComp* child = firstChild; child; child = child->next) child->Select(false);
     return stream;
 }

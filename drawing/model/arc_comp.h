@@ -51,6 +51,17 @@ public:
     std::int32_t NodeOpInView(std::int32_t op, std::int32_t ignored, const TransformHandle* transform,
                               bool noInvalidation) override;
     bool IsTaggableNode(std::int32_t node) const override;
+    // Drawn as a path (arc_draw.cpp); with flag 0x2 its own marks instead
+    // of the path's: the end mark at the end node, a square at the start
+    // node (left out when both ends coincide), the stroke handle.
+    std::int32_t DrawComp(ViewTransform* view, std::int32_t left, std::int32_t top, std::int32_t right,
+                          std::int32_t bottom, std::uint32_t flags, const DeviceRect* second,
+                          std::int32_t resume) override;
+    // The drag feedback in XOR of the light grey pen: squares on both end
+    // nodes (filled when tagged), the arc as device polylines, the stroke
+    // handle when the moving node is -123, 0, -1 or one of the last three;
+    // selected draws the handle in the selection pen.
+    void DrawOutline(ViewTransform* view, std::int32_t movingNode, int selected) override;
     // The end node by kind (mode 4: the control point before it).
     bool GetEndNode(int mode, PathHit& out) const override;
     // The path's text, then "cx cy,r," the kind as one raw byte (0, 1 or 2),
@@ -70,4 +81,6 @@ private:
     // frame; false, and nothing changed, when no arc can be built.
     bool Rebuild(FloatPoint start, FloatPoint end);
     FloatPoint InFrame(std::int32_t node) const;
+    // The start and end nodes lie on one point (a full circle).
+    bool EndsCoincide() const;
 };

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "drawing/geom/float_point.h"
 #include "platform/winapi/winapi.h"
 
+class GraphComp;
 class PathComp;
 class ViewTransform;
+struct DeviceFlatPath;
 
 namespace drawflag {
 constexpr std::uint32_t kDeviceBounds = 0x1;   // outline the device bounds first
@@ -37,6 +40,17 @@ extern bool gDrawAbort;
 // second rectangle when one is given (an all-zero update rectangle gives the
 // second rectangle, an all-zero second rectangle the update rectangle).
 DeviceRect VisibleDrawingRect(const DeviceRect& update, const DeviceRect* second);
+
+// Whether the component's bounds (computed first when they are not valid)
+// meet the update rectangle or the second rectangle: the culling every
+// drawable class does before it draws.
+bool IsCompInDrawing(GraphComp& component, ViewTransform& view, const DeviceRect& update, const DeviceRect* second);
+
+// The hairline runs of a device flattening, segment by segment: a run ends at
+// (and includes) its first point of type 1 or 9, so no line leaves an open
+// end; runs of fewer than two points are left out. draw receives the index
+// of a run's first point and its point count.
+void ForEachDeviceRun(const DeviceFlatPath& flat, const std::function<void(std::int32_t first, int count)>& draw);
 
 // What the pattern tiling of a path's fill receives: the view, the update
 // and visible rectangles, the drawing's second rectangle, the path's

@@ -1,8 +1,10 @@
 #include "drawing/model/group_comp.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
+#include "drawing/model/clone.h"
 #include "drawing/model/comp_list.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
@@ -28,12 +30,15 @@ struct ChainGuard {
     GraphComp* Release() { return std::exchange(first, nullptr); }
 };
 
+// The stroke angle of mixed attributes: half a turn.
+constexpr std::uint16_t kHalfTurn = 32768;
+
 GraphAttr MixedAttributes() {
     GraphAttr attributes;
     attributes.SetFillKind(GraphAttr::kFillOther);
     attributes.SetStrokeKind(GraphAttr::kStrokeOther);
     attributes.strokeWidth = -1.0f;
-    attributes.strokeAngle = 32768;
+    attributes.strokeAngle = kHalfTurn;
     return attributes;
 }
 
@@ -222,12 +227,6 @@ void GroupComp::GetBounds(FloatPoint& min, FloatPoint& max, int option) {
     }
 }
 
-std::int32_t GroupComp::DrawComp(ViewTransform*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::uint32_t,
-                                 const DeviceRect*, std::int32_t) {
-    AlertMsg("GroupComp->DrawComp() should not be called.");
-    return -1;
-}
-
 std::uint32_t GroupComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, std::uint32_t mode, PathHit*) {
     if (!firstChild || !view) return 0;
     if (!BoundsValid()) ComputeBounds();
@@ -262,6 +261,51 @@ std::unique_ptr<GraphComp> GroupComp::Duplicate(double offset) const {
 }
 
 std::unique_ptr<PathComp> GroupComp::CvtPathComp() const { return nullptr; }
+
+GraphComp* GroupComp::CloneChildren() const {
+    ChainGuard chain;
+    for (GraphComp* c = firstChild; c; c = c->next) {
+        auto* group = comptype::IsGroupFamily(c->TypeCode()) ? dynamic_cast<GroupComp*>(c) : nullptr;
+        if (group)
+            chain.Append(group->MakeCloneGroup());
+        else
+            chain.Append(std::make_unique<Clone>(c));
+    }
+    return chain.Release();
+}
+
+std::unique_ptr<GroupComp> GroupComp::MakeCloneGroup() const {
+    auto copy = std::make_unique<GroupComp>(CloneChildren(), &attr, &transform, false);
+    copy->id = id;
+    return copy;
+}
+
+std::unique_ptr<GroupComp> GroupEffect::MakeCloneGroup() const {
+    auto copy = std::make_unique<GroupEffect>(CloneChildren(), &attr, &transform, false);
+    copy->id = id;
+    return copy;
+}
+
+void GroupComp::PushAttributesToChildren() {}
+
+void Layer::PushAttributesToChildren() {
+    const bool width = !std::signbit(attr.strokeWidth);
+    const bool angle = attr.strokeAngle != kHalfTurn;
+    const bool fill = attr.FillKind() == GraphAttr::kFillColor && attr.FillColorRef() <= 0xFFFFFFu;
+    const bool stroke = attr.StrokeKind() == GraphAttr::kStrokeColor && attr.StrokeColorRef() <= 0xFFFFFFu;
+    for (GraphComp* c = firstChild; c; c = c->next) {
+        if (width) c->attr.strokeWidth = attr.strokeWidth;
+        if (angle) c->attr.strokeAngle = attr.strokeAngle;
+        if (fill) c->attr.SetFillColor(attr.fill.color);
+        if (stroke) c->attr.SetStrokeColor(attr.stroke.color);
+        c->InvalidateBounds();
+    }
+    // Given away: the layer holds the mixed attributes again, so a second
+    // push changes nothing.
+    const std::uint16_t code = attr.typeCode;
+    attr.Assign(MixedAttributes());
+    attr.typeCode = code;
+}
 
 Layer::Layer(GraphComp* children, const GraphAttr* attributes, const TransformHandle* t, bool deselect)
     : GroupComp(children, attributes, t, deselect) {

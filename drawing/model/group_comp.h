@@ -50,10 +50,22 @@ public:
     void GetBounds(FloatPoint& min, FloatPoint& max, int option) override;
     std::uint32_t HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, std::uint32_t mode,
                           PathHit* out) override;
-    // Groups are drawn by walking their children: alerts, draws nothing.
+    // Groups are drawn by the view's walk over their children: culled as
+    // paths are; with flag 0x4 the selected children are drawn (the flags
+    // less 0x1), otherwise it alerts and draws nothing (group_draw.cpp).
     std::int32_t DrawComp(ViewTransform* view, std::int32_t left, std::int32_t top, std::int32_t right,
                           std::int32_t bottom, std::uint32_t drawFlags, const DeviceRect* second,
                           std::int32_t resume) override;
+    // "gs\n", the children's path text, "gr\n"; an abort raised by a child
+    // skips the rest, one left by an earlier drawing does not.
+    std::int32_t WritePSPath(RStream& stream, int option) override;
+    // A group of the same kind (plain for layers) whose children are the
+    // children's clone groups and clones of the leaves, with this group's
+    // attributes, transform and id.
+    virtual std::unique_ptr<GroupComp> MakeCloneGroup() const;
+    // Gives the group's attributes to its members; plain and clipping groups
+    // do nothing.
+    virtual void PushAttributesToChildren();
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
     // Groups do not convert (nil, no message).
     std::unique_ptr<PathComp> CvtPathComp() const override;
@@ -68,6 +80,8 @@ public:
     GraphComp* firstChild = nullptr;
 
 protected:
+    // The children's clone groups and clones, chained; nil for none.
+    GraphComp* CloneChildren() const;
     // The children duplicated with offset 0, chained; nil for none.
     GraphComp* DuplicateChildren() const;
     // Takes the duplicated parts of a copy: attributes, transform moved by
@@ -90,6 +104,15 @@ public:
 
     // 2 when the group answer is not 0, else 0.
     int IsSelected() const override;
+    // A hidden layer draws nothing, writes no path text (0).
+    std::int32_t DrawComp(ViewTransform* view, std::int32_t left, std::int32_t top, std::int32_t right,
+                          std::int32_t bottom, std::uint32_t drawFlags, const DeviceRect* second,
+                          std::int32_t resume) override;
+    std::int32_t WritePSPath(RStream& stream, int option) override;
+    // To each child: the width unless the layer's is negative, the stroke
+    // angle unless it is half a turn, the fill and stroke colours when they
+    // are plain colours.
+    void PushAttributesToChildren() override;
     std::size_t Size() const override;
     // A fresh layer of the same name and id: identity, default attributes,
     // visible, editable, red, the view's mode; the children copied.
@@ -110,6 +133,16 @@ public:
     GroupEffect(GraphComp* children, const GraphAttr* attributes, const TransformHandle* transform, bool deselect);
 
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
+    std::unique_ptr<GroupComp> MakeCloneGroup() const override;
+    // The last child clips the others (when it is of the path family): it
+    // is drawn as a clip (fill kind 24, no stroke), the content is drawn
+    // inside it, clipping groups among it whole (so inside both clips), the
+    // clip found on entry comes back and the clip path's own stroke is
+    // drawn on top. A clip outside the drawing skips the content. With flag
+    // 0x4 only the selected children, the clip path included, are drawn.
+    std::int32_t DrawComp(ViewTransform* view, std::int32_t left, std::int32_t top, std::int32_t right,
+                          std::int32_t bottom, std::uint32_t drawFlags, const DeviceRect* second,
+                          std::int32_t resume) override;
 };
 
 // The children slot of a component that holds a chain (groups, layers,

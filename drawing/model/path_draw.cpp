@@ -42,6 +42,32 @@ void DefaultPatternFill(PathComp&, const PatternFillRequest& request) {
 
 PatternFillFn gPatternFillSlot = DefaultPatternFill;
 
+bool IsCompInDrawing(GraphComp& c, ViewTransform& view, const DeviceRect& update, const DeviceRect* second) {
+    if (!c.BoundsValid()) c.ComputeBounds();
+    const FloatBounds& b = c.bounds;
+    return seam::IsDocRectVisible(view, update, b.minX, b.minY, b.maxX, b.maxY) ||
+           (second && seam::IsDocRectVisible(view, *second, b.minX, b.minY, b.maxX, b.maxY));
+}
+
+void ForEachDeviceRun(const DeviceFlatPath& flat, const std::function<void(std::int32_t first, int count)>& draw) {
+    std::int32_t first = 0;
+    for (std::size_t s = 0; s < flat.segmentCounts.Size(); ++s) {
+        const std::int32_t end = std::min(first + flat.segmentCounts[s], flat.count);
+        for (std::int32_t start = first; start < end - 1;) {
+            std::int32_t stop = start;
+            while (stop < end - 1) {
+                const std::uint8_t type = flat.flags[stop] & PathPoint::kTypeMask;
+                if (type == pointtype::kOpenEnd || type == pointtype::kClosing) break;
+                ++stop;
+            }
+            const int run = static_cast<int>(stop - start + 1);
+            if (run >= 2) draw(start, run);
+            start = stop + 1;
+        }
+        first = end;
+    }
+}
+
 namespace {
 
 // Below this opacity a fill is not painted.
@@ -190,10 +216,7 @@ std::int32_t PathComp::DrawComp(ViewTransform* view, std::int32_t left, std::int
     // its own stroke then, not left invisible.
     const bool hasResult = mapping && mapping->cachedResult;
 
-    const bool seen = seam::IsDocRectVisible(*view, update, bounds.minX, bounds.minY, bounds.maxX, bounds.maxY) ||
-                      (second && seam::IsDocRectVisible(*view, *second, bounds.minX, bounds.minY, bounds.maxX,
-                                                        bounds.maxY));
-    if (!seen) {
+    if (!IsCompInDrawing(*this, *view, update, second)) {
         if (abortsCaller) gDrawAbort = true;
         return -1;
     }
@@ -381,30 +404,12 @@ std::int32_t PathComp::DrawComp(ViewTransform* view, std::int32_t left, std::int
                     }
                 }
             } else {
-                // Runs of the flattening: each ends at (and includes) its first
-                // point of type 1 or 9, so no line leaves an open end.
-                std::int32_t first = 0;
-                for (int s = 0; s < polygons; ++s) {
-                    const std::int32_t end = first + counts[s];
-                    for (std::int32_t start = first; start < end - 1;) {
-                        std::int32_t stop = start;
-                        while (stop < end - 1) {
-                            const std::uint8_t type = flat.flags[stop] & PathPoint::kTypeMask;
-                            if (type == pointtype::kOpenEnd || type == pointtype::kClosing) break;
-                            ++stop;
-                        }
-                        const int run = static_cast<int>(stop - start + 1);
-                        if (run >= 2) {
-                            if (ramp)
-                                GradientPolyline(frame.origin, frame.first, frame.second, ramp,
-                                                 points.data() + start, run);
-                            else
-                                xPolyline(dc, points.data() + start, run);
-                        }
-                        start = stop + 1;
-                    }
-                    first = end;
-                }
+                ForEachDeviceRun(flat, [&](std::int32_t start, int run) {
+                    if (ramp)
+                        GradientPolyline(frame.origin, frame.first, frame.second, ramp, points.data() + start, run);
+                    else
+                        xPolyline(dc, points.data() + start, run);
+                });
             }
         }
 

@@ -146,12 +146,8 @@ std::uint32_t RectComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_
 std::int32_t RectComp::DrawComp(ViewTransform* view, std::int32_t left, std::int32_t top, std::int32_t right,
                                 std::int32_t bottom, std::uint32_t flags, const DeviceRect* second, std::int32_t) {
     if (view == nullptr) return -1;
-    if (!BoundsValid()) ComputeBounds();
     const DeviceRect update{left, top, right, bottom};
-    const bool seen = seam::IsDocRectVisible(*view, update, bounds.minX, bounds.minY, bounds.maxX, bounds.maxY) ||
-                      (second && seam::IsDocRectVisible(*view, *second, bounds.minX, bounds.minY, bounds.maxX,
-                                                        bounds.maxY));
-    if (!seen) {
+    if (!IsCompInDrawing(*this, *view, update, second)) {
         if (attr.FillKind() == GraphAttr::kFillClip && !(flags & drawflag::kMarksOnly)) gDrawAbort = true;
         return -1;
     }

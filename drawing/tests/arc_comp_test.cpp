@@ -133,23 +133,11 @@ TEST(ArcComp, EndNodesAreGrabbedWithinFivePixels) {
     EXPECT_EQ(arc->HitTest(&view, -5, -5, hitmode::kAnchors, &nodes), 0u);  // an inner anchor
 }
 
-// Reads a list from bytes that may hold NUL bytes.
-std::optional<std::int16_t> ReadArcList(std::string text, GraphComp** head) {
-    RMemoryStream s(text.data(), static_cast<std::int32_t>(text.size()), RStream::kModeRead);
-    return RaisedBy([&] { ReadComp(s, head, false); });
-}
-
-std::string WriteArcList(GraphComp* first) {
-    RMemoryStream s;
-    WriteCompList(s, first);
-    return s.Text();
-}
-
 TEST(ArcComp, GoldenArcsRoundTripByteForByte) {
     const std::string text = Golden("arcs.txt");
     ASSERT_FALSE(text.empty());
     ChainOwner list;
-    ASSERT_EQ(ReadArcList(text, &list.head), kNothingRaised);
+    ASSERT_EQ(ReadList(text, &list.head), kNothingRaised);
     std::vector<int> kinds;
     for (GraphComp* c = list.head; c; c = c->next) {
         ASSERT_EQ(c->TypeCode(), comptype::kArc);
@@ -159,7 +147,7 @@ TEST(ArcComp, GoldenArcsRoundTripByteForByte) {
         EXPECT_EQ(arc->radius, 10);
     }
     EXPECT_EQ(kinds, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(WriteArcList(list.head), text);
+    EXPECT_EQ(WriteList(list.head), text);
 }
 
 TEST(ArcComp, DamagedBodiesFailTheRead) {
@@ -167,13 +155,13 @@ TEST(ArcComp, DamagedBodiesFailTheRead) {
     auto* arc = TestArc(arckind::kPie).release();
     one.head = arc;
     arc->arcFrame.Scale(2, 1);
-    const std::string body = WriteArcList(one.head);
+    const std::string body = WriteList(one.head);
     // The raw kind byte, before the frame.
     const std::size_t kind = body.find("\n[", body.find("Anchor:")) - 1;
     ASSERT_EQ(body[kind], '\1');
     auto readBody = [](const std::string& text) {
         ChainOwner list;
-        return ReadArcList(text, &list.head);
+        return ReadList(text, &list.head);
     };
     EXPECT_EQ(readBody(body), kNothingRaised);
     std::string wrongKind = body;

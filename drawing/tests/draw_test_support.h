@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "drawing/geom/view_mapping.h"
@@ -14,6 +15,7 @@
 #include "platform/winapi/winapi_testing.h"
 #include "render/clip.h"
 #include "render/drawing_resources.h"
+#include "render/port.h"
 #include "render/tests/render_fixture.h"
 
 // One device pixel per point (or `scale`), document y = height on the top
@@ -79,4 +81,62 @@ protected:
     }
 
     DeviceRect size_;
+};
+
+// One call of the port's switchable primitives with the pen and brush it
+// found: 'R' rectangle, 'E' ellipse, 'P' polygon and 'Y' polyline (box: the
+// first point), 'L' a line from the last move (box: its two ends).
+struct PortCall {
+    char kind;
+    RECT box;
+    xPen* pen;
+    xBrush* brush;
+};
+
+// Captures the calls of the primitives instead of drawing them while it
+// lives (one at a time; memory-context ports, where the framed shapes go
+// through the primitives too).
+class PortCallRecorder {
+public:
+    PortCallRecorder() : saved_(xRectangle, xEllipse, xPolygon, xPolyline, xMoveTo, xLineTo) {
+        Calls().clear();
+        xRectangle = [](HDC, int l, int t, int r, int b) { return Record('R', RECT{l, t, r, b}); };
+        xEllipse = [](HDC, int l, int t, int r, int b) { return Record('E', RECT{l, t, r, b}); };
+        xPolygon = [](HDC, const POINT* p, int n) { return n > 0 ? Record('P', RECT{p[0].x, p[0].y, p[0].x, p[0].y}) : TRUE; };
+        xPolyline = [](HDC, const POINT* p, int n) { return n > 0 ? Record('Y', RECT{p[0].x, p[0].y, p[0].x, p[0].y}) : TRUE; };
+        xMoveTo = [](HDC, int x, int y, LPPOINT) {
+            Position() = POINT{x, y};
+            return TRUE;
+        };
+        xLineTo = [](HDC, int x, int y) {
+            Record('L', RECT{Position().x, Position().y, x, y});
+            Position() = POINT{x, y};
+            return TRUE;
+        };
+    }
+    ~PortCallRecorder() { std::tie(xRectangle, xEllipse, xPolygon, xPolyline, xMoveTo, xLineTo) = saved_; }
+    PortCallRecorder(const PortCallRecorder&) = delete;
+    PortCallRecorder& operator=(const PortCallRecorder&) = delete;
+
+    static std::vector<PortCall>& Calls() {
+        static std::vector<PortCall> calls;
+        return calls;
+    }
+    // The kinds of the calls in order.
+    static std::string Kinds(const std::vector<PortCall>& calls) {
+        std::string s;
+        for (const PortCall& c : calls) s += c.kind;
+        return s;
+    }
+
+private:
+    static BOOL Record(char kind, RECT box) {
+        Calls().push_back({kind, box, gCurrentPort.pen, gCurrentPort.brush});
+        return TRUE;
+    }
+    static POINT& Position() {
+        static POINT position;
+        return position;
+    }
+    std::tuple<RectangleFn, EllipseFn, PolyFn, PolyFn, MoveToFn, LineToFn> saved_;
 };

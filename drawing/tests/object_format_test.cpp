@@ -22,17 +22,6 @@
 
 namespace {
 
-std::string WriteList(GraphComp* first) {
-    RMemoryStream s;
-    WriteCompList(s, first);
-    return s.Text();
-}
-
-// Reads a list; answers what it raised.
-std::optional<std::int16_t> ReadList(const std::string& text, GraphComp** head) {
-    RMemoryStream s(text.c_str());
-    return RaisedBy([&] { ReadComp(s, head, false); });
-}
 
 
 

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <tuple>
 #include <vector>
 
 #include "core/seams.h"
@@ -17,63 +16,21 @@
 
 namespace {
 
-struct MarkCall {
-    char kind;  // 'R' rectangle, 'E' ellipse, 'P' polygon, 'L' line
-    RECT box;   // the box, or the line's ends
-    xPen* pen;
-    xBrush* brush;
-};
-std::vector<MarkCall> gMarkCalls;
-POINT gMarkPosition;
-
-void RecordMark(char kind, RECT box) { gMarkCalls.push_back({kind, box, gCurrentPort.pen, gCurrentPort.brush}); }
-BOOL MarkRectangle(HDC, int l, int t, int r, int b) {
-    RecordMark('R', RECT{l, t, r, b});
-    return TRUE;
-}
-BOOL MarkEllipse(HDC, int l, int t, int r, int b) {
-    RecordMark('E', RECT{l, t, r, b});
-    return TRUE;
-}
-BOOL MarkPolygon(HDC, const POINT* p, int n) {
-    if (n > 0) RecordMark('P', RECT{p[0].x, p[0].y, p[0].x, p[0].y});
-    return TRUE;
-}
-BOOL MarkMoveTo(HDC, int x, int y, LPPOINT) {
-    gMarkPosition = POINT{x, y};
-    return TRUE;
-}
-BOOL MarkLineTo(HDC, int x, int y) {
-    RecordMark('L', RECT{gMarkPosition.x, gMarkPosition.y, x, y});
-    gMarkPosition = POINT{x, y};
-    return TRUE;
-}
+using MarkCall = PortCall;
 
 class PathMarksTest : public DrawTest {
 protected:
     void SetUp() override {
         DrawTest::SetUp();
         PushSurface(40, 40);
-        gMarkCalls.clear();
     }
     // The marks of the path, captured from the port's primitives.
     std::vector<MarkCall> Marks(PathComp& path, std::uint32_t flags = 0) {
-        gMarkCalls.clear();
-        const auto saved = std::make_tuple(xRectangle, xEllipse, xPolygon, xMoveTo, xLineTo);
-        xRectangle = MarkRectangle;
-        xEllipse = MarkEllipse;
-        xPolygon = MarkPolygon;
-        xMoveTo = MarkMoveTo;
-        xLineTo = MarkLineTo;
+        PortCallRecorder recorder;
         path.DrawNodeMarks(&view_, flags);
-        std::tie(xRectangle, xEllipse, xPolygon, xMoveTo, xLineTo) = saved;
-        return gMarkCalls;
+        return PortCallRecorder::Calls();
     }
-    static std::string Kinds(const std::vector<MarkCall>& calls) {
-        std::string s;
-        for (const MarkCall& c : calls) s += c.kind;
-        return s;
-    }
+    static std::string Kinds(const std::vector<MarkCall>& calls) { return PortCallRecorder::Kinds(calls); }
     static std::unique_ptr<PathComp> Nodes(const std::vector<PathPoint>& nodes) {
         return std::make_unique<PathComp>(1, nullptr, static_cast<std::int32_t>(nodes.size()), nodes.data(), nullptr,
                                           nullptr);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/memory_stream.h"
+#include "drawing/model/group_comp.h"
 #include "drawing/model/rect_comp.h"
 #include "drawing/model/strk_def_comp.h"
 #include "drawing/tests/draw_test_support.h"
@@ -171,53 +172,71 @@ constexpr const char* kPrologue =
     "/st {sr sg sb setrgbcolor stroke} def\n"
     "/eoclip systemdict /eoclip get def\n";
 
-TEST_F(RectDrawTest, GhostscriptDrawsThePathTextAsTheRendererDoes) {
-    const char* gs = "/usr/bin/gs";
-    if (std::system((std::string(gs) + " --version > /dev/null 2>&1").c_str()) != 0)
-        GTEST_SKIP() << "Ghostscript (gs) is not installed";
-    constexpr int kSize = 48;
+// Ghostscript's picture of path text, beside the renderer's picture of the
+// rectangles drawn.
+class GhostscriptTest : public DrawTest {
+protected:
+    static constexpr int kSize = 48;
+
+    // The text rendered under the prologue on a white page of kSize points,
+    // rows from the top; empty when Ghostscript could not render it.
+    std::vector<COLORREF> Ghostscript(const std::string& text) {
+        const std::string ps = dir_ + "/rects.ps", ppm = dir_ + "/rects.ppm";
+        {
+            std::ofstream out(ps, std::ios::binary);
+            out << "%!PS\n" << kPrologue << "1 setgray 0 0 " << kSize << " " << kSize << " rectfill\n" << text
+                << "showpage\n";
+        }
+        const std::string command = std::string(kGs) + " -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -g" +
+                                    std::to_string(kSize) + "x" + std::to_string(kSize) + " -dGraphicsAlphaBits=1 " +
+                                    "-sOutputFile=" + ppm + " " + ps;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return ReadPpm(ppm, kSize, kSize);
+    }
+    // Draws the rectangles and compares with Ghostscript's picture away from
+    // their edges (where the two scan rules may differ by a pixel).
+    void ExpectGhostscriptPicture(const std::vector<COLORREF>& ghost, const std::vector<RectComp*>& rects) {
+        ASSERT_EQ(ghost.size(), static_cast<std::size_t>(kSize * kSize));
+        PushWhiteBitmap(kSize, kSize);
+        PushBrush(gDrawingResources->hollowBrush);
+        FlatView view(static_cast<float>(kSize));
+        for (RectComp* r : rects) Draw(*r, view);
+        const auto nearEdge = [&](int x, int y, const RectComp& r) {
+            const int left = static_cast<int>(r.x0), right = static_cast<int>(r.x1);
+            const int top = kSize - static_cast<int>(r.y1), bottom = kSize - static_cast<int>(r.y0);
+            const bool inX = x >= left - 2 && x <= right + 2, inY = y >= top - 2 && y <= bottom + 2;
+            return (inY && (std::abs(x - left) <= 2 || std::abs(x - right) <= 2)) ||
+                   (inX && (std::abs(y - top) <= 2 || std::abs(y - bottom) <= 2));
+        };
+        int compared = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                bool edge = false;
+                for (const RectComp* r : rects) edge = edge || nearEdge(x, y, *r);
+                if (edge) continue;
+                ++compared;
+                EXPECT_EQ(Bmp().GetPixel(x, y), ghost[static_cast<std::size_t>(y * kSize + x)]) << x << "," << y;
+            }
+        EXPECT_GT(compared, kSize * kSize / 2);
+    }
+    void SetUp() override {
+        DrawTest::SetUp();
+        if (std::system((std::string(kGs) + " --version > /dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << "Ghostscript (gs) is not installed";
+    }
+    static constexpr const char* kGs = "/usr/bin/gs";
+};
+
+TEST_F(GhostscriptTest, GhostscriptDrawsThePathTextAsTheRendererDoes) {
     auto filled = Rect(6, 8, 30, 26);
     filled->attr.SetFillRGBBytes(255, 0, 0);
     filled->attr.SetStrokeRGBBytes(0, 0, 255);
     filled->attr.strokeWidth = 1;
     auto outline = Rect(20, 20, 42, 42);  // black stroke, no fill
     outline->attr.strokeWidth = 1;
-    const std::string ps = dir_ + "/rects.ps", ppm = dir_ + "/rects.ppm";
-    {
-        std::ofstream out(ps, std::ios::binary);
-        out << "%!PS\n" << kPrologue << "1 setgray 0 0 " << kSize << " " << kSize << " rectfill\n"
-            << PSText(*filled) << PSText(*outline) << "showpage\n";
-    }
-    const std::string command = std::string(gs) + " -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -g" +
-                                std::to_string(kSize) + "x" + std::to_string(kSize) + " -dGraphicsAlphaBits=1 " +
-                                "-sOutputFile=" + ppm + " " + ps;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const std::vector<COLORREF> ghost = ReadPpm(ppm, kSize, kSize);
-    ASSERT_EQ(ghost.size(), static_cast<std::size_t>(kSize * kSize));
-
-    PushWhiteBitmap(kSize, kSize);
-    PushBrush(gDrawingResources->hollowBrush);
-    FlatView view(static_cast<float>(kSize));
-    Draw(*filled, view);
-    Draw(*outline, view);
-    // Away from the edges (where the two scan rules may differ by a pixel)
-    // the pictures agree pixel for pixel; on the edge lines both show the
-    // stroke.
-    const auto nearEdge = [&](int x, int y, const RectComp& r) {
-        const int left = static_cast<int>(r.x0), right = static_cast<int>(r.x1);
-        const int top = kSize - static_cast<int>(r.y1), bottom = kSize - static_cast<int>(r.y0);
-        const bool inX = x >= left - 2 && x <= right + 2, inY = y >= top - 2 && y <= bottom + 2;
-        return (inY && (std::abs(x - left) <= 2 || std::abs(x - right) <= 2)) ||
-               (inX && (std::abs(y - top) <= 2 || std::abs(y - bottom) <= 2));
-    };
-    int compared = 0;
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            if (nearEdge(x, y, *filled) || nearEdge(x, y, *outline)) continue;
-            ++compared;
-            EXPECT_EQ(Bmp().GetPixel(x, y), ghost[static_cast<std::size_t>(y * kSize + x)]) << x << "," << y;
-        }
-    EXPECT_GT(compared, kSize * kSize / 2);
+    const std::vector<COLORREF> ghost = Ghostscript(PSText(*filled) + PSText(*outline));
+    ExpectGhostscriptPicture(ghost, {filled.get(), outline.get()});
+    ASSERT_FALSE(ghost.empty());
     const COLORREF blue = filled->attr.StrokeColorRef();
     // The filled rectangle's top edge (document y 26, row 22) at x 10; the
     // outline's left edge (x 20) at row 14.
@@ -225,6 +244,25 @@ TEST_F(RectDrawTest, GhostscriptDrawsThePathTextAsTheRendererDoes) {
     EXPECT_EQ(ghost[22 * kSize + 10], blue);
     EXPECT_EQ(Bmp().GetPixel(20, 14), kBlack);
     EXPECT_EQ(ghost[14 * kSize + 20], kBlack);
+}
+
+// A group's text keeps each rectangle's graphics state inside its own
+// gsave/grestore pair, nested groups too.
+TEST_F(GhostscriptTest, GhostscriptDrawsTheTextOfAGroupOfRectangles) {
+    auto* filled = new RectComp(4, 4, 22, 22, nullptr, nullptr);
+    filled->attr.SetFillRGBBytes(0, 160, 0);
+    filled->attr.SetStrokeRGBBytes(200, 0, 0);
+    filled->attr.strokeWidth = 1;
+    auto* outline = new RectComp(26, 26, 44, 44, nullptr, nullptr);
+    outline->attr.strokeWidth = 1;
+    auto* inner = new GroupComp(outline, nullptr, nullptr, false);
+    filled->next = inner;
+    inner->prev = filled;
+    GroupComp group(filled, nullptr, nullptr, false);
+    RMemoryStream s;
+    group.WritePSPath(s, 0);
+    ExpectGhostscriptPicture(Ghostscript(s.Text()), {filled, outline});
+    EXPECT_EQ(Bmp().GetPixel(12, 34), filled->attr.FillColorRef()) << "inside the filled rectangle";
 }
 
 }  // namespace

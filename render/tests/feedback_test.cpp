@@ -125,7 +125,8 @@ TEST_F(FeedbackTest, TheBaseDrawsNothingAndGroupsRefuse) {
     BoxComp box(FloatBounds{0, 0, 4, 4});
     EXPECT_EQ(box.DrawComp(&view, 0, 0, 8, 8, 0, nullptr, -1), -1);
     box.DrawOutline(&view, -1, 0);
-    GroupComp group(nullptr, nullptr, nullptr, true);
+    // A group in the drawing (an empty one is culled first).
+    GroupComp group(new BoxComp(FloatBounds{1, 1, 4, 4}), nullptr, nullptr, true);
     EXPECT_EQ(group.DrawComp(&view, 0, 0, 8, 8, 0, nullptr, -1), -1);
     EXPECT_EQ(Alerts(), std::vector<std::string>{"GroupComp->DrawComp() should not be called."});
     EXPECT_EQ(CountPixelsOf(Surface(), kWhite), 64);
