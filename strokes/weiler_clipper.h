@@ -213,6 +213,8 @@ public:
     // or e itself when the cut is degenerate. The new edge takes over e's end
     // vertex; e's new end is the caller's.
     std::uint32_t Split(ClipVertexPool& vertices, std::uint32_t e, float t);
+    // Whether Split would cut (the cut lies on no end).
+    bool CanCut(const ClipVertexPool& vertices, std::uint32_t e, float t) const;
     // The edges in use, in pool order; kClipNone after the last.
     std::uint32_t First() const { return Next(kClipNone); }
     std::uint32_t Next(std::uint32_t index) const;

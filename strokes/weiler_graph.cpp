@@ -241,21 +241,34 @@ std::uint32_t ClipEdgePool::Next(std::uint32_t index) const {
     return kClipNone;
 }
 
-std::uint32_t ClipEdgePool::Split(ClipVertexPool& vertices, std::uint32_t e, float t) {
-    if (IsEndParameter(t)) return e;
-    FloatPoint p[4];
-    array_[e].Points(vertices, p);
-    FloatPoint second[4];
-    if (array_[e].kind == clipkind::kLine) {
+namespace {
+
+// The two halves of an edge cut at t; false when a half would collapse
+// (the cut lies on an end).
+bool CutHalves(const ClipEdge& edge, const ClipVertexPool& vertices, float t, FloatPoint p[4], FloatPoint second[4]) {
+    if (IsEndParameter(t)) return false;
+    edge.Points(vertices, p);
+    if (edge.kind == clipkind::kLine) {
         const FloatPoint at = Lerp(p[0], p[3], t);
-        if (ClipPointsEqual(at, p[0]) || ClipPointsEqual(at, p[3])) return e;
-    } else {
-        SplitBezier(p, second, t);
-        const auto collapsed = [](const FloatPoint* q) {
-            return ClipPointsEqual(q[1], q[0]) && ClipPointsEqual(q[2], q[0]) && ClipPointsEqual(q[3], q[0]);
-        };
-        if (collapsed(p) || collapsed(second)) return e;
+        return !ClipPointsEqual(at, p[0]) && !ClipPointsEqual(at, p[3]);
     }
+    SplitBezier(p, second, t);
+    const auto collapsed = [](const FloatPoint* q) {
+        return ClipPointsEqual(q[1], q[0]) && ClipPointsEqual(q[2], q[0]) && ClipPointsEqual(q[3], q[0]);
+    };
+    return !collapsed(p) && !collapsed(second);
+}
+
+}  // namespace
+
+bool ClipEdgePool::CanCut(const ClipVertexPool& vertices, std::uint32_t e, float t) const {
+    FloatPoint p[4], second[4];
+    return CutHalves(array_[e], vertices, t, p, second);
+}
+
+std::uint32_t ClipEdgePool::Split(ClipVertexPool& vertices, std::uint32_t e, float t) {
+    FloatPoint p[4], second[4];
+    if (!CutHalves(array_[e], vertices, t, p, second)) return e;
     const std::uint32_t n = Add(array_[e].operand, array_[e].kind);
     ClipEdge& old = array_[e];
     if (old.kind == clipkind::kCubic) {
@@ -599,9 +612,18 @@ void WeilerClipper::ApplyCrossings(GeomArray<ClipCrossing>& list, std::size_t co
         vertices[v].Attach(v, edges, n, 0);
         return v;
     };
+    // A crossing that lies on an end of either edge (too near to cut) takes
+    // that end as its vertex before anything is cut, so that both edges
+    // meet there: the other edge is cut at that vertex.
+    const auto snap = [&](std::uint32_t e, double t, std::uint32_t v) {
+        if (v == edges[e].start || v == edges[e].end || edges.CanCut(vertices, e, static_cast<float>(t))) return v;
+        return t < 0.5 ? edges[e].start : edges[e].end;
+    };
     for (std::size_t r = 0; r < count; ++r) {
         const ClipCrossing record = list[r];
         std::uint32_t v = vertices.FindOrAdd(FloatPoint{record.x, record.y});
+        v = snap(record.first, record.t1, v);
+        v = snap(record.second, record.t2, v);
         v = cutAt(r, record.first, record.t1, v);
         cutAt(r, record.second, record.t2, v);
     }

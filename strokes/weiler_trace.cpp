@@ -385,7 +385,19 @@ void ClipVertexPool::OrderEdges(ClipEdgePool& edges, std::uint32_t v) {
         if (edge.kind == clipkind::kLine) {
             towards = Position(vertex.incidence[k].end == 0 ? edge.end : edge.start);
         } else {
-            towards = edge.MidPoint(*this);
+            // A cubic leaves the vertex along its tangent there: its first
+            // control point that stands off the vertex (the chord to its
+            // middle can turn far from where the curve leaves).
+            FloatPoint q[4];
+            edge.Points(*this, q);
+            if (vertex.incidence[k].end == 1) std::swap(q[0], q[3]), std::swap(q[1], q[2]);
+            towards = q[3];
+            for (int c = 1; c < 3; ++c) {
+                if (!ClipPointsEqual(q[c], q[0])) {
+                    towards = q[c];
+                    break;
+                }
+            }
         }
         angles[k] = std::atan2(double{towards.y} - at.y, double{towards.x} - at.x);
     }
