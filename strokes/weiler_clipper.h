@@ -106,7 +106,8 @@ struct ClipVertex {
 // Points equal at the coordinate level (both differences fuzzy zero at 5e14).
 bool ClipPointsEqual(FloatPoint a, FloatPoint b);
 
-// The array of a pool: 500 entries at first, 32 more whenever it is full.
+// The array of a pool: 500 entries at first; when full it grows by half its
+// size, at least 32 entries (a fixed step copied large graphs over and over).
 template <class T>
 class ClipPool {
 public:
@@ -126,7 +127,8 @@ protected:
     }
     // Room for one more entry; -108 when the array cannot grow.
     void MakeRoom() {
-        if (count_ == array_.Size() && !array_.Resize(array_.Size() + kGrowth)) RaiseHeapExhausted();
+        if (count_ < array_.Size()) return;
+        if (!array_.Resize(array_.Size() + std::max<std::size_t>(kGrowth, array_.Size() / 2))) RaiseHeapExhausted();
     }
 
     GeomArray<T> array_;
@@ -294,6 +296,8 @@ private:
     void AddOperand(int k);
     void ApplyCrossings(GeomArray<ClipCrossing>& list, std::size_t count);
     void Classify();
+    void SetSides(ClipEdge& edge, const bool evenOdd[2]) const;
+    void SpreadAlongChain(std::uint32_t from, const bool evenOdd[2]);
 
     PathComp* operands_[2] = {nullptr, nullptr};
     int operandCount_ = 0;

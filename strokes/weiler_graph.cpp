@@ -589,25 +589,39 @@ void WeilerClipper::IntersectAndClassify() {
 void WeilerClipper::ApplyCrossings(GeomArray<ClipCrossing>& list, std::size_t count) {
     ClipEdgePool& edges = *edges_;
     ClipVertexPool& vertices = *vertices_;
+    // The later records of every edge, by record index (ascending), so that
+    // a cut visits only the records on the edge it cuts.
+    std::vector<std::vector<std::uint32_t>> onEdge(edges.Count());
+    for (std::size_t r = 0; r < count; ++r) {
+        onEdge[list[r].first].push_back(static_cast<std::uint32_t>(r));
+        if (list[r].second != list[r].first) onEdge[list[r].second].push_back(static_cast<std::uint32_t>(r));
+    }
     // Cuts edge e at t at the vertex v; later records on e follow the part
     // they now lie on. Answers the vertex the crossing ends on.
     const auto cutAt = [&](std::size_t r, std::uint32_t e, double t, std::uint32_t v) {
         if (v == edges[e].start || v == edges[e].end) return v;
         const std::uint32_t n = edges.Split(vertices, e, static_cast<float>(t));
         if (n == e) return t < 0.5 ? edges[e].start : edges[e].end;
-        const auto move = [&](std::uint32_t& edge, double& u) {
-            if (edge != e) return;
-            if (u <= t) {
-                u = IsZero10(t) ? 0.5 : u / t;
-            } else {
+        if (onEdge.size() <= n) onEdge.resize(n + 1);
+        std::vector<std::uint32_t> stays;
+        for (std::uint32_t later : onEdge[e]) {
+            if (later <= r) continue;
+            bool moved = false;
+            const auto move = [&](std::uint32_t& edge, double& u) {
+                if (edge != e) return;
+                if (u <= t) {
+                    u = IsZero10(t) ? 0.5 : u / t;
+                    return;
+                }
                 u = IsZero10(1.0 - t) ? 0.5 : (u - t) / (1.0 - t);
                 edge = n;
-            }
-        };
-        for (std::size_t later = r + 1; later < count; ++later) {
+                moved = true;
+            };
             move(list[later].first, list[later].t1);
             move(list[later].second, list[later].t2);
+            (moved ? onEdge[n] : stays).push_back(later);
         }
+        onEdge[e] = std::move(stays);
         vertices[v].Attach(v, edges, e, 1);
         vertices[v].Attach(v, edges, n, 0);
         return v;

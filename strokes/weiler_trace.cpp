@@ -204,7 +204,8 @@ public:
             lo_ = std::min(lo_, double{boxes[f].lo[axis]});
             hi_ = std::max(hi_, double{boxes[f].hi[axis]});
         }
-        if (!std::isfinite(lo_) || !std::isfinite(hi_)) {
+        // A small graph is read whole: bands would cost more than they save.
+        if (used.size() < 64 || !std::isfinite(lo_) || !std::isfinite(hi_)) {
             bands_ = 1;
         } else {
             bands_ = std::max<std::size_t>(1, used.size() / 2);
@@ -311,14 +312,51 @@ void WeilerClipper::Classify() {
         };
         (horizontal ? byY : byX).ForBand(at, count);
         edge.classified = 1;
-        // Each operand's sums count under that operand's own fill rule.
-        for (int s = 0; s < 2; ++s) {
+        SetSides(edge, evenOdd);
+        SpreadAlongChain(e, evenOdd);
+    }
+}
+
+void WeilerClipper::SetSides(ClipEdge& edge, const bool evenOdd[2]) const {
+    // Each operand's sums count under that operand's own fill rule.
+    for (int s = 0; s < 2; ++s) {
+        for (int k = 0; k < 2; ++k) {
+            const std::int32_t sum = edge.sums[ClipEdge::SideSlot(s, k)];
+            std::uint8_t inside = 0;
+            if (k < operandCount_) inside = evenOdd[k] ? (sum & 1) != 0 : sum != 0;
+            edge.side[ClipEdge::SideSlot(s, k)] = inside;
+        }
+    }
+}
+
+void WeilerClipper::SpreadAlongChain(std::uint32_t from, const bool evenOdd[2]) {
+    ClipEdgePool& edges = *edges_;
+    const ClipVertexPool& vertices = *vertices_;
+    // Through a vertex of only two edges the regions beside one edge go on
+    // beside the next: its sides take the same windings (exchanged when it
+    // runs the other way), so that only one edge of every stretch between
+    // crossings casts rays.
+    for (std::uint32_t leaveAt = 0; leaveAt < 2; ++leaveAt) {
+        std::uint32_t current = from;
+        std::uint32_t end = leaveAt;
+        for (;;) {
+            const ClipEdge& edge = edges[current];
+            const std::uint32_t v = end == 1 ? edge.end : edge.start;
+            if (v == kClipNone || vertices[v].count != 2) break;
+            const ClipIncidence* entries = vertices[v].incidence;
+            const ClipIncidence& next = entries[0].edge == current && entries[0].end == end ? entries[1] : entries[0];
+            if (next.edge == current) break;
+            ClipEdge& following = edges[next.edge];
+            if (following.classified || following.operand != edge.operand) break;
+            const bool sameWay = next.end != end;
             for (int k = 0; k < 2; ++k) {
-                const std::int32_t sum = edge.sums[ClipEdge::SideSlot(s, k)];
-                std::uint8_t inside = 0;
-                if (k < operandCount_) inside = evenOdd[k] ? (sum & 1) != 0 : sum != 0;
-                edge.side[ClipEdge::SideSlot(s, k)] = inside;
+                following.sums[ClipEdge::SideSlot(0, k)] = edge.sums[ClipEdge::SideSlot(sameWay ? 0 : 1, k)];
+                following.sums[ClipEdge::SideSlot(1, k)] = edge.sums[ClipEdge::SideSlot(sameWay ? 1 : 0, k)];
             }
+            following.classified = 1;
+            SetSides(following, evenOdd);
+            current = next.edge;
+            end = 1 - next.end;
         }
     }
 }
@@ -477,7 +515,7 @@ std::unique_ptr<PathComp> ClipEdgePool::TraceContour(const ClipVertexPool& verti
     for (;;) {
         ClipEdge& edge = array_[e];
         if (mark == '?') mark = OrientationOf(edge, forwards);
-        if (count + 3 >= nodes.Size() && !nodes.Resize(count + 35)) RaiseHeapExhausted();
+        if (count + 3 >= nodes.Size() && !nodes.Resize(count + 35 + count / 2)) RaiseHeapExhausted();
         const std::uint32_t from = forwards ? edge.start : edge.end;
         const std::uint32_t to = forwards ? edge.end : edge.start;
         const FloatPoint p = vertices.Position(from);

@@ -323,3 +323,22 @@ TEST(WeilerSolvers, RootsAndAxisCrossings) {
     const FloatPoint fromAxisDown[4] = {{0, 0}, {1, -1}, {2, -1}, {3, -2}};
     EXPECT_EQ(CubicAxisCrossings(fromAxisDown, xs, tangents), 0);
 }
+
+TEST(WeilerPools, GraphsPastSixteenBitIndices) {
+    // 70,000 vertices and edges: more than 16-bit indices could name.
+    constexpr int kCorners = 70000;
+    Contour ring;
+    for (int k = 0; k < kCorners; ++k) {
+        const double angle = 2 * M_PI * k / kCorners;
+        ring.push_back(FloatPoint{static_cast<float>(2000 * std::cos(angle)), static_cast<float>(2000 * std::sin(angle))});
+    }
+    auto disc = PolygonPath({ring});
+    auto half = PolygonPath({Rect(0, -3000, 3000, 3000)});
+    const GraphAttr attributes = FillAttributes(false);
+    std::unique_ptr<PathComp> right = gWeilerClipper.Combine(disc.get(), half.get(), &attributes, clipop::kIntersect);
+    ASSERT_TRUE(right);
+    EXPECT_GT(gWeilerClipper.Edges().Capacity(), 65535u);
+    EXPECT_EQ(right->SegmentCount(), 1);
+    EXPECT_NEAR(std::fabs(ContourAreas(*right)[0]), std::fabs(SignedArea(ring)) / 2, 1e-4 * std::fabs(SignedArea(ring)));
+    EXPECT_TRUE(PoolsEmpty());
+}
