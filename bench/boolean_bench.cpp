@@ -36,9 +36,10 @@ Polygon RandomPolygon(std::mt19937& rng, int n, float x0, float y0, float size) 
     return p;
 }
 
-// A star of n vertices at even angles and random radii around a centre.
-Polygon Star(std::mt19937& rng, int n, float cx, float cy, float radius) {
-    std::uniform_real_distribution<float> r(0.1f * radius, radius);
+// n vertices at even angles around a centre, each at a random radius in
+// [low, high].
+Polygon Radial(std::mt19937& rng, int n, float cx, float cy, float low, float high) {
+    std::uniform_real_distribution<float> r(low, high);
     Polygon p;
     for (int k = 0; k < n; ++k) {
         const double angle = 2 * M_PI * k / n;
@@ -46,6 +47,11 @@ Polygon Star(std::mt19937& rng, int n, float cx, float cy, float radius) {
         p.push_back(FloatPoint{cx + rk * static_cast<float>(std::cos(angle)), cy + rk * static_cast<float>(std::sin(angle))});
     }
     return p;
+}
+
+// A star: spikes from a tenth of the radius to all of it.
+Polygon Star(std::mt19937& rng, int n, float cx, float cy, float radius) {
+    return Radial(rng, n, cx, cy, 0.1f * radius, radius);
 }
 
 // 500 pairs: a third overlapping simple-ish polygons (random, so often
@@ -79,17 +85,9 @@ const std::vector<PolygonPair>& SmallPairs() {
     return pairs;
 }
 
-// A closed outline of n vertices at even angles whose radius wanders within
-// 3 % of the given one (a shape's outline rather than a star).
+// The outline of a shape: its radius wanders within 3 %.
 Polygon Wavy(std::mt19937& rng, int n, float cx, float cy, float radius) {
-    std::uniform_real_distribution<float> r(0.97f * radius, 1.03f * radius);
-    Polygon p;
-    for (int k = 0; k < n; ++k) {
-        const double angle = 2 * M_PI * k / n;
-        const float rk = r(rng);
-        p.push_back(FloatPoint{cx + rk * static_cast<float>(std::cos(angle)), cy + rk * static_cast<float>(std::sin(angle))});
-    }
-    return p;
+    return Radial(rng, n, cx, cy, 0.97f * radius, 1.03f * radius);
 }
 
 // Two overlapping outlines of n vertices.
