@@ -1,0 +1,583 @@
+// The clipper's second half: the sides of every edge classified by ray
+// winding, the edges ordered around each vertex, the region's boundary
+// traced into contours and joined into one compound path.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/failure_frames.h"
+#include "drawing/geom/fuzzy_zero.h"
+#include "drawing/geom/xidgeom.h"
+#include "drawing/model/graph_attr.h"
+#include "drawing/model/path_comp.h"
+#include "strokes/weiler_clipper.h"
+
+namespace {
+
+bool IsZero3e9(double v) { return IsFuzzyZero(v, gFuzzy3e9); }
+
+// The crossing of a chord a-b with the axis through the origin, counted on
+// the ray it lies on: +1 / -1 by the direction it passes.
+void ChordWinding(FloatPoint a, FloatPoint b, std::int32_t& left, std::int32_t& right) {
+    if (a.y > 0.0f && b.y > 0.0f) return;
+    if (a.y <= 0.0f && b.y <= 0.0f) return;
+    if (a.y == b.y) return;
+    const double c = double{b.y} * a.x - double{b.x} * a.y;
+    if (b.y > a.y) {
+        if (c > 0.0) ++right;
+        if (c < 0.0) --left;
+    } else {
+        if (c > 0.0) ++left;
+        if (c < 0.0) --right;
+    }
+}
+
+double Cbrt(double v) { return v < 0.0 ? -std::cbrt(-v) : std::cbrt(v); }
+
+}  // namespace
+
+int SolveQuadratic(double p, double q, double roots[2]) {
+    const double d = p * p - 4.0 * q;
+    if (d < 0.0) return 0;
+    const double s = std::sqrt(d);
+    roots[0] = -(s + p) / 2.0;
+    roots[1] = (s - p) / 2.0;
+    return 2;
+}
+
+int SolveCubic(double c3, double c2, double c1, double c0, double roots[3]) {
+    if (IsZero3e9(c3)) {
+        if (IsZero3e9(c2)) {
+            if (IsZero3e9(c1)) return 0;
+            roots[0] = -c0 / c1;
+            return 1;
+        }
+        return SolveQuadratic(c1 / c2, c0 / c2, roots);
+    }
+    const double a = c2 / c3, b = c1 / c3, c = c0 / c3;
+    if (IsZero3e9(c)) {
+        roots[0] = 0.0;
+        return 1 + SolveQuadratic(a, b, roots + 1);
+    }
+    const double a3 = a / 3.0;
+    const double p = b / 3.0 - a3 * a3;
+    const double q = 2.0 * a3 * a3 * a3 - a3 * b + c;
+    const double disc = 4.0 * p * p * p + q * q;
+    if (disc >= 0.0) {
+        const double s = std::sqrt(disc);
+        roots[0] = Cbrt((-q + s) / 2.0) + Cbrt((-q - s) / 2.0) - a3;
+        return 1;
+    }
+    // Three real roots: one from the trigonometric form, the others from the
+    // quadratic left after dividing it out.
+    const double m = 2.0 * std::sqrt(-p);
+    const double arg = std::clamp(q / (p * m), -1.0, 1.0);
+    const double r = m * std::cos(std::acos(arg) / 3.0) - a3;
+    roots[0] = r;
+    // t^3 + a t^2 + b t + c = (t - r)(t^2 + (a + r) t + (b + r (a + r))).
+    return 1 + SolveQuadratic(a + r, b + r * (a + r), roots + 1);
+}
+
+int CubicAxisCrossings(const FloatPoint P[4], double xs[3], FloatPoint tangents[3]) {
+    const double y0 = P[0].y, y1 = P[1].y, y2 = P[2].y, y3 = P[3].y;
+    double a0 = y0, a1 = 3.0 * (y1 - y0), a2 = 3.0 * (y0 - 2.0 * y1 + y2), a3 = 3.0 * (y1 - y2) - y0 + y3;
+    const double x0 = P[0].x, x1 = P[1].x, x2 = P[2].x, x3 = P[3].x;
+    const double b0 = x0, b1 = 3.0 * (x1 - x0), b2 = 3.0 * (x0 - 2.0 * x1 + x2), b3 = 3.0 * (x1 - x2) - x0 + x3;
+    double found[5];
+    int n = 0;
+    const auto firstNonZeroPositive = [](double u, double v, double w) {
+        if (u != 0.0) return u > 0.0;
+        if (v != 0.0) return v > 0.0;
+        return w > 0.0;
+    };
+    // Roots at the ends are divided out so that the solver only sees the
+    // inner ones; an end on the axis counts when the curve leaves upwards.
+    double c[4] = {a0, a1, a2, a3};  // c[k] multiplies t^k
+    int degree = 3;
+    if (y0 == 0.0) {
+        if (firstNonZeroPositive(y1, y2, y3)) found[n++] = 0.0;
+        const int times = a1 == 0.0 ? 2 : 1;
+        for (int k = 0; k < times; ++k) {
+            for (int j = 0; j < degree; ++j) c[j] = c[j + 1];
+            c[degree] = 0.0;
+            --degree;
+        }
+    }
+    if (y3 == 0.0 && degree >= 1) {
+        if (firstNonZeroPositive(y2, y1, y0)) found[n++] = 1.0;
+        // Synthetic division by (t - 1), twice when 1 is a double root.
+        for (int pass = 0; pass < 2 && degree >= 1; ++pass) {
+            double sum = 0.0;
+            for (int j = 0; j <= degree; ++j) sum += c[j];
+            if (pass == 1 && !IsZero3e9(sum)) break;
+            double q[4] = {0.0, 0.0, 0.0, 0.0};
+            double carry = 0.0;
+            for (int j = degree; j >= 1; --j) {
+                carry = c[j] + carry;
+                q[j - 1] = carry;
+            }
+            for (int j = 0; j < 4; ++j) c[j] = q[j];
+            --degree;
+        }
+    }
+    double roots[3];
+    const int r = SolveCubic(degree >= 3 ? c[3] : 0.0, degree >= 2 ? c[2] : 0.0, degree >= 1 ? c[1] : 0.0, c[0], roots);
+    if (degree >= 1) {
+        for (int k = 0; k < r && n < 5; ++k) found[n++] = roots[k];
+    }
+    int out = 0;
+    for (int k = 0; k < n && out < 3; ++k) {
+        const double t = found[k];
+        if (!(t >= 0.0 && t <= 1.0)) continue;
+        xs[out] = ((b3 * t + b2) * t + b1) * t + b0;
+        tangents[out] = beziertangvec(P, t);
+        ++out;
+    }
+    return out;
+}
+
+void ClipEdge::RayWinding(const ClipVertexPool& vertices, FloatPoint p, bool horizontal, FloatPoint d,
+                          const ClipEdge& f, bool coincident, std::int32_t& side0, std::int32_t& side1) const {
+    std::int32_t left = 0, right = 0;
+    side0 = side1 = 0;
+    if (coincident && f.kind == clipkind::kLine) return;
+    FloatPoint q[4];
+    f.Points(vertices, q);
+    for (FloatPoint& point : q) {
+        const float rx = point.x - p.x, ry = point.y - p.y;
+        point = horizontal ? FloatPoint{rx, ry} : FloatPoint{ry, -rx};
+    }
+    if (f.kind == clipkind::kLine) {
+        ChordWinding(q[0], q[3], left, right);
+    } else {
+        bool above = true, below = true, east = true, west = true;
+        for (const FloatPoint& point : q) {
+            above &= point.y > 0.0f;
+            below &= point.y <= 0.0f;
+            east &= point.x >= 0.0f;
+            west &= point.x <= 0.0f;
+        }
+        if (above || below) {
+            // nothing crosses the axis
+        } else if (east || west) {
+            ChordWinding(q[0], q[3], left, right);
+        } else {
+            double xs[3];
+            FloatPoint tangents[3];
+            const int n = CubicAxisCrossings(q, xs, tangents);
+            if (n == 0) ChordWinding(q[0], q[3], left, right);
+            for (int k = 0; k < n; ++k) {
+                if (IsFuzzyZero(xs[k], gFuzzy5e12)) continue;
+                const bool up = tangents[k].y > 0.0f;
+                if (xs[k] > 0.0) {
+                    right += up ? 1 : -1;
+                } else {
+                    left += up ? -1 : 1;
+                }
+            }
+        }
+    }
+    const bool leftIsSide0 = horizontal ? d.y > 0.0f : d.x < 0.0f;
+    side0 = leftIsSide0 ? left : right;
+    side1 = leftIsSide0 ? right : left;
+}
+
+// ---- Classification ----
+
+namespace {
+
+// A box of each edge for the ray tests: a ray along x from p meets only the
+// edges whose y range holds p.y, along y those whose x range holds p.x.
+struct RayBox {
+    float lo[2];  // x0, y0
+    float hi[2];  // x1, y1
+};
+
+// The edges in use sorted into bands along one axis (each edge in every band
+// its range overlaps), so that a ray's line meets only the edges of one band.
+class BandIndex {
+public:
+    void Build(const std::vector<RayBox>& boxes, const std::vector<std::uint32_t>& used, int axis) {
+        if (used.empty()) return;
+        lo_ = hi_ = boxes[used[0]].lo[axis];
+        for (std::uint32_t f : used) {
+            lo_ = std::min(lo_, double{boxes[f].lo[axis]});
+            hi_ = std::max(hi_, double{boxes[f].hi[axis]});
+        }
+        // A small graph is read whole: bands would cost more than they save.
+        if (used.size() < 64 || !std::isfinite(lo_) || !std::isfinite(hi_)) {
+            bands_ = 1;
+        } else {
+            bands_ = std::max<std::size_t>(1, used.size() / 2);
+        }
+        // Long edges fill many bands: fewer bands until the index stays small.
+        for (;;) {
+            width_ = (hi_ - lo_) / static_cast<double>(bands_);
+            std::size_t total = 0;
+            for (std::uint32_t f : used) total += Band(boxes[f].hi[axis]) - Band(boxes[f].lo[axis]) + 1;
+            if (bands_ == 1 || total <= 16 * used.size() + 1024) break;
+            bands_ /= 2;
+        }
+        starts_.assign(bands_ + 1, 0);
+        for (std::uint32_t f : used) {
+            for (std::size_t b = Band(boxes[f].lo[axis]); b <= Band(boxes[f].hi[axis]); ++b) ++starts_[b + 1];
+        }
+        for (std::size_t b = 0; b < bands_; ++b) starts_[b + 1] += starts_[b];
+        items_.resize(starts_[bands_]);
+        std::vector<std::size_t> fill(starts_.begin(), starts_.end() - 1);
+        for (std::uint32_t f : used) {
+            for (std::size_t b = Band(boxes[f].lo[axis]); b <= Band(boxes[f].hi[axis]); ++b) items_[fill[b]++] = f;
+        }
+    }
+
+    // The edges whose band holds v, in pool order.
+    template <class Fn>
+    void ForBand(float v, Fn&& fn) const {
+        if (bands_ == 0 || !(v >= lo_ && v <= hi_)) return;
+        const std::size_t b = Band(v);
+        for (std::size_t k = starts_[b]; k < starts_[b + 1]; ++k) fn(items_[k]);
+    }
+
+private:
+    std::size_t Band(float v) const {
+        if (bands_ <= 1 || !(width_ > 0.0)) return 0;
+        const double b = std::floor((double{v} - lo_) / width_);
+        if (!(b > 0.0)) return 0;
+        return std::min(bands_ - 1, static_cast<std::size_t>(b));
+    }
+
+    double lo_ = 0.0, hi_ = 0.0, width_ = 0.0;
+    std::size_t bands_ = 0;
+    std::vector<std::size_t> starts_;
+    std::vector<std::uint32_t> items_;
+};
+
+}  // namespace
+
+void WeilerClipper::Classify() {
+    ClipEdgePool& edges = *edges_;
+    const ClipVertexPool& vertices = *vertices_;
+    std::vector<RayBox> boxes(edges.Count());
+    std::vector<std::uint32_t> used;
+    for (std::uint32_t f = edges.First(); f != kClipNone; f = edges.Next(f)) {
+        FloatPoint q[4];
+        edges[f].Points(vertices, q);
+        RayBox box{{q[0].x, q[0].y}, {q[0].x, q[0].y}};
+        for (int k = 1; k < 4; ++k) {
+            box.lo[0] = std::min(box.lo[0], q[k].x), box.hi[0] = std::max(box.hi[0], q[k].x);
+            box.lo[1] = std::min(box.lo[1], q[k].y), box.hi[1] = std::max(box.hi[1], q[k].y);
+        }
+        boxes[f] = box;
+        used.push_back(f);
+    }
+    // Horizontal rays look along y bands, vertical ones along x bands.
+    BandIndex byY, byX;
+    byY.Build(boxes, used, 1);
+    byX.Build(boxes, used, 0);
+    bool evenOdd[2] = {false, false};
+    for (int k = 0; k < operandCount_; ++k) {
+        evenOdd[k] = operands_[k] && (operands_[k]->attr.flags & GraphAttr::kEvenOdd) != 0;
+    }
+    for (std::uint32_t e : used) {
+        ClipEdge& edge = edges[e];
+        if (edge.classified) continue;
+        const FloatPoint p = edge.MidPoint(vertices);
+        FloatPoint d;
+        if (edge.kind == clipkind::kLine) {
+            const FloatPoint s = vertices.Position(edge.start), t = vertices.Position(edge.end);
+            d = FloatPoint{t.x - s.x, t.y - s.y};
+        } else {
+            FloatPoint q[4];
+            edge.Points(vertices, q);
+            d = beziertangvec(q, 0.5);
+        }
+        const bool horizontal = std::fabs(d.x) <= std::fabs(d.y);
+        const int axis = horizontal ? 1 : 0;
+        const float at = horizontal ? p.y : p.x;
+        // An edge whose box lies wholly on one side of the ray's line crosses
+        // neither ray.
+        const auto count = [&](std::uint32_t f) {
+            if (boxes[f].lo[axis] > at || boxes[f].hi[axis] < at) return;
+            // A line joining the same two vertices runs through p as e does:
+            // where p rounds off the line, it would count as crossing a ray.
+            const ClipEdge& other = edges[f];
+            const bool coincident = f == e || (other.kind == clipkind::kLine && edge.kind == clipkind::kLine &&
+                                               ((other.start == edge.start && other.end == edge.end) ||
+                                                (other.start == edge.end && other.end == edge.start)));
+            std::int32_t w0 = 0, w1 = 0;
+            edge.RayWinding(vertices, p, horizontal, d, other, coincident, w0, w1);
+            const int k = edges[f].operand;
+            edge.sums[ClipEdge::SideSlot(0, k)] += w0;
+            edge.sums[ClipEdge::SideSlot(1, k)] += w1;
+        };
+        (horizontal ? byY : byX).ForBand(at, count);
+        edge.classified = 1;
+        SetSides(edge, evenOdd);
+        SpreadAlongChain(e, evenOdd);
+    }
+}
+
+void WeilerClipper::SetSides(ClipEdge& edge, const bool evenOdd[2]) const {
+    // Each operand's sums count under that operand's own fill rule.
+    for (int s = 0; s < 2; ++s) {
+        for (int k = 0; k < 2; ++k) {
+            const std::int32_t sum = edge.sums[ClipEdge::SideSlot(s, k)];
+            std::uint8_t inside = 0;
+            if (k < operandCount_) inside = evenOdd[k] ? (sum & 1) != 0 : sum != 0;
+            edge.side[ClipEdge::SideSlot(s, k)] = inside;
+        }
+    }
+}
+
+void WeilerClipper::SpreadAlongChain(std::uint32_t from, const bool evenOdd[2]) {
+    ClipEdgePool& edges = *edges_;
+    const ClipVertexPool& vertices = *vertices_;
+    // Through a vertex of only two edges the regions beside one edge go on
+    // beside the next: its sides take the same windings (exchanged when it
+    // runs the other way), so that only one edge of every stretch between
+    // crossings casts rays.
+    for (std::uint32_t leaveAt = 0; leaveAt < 2; ++leaveAt) {
+        std::uint32_t current = from;
+        std::uint32_t end = leaveAt;
+        for (;;) {
+            const ClipEdge& edge = edges[current];
+            const std::uint32_t v = end == 1 ? edge.end : edge.start;
+            if (v == kClipNone || vertices[v].count != 2) break;
+            const ClipIncidence* entries = vertices[v].incidence;
+            const ClipIncidence& next = entries[0].edge == current && entries[0].end == end ? entries[1] : entries[0];
+            if (next.edge == current) break;
+            ClipEdge& following = edges[next.edge];
+            if (following.classified || following.operand != edge.operand) break;
+            const bool sameWay = next.end != end;
+            for (int k = 0; k < 2; ++k) {
+                following.sums[ClipEdge::SideSlot(0, k)] = edge.sums[ClipEdge::SideSlot(sameWay ? 0 : 1, k)];
+                following.sums[ClipEdge::SideSlot(1, k)] = edge.sums[ClipEdge::SideSlot(sameWay ? 1 : 0, k)];
+            }
+            following.classified = 1;
+            SetSides(following, evenOdd);
+            current = next.edge;
+            end = 1 - next.end;
+        }
+    }
+}
+
+// ---- Ordering at the vertices ----
+
+namespace {
+
+// b coincides with a: the same two vertices, and for cubics the same
+// controls in the order of travel.
+bool IsDuplicate(const ClipEdgePool& edges, std::uint32_t ia, std::uint32_t ib) {
+    if (ia == ib) return false;
+    const ClipEdge& a = edges[ia];
+    const ClipEdge& b = edges[ib];
+    if (a.kind != b.kind) return false;
+    const bool line = a.kind == clipkind::kLine;
+    if (b.start == a.end && a.start == b.end) {
+        return line || (ClipPointsEqual(a.c1, b.c2) && ClipPointsEqual(a.c2, b.c1));
+    }
+    if (a.start == b.start && a.end == b.end) {
+        return line || (ClipPointsEqual(a.c1, b.c1) && ClipPointsEqual(a.c2, b.c2));
+    }
+    return false;
+}
+
+}  // namespace
+
+void ClipVertexPool::OrderAll(ClipEdgePool& edges) {
+    for (std::uint32_t v = 0; v < count_; ++v) OrderEdges(edges, v);
+}
+
+void ClipVertexPool::OrderEdges(ClipEdgePool& edges, std::uint32_t v) {
+    // Duplicates: of two edges that coincide one goes. A removal may prune
+    // further entries of this vertex, so the scan starts again; the pairs
+    // before were no duplicates and stay none.
+    for (bool removed = true; removed;) {
+        removed = false;
+        for (std::uint32_t i = 0; i < array_[v].count && !removed; ++i) {
+            for (std::uint32_t j = i + 1; j < array_[v].count; ++j) {
+                if (IsDuplicate(edges, array_[v].incidence[i].edge, array_[v].incidence[j].edge)) {
+                    RemoveEdge(edges, v, j);
+                    removed = true;
+                    break;
+                }
+            }
+        }
+    }
+    ClipVertex& vertex = array_[v];
+    if (vertex.count == 2) {
+        for (int k = 0; k < 2; ++k) {
+            const ClipIncidence& self = vertex.incidence[k];
+            const std::uint32_t other = vertex.incidence[1 - k].edge;
+            edges[self.edge].links[ClipEdge::LinkSlot(0, static_cast<int>(self.end))] = other;
+            edges[self.edge].links[ClipEdge::LinkSlot(1, static_cast<int>(self.end))] = other;
+        }
+        return;
+    }
+    if (vertex.count < 2) return;
+    const FloatPoint at = Position(v);
+    std::vector<double> angles(vertex.count);
+    for (std::uint32_t k = 0; k < vertex.count; ++k) {
+        const ClipEdge& edge = edges[vertex.incidence[k].edge];
+        FloatPoint towards;
+        if (edge.kind == clipkind::kLine) {
+            towards = Position(vertex.incidence[k].end == 0 ? edge.end : edge.start);
+        } else {
+            // A cubic leaves the vertex along its tangent there: its first
+            // control point that stands off the vertex (the chord to its
+            // middle can turn far from where the curve leaves).
+            FloatPoint q[4];
+            edge.Points(*this, q);
+            if (vertex.incidence[k].end == 1) std::swap(q[0], q[3]), std::swap(q[1], q[2]);
+            towards = q[3];
+            for (int c = 1; c < 3; ++c) {
+                if (!ClipPointsEqual(q[c], q[0])) {
+                    towards = q[c];
+                    break;
+                }
+            }
+        }
+        angles[k] = std::atan2(double{towards.y} - at.y, double{towards.x} - at.x);
+    }
+    // An exchange sort: equal angles keep the earlier entry first.
+    for (std::uint32_t i = 0; i < vertex.count; ++i) {
+        for (std::uint32_t j = i + 1; j < vertex.count; ++j) {
+            if (angles[j] < angles[i]) {
+                std::swap(angles[i], angles[j]);
+                std::swap(vertex.incidence[i], vertex.incidence[j]);
+            }
+        }
+    }
+    const std::uint32_t n = vertex.count;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const ClipIncidence& self = vertex.incidence[k];
+        const std::uint32_t next = vertex.incidence[(k + 1) % n].edge;
+        const std::uint32_t prev = vertex.incidence[(k + n - 1) % n].edge;
+        ClipEdge& edge = edges[self.edge];
+        if (self.end == 0) {
+            edge.links[ClipEdge::LinkSlot(0, 0)] = next;
+            edge.links[ClipEdge::LinkSlot(1, 0)] = prev;
+        } else {
+            edge.links[ClipEdge::LinkSlot(0, 1)] = prev;
+            edge.links[ClipEdge::LinkSlot(1, 1)] = next;
+        }
+    }
+}
+
+// ---- Tracing ----
+
+namespace {
+
+// Indexed by 8 LA + 4 LB + 2 RA + RB (L the region on side 0 of the
+// direction of travel): 'o' keeps the contour, 'r' reverses it.
+constexpr char kOrientation[] = "?oo?r??rr??r?oo?";
+
+char OrientationOf(const ClipEdge& edge, bool forwards) {
+    const int l = forwards ? 0 : 1;
+    const int r = 1 - l;
+    const int index = 8 * edge.side[ClipEdge::SideSlot(l, 0)] + 4 * edge.side[ClipEdge::SideSlot(l, 1)] +
+                      2 * edge.side[ClipEdge::SideSlot(r, 0)] + edge.side[ClipEdge::SideSlot(r, 1)];
+    return kOrientation[index];
+}
+
+bool SideMatches(const ClipEdge& edge, int s, const std::uint8_t flags[2]) {
+    return edge.links[ClipEdge::LinkSlot(s, 0)] != kClipNone && edge.side[ClipEdge::SideSlot(s, 0)] == flags[0] &&
+           edge.side[ClipEdge::SideSlot(s, 1)] == flags[1];
+}
+
+}  // namespace
+
+std::unique_ptr<PathComp> ClipEdgePool::TraceContour(const ClipVertexPool& vertices, const std::uint8_t flags[2],
+                                                     const GraphAttr* attributes, bool& empty) {
+    empty = false;
+    std::uint32_t e = kClipNone;
+    int s = 0;
+    // Tracing only ever uses sides up, so the edges before the last start
+    // have none left to start from.
+    for (std::uint32_t i = traceFrom_; i < count_; ++i) {
+        if (!array_[i].InUse()) continue;
+        if (SideMatches(array_[i], 0, flags)) {
+            e = i, s = 0;
+            break;
+        }
+        if (SideMatches(array_[i], 1, flags)) {
+            e = i, s = 1;
+            break;
+        }
+    }
+    traceFrom_ = e == kClipNone ? count_ : e;
+    if (e == kClipNone) return nullptr;
+    const int startSide = s;
+    GeomArray<PathPoint> nodes = GeomArray<PathPoint>::MakeOrRaise(32);
+    std::size_t count = 0;
+    char mark = '?';
+    bool forwards = true;
+    for (;;) {
+        ClipEdge& edge = array_[e];
+        if (mark == '?') mark = OrientationOf(edge, forwards);
+        if (count + 3 >= nodes.Size() && !nodes.Resize(count + 35 + count / 2)) RaiseHeapExhausted();
+        const std::uint32_t from = forwards ? edge.start : edge.end;
+        const std::uint32_t to = forwards ? edge.end : edge.start;
+        const FloatPoint p = vertices.Position(from);
+        if (edge.kind == clipkind::kLine) {
+            nodes[count++] = PathPoint{p.x, p.y, pointtype::kLine};
+        } else {
+            const FloatPoint ca = forwards ? edge.c1 : edge.c2;
+            const FloatPoint cb = forwards ? edge.c2 : edge.c1;
+            nodes[count++] = PathPoint{p.x, p.y, pointtype::kBezier};
+            nodes[count++] = PathPoint{ca.x, ca.y, pointtype::kControl1};
+            nodes[count++] = PathPoint{cb.x, cb.y, pointtype::kControl2};
+        }
+        const std::uint32_t next = edge.links[ClipEdge::LinkSlot(s, forwards ? 1 : 0)];
+        edge.links[ClipEdge::LinkSlot(s, 0)] = kClipNone;
+        edge.links[ClipEdge::LinkSlot(s, 1)] = kClipNone;
+        if (next == kClipNone) break;
+        const bool nextForwards = array_[next].start == to;
+        if (nextForwards != forwards) s = 1 - s;
+        forwards = nextForwards;
+        e = next;
+        if (array_[e].links[ClipEdge::LinkSlot(s, 0)] == kClipNone) break;
+    }
+    nodes[count] = PathPoint{nodes[0].x, nodes[0].y, pointtype::kClosing};
+    ++count;
+    if (count < 3) {
+        empty = true;
+        return nullptr;
+    }
+    // A contour whose every edge lies inside the region (both sides alike)
+    // is oriented by the side it was traced on: the region lies to the left
+    // of travel for unions and intersections, to the right for differences,
+    // as the table orients every other contour.
+    if (mark == '?') mark = ((startSide == 0) != (flags[0] == flags[1])) ? 'r' : 'o';
+    TransformHandle identity;
+    auto path = std::make_unique<PathComp>(1, nullptr, static_cast<std::int32_t>(count), nodes.Data(), attributes,
+                                           &identity);
+    if (path->NodeCount() != static_cast<std::int32_t>(count)) RaiseHeapExhausted();
+    if (mark == 'r') path->ReversePath(-1);
+    return path;
+}
+
+std::unique_ptr<PathComp> WeilerClipper::CollectResult(int operation, const GraphAttr* attributes) {
+    if (operation < clipop::kUnite || operation > clipop::kIntersect) return nullptr;
+    const std::uint8_t flags[2] = {static_cast<std::uint8_t>(operation & 1),
+                                   static_cast<std::uint8_t>((operation >> 1) & 1)};
+    std::unique_ptr<PathComp> result;
+    for (;;) {
+        bool empty = false;
+        std::unique_ptr<PathComp> contour = edges_->TraceContour(*vertices_, flags, attributes, empty);
+        if (!contour) {
+            // A contour too short to hold a path is dropped; the others are
+            // still traced.
+            if (empty) continue;
+            break;
+        }
+        if (!result) {
+            result = std::move(contour);
+            continue;
+        }
+        const std::int32_t before = result->NodeCount();
+        result->Combine(contour.get(), nullptr);
+        if (result->NodeCount() == before) RaiseHeapExhausted();
+    }
+    return result;
+}
