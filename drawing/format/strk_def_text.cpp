@@ -2,6 +2,7 @@
 // mode and aspect, the frame transform, the engine's width and parameter,
 // the hash flag and the example art.
 #include <cstring>
+#include <string>
 
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
@@ -42,8 +43,14 @@ RStream& StrkDefComp::Write(RStream& stream) {
         stream.WriteCString(name_.get());
         stream.WriteCString(" ");
     } else {
+        // The braced form ends at the first "}": a name holding one that the
+        // word form cannot carry either is written up to it, so the body reads.
         stream.WriteCString("{");
-        if (name_) stream.WriteCString(name_.get());
+        if (name_) {
+            const char* end = std::strchr(name_.get(), '}');
+            const std::string kept(name_.get(), end ? static_cast<std::size_t>(end - name_.get()) : std::strlen(name_.get()));
+            stream.WriteCString(kept.c_str());
+        }
         stream.WriteCString("} ");
     }
     stream.WriteLong(mode);

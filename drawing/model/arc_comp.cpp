@@ -153,7 +153,9 @@ std::int32_t ArcComp::NodeOp(std::int32_t op, PathHit* hit, float x, float y, vo
     return 1;
 }
 
-std::int32_t ArcComp::NodeOpInView(std::int32_t op, std::int32_t, const TransformHandle* matrix, bool noInvalidation) {
+std::int32_t ArcComp::NodeOpInView(std::int32_t op, PathHit* hit, const TransformHandle* matrix, bool noInvalidation) {
+    if (hit && hit->node == PathHit::kStrokeHandleNode && attr.RawMapping())
+        return PathComp::NodeOpInView(op, hit, matrix, noInvalidation);
     const std::int32_t end = EndNode();
     if (op != nodeop::kMapTagged || !matrix || end < 0) return 0;
     const bool startTagged = IsNodeTagged(0), endTagged = IsNodeTagged(end);

@@ -47,8 +47,9 @@ public:
     // on its circle, the tags kept. 0 when nothing changed.
     std::int32_t NodeOp(std::int32_t op, PathHit* hit, float x, float y, void* data, bool noInvalidation) override;
     // Code 21: the tagged end nodes mapped through the transform (in
-    // document space), the arc rebuilt from them.
-    std::int32_t NodeOpInView(std::int32_t op, std::int32_t ignored, const TransformHandle* transform,
+    // document space), the arc rebuilt from them; the stroke handle of a
+    // stroked arc (node -123) is the path's operation.
+    std::int32_t NodeOpInView(std::int32_t op, PathHit* hit, const TransformHandle* transform,
                               bool noInvalidation) override;
     bool IsTaggableNode(std::int32_t node) const override;
     // Drawn as a path (arc_draw.cpp); with flag 0x2 its own marks instead

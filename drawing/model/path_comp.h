@@ -248,7 +248,8 @@ public:
     std::int32_t NodeOpWithPoints(std::int32_t op, PathHit* hit, GraphComp** out, bool noInvalidation) override;
     // Code 21: the tagged nodes (and their controls) mapped through a
     // transform acting in document space.
-    virtual std::int32_t NodeOpInView(std::int32_t op, std::int32_t ignored, const TransformHandle* transform,
+    // The hit record names the node the operation came from (nil: none).
+    virtual std::int32_t NodeOpInView(std::int32_t op, PathHit* hit, const TransformHandle* transform,
                                       bool noInvalidation);
     // Recounts, alerts when the count differs from n, and keeps n.
     void SetTagNodeCount(std::int32_t n) override;

@@ -93,7 +93,7 @@ std::int32_t PathComp::NodeOpWithPoints(std::int32_t op, PathHit* hit, GraphComp
     return answer;
 }
 
-std::int32_t PathComp::NodeOpInView(std::int32_t op, std::int32_t, const TransformHandle* t, bool noInvalidation) {
+std::int32_t PathComp::NodeOpInView(std::int32_t op, PathHit*, const TransformHandle* t, bool noInvalidation) {
     if (segmentCount_ <= 0 || nodes_.Empty() || nodeCount_ <= 0 || op != nodeop::kMapTagged || !t) return 0;
     const std::int32_t answer = MapTaggedNodes(t);
     CountTagNodes();

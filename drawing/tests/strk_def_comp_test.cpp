@@ -176,6 +176,14 @@ TEST(StrkDefCompTest, NameForms) {
     }
     StrkDefComp unnamed(0, 0, 10, 10, nullptr, nullptr, nullptr);
     EXPECT_NE(Written(unnamed).find("\n{} 0 0\n"), std::string::npos);
+    // A name that begins with "{" and holds "}" fits neither form: it is
+    // written up to its "}", and what is written reads back to itself.
+    StrkDefComp braced(0, 0, 10, 10, nullptr, nullptr, nullptr);
+    braced.SetName("{s1}x");
+    std::unique_ptr<StrkDefComp> back;
+    ASSERT_EQ(ReadDefinition(Written(braced), back), kNothingRaised);
+    EXPECT_STREQ(back->GetName(), "{s1");
+    EXPECT_EQ(Written(*back), Written(braced));
 }
 
 // A name that cannot be kept (memory runs out) fails the read: the box used
