@@ -68,6 +68,10 @@ struct RApplicationUnitSlots {
     void (*removeServices)() = nullptr;
     // Run by Initialize beside the application's own class signatures.
     void (*registerClasses)() = nullptr;
+    // The window unit's and the control unit's register-all steps, run by
+    // Initialize after the views'.
+    void (*registerWindowUnit)() = nullptr;
+    void (*registerControlUnit)() = nullptr;
     // A new view loader with no resource file of its own; the caller owns it.
     RViewLoader* (*makeViewLoader)() = nullptr;
 };
