@@ -691,6 +691,9 @@ std::string RectText(const RRect16& r) { return Format("%d %d %d %d", r.top, r.l
 
 }  // namespace
 
+void RTestPort::ClearArea(const RRect16& rect) { Log("ClearArea " + RectText(rect)); }
+void RTestPort::InvertArea(const RRect16& rect) { Log("InvertArea " + RectText(rect)); }
+
 RWindow* RTestShell::FrontmostWindow() { return platform_.frontWindow; }
 RWindow* RTestShell::FrontWindow() { return platform_.frontWindow; }
 

@@ -85,6 +85,9 @@ public:
     void MovePen(std::int16_t h, std::int16_t v) override;
     void DrawLineTo(std::int16_t h, std::int16_t v) override;
     void OutlineRect(const RRect16& rect) override;
+    // Logged only (the windows' and controls' calls).
+    void ClearArea(const RRect16& rect) override;
+    void InvertArea(const RRect16& rect) override;
     void FillRectColor(const RRect16& rect, std::uint16_t red, std::uint16_t green, std::uint16_t blue) override;
     // Logged only (the dim pattern is the platform's).
     void GrayArea(const RRect16& rect) override;
