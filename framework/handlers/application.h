@@ -77,6 +77,31 @@ struct RApplicationUnitSlots {
 };
 RApplicationUnitSlots& ApplicationUnitSlots();
 
+// What the application asks of its windows; the window unit fills these when
+// the program is linked (the handlers may not include it). Empty entries
+// leave an event with a window as one without.
+struct RWindowSlots {
+    // The window's own handling of a click, move, size, close box or zoom.
+    bool (*handleEvent)(RWindow& window, REvent& event) = nullptr;
+    // The window's update (19) or iconic update (20).
+    void (*paint)(RWindow& window, bool iconic) = nullptr;
+    void (*activate)(RWindow& window, bool active) = nullptr;
+    // Whether the window is one of the listed windows (read from a resource).
+    bool (*isListed)(const RWindow* window) = nullptr;
+    // The cursor over the window at a point of the event's (local) or of the
+    // screen; false when the window does not take the mouse there.
+    bool (*adjustCursor)(RWindow& window, RPoint16 point, bool screen, REvent* event) = nullptr;
+    // Every shown listed window follows a new display size.
+    void (*displayChanged)(RPoint16 oldSize, RPoint16 newSize) = nullptr;
+    bool (*isModal)(RWindow& window) = nullptr;
+    void (*requestClose)(RWindow& window) = nullptr;
+    // Every listed window marks its visible extent dirty (all: also those
+    // that keep out of the refresh), or repaints what is dirty now.
+    void (*invalidateAll)(bool all) = nullptr;
+    void (*updateAll)() = nullptr;
+};
+RWindowSlots& WindowSlots();
+
 class RApplication : public RCommandHandler {
 public:
     // The application of the program (Application() answers it while it
@@ -278,8 +303,14 @@ public:
     // The standard commands of the menu path; every other number goes on.
     bool ProcessMenuCommand(std::int32_t number) override;
     virtual void SetActive(bool active, bool flag);
-    // A native modal dialog is up.
+    // The shell's modal window is up and modal, or a native modal dialog is.
     virtual bool IsModal();
+    // Every listed window marks its visible extent dirty; with `all` false
+    // only those whose refresh flag is clear.
+    virtual void RefreshWindows(bool all);
+    void InvalidateAllWindows() { RefreshWindows(true); }
+    // Every listed window repaints what is dirty now.
+    void UpdateAllWindows();
     virtual RWindow* FrontWindow();
     virtual RWindow* ModalWindow();
     std::int16_t DisplayWidth() const { return displayWidth_; }

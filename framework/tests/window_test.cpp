@@ -500,3 +500,93 @@ TEST(WindowStates, TheFrameClientExtentSizesAWindowThatFollowsIt) {
 }
 
 }  // namespace window_tests
+
+namespace window_tests {
+
+// ---- The loader's window steps and the application's window events ---------------------------
+
+TEST_F(WindowReading, OpenWindowTakesTheIdAsIdentifierAndFindsTheTarget) {
+    RView* opened = GetViewLoader().OpenWindow(300, nullptr);
+    auto* window = dynamic_cast<RWindow*>(opened);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetWindowId().code, 300u);
+    ASSERT_NE(window->GetTarget(), nullptr);
+    EXPECT_EQ(window->GetTarget()->Identifier(), RFourCharCode(FourCharCode("list")));
+    delete window;
+    // A negative id is sign-extended; a blank target leaves the window its own.
+    RTemporaryResourceFile negative("resource 'View' -2 { root = RWindow { size = (5, 5) } }");
+    auto* other = dynamic_cast<RWindow*>(GetViewLoader().OpenWindow(-2, nullptr));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->GetWindowId().code, 0xFFFFFFFEu);
+    EXPECT_EQ(other->GetTarget(), other);
+    delete other;
+}
+
+TEST_F(WindowReading, TheApplicationHandsWindowEventsToTheirWindows) {
+    std::vector<std::string> log;
+    window_testing::gLog = &log;
+    auto* window = dynamic_cast<RWindow*>(GetViewLoader().OpenWindow(306, nullptr));
+    ASSERT_NE(window, nullptr);
+    RLoggingView* view = MakeLoggingView(window, "view", {0, 0, 20, 20});
+    window->Show();
+    RTestNativeWindow& native = *platform.NativeWindowOf(*window);
+    auto event = [&](REventKind kind) {
+        auto* e = new REvent;
+        e->kind = kind;
+        e->window = window;
+        return e;
+    };
+    // A click reaches the view under it.
+    REvent* click = event(REventKind::kMouseDown);
+    click->where = {5, 5};
+    application.DispatchEvent(*click);
+    EXPECT_EQ(log, (std::vector<std::string>{"click view 5,5"}));
+    // An update paints.
+    log.clear();
+    native.update = {0, 0, 10, 10};
+    application.DispatchEvent(*event(REventKind::kUpdate));
+    EXPECT_EQ(log, (std::vector<std::string>{"content view 0 0 10 10"}));
+    // Activation of a listed window.
+    application.DispatchEvent(*event(REventKind::kWindowActivated));
+    EXPECT_TRUE(window->IsActive());
+    application.DispatchEvent(*event(REventKind::kWindowDeactivated));
+    EXPECT_FALSE(window->IsActive());
+    // The mouse over the window sets the cursor of the view under it.
+    platform.shellLog.clear();
+    REvent* moved = event(REventKind::kMouseMoved);
+    moved->where = {5, 5};
+    application.DispatchEvent(*moved);
+    EXPECT_EQ(platform.shellLog, (std::vector<std::string>{"cursor 1"}));
+    // Menu command 31 closes the front window.
+    platform.frontWindow = window;
+    application.DispatchMenuCommand(kCommandClose);
+    platform.frontWindow = nullptr;
+    EXPECT_FALSE(IsInWindowList(window));
+    (void)view;
+    window_testing::gLog = nullptr;
+}
+
+TEST_F(WindowReading, AModalWindowKeepsOtherWindowsEventsAwayAndRefreshingMarksEveryWindow) {
+    auto* modal = dynamic_cast<RWindow*>(GetViewLoader().OpenWindow(306, nullptr));
+    auto* other = dynamic_cast<RWindow*>(GetViewLoader().OpenWindow(301, nullptr));
+    modal->SetModal(true);
+    modal->Show();
+    other->Show();
+    modal->DialogBehavior()->Reset();
+    platform.frontWindow = modal;
+    EXPECT_TRUE(application.IsModal());
+    auto* click = new REvent;
+    click->kind = REventKind::kWindowMoved;
+    click->window = other;
+    click->where = {99, 99};
+    application.DispatchEvent(*click);
+    EXPECT_EQ(other->Location(), (RPoint{}));
+    platform.frontWindow = nullptr;
+    platform.NativeWindowOf(*other)->log.clear();
+    application.InvalidateAllWindows();
+    EXPECT_EQ(platform.NativeWindowOf(*other)->log.back(), "dirty 0 0 50 50");
+    delete modal;
+    delete other;
+}
+
+}  // namespace window_tests

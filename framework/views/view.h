@@ -114,6 +114,9 @@ public:
     virtual bool ScalesLocation() { return true; }
     // Once on every view of a freshly read tree, children before parents.
     virtual void AfterTreeRead(RDocument* document);
+    // The loader's last step for the root it opens as a window (nothing in a
+    // plain view).
+    virtual void OpenedAsWindow(std::int16_t) {}
     // Contexts top-down (only to views without one), AfterTreeRead bottom-up.
     void AttachTree(RDocument* document);
 

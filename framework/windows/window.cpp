@@ -119,7 +119,7 @@ void RWindow::ReadViewFields(RResourceDataStream& stream) {
     attributes_.kind = kind.kind;
     attributes_.togglesFloating = kind.togglesFloating;
     attributes_.hasZoomBox = kind.hasZoomBox;
-    targetId_ = target == kBlankIdentifier ? Identifier() : RFourCharCode(target);
+    targetId_ = RFourCharCode(target);
     attributes_.closable = (a >> 7) & 1;
     attributes_.resizable = (a >> 6) & 1;
     actsWhileInactive_ = (a >> 5) & 1;
@@ -163,6 +163,13 @@ void RWindow::ReadTitle(std::int16_t listId, std::int16_t index) {
 void RWindow::AfterTreeRead(RDocument* document) {
     RView::AfterTreeRead(document);
     placementArea_ = PlacementArea(false);
+}
+
+void RWindow::OpenedAsWindow(std::int16_t id) {
+    if (windowId_.code == FourCharCode("****"))
+        windowId_ = RFourCharCode(static_cast<std::uint32_t>(static_cast<std::int32_t>(id)));
+    if (targetId_.code == kBlankIdentifier) return;
+    if (RView* target = FindViewById(targetId_)) SetTarget(target);
 }
 
 void RWindow::AttachContext(RDocument* document) {

@@ -158,6 +158,9 @@ public:
     bool ProcessMenuCommand(std::int32_t number) override;
     std::uint32_t TypeCode() override { return kWindowTypeCode; }
     void AfterTreeRead(RDocument* document) override;
+    // The identifier `****` becomes the resource id (sign-extended); a target
+    // identifier that names a view of the tree makes it the target.
+    void OpenedAsWindow(std::int16_t id) override;
     void Activate(bool activating) override;
     void Show() override;
     void Hide() override;
@@ -229,6 +232,9 @@ public:
     std::int16_t WindowMenuItem() const { return windowMenuItem_; }
     void SetWindowMenuItem(std::int16_t item) { windowMenuItem_ = item; }
     bool IsPainting() const { return painting_ != 0; }
+    // Set by dockable windows: such a window keeps out of a partial refresh.
+    bool FloatingFrameFlag() const { return floatingFrameFlag_ != 0; }
+    void SetFloatingFrameFlag(bool on) { floatingFrameFlag_ = on ? 1 : 0; }
     RPoint ZoomedFromSize() const { return zoomBefore_; }
 
 protected:
