@@ -161,6 +161,11 @@ TEST_F(WindowReading, EveryCutOfAWindowFailsOnceAndLeavesNothing) {
         resource 'View' 50 { root = RWindow { size = (50, 50)  kind_code = 76  title_list = 200  title_index = 3 } }
     )");
     ASSERT_GT(whole.size(), 60u);
+    // A whole read first, so that the lists a window joins hold their storage.
+    {
+        RTemporaryResourceFile full(RawView(whole));
+        delete GetViewLoader().NewView(nullptr, nullptr, 50, {}, true);
+    }
     for (std::size_t n = 2; n < whole.size(); ++n) {
         RTemporaryResourceFile cut(RawView({whole.begin(), whole.begin() + std::ptrdiff_t(n)}));
         // The string list of the whole file is not in the cut one: the current file is the cut one alone.

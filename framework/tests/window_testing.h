@@ -55,6 +55,16 @@ public:
     bool refusesValidation = false;
 };
 
+// A window that logs the commands it processes.
+class RLoggingWindow final : public RWindow {
+public:
+    void ProcessCommand(std::int32_t number, RObject* source, void* data) override {
+        auto* from = dynamic_cast<REventHandler*>(source);
+        Note("window " + std::to_string(number) + (from ? " from " + CodeText(from->Identifier().code) : ""));
+        RWindow::ProcessCommand(number, source, data);
+    }
+};
+
 // A drawer that logs its drawing and overlays; pass 0 with an outset of 2.
 class RLoggingDrawer final : public RDrawer {
 public:
