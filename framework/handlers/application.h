@@ -99,7 +99,12 @@ struct RWindowSlots {
     // that keep out of the refresh), or repaints what is dirty now.
     void (*invalidateAll)(bool all) = nullptr;
     void (*updateAll)() = nullptr;
+    // Shows and brings to the front the listed window whose Window menu item
+    // it is; false when no window has it.
+    bool (*showWindowOfMenuItem)(std::int16_t item) = nullptr;
 };
+// The Window menu's id; its items stand for 0x8000 + 8 x 256 + item.
+inline constexpr std::int16_t kWindowMenuId = 8;
 RWindowSlots& WindowSlots();
 
 class RApplication : public RCommandHandler {

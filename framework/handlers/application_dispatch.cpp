@@ -255,6 +255,11 @@ bool RApplication::ProcessKeyDown(REvent& event) {
 }
 
 bool RApplication::ProcessMenuCommand(std::int32_t number) {
+    // An item of the Window menu that a window holds shows that window.
+    constexpr std::int32_t kWindowMenuItems = 0x8000 + kWindowMenuId * 256;
+    if (number > kWindowMenuItems && number < kWindowMenuItems + 256 && WindowSlots().showWindowOfMenuItem &&
+        WindowSlots().showWindowOfMenuItem(static_cast<std::int16_t>(number - kWindowMenuItems)))
+        return true;
     if (number == kCommandAbout) {
         QueueCommand(new RAboutCommand(number));
     } else if ((number >= kCommandNewFirst && number <= kCommandNewLast) || number == kCommandNewExtra) {

@@ -562,6 +562,12 @@ TEST_F(WindowReading, TheApplicationHandsWindowEventsToTheirWindows) {
     moved->where = {5, 5};
     application.DispatchEvent(*moved);
     EXPECT_EQ(platform.shellLog, (std::vector<std::string>{"cursor 1"}));
+    // The Window menu's item of a window shows and selects it.
+    window->Hide();
+    window->SetWindowMenuItem(3);
+    EXPECT_TRUE(application.DispatchMenuCommand(0x8000 + 8 * 256 + 3));
+    EXPECT_TRUE(window->IsShownInTree());
+    EXPECT_EQ(platform.NativeWindowOf(*window)->log.back(), "front");
     // Menu command 31 closes the front window.
     platform.frontWindow = window;
     application.DispatchMenuCommand(kCommandClose);

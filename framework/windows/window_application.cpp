@@ -57,6 +57,17 @@ void UpdateAll() {
     ForEachListed([](RWindow& window) { window.UpdateNow(); });
 }
 
+bool ShowWindowOfMenuItem(std::int16_t item) {
+    RWindow* found = nullptr;
+    ForEachListed([&](RWindow& window) {
+        if (!found && window.WindowMenuItem() == item) found = &window;
+    });
+    if (!found) return false;
+    found->Show();
+    found->SelectWindow();
+    return true;
+}
+
 const bool gWindowSlotsFilled = [] {
     RWindowSlots& slots = WindowSlots();
     slots.handleEvent = HandleEventOf;
@@ -69,6 +80,7 @@ const bool gWindowSlotsFilled = [] {
     slots.requestClose = RequestCloseOf;
     slots.invalidateAll = InvalidateAll;
     slots.updateAll = UpdateAll;
+    slots.showWindowOfMenuItem = ShowWindowOfMenuItem;
     return true;
 }();
 
