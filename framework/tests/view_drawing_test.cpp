@@ -11,6 +11,7 @@
 #include "core/error_codes.h"
 #include "core/tests/support/failure_testing.h"
 #include "framework/handlers/application.h"
+#include "framework/handlers/mouse_action.h"
 #include "framework/tests/window_testing.h"
 #include "framework/views/view.h"
 
@@ -356,6 +357,24 @@ TEST_F(ViewInput, BecomingTheTargetAnnouncesItselfAndResigningUnlessDying) {
     log.clear();
     child->ResignedTarget();
     EXPECT_EQ(log, (std::vector<std::string>{"command chld 27 from chld", "command prnt 27 from chld"}));
+}
+
+}  // namespace view_drawing_tests
+
+namespace view_drawing_tests {
+
+TEST_F(ViewInput, ATooltipsRectangleAndATrackersPointGoThroughTheWindow) {
+    RLoggingView* view = MakeLoggingView(bed.window, "view", {10, 20, 60, 120});
+    native->screenOrigin = {100, 200};
+    RRect16 rect{1, 2, 11, 12};
+    RToolTipBehavior::ToScreen(view, rect);
+    EXPECT_EQ(rect, (RRect16{211, 122, 221, 132}));
+    // The mouse at screen (125, 215) is the view's (5, 5).
+    bed.platform.mousePosition = {125, 215};
+    EXPECT_EQ(TrackingViewSlots().mousePoint(*view), (RPoint{5, 5}));
+    EXPECT_EQ(TrackingViewSlots().port(*view), &native->port);
+    EXPECT_TRUE(TrackingViewSlots().focus(*view));
+    EXPECT_EQ(gFocusedView, view);
 }
 
 }  // namespace view_drawing_tests
