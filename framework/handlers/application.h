@@ -102,7 +102,18 @@ struct RWindowSlots {
     // Shows and brings to the front the listed window whose Window menu item
     // it is; false when no window has it.
     bool (*showWindowOfMenuItem)(std::int16_t item) = nullptr;
+    // The window of a View resource, opened without a document (nil without
+    // the unit); failures go on.
+    RWindow* (*openWindow)(std::int16_t id) = nullptr;
+    // Shows or hides a window; whether it is shown.
+    void (*setShown)(RWindow& window, bool shown) = nullptr;
+    bool (*isShown)(RWindow& window) = nullptr;
+    // Every listed window hears that the status bar window was shown or hidden.
+    void (*statusBarShownChanged)() = nullptr;
 };
+// The panel window's View resource and its toggle command.
+inline constexpr std::int16_t kPanelWindowViewId = 851;
+inline constexpr std::int32_t kCommandTogglePanel = 68;
 // The Window menu's id; its items stand for 0x8000 + 8 x 256 + item.
 inline constexpr std::int16_t kWindowMenuId = 8;
 RWindowSlots& WindowSlots();
@@ -134,7 +145,12 @@ public:
     // The new global file-type list, filled with GetFileTypes(2).
     void RegisterApplicationUnit();
     virtual void Initialize(RFourCharCode documentType, RFourCharCode creator);
-    virtual void AfterInitialize() {}
+    // With the look-and-feel's panel option, opens View 851 as the panel
+    // window and shows it.
+    virtual void AfterInitialize();
+    // The panel window (nil when none); menu command 68 shows or hides it.
+    RWindow* PanelWindow() const { return panelWindow_; }
+    void TogglePanelWindow();
     // The menu bars come with the menus (nothing here yet).
     virtual void SetupMenuBar() {}
     virtual void TeardownMenuBar() {}
@@ -417,6 +433,8 @@ private:
     std::int16_t clientWidth_ = 0;
     std::int16_t clientHeight_ = 0;
     bool windowMenuFresh_ = false;
+    // Not owned: the window list keeps it; RemoveWindow forgets it.
+    RWindow* panelWindow_ = nullptr;
     // The chain the application opened: the override file (when there is
     // one) in front of the data file. Both are closed with the application.
     RResourceFile* resourceFiles_ = nullptr;

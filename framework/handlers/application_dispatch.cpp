@@ -15,6 +15,7 @@
 #include "framework/handlers/standard_commands.h"
 #include "framework/platform/file.h"
 #include "framework/platform/file_types.h"
+#include "framework/platform/look_and_feel.h"
 #include "framework/platform/shell.h"
 #include "framework/seams.h"
 
@@ -278,6 +279,8 @@ bool RApplication::ProcessMenuCommand(std::int32_t number) {
             });
         // The command keeps copies of its own.
         files.FreeAll(DeleteFile);
+    } else if (number == kCommandTogglePanel) {
+        TogglePanelWindow();
     } else if (number == kCommandClose) {
         if (RWindow* front = FrontWindow(); front && WindowSlots().requestClose) WindowSlots().requestClose(*front);
     } else if (number == kCommandQuit) {
@@ -480,7 +483,21 @@ void RApplication::AddWindow(RWindow* window) {
     if (window && windows_.IndexOf(window) == 0) windows_.Append(window);
 }
 
+void RApplication::AfterInitialize() {
+    if (!LookAndFeel().opensPanelWindow || !WindowSlots().openWindow) return;
+    panelWindow_ = WindowSlots().openWindow(kPanelWindowViewId);
+    if (panelWindow_ && WindowSlots().setShown) WindowSlots().setShown(*panelWindow_, true);
+}
+
+void RApplication::TogglePanelWindow() {
+    const RWindowSlots& slots = WindowSlots();
+    if (!panelWindow_ || !slots.setShown || !slots.isShown) return;
+    slots.setShown(*panelWindow_, !slots.isShown(*panelWindow_));
+    if (slots.statusBarShownChanged) slots.statusBarShownChanged();
+}
+
 void RApplication::RemoveWindow(RWindow* window) {
+    if (window == panelWindow_) panelWindow_ = nullptr;
     windows_.Remove(window);
     if (window) TakeQueuedEvents(REventKind::kNone, window);
     shell_->NotifyOne(reinterpret_cast<std::intptr_t>(window));

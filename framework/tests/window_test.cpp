@@ -11,6 +11,7 @@
 #include "core/failure_frames.h"
 #include "core/tests/support/failure_testing.h"
 #include "framework/handlers/application.h"
+#include "framework/platform/look_and_feel.h"
 #include "framework/tests/resource_fixture.h"
 #include "framework/tests/window_testing.h"
 #include "framework/views/view_loader.h"
@@ -133,7 +134,9 @@ TEST_F(WindowReading, TitlesSlashesAndPlaceholders) {
         EXPECT_EQ(TitleOf(*window), c.replaced) << c.id;
         // A name again replaces only the name.
         window->SetTitlePlaceholderText(RString63("Ink"));
-        if (c.start > 0 && c.fixed > 0) EXPECT_EQ(TitleOf(*window).size(), std::size_t(c.fixed) + 3) << c.id;
+        if (c.start > 0 && c.fixed > 0) {
+            EXPECT_EQ(TitleOf(*window).size(), std::size_t(c.fixed) + 3) << c.id;
+        }
         delete window;
     }
 }
@@ -598,6 +601,31 @@ TEST_F(WindowReading, AModalWindowKeepsOtherWindowsEventsAwayAndRefreshingMarksE
     EXPECT_EQ(platform.NativeWindowOf(*other)->log.back(), "dirty 0 0 50 50");
     delete modal;
     delete other;
+}
+
+}  // namespace window_tests
+
+namespace window_tests {
+
+TEST(WindowPanel, TheLookAndFeelOpensThePanelWindowAndCommand68ShowsAndHidesIt) {
+    RTestPlatform platform;
+    RApplication application;
+    RTemporaryResourceFile file("resource 'View' 851 { root = RWindow { identifier = 'PANL'  size = (30, 300) } }");
+    application.AfterInitialize();
+    EXPECT_EQ(application.PanelWindow(), nullptr);
+    LookAndFeel().opensPanelWindow = 1;
+    application.AfterInitialize();
+    LookAndFeel().opensPanelWindow = 0;
+    RWindow* panel = application.PanelWindow();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetWindowId().code, 851u);
+    EXPECT_TRUE(panel->IsShownInTree());
+    EXPECT_TRUE(application.DispatchMenuCommand(kCommandTogglePanel));
+    EXPECT_FALSE(panel->IsShownInTree());
+    application.DispatchMenuCommand(kCommandTogglePanel);
+    EXPECT_TRUE(panel->IsShownInTree());
+    delete panel;
+    EXPECT_EQ(application.PanelWindow(), nullptr);
 }
 
 }  // namespace window_tests

@@ -2,7 +2,10 @@
 // reaches windows only through WindowSlots(), which this unit fills when the
 // program is linked.
 #include "framework/handlers/application.h"
+#include "core/error_codes.h"
+#include "core/failure_frames.h"
 #include "framework/platform/native_ui.h"
+#include "framework/views/view_loader.h"
 #include "framework/windows/window.h"
 
 namespace {
@@ -68,6 +71,27 @@ bool ShowWindowOfMenuItem(std::int16_t item) {
     return true;
 }
 
+RWindow* OpenWindowOf(std::int16_t id) {
+    RView* view = GetViewLoader().OpenWindow(id, nullptr);
+    auto* window = dynamic_cast<RWindow*>(view);
+    if (!window) {
+        delete view;
+        RaiseError(kErrGeneral, 0);
+    }
+    return window;
+}
+
+void SetShownOf(RWindow& window, bool shown) {
+    if (shown) window.Show();
+    else window.Hide();
+}
+
+bool IsShownOf(RWindow& window) { return window.IsShownInTree(); }
+
+void StatusBarShownChanged() {
+    ForEachListed([](RWindow& window) { window.StatusBarShownChanged(); });
+}
+
 const bool gWindowSlotsFilled = [] {
     RWindowSlots& slots = WindowSlots();
     slots.handleEvent = HandleEventOf;
@@ -81,6 +105,10 @@ const bool gWindowSlotsFilled = [] {
     slots.invalidateAll = InvalidateAll;
     slots.updateAll = UpdateAll;
     slots.showWindowOfMenuItem = ShowWindowOfMenuItem;
+    slots.openWindow = OpenWindowOf;
+    slots.setShown = SetShownOf;
+    slots.isShown = IsShownOf;
+    slots.statusBarShownChanged = StatusBarShownChanged;
     return true;
 }();
 
