@@ -73,6 +73,7 @@ void DefaultDialogBaseUnits(std::int16_t& width, std::int16_t& height) {
     height = 16;
 }
 void DefaultScreenBounds(RRect16& rect) { rect = RRect16{0, 0, kDefaultScreenHeight, kDefaultScreenWidth}; }
+void DefaultZoomedFrameOrigin(RPoint16& point) { point = RPoint16{}; }
 RWindow* DefaultFindWindow(RPoint16) { return nullptr; }
 RWindow* DefaultNextWindowBehind(RWindow*) { return nullptr; }
 
@@ -129,6 +130,7 @@ GetDialogBaseUnitsFn GetDialogBaseUnits = DefaultDialogBaseUnits;
 GetRectFn GetScreenBounds = DefaultScreenBounds;
 GetRectFn GetDesktopBounds = DefaultScreenBounds;
 GetRectFn GetMDIClientRect = DefaultScreenBounds;
+GetPointFn GetZoomedFrameOrigin = DefaultZoomedFrameOrigin;
 FindWindowAtPointFn FindWindowAtPoint = DefaultFindWindow;
 NextWindowBehindFn NextWindowBehind = DefaultNextWindowBehind;
 IsNativeModalDialogUpFn IsNativeModalDialogUp = Nothing;

@@ -148,6 +148,10 @@ extern GetRectFn GetScreenBounds;
 extern GetRectFn GetDesktopBounds;
 // The client area of the frame window, where document windows live.
 extern GetRectFn GetMDIClientRect;
+// The origin of the frame window's client area when the frame is zoomed:
+// floating windows keep their workspace positions relative to it.
+using GetPointFn = void (*)(RPoint16& point);
+extern GetPointFn GetZoomedFrameOrigin;
 // The framework window of the native window under a screen point; nil when none.
 using FindWindowAtPointFn = RWindow* (*)(RPoint16 screenPoint);
 extern FindWindowAtPointFn FindWindowAtPoint;

@@ -34,6 +34,8 @@
 #include "framework/views/drawers.h"
 #include "framework/views/view.h"
 #include "framework/views/view_loader.h"
+#include "framework/windows/window.h"
+#include "framework/controls/control.h"
 #include "tools/resource_map.h"
 
 namespace {
@@ -233,6 +235,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RResourceFileEntry entry;
         gResourceFiles.InsertFirst(&entry);
         gResourceFiles.RemoveAt(1);
+        // So does the window list for its first window, and the window unit
+        // computes its default rectangle once.
+        RegisterWindowUnit();
+        RegisterControlUnit();
+        {
+            RWindow window;
+            gWindowList = new RPtrList;
+            gWindowList->Append(&window);
+            gWindowList->Remove(&window);
+        }
         return true;
     }();
     (void)installed;

@@ -80,10 +80,55 @@ struct RApplicationUnitSlots {
     void (*removeServices)() = nullptr;
     // Run by Initialize beside the application's own class signatures.
     void (*registerClasses)() = nullptr;
+    // The window unit's and the control unit's register-all steps, run by
+    // Initialize after the views'.
+    void (*registerWindowUnit)() = nullptr;
+    void (*registerControlUnit)() = nullptr;
     // A new view loader with no resource file of its own; the caller owns it.
     RViewLoader* (*makeViewLoader)() = nullptr;
 };
 RApplicationUnitSlots& ApplicationUnitSlots();
+
+// What the application asks of its windows; the window unit fills these when
+// the program is linked (the handlers may not include it). Empty entries
+// leave an event with a window as one without.
+struct RWindowSlots {
+    // The window's own handling of a click, move, size, close box or zoom.
+    bool (*handleEvent)(RWindow& window, REvent& event) = nullptr;
+    // The window's update (19) or iconic update (20).
+    void (*paint)(RWindow& window, bool iconic) = nullptr;
+    void (*activate)(RWindow& window, bool active) = nullptr;
+    // Whether the window is one of the listed windows (read from a resource).
+    bool (*isListed)(const RWindow* window) = nullptr;
+    // The cursor over the window at a point of the event's (local) or of the
+    // screen; false when the window does not take the mouse there.
+    bool (*adjustCursor)(RWindow& window, RPoint16 point, bool screen, REvent* event) = nullptr;
+    // Every shown listed window follows a new display size.
+    void (*displayChanged)(RPoint16 oldSize, RPoint16 newSize) = nullptr;
+    bool (*isModal)(RWindow& window) = nullptr;
+    void (*requestClose)(RWindow& window) = nullptr;
+    // Every listed window marks its visible extent dirty (all: also those
+    // that keep out of the refresh), or repaints what is dirty now.
+    void (*invalidateAll)(bool all) = nullptr;
+    void (*updateAll)() = nullptr;
+    // Shows and brings to the front the listed window whose Window menu item
+    // it is; false when no window has it.
+    bool (*showWindowOfMenuItem)(std::int16_t item) = nullptr;
+    // The window of a View resource, opened without a document (nil without
+    // the unit); failures go on.
+    RWindow* (*openWindow)(std::int16_t id) = nullptr;
+    // Shows or hides a window; whether it is shown.
+    void (*setShown)(RWindow& window, bool shown) = nullptr;
+    bool (*isShown)(RWindow& window) = nullptr;
+    // Every listed window hears that the status bar window was shown or hidden.
+    void (*statusBarShownChanged)() = nullptr;
+};
+// The panel window's View resource and its toggle command.
+inline constexpr std::int16_t kPanelWindowViewId = 851;
+inline constexpr std::int32_t kCommandTogglePanel = 68;
+// The Window menu's id; its items stand for 0x8000 + 8 x 256 + item.
+inline constexpr std::int16_t kWindowMenuId = 8;
+RWindowSlots& WindowSlots();
 
 class RApplication : public RCommandHandler {
 public:
@@ -112,7 +157,12 @@ public:
     // The new global file-type list, filled with GetFileTypes(2).
     void RegisterApplicationUnit();
     virtual void Initialize(RFourCharCode documentType, RFourCharCode creator);
-    virtual void AfterInitialize() {}
+    // With the look-and-feel's panel option, opens View 851 as the panel
+    // window and shows it.
+    virtual void AfterInitialize();
+    // The panel window (nil when none); menu command 68 shows or hides it.
+    RWindow* PanelWindow() const { return panelWindow_; }
+    void TogglePanelWindow();
     // The menu bars come with the menus (nothing here yet).
     virtual void SetupMenuBar() {}
     virtual void TeardownMenuBar() {}
@@ -286,8 +336,14 @@ public:
     // The standard commands of the menu path; every other number goes on.
     bool ProcessMenuCommand(std::int32_t number) override;
     virtual void SetActive(bool active, bool flag);
-    // A native modal dialog is up.
+    // The shell's modal window is up and modal, or a native modal dialog is.
     virtual bool IsModal();
+    // Every listed window marks its visible extent dirty; with `all` false
+    // only those whose refresh flag is clear.
+    virtual void RefreshWindows(bool all);
+    void InvalidateAllWindows() { RefreshWindows(true); }
+    // Every listed window repaints what is dirty now.
+    void UpdateAllWindows();
     virtual RWindow* FrontWindow();
     virtual RWindow* ModalWindow();
     std::int16_t DisplayWidth() const { return displayWidth_; }
@@ -427,6 +483,8 @@ private:
     std::int16_t clientWidth_ = 0;
     std::int16_t clientHeight_ = 0;
     bool windowMenuFresh_ = false;
+    // Not owned: the window list keeps it; RemoveWindow forgets it.
+    RWindow* panelWindow_ = nullptr;
     // The chain the application opened: the override file (when there is
     // one) in front of the data file. Both are closed with the application.
     RResourceFile* resourceFiles_ = nullptr;

@@ -18,6 +18,7 @@
 #include "framework/handlers/standard_commands.h"
 #include "framework/platform/file.h"
 #include "framework/platform/file_types.h"
+#include "framework/platform/look_and_feel.h"
 #include "framework/platform/shell.h"
 #include "framework/seams.h"
 
@@ -145,14 +146,18 @@ void RApplication::HandleMenuCommandEvent(REvent& event) {
     }
 }
 
-// The windows themselves come with the windows; until then an event that
-// names no window passes through.
+RWindowSlots& WindowSlots() {
+    static RWindowSlots slots;
+    return slots;
+}
+
 void RApplication::HandleWindowEvent(REvent& event) {
     if (IsModal() && event.window != ModalWindow()) {
         Beep(10);
         return;
     }
-    HandleUnknownEvent(event);
+    if (event.window && WindowSlots().handleEvent) WindowSlots().handleEvent(*event.window, event);
+    else HandleUnknownEvent(event);
 }
 
 void RApplication::HandleKeyDown(REvent& event) {
@@ -174,15 +179,26 @@ void RApplication::HandleKeyUp(REvent& event) {
 
 void RApplication::HandleUpdate(REvent& event) {
     event.SetMenuUpdate(false);
-    HandleUnknownEvent(event);
+    if (event.window && WindowSlots().paint) WindowSlots().paint(*event.window, event.kind == REventKind::kIconicUpdate);
+    else HandleUnknownEvent(event);
 }
 
-void RApplication::HandleActivateEvent(REvent& event) { HandleUnknownEvent(event); }
+void RApplication::HandleActivateEvent(REvent& event) {
+    const RWindowSlots& slots = WindowSlots();
+    if (event.window && slots.isListed && slots.activate && slots.isListed(event.window))
+        slots.activate(*event.window, event.kind == REventKind::kWindowActivated);
+    else
+        HandleUnknownEvent(event);
+}
 
 void RApplication::HandleMouseMoved(REvent& event) {
     if (event.leftButton || event.rightButton) return;
     for (REventHandler* handler = GetTarget(); handler; handler = handler->NextHandler())
         handler->HandleIdle(kIdleContinues);
+    const RWindowSlots& slots = WindowSlots();
+    if (event.window && slots.isListed && slots.adjustCursor && slots.isListed(event.window) &&
+        slots.adjustCursor(*event.window, event.where, false, &event))
+        return;
     seam::SetCursorById(kArrowCursor);
 }
 
@@ -191,15 +207,20 @@ void RApplication::HandleAppActivation(REvent& event) {
 }
 
 void RApplication::HandleDisplayChange(REvent& event) {
+    const RPoint16 old{displayWidth_, displayHeight_};
     // The same width as stored still counts as a change: it is stored one higher.
     displayWidth_ = event.globalWhere.h == displayWidth_ ? static_cast<std::int16_t>(displayWidth_ + 1)
                                                          : event.globalWhere.h;
     displayHeight_ = event.globalWhere.v;
+    // The docks' layout for the new size comes with docking.
+    if (WindowSlots().displayChanged) WindowSlots().displayChanged(old, {displayWidth_, displayHeight_});
 }
 
 void RApplication::AdjustCursor() {
     RPoint16 mouse;
     seam::GetMouseScreenPosition(mouse);
+    if (RWindow* window = seam::FindWindowAtPoint(mouse))
+        if (WindowSlots().adjustCursor && WindowSlots().adjustCursor(*window, mouse, true, nullptr)) return;
     RRect16 client;
     shell_->GetFrameClientRect(client);
     if (InRect(client, mouse)) seam::SetCursorById(kArrowCursor);
@@ -242,6 +263,11 @@ bool RApplication::ProcessMenuCommand(std::int32_t number) {
         HandleRecentFileCommand(static_cast<std::int16_t>((number - kMenuItemCommandBase) >> 8),
                                 static_cast<std::int16_t>(number & 0xFF)))
         return true;
+    // An item of the Window menu that a window holds shows that window.
+    constexpr std::int32_t kWindowMenuItems = 0x8000 + kWindowMenuId * 256;
+    if (number > kWindowMenuItems && number < kWindowMenuItems + 256 && WindowSlots().showWindowOfMenuItem &&
+        WindowSlots().showWindowOfMenuItem(static_cast<std::int16_t>(number - kWindowMenuItems)))
+        return true;
     if (number == kCommandAbout) {
         QueueCommand(new RAboutCommand(number));
     } else if ((number >= kCommandNewFirst && number <= kCommandNewLast) || number == kCommandNewExtra) {
@@ -260,6 +286,11 @@ bool RApplication::ProcessMenuCommand(std::int32_t number) {
             });
         // The command keeps copies of its own.
         files.FreeAll(DeleteFile);
+    } else if (number == kCommandTogglePanel) {
+        TogglePanelWindow();
+    } else if (number == kCommandClose && FrontWindow() && WindowSlots().requestClose) {
+        // Without a front window Close goes on as any other number.
+        WindowSlots().requestClose(*FrontWindow());
     } else if (number == kCommandQuit) {
         QueueCommand(new RQuitCommand(number));
     } else if (number == kCommandCascade || number == kCommandTile || number == kCommandArrangeIcons ||
@@ -282,7 +313,18 @@ void RApplication::SetActive(bool active, bool) {
     CancelToolTip(active);
 }
 
-bool RApplication::IsModal() { return seam::IsNativeModalDialogUp(); }
+bool RApplication::IsModal() {
+    if (RWindow* window = ModalWindow(); window && WindowSlots().isModal && WindowSlots().isModal(*window)) return true;
+    return seam::IsNativeModalDialogUp();
+}
+
+void RApplication::RefreshWindows(bool all) {
+    if (WindowSlots().invalidateAll) WindowSlots().invalidateAll(all);
+}
+
+void RApplication::UpdateAllWindows() {
+    if (WindowSlots().updateAll) WindowSlots().updateAll();
+}
 RWindow* RApplication::FrontWindow() { return shell_->FrontmostWindow(); }
 RWindow* RApplication::ModalWindow() { return shell_->FrontWindow(); }
 void RApplication::WindowMenuCommand(std::int32_t number) {
@@ -526,7 +568,21 @@ void RApplication::AddWindow(RWindow* window) {
     if (window && windows_.IndexOf(window) == 0) windows_.Append(window);
 }
 
+void RApplication::AfterInitialize() {
+    if (!LookAndFeel().opensPanelWindow || !WindowSlots().openWindow) return;
+    panelWindow_ = WindowSlots().openWindow(kPanelWindowViewId);
+    if (panelWindow_ && WindowSlots().setShown) WindowSlots().setShown(*panelWindow_, true);
+}
+
+void RApplication::TogglePanelWindow() {
+    const RWindowSlots& slots = WindowSlots();
+    if (!panelWindow_ || !slots.setShown || !slots.isShown) return;
+    slots.setShown(*panelWindow_, !slots.isShown(*panelWindow_));
+    if (slots.statusBarShownChanged) slots.statusBarShownChanged();
+}
+
 void RApplication::RemoveWindow(RWindow* window) {
+    if (window == panelWindow_) panelWindow_ = nullptr;
     windows_.Remove(window);
     if (window) TakeQueuedEvents(REventKind::kNone, window);
     shell_->NotifyOne(reinterpret_cast<std::intptr_t>(window));

@@ -256,6 +256,8 @@ void RApplication::Initialize(RFourCharCode documentType, RFourCharCode creator)
     RegisterClassSignature("RScrollView", FourCharCode("scrl"));
     RegisterClassSignature("RMouseAction", FourCharCode("trak"));
     if (auto* registerClasses = ApplicationUnitSlots().registerClasses) registerClasses();
+    if (auto* registerWindows = ApplicationUnitSlots().registerWindowUnit) registerWindows();
+    if (auto* registerControls = ApplicationUnitSlots().registerControlUnit) registerControls();
     // The units that register their own classes and signatures (toolbars,
     // windows, drawers, controls, scroll views, dialog items, tables) join
     // here as they are built; the application's own comes last.

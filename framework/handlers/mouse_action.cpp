@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/threads.h"
 #include "framework/handlers/application.h"
@@ -16,13 +17,20 @@ constexpr std::uint32_t kTrackingSlice = 1;
 // The modifier bit of a secondary click (never set on Windows).
 constexpr std::uint16_t kSecondaryClickBit = 2;
 
-RPoint MousePoint() {
+RPoint MousePoint(RView* view) {
+    if (view)
+        if (auto* inView = TrackingViewSlots().mousePoint) return inView(*view);
     RPoint16 screen;
     seam::GetMouseScreenPosition(screen);
     return RPoint{screen.v, screen.h};
 }
 
 }  // namespace
+
+RTrackingViewSlots& TrackingViewSlots() {
+    static RTrackingViewSlots slots;
+    return slots;
+}
 
 RMouseAction::RMouseAction(std::int32_t number, RCommandHandler* context, bool canUndo, bool causesChange,
                            RObject* notify, RView* view, RScrollView* scrollView, RPoint anchor)
@@ -44,7 +52,16 @@ RMouseAction* RMouseAction::TrackStep(std::int32_t phase, RPoint, RPoint, RPoint
     return this;
 }
 
-RPort* RMouseAction::GetPort() { return seam::ScreenPort(); }
+RPort* RMouseAction::GetPort() {
+    if (view_)
+        if (auto* port = TrackingViewSlots().port) return port(*view_);
+    return seam::ScreenPort();
+}
+
+void RMouseAction::FocusView() {
+    if (!view_) return;
+    if (auto* focus = TrackingViewSlots().focus; focus && !focus(*view_)) RaiseError(kErrGeneral, 0);
+}
 
 void RMouseAction::TakeStateFrom(RMouseAction* other) {
     if (other) {
@@ -110,7 +127,7 @@ RMouseAction* RMouseAction::TrackBegin(RPoint anchor, RPoint16 hysteresis) {
 RMouseAction* RMouseAction::TrackContinue() {
     phase_ = 1;
     FocusView();
-    const RPoint point = MousePoint();  // screen coordinates: views convert theirs
+    const RPoint point = MousePoint(view_);
     pressure_ = seam::ReadTabletPressure();
     current_ = point;
     const bool changed = !(previous_ == current_);

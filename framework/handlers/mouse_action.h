@@ -9,8 +9,10 @@
 // deleted; a step answering nil ends the tracking without a result.
 //
 // Without a view the tracker works in screen coordinates (GetPort is the
-// screen port); tracking inside a view, its pinning and scrolling come with
-// the views.
+// screen port). With a view it works in the view's coordinates through the
+// tracking slots that the views fill: the mouse point through the view's
+// window, FocusView focusing the view (-1 when it cannot be), GetPort the
+// view's port. Pinning and scrolling come with scroll views.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,16 @@
 class RPort;
 class RView;
 class RScrollView;
+
+// How a tracker meets its view; the views fill these when the program is
+// linked (the handlers may not include them). Empty entries leave a tracker
+// with a view working as one without.
+struct RTrackingViewSlots {
+    RPoint (*mousePoint)(RView& view) = nullptr;
+    bool (*focus)(RView& view) = nullptr;
+    RPort* (*port)(RView& view) = nullptr;
+};
+RTrackingViewSlots& TrackingViewSlots();
 
 class RMouseAction : public RCommand {
 public:
@@ -37,9 +49,10 @@ public:
     // In phase 2 nil without a view (a release does nothing), else itself.
     virtual RMouseAction* TrackStep(std::int32_t phase, RPoint start, RPoint previous, RPoint& current, bool moved);
     virtual void AutoScrollBy(RPoint) {}
-    // The screen port without a view.
+    // The screen port without a view, else the view's.
     virtual RPort* GetPort();
-    virtual void FocusView() {}
+    // Focuses the view (-1 when it cannot be focused); nothing without one.
+    virtual void FocusView();
     // Phase, hysteresis and the six points of another tracker (nil: none), then FocusView.
     virtual void TakeStateFrom(RMouseAction* other);
     virtual void ShowFeedback(bool changed, bool on);

@@ -66,6 +66,10 @@ public:
     std::uint8_t anyControlTakesTarget = 0;
     // The platform's icon resources.
     RFourCharCode iconResourceCode;
+    // Whether the program has help: a control named `help` hides itself without it.
+    std::uint8_t helpAvailable = 1;
+    // Whether the application opens its panel window (View 851) after its initialisation.
+    std::uint8_t opensPanelWindow = 0;
 
     // The portable system style (as gPortableSystemTextStyle starts).
     constexpr RLookAndFeel() : systemTextStyle("A", 12, 0) {}

@@ -7,7 +7,7 @@ void RNativeWindow::ScrollArea(const RRect16&, std::int16_t, std::int16_t) { Rai
 void RNativeWindow::MarkDirty(const RRect16&) { RaiseAbstractCall(); }
 void RNativeWindow::MarkClean(const RRect16&) { RaiseAbstractCall(); }
 void RNativeWindow::SetDrawingOrigin(std::int16_t, std::int16_t) { RaiseAbstractCall(); }
-void RNativeWindow::SetShowState(std::int16_t) { RaiseAbstractCall(); }
+void RNativeWindow::SetShowState(bool, bool) { RaiseAbstractCall(); }
 void RNativeWindow::ContentRect(RRect16&) { RaiseAbstractCall(); }
 void RNativeWindow::MoveAndSize(const RRect16&) { RaiseAbstractCall(); }
 void RNativeWindow::SetTitle(const RString&) { RaiseAbstractCall(); }

@@ -10,6 +10,7 @@
 #include "core/rstring.h"
 
 class REvent;
+class RPort;
 class RTextStyle;
 
 // The attribute record of a window: what its native window is made from. The
@@ -52,7 +53,9 @@ public:
     virtual void MarkDirty(const RRect16& rect);
     virtual void MarkClean(const RRect16& rect);
     virtual void SetDrawingOrigin(std::int16_t h, std::int16_t v);
-    virtual void SetShowState(std::int16_t state);
+    // Shows or hides the window, taking the activation or not. (The window's
+    // show state of normal, zoomed or iconic is the zoom state below.)
+    virtual void SetShowState(bool visible, bool activate);
     virtual void ContentRect(RRect16& rect);
     virtual void MoveAndSize(const RRect16& rect);
     virtual void SetTitle(const RString& title);
@@ -85,6 +88,9 @@ public:
     // Stores the zoom state in the attribute record and answers it.
     virtual std::int16_t SetZoomState(std::int16_t state);
     virtual std::int16_t ZoomState();
+    // The port the window's views draw into; nil by default (the views then
+    // draw into the shared fallback port).
+    virtual RPort* DrawingPort() { return nullptr; }
 
     const RWindowAttributes& Attributes() const { return attributes_; }
     RWindowAttributes& Attributes() { return attributes_; }

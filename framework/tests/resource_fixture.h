@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/memory_manager.h"
 #include "core/resource_file.h"
 #include "tools/resource_compiler.h"
 #include "tools/resource_map.h"
@@ -48,3 +49,28 @@ private:
     RResourceFile* file_ = nullptr;
     std::string path_;
 };
+
+// The blocks the allocator holds: equal counts before and after show no leak.
+inline std::uint64_t BlocksInUse() {
+    const RMemStatistics statistics = MemGetStatistics();
+    return statistics.smallBlocksInUse + statistics.largeBlocksInUse;
+}
+
+// The bytes of the first View resource of a source, compiled with the standard templates.
+inline std::vector<std::uint8_t> CompiledView(const std::string& source) {
+    rescomp::RResourceCompiler compiler;
+    compiler.AddStandardTemplates();
+    compiler.AddSource(source, "view.rdef");
+    for (rescomp::RResourceEntry& entry : compiler.Compile())
+        if (entry.type == rescomp::FourCharCode("View")) return entry.data;
+    return {};
+}
+
+// A View resource 50 of those bytes, as they stand (damaged data).
+inline std::vector<rescomp::RResourceEntry> RawView(std::vector<std::uint8_t> data) {
+    rescomp::RResourceEntry entry;
+    entry.type = rescomp::FourCharCode("View");
+    entry.id = 50;
+    entry.data = std::move(data);
+    return {entry};
+}

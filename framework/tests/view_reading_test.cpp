@@ -74,10 +74,6 @@ void Dump(RView& view, int depth, std::string& out) {
     for (std::int32_t i = 1; i <= view.SubviewCount(); ++i) Dump(*view.SubviewAt(i), depth + 1, out);
 }
 
-std::uint64_t BlocksInUse() {
-    const RMemStatistics statistics = MemGetStatistics();
-    return statistics.smallBlocksInUse + statistics.largeBlocksInUse;
-}
 
 // A window with two subviews (and a nil entry) and a drawer list that names
 // the shared main drawer by back-reference.
@@ -306,24 +302,6 @@ TEST_F(ViewReading, OpenWindowFromFileSwapsTheFileInAndRestoresItOnEveryWayOut) 
 }
 
 // ---- Damaged streams ---------------------------------------------------------------
-
-// The bytes of one compiled View resource.
-std::vector<std::uint8_t> CompiledView(const std::string& source) {
-    rescomp::RResourceCompiler compiler;
-    compiler.AddStandardTemplates();
-    compiler.AddSource(source, "view.rdef");
-    for (rescomp::RResourceEntry& entry : compiler.Compile())
-        if (entry.type == kViewResourceType) return entry.data;
-    return {};
-}
-
-std::vector<rescomp::RResourceEntry> RawView(std::vector<std::uint8_t> data) {
-    rescomp::RResourceEntry entry;
-    entry.type = kViewResourceType;
-    entry.id = 50;
-    entry.data = std::move(data);
-    return {entry};
-}
 
 std::size_t Find(const std::vector<std::uint8_t>& data, const std::string& text) {
     auto at = std::search(data.begin(), data.end(), text.begin(), text.end());

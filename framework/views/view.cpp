@@ -19,9 +19,6 @@ RView* gFocusedView = nullptr;
 
 namespace {
 
-// The port of views that are in no window.
-RPort* gFallbackPort = nullptr;
-
 // The low 10 bits of the magnitude with the sign kept.
 std::int32_t LowBitsWithSign(std::int64_t value) {
     const std::int64_t magnitude = (value < 0 ? -value : value) % 1024;
@@ -322,16 +319,12 @@ void RView::SetAttachment(RObject* object, bool redraw) {
     if (object == attachment_) return;
     delete attachment_;
     attachment_ = object;
-    (void)redraw;  // Invalidation comes with drawing; nothing is on screen to repaint before it.
+    if (redraw) Invalidate();
 }
 
 RViewRef* RView::GetViewRef() {
     if (!viewRef_) viewRef_ = new RViewRef(this);
     return viewRef_;
-}
-
-void RView::ResignedTarget() {
-    if (!dying_) REventHandler::ResignedTarget();
 }
 
 // ---- Geometry -----------------------------------------------------------------
@@ -342,7 +335,7 @@ void RView::SetLocalOrigin(RPoint point, bool redraw) {
     localOrigin_ = stored;
     ReleaseFocus();
     UpdateVisibleArea();
-    (void)redraw;  // Invalidation comes with drawing.
+    if (redraw) Invalidate();
 }
 
 RPoint RView::LocalToWindow(RPoint point) {
@@ -368,6 +361,7 @@ void RView::MoveResize(const RRect& frame, bool redraw) {
     size_ = {frame.bottom - frame.top, frame.right - frame.left};
     ReleaseFocus();
     UpdateVisibleArea();
+    if (redraw) InvalidateMove(old, frame);
     if (drawers_ && Focus(true))
         for (const RDrawerList::Entry& entry : drawers_->Entries()) entry.drawer->FrameChanged(*this, old, frame, redraw);
     if (superview_) superview_->SubviewChanged(this, old, frame, redraw);
@@ -496,39 +490,6 @@ RRect RView::PortToLocalRect(const RRect16& rect) const {
 
 RRect16 RView::PortVisibleRect() const {
     return visibleRect_.IsEmpty() ? RRect16{} : LocalToPortRect(visibleRect_);
-}
-
-// ---- Focus and ports -------------------------------------------------------------
-
-bool RView::Focus(bool setClip) {
-    if (gFocusedView == this) return true;
-    if (!FocusSuperview()) return false;
-    RNativeWindow* window = NativeWindow();
-    if (!window) return false;
-    window->SetDrawingOrigin(portOrigin_.h, portOrigin_.v);
-    RPoint16 delta = portOrigin_;
-    if (superview_) delta = {static_cast<std::int16_t>(portOrigin_.h - superview_->portOrigin_.h),
-                             static_cast<std::int16_t>(portOrigin_.v - superview_->portOrigin_.v)};
-    if (gFocusedView) gFocusedView->ReleaseFocus();
-    gFocusedView = this;
-    if (!(delta == RPoint16{})) window->OffsetClip(delta);
-    if (setClip && clipToVisible_) window->ClipToRect(PortVisibleRect());
-    return true;
-}
-
-bool RView::FocusSuperview() { return superview_ ? superview_->Focus(true) : false; }
-
-void RView::ReleaseFocus() {
-    if (gFocusedView != this) return;
-    Unfocus();
-    gFocusedView = nullptr;
-}
-
-RPort* RView::DrawingPort() {
-    if (ownPort_) return ownPort_;
-    if (!gFallbackPort) gFallbackPort = seam::NewPlatformPort();
-    RaiseIfNull(gFallbackPort);
-    return gFallbackPort;
 }
 
 // ---- Drawers ----------------------------------------------------------------------

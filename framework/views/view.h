@@ -35,10 +35,12 @@
 #include "core/ptr_list.h"
 #include "core/rect.h"
 #include "framework/handlers/command_handler.h"
+#include "framework/handlers/commands.h"
 
 class RDocument;
 class RDrawer;
 class RDrawerList;
+class REvent;
 class RNativeWindow;
 class RPort;
 class RResourceDataStream;
@@ -59,6 +61,12 @@ inline constexpr std::int32_t kSizeStored = 5;
 inline constexpr std::int32_t kPortExtentLimit = 32752;
 // The phase at which the main drawer sits in every drawer list.
 inline constexpr std::int8_t kMainDrawerPhase = 64;
+// Commands a view sends about itself when it becomes the target (also what a
+// window sends itself when it is activated), before 26.
+inline constexpr std::int32_t kCommandTargetNotice = 37;
+inline constexpr std::int32_t kCommandButtonTargetNotice = 40;
+// Help on a context id (the view's or the window's help id).
+inline constexpr std::int16_t kHelpOnContext = 153;
 
 // The document side of AttachContext and of the destructor: the document
 // unit installs its AddView and RemoveView here; by default nothing is told.
@@ -68,6 +76,28 @@ extern RViewDocumentFn gRemoveViewFromDocument;
 
 // The view that holds the drawing focus (nil: none).
 extern RView* gFocusedView;
+
+// The context menu's pop-up: the menus fill it with the CMNU pop-up at the
+// point in the view's native window and answer the chosen item's command (0
+// for none). Until then no menu pops up.
+using RPopUpContextMenuFn = std::int32_t (*)(RView& view, std::int32_t menuId, RPoint point);
+extern RPopUpContextMenuFn gPopUpContextMenu;
+
+// Performed with the application as its context: waits for the button's
+// release and opens the view's context menu at the release point in the
+// view's native window. It holds the view through its weak reference, so a
+// view gone meanwhile opens nothing.
+class RContextMenuCommand final : public RCommand {
+public:
+    RContextMenuCommand(RView& view, RPoint point);
+    ~RContextMenuCommand() override;
+    void Perform() override;
+    RPoint Point() const { return point_; }
+
+private:
+    RViewRef* ref_ = nullptr;
+    RPoint point_;
+};
 
 class RView : public RDocViewBase {
 public:
@@ -84,11 +114,16 @@ public:
     virtual bool ScalesLocation() { return true; }
     // Once on every view of a freshly read tree, children before parents.
     virtual void AfterTreeRead(RDocument* document);
+    // The loader's last step for the root it opens as a window (nothing in a
+    // plain view).
+    virtual void OpenedAsWindow(std::int16_t) {}
     // Contexts top-down (only to views without one), AfterTreeRead bottom-up.
     void AttachTree(RDocument* document);
 
     // ---- Identity.
     virtual std::uint32_t TypeCode() { return kViewTypeCode; }
+    // The command a control sends when it is hit; 0 for a plain view.
+    virtual std::int32_t GetCommandNumber() { return 0; }
 
     // ---- The tree.
     // Nil and a view already in the list are ignored; else appended.
@@ -131,6 +166,9 @@ public:
     virtual RPoint OffsetToSuperview() { return location_ - localOrigin_; }
     virtual void SetLocalOrigin(RPoint point, bool redraw);
     virtual RPoint WindowToLocalPoint(RPoint point);
+    // A screen point through the native window into local coordinates; the
+    // point unchanged outside a window.
+    RPoint ScreenToLocalPoint(RPoint16 screen);
     RPoint LocalToWindow(RPoint point);
     RPoint LocalToSuper(RPoint point) { return point + OffsetToSuperview(); }
     RPoint SuperToLocal(RPoint point) { return point - OffsetToSuperview(); }
@@ -160,22 +198,111 @@ public:
     // The zero rectangle when the area is empty.
     RRect16 PortVisibleRect() const;
 
-    // ---- The drawing focus and ports (drawing itself comes with DrawTree).
+    // ---- The drawing focus and ports (view_drawing.cpp).
     // True when the view holds the focus or takes it: its superview focused,
-    // a native window, the drawing origin set.
+    // a native window, the drawing origin set, the previous focus released,
+    // the clip offset by the change of origin, the visible clip when asked,
+    // and the native window's port given the 32-bit port offset. Fails
+    // silently outside a window.
     virtual bool Focus(bool setClip);
     virtual void Unfocus() {}
     virtual bool FocusSuperview();
     void ReleaseFocus();
-    // The view's own port, else the shared fallback port (made on first use
-    // by NewPlatformPort; -5 when the factory gives none).
+    // With the clip-to-visible flag and the focus, the native window clips to
+    // the port's visible rectangle.
+    void ClipToVisible();
+    // The view's own port, else the native window's, else the shared
+    // fallback port (made on first use by NewPlatformPort; -5 when the
+    // factory gives none).
     virtual RPort* DrawingPort();
     void SetOwnPort(RPort* port) { ownPort_ = port; }
+    // Shown and focused: a non-empty port visible area; otherwise a
+    // non-empty visible area.
+    bool IsVisibleInWindow();
+    // Shown in the tree, focused with its clip, and a non-empty visible area.
+    bool HasVisibleArea();
+
+    // ---- Drawing (view_drawing.cpp).
+    // In order: nothing when hidden or unfocusable; the area cut to the
+    // visible area; -5 without a native window; the outside-pass drawers;
+    // the visible clip; where the area meets the native window's clip, the
+    // inside-pass drawers (or DrawContent without drawers) and the first
+    // enabled behavior's DrawHook; every subview in list order over its
+    // extent grown by its outside drawers' outsets (whether or not this view
+    // met the clip); then, where it met the clip, the state decorations.
+    virtual void DrawTree(const RRect& area);
     virtual void DrawContent(const RRect&) {}
     virtual void DrawHilite() {}
     virtual void DrawSelection(std::int16_t, std::int16_t) {}
     // The window's grow box over its content; nothing in a plain view.
     virtual void DrawGrowBox() {}
+    // Every drawer of the pass (0 outside, 1 inside), lowest phase first.
+    void DrawDrawersOfPass(const RRect& area, std::uint8_t pass);
+    // Downward changes (4 to 2, 4 to 1, 2 to 1) from the highest phase,
+    // upward ones (1 to 4, 2 to 4, 1 to 2) from the lowest; others nothing.
+    void ChangeDrawingState(const RRect& area, std::int16_t oldState, std::int16_t newState);
+    // The drawing state of the moment: active or inactive by IsActive.
+    std::int16_t CurrentDrawingState() { return IsActive() ? activeState_ : inactiveState_; }
+    // The state decorations change over the visible area, then every subview.
+    virtual void Activate(bool active);
+    // DrawTree over the extent at once, when the view is in a window.
+    void DrawNow();
+    // Passed up to the window.
+    virtual void UpdateNow();
+    virtual bool HasPendingUpdate();
+    // The background drawer fills the port rectangle; nothing without one.
+    void EraseArea(const RRect16& portRect);
+    // The background drawer's colour, white without one.
+    RColorRGB16 BackgroundColor();
+
+    // ---- Invalidation (view_drawing.cpp). Outside a window nothing happens.
+    void Invalidate();
+    void InvalidateLocalRect(const RRect& rect);
+    void InvalidatePortRect(const RRect16& rect);
+    // -5 without a native window.
+    void ValidatePortRect(const RRect16& rect);
+    // Both frames in the superview's coordinates: with a moved top-left
+    // corner the union of both (grown by the outside drawers' outsets),
+    // else only the strips at the right and bottom edges that changed.
+    void InvalidateMove(const RRect& oldFrame, const RRect& newFrame);
+    // Unchanged: nothing. With redraw the old area is repainted and every
+    // drawer of the tree invalidates its area.
+    virtual void SetShown(bool shown, bool redraw);
+    // Tell every subview (Hide first announces 28 to the dependents).
+    virtual void Show();
+    virtual void Hide();
+    // Propagation dims the subviews without redraw; one Invalidate repaints.
+    virtual void SetDimmed(bool dimmed, bool redraw, bool propagate);
+    using REventHandler::SetEnabled;
+    virtual void SetEnabled(bool enabled, bool redraw);
+
+    // ---- Input (view_input.cpp). Points are local.
+    // The target request (before or after the subviews), the subviews from
+    // the last to the first (the one drawn on top gets the click), the
+    // behaviors' preview, then Click for the right button, else ClickHook
+    // and, for a context click that queued nothing, ContextMenu.
+    virtual bool MouseDown(RPoint point, REvent* event, RPoint16 extra);
+    // ClickHook, then a context-menu command that waits for the release.
+    virtual bool Click(RPoint point, REvent* event, RPoint16 extra);
+    virtual void ClickHook(RPoint, REvent*, RPoint16) {}
+    // Id -1 passes the point to the superview unchanged; otherwise the menu
+    // pops up (gPopUpContextMenu) and its command goes to DispatchMenuCommand.
+    virtual void ContextMenu(RPoint point, REvent* event, RPoint16 extra);
+    // The subviews from the last to the first, else the first behavior's
+    // CursorHook (enabled or not), else SetCursor.
+    virtual void AdjustCursor(RPoint point, REvent* event);
+    void SetCursor();
+    virtual bool TakesMouse();
+    virtual bool SubviewsTakeMouse();
+    virtual bool SecondaryFlag();
+    virtual bool SubviewsSecondaryFlag();
+    // Help (5) with a help id shows help 153; 17 opens the context menu at
+    // the visible top-left; others go to the next handler.
+    bool ProcessKeyDown(REvent& event) override;
+    // Offered to every shown subview in order; true when one took it.
+    virtual bool TryAccelerator(std::uint16_t character);
+    // 40 for a view that announces itself as a button, else 37; then 26.
+    void BecameTarget() override;
 
     // ---- Drawers.
     // The list, made with the main drawer at 64 when there is none.
@@ -194,6 +321,8 @@ public:
     // ---- The handler part.
     bool IsEnabled() override { return REventHandler::IsEnabled() && !dimmed_; }
     bool CanBeTarget() override { return canBeTarget_ != 0; }
+    void SetCanBeTarget(bool on) { canBeTarget_ = on ? 1 : 0; }
+    // 27, unless the view is being destroyed.
     void ResignedTarget() override;
     void Reveal(std::int32_t) override {}
     RWindow* GetWindow() override { return OwningWindow(); }
@@ -247,6 +376,8 @@ protected:
         size_ = size;
     }
     void SetIdentifierQuietly(RFourCharCode code) { SetIdentifier(code); }
+    // The dimmed flag alone (readers; SetDimmed applies it).
+    void SetDimmedFlag(bool dimmed) { dimmed_ = dimmed ? 1 : 0; }
 
 private:
     void SetSuperview(RView* view);

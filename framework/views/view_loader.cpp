@@ -94,7 +94,15 @@ RView* RViewLoader::NewView(RDocument* context, RView* superview, std::int16_t i
 }
 
 RView* RViewLoader::OpenWindow(std::int16_t id, RDocument* context) {
-    return NewView(context, nullptr, id, {}, true);
+    RView* window = NewView(context, nullptr, id, {}, true);
+    // The window takes its identifier from the id and finds its target; a
+    // failure there deletes the window it would have handed over.
+    RGuarded([&] { window->OpenedAsWindow(id); },
+             [&](RFailureFrame& frame) {
+                 delete window;
+                 RaiseError(frame.error, frame.message);
+             });
+    return window;
 }
 
 RView* RViewLoader::OpenWindowFromFile(RResourceFile* file, std::int16_t id, RDocument* context) {

@@ -54,8 +54,9 @@ public:
     // The finished root; nil when the resource is missing and not required
     // (-5 when it is).
     RView* NewView(RDocument* context, RView* superview, std::int16_t id, RPoint offset, bool required);
-    // The tree of View `id` as a free root, required. The window's own steps
-    // (its identifier from the id, its target) belong to the window unit.
+    // The tree of View `id` as a free root, required, then the root's
+    // OpenedAsWindow (a window takes the id as its identifier and finds its
+    // target).
     virtual RView* OpenWindow(std::int16_t id, RDocument* context);
     // OpenWindow from the given file: it is the loader's and the current
     // resource file meanwhile, and both are restored on every way out.

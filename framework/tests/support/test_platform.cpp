@@ -720,6 +720,137 @@ RSteppingTicks::RSteppingTicks() : ticks_(seam::CurrentTicks, SteppingTicks) { g
 
 std::uint32_t RSteppingTicks::Reads() const { return gSteppingReads; }
 
+// ---- Native windows --------------------------------------------------------------
+
+namespace {
+
+std::string RectText(const RRect16& r) { return Format("%d %d %d %d", r.top, r.left, r.bottom, r.right); }
+
+}  // namespace
+
+void RTestPort::ClearArea(const RRect16& rect) { Log("ClearArea " + RectText(rect)); }
+void RTestPort::InvertArea(const RRect16& rect) { Log("InvertArea " + RectText(rect)); }
+
+RWindow* RTestShell::FrontmostWindow() { return platform_.frontWindow; }
+RWindow* RTestShell::FrontWindow() { return platform_.frontWindow; }
+
+RTestNativeWindow::RTestNativeWindow(RTestPlatform& platform, const RWindowAttributes& attributes, RWindow& owner)
+    : RNativeWindow(attributes), window(owner), platform_(platform) {
+    title_ = attributes.title;
+    ++platform_.windowsMade;
+    platform_.nativeWindows.push_back(this);
+}
+
+RTestNativeWindow::~RTestNativeWindow() {
+    ++platform_.windowsDeleted;
+    auto& live = platform_.nativeWindows;
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void RTestNativeWindow::ScrollArea(const RRect16& rect, std::int16_t dh, std::int16_t dv) {
+    Log("scroll " + RectText(rect) + Format(" %d %d", dh, dv));
+}
+
+// Port rectangles are taken into the window's coordinates through the drawing origin.
+RRect16 RTestNativeWindow::ToWindow(const RRect16& rect) const {
+    RRect16 r = rect;
+    r.Offset(static_cast<std::int16_t>(-origin.h), static_cast<std::int16_t>(-origin.v));
+    return r;
+}
+
+void RTestNativeWindow::MarkDirty(const RRect16& rect) {
+    const RRect16 r = ToWindow(rect);
+    Log("dirty " + RectText(r));
+    if (!r.IsEmpty()) update = update.IsEmpty() ? r : update.Enclosing(r);
+}
+
+void RTestNativeWindow::MarkClean(const RRect16& rect) {
+    const RRect16 r = ToWindow(rect);
+    Log("clean " + RectText(r));
+    if (r.ContainsRect(update)) update = {};
+}
+
+void RTestNativeWindow::SetDrawingOrigin(std::int16_t h, std::int16_t v) {
+    origin = {h, v};
+    Log(Format("origin %d %d", h, v));
+}
+
+void RTestNativeWindow::SetShowState(bool show, bool activate) {
+    visible = show;
+    Log(Format("show %d %d", show ? 1 : 0, activate ? 1 : 0));
+}
+
+void RTestNativeWindow::ContentRect(RRect16& rect) {
+    const RPoint16 size = Attributes().bounds.Size();
+    rect = {0, 0, size.v, size.h};
+}
+
+void RTestNativeWindow::MoveAndSize(const RRect16& rect) {
+    Attributes().bounds = rect;
+    Log("move " + RectText(rect));
+}
+
+void RTestNativeWindow::SetTitle(const RString& text) {
+    title_ = text;
+    Log(std::string("title ") + text.CStr());
+}
+
+void RTestNativeWindow::GetTitle(RString& text) { text = title_; }
+void RTestNativeWindow::BringToFront() { Log("front"); }
+
+void RTestNativeWindow::ClipToRect(const RRect16& rect) {
+    clip = rect;
+    Log("clip " + RectText(rect));
+}
+
+void RTestNativeWindow::ExcludeRect(const RRect16& rect) { Log("exclude " + RectText(rect)); }
+void RTestNativeWindow::OffsetClip(RPoint16 offset) { Log(Format("offset clip %d %d", offset.h, offset.v)); }
+
+void RTestNativeWindow::SetClipRect(const RRect16& rect) {
+    clip = rect;
+    Log("set clip " + RectText(rect));
+}
+
+void RTestNativeWindow::UpdateNow() { Log("update now"); }
+void RTestNativeWindow::BeginRepaint() { Log("begin paint"); }
+
+void RTestNativeWindow::EndRepaint() {
+    update = {};
+    Log("end paint");
+}
+
+void RTestNativeWindow::DrawGrowBox(const RRect16& rect) { Log("grow box " + RectText(rect)); }
+
+void RTestNativeWindow::ScreenToLocal(RPoint16& point) {
+    point = {static_cast<std::int16_t>(point.h - screenOrigin.h), static_cast<std::int16_t>(point.v - screenOrigin.v)};
+}
+
+void RTestNativeWindow::LocalToScreen(RPoint16& point) {
+    point = {static_cast<std::int16_t>(point.h + screenOrigin.h), static_cast<std::int16_t>(point.v + screenOrigin.v)};
+}
+
+void RTestNativeWindow::SetFloatingState(bool floating) { Log(Format("floating %d", floating ? 1 : 0)); }
+
+RNativeWindow* RTestPlatform::NewTestWindow(const RWindowAttributes& attributes, RWindow& window) {
+    RTestPlatform* platform = Current();
+    if (!platform || platform->refuseWindows) return nullptr;
+    return new RTestNativeWindow(*platform, attributes, window);
+}
+
+void RTestPlatform::TestDesktopBounds(RRect16& rect) {
+    rect = Current() ? Current()->desktopRect : RRect16{0, 0, 768, 1024};
+}
+
+void RTestPlatform::TestMDIClientRect(RRect16& rect) {
+    rect = Current() ? Current()->mdiClientRect : RRect16{0, 0, 768, 1024};
+}
+
+RTestNativeWindow* RTestPlatform::NativeWindowOf(const RWindow& window) const {
+    for (RTestNativeWindow* native : nativeWindows)
+        if (&native->window == &window) return native;
+    return nullptr;
+}
+
 // ---- Documents: windows and menus ------------------------------------------------------------
 
 struct RSavedDocumentSlots {

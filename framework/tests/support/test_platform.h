@@ -33,6 +33,7 @@
 
 class RMacDialog;
 class REvent;
+class RWindow;
 
 // An in-memory image of 1, 8 or 32 bits a pixel with a colour table. 32-bit
 // pixels are stored blue, green, red, spare (the high byte of each component);
@@ -86,6 +87,9 @@ public:
     void MovePen(std::int16_t h, std::int16_t v) override;
     void DrawLineTo(std::int16_t h, std::int16_t v) override;
     void OutlineRect(const RRect16& rect) override;
+    // Logged only (the windows' and controls' calls).
+    void ClearArea(const RRect16& rect) override;
+    void InvertArea(const RRect16& rect) override;
     void FillRectColor(const RRect16& rect, std::uint16_t red, std::uint16_t green, std::uint16_t blue) override;
     // Logged only (the dim pattern is the platform's).
     void GrayArea(const RRect16& rect) override;
@@ -205,8 +209,9 @@ public:
     explicit RTestShell(RTestPlatform& platform);
     ~RTestShell() override;
 
-    RWindow* FrontmostWindow() override { return nullptr; }
-    RWindow* FrontWindow() override { return nullptr; }
+    // The platform's frontWindow.
+    RWindow* FrontmostWindow() override;
+    RWindow* FrontWindow() override;
     void FrameResized(std::int32_t how) override;
     bool OpenFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type, bool flag,
                         std::int16_t filter, void* filterData, std::int16_t option) override;
@@ -312,6 +317,65 @@ private:
     RSeamOverride<seam::GetDialogBaseUnitsFn> slot_{seam::GetDialogBaseUnits, Answer};
 };
 
+// ---- Native windows ----------------------------------------------------------
+// The native window of a framework window: it records what it is told as
+// lines ("dirty t l b r" and "clean ..." in the window's coordinates, the
+// port rectangle moved by the drawing origin, "scroll t l b r dh dv", "origin h v",
+// "clip t l b r", "offset clip h v", "exclude ...", "set clip ...", "show 1
+// 0" (visible, activate), "move t l b r", "front", "title <text>", "update
+// now", "begin paint", "end paint", "grow box ...", "floating 1"), keeps its
+// title, visibility, update region (the enclosing rectangle of what is marked
+// dirty; a clean rectangle that covers it clears it, so does EndRepaint),
+// clip and a recording port, and converts screen points by screenOrigin.
+class RTestNativeWindow final : public RNativeWindow {
+public:
+    RTestNativeWindow(RTestPlatform& platform, const RWindowAttributes& attributes, RWindow& window);
+    ~RTestNativeWindow() override;
+
+    void ScrollArea(const RRect16& rect, std::int16_t dh, std::int16_t dv) override;
+    void MarkDirty(const RRect16& rect) override;
+    void MarkClean(const RRect16& rect) override;
+    void SetDrawingOrigin(std::int16_t h, std::int16_t v) override;
+    void SetShowState(bool visible, bool activate) override;
+    void ContentRect(RRect16& rect) override;
+    void MoveAndSize(const RRect16& rect) override;
+    void SetTitle(const RString& title) override;
+    void GetTitle(RString& title) override;
+    bool IsVisible() override { return visible; }
+    void BringToFront() override;
+    void ClipToRect(const RRect16& rect) override;
+    void ExcludeRect(const RRect16& rect) override;
+    void OffsetClip(RPoint16 offset) override;
+    void ClipBounds(RRect16& rect) override { rect = clip; }
+    void SetClipRect(const RRect16& rect) override;
+    void UpdateRect(RRect16& rect) override { rect = update; }
+    void UpdateNow() override;
+    void BeginRepaint() override;
+    void RestoreRepaintClip() override {}
+    void EndRepaint() override;
+    void DrawGrowBox(const RRect16& rect) override;
+    void ScreenToLocal(RPoint16& point) override;
+    void LocalToScreen(RPoint16& point) override;
+    void SetFloatingState(bool floating) override;
+    RPort* DrawingPort() override { return &port; }
+
+    RWindow& window;
+    std::vector<std::string> log;
+    bool visible = false;
+    RRect16 update;
+    RRect16 clip{-32767, -32767, 32767, 32767};
+    RPoint16 origin;
+    // Where the window's local (0, 0) lies on the screen.
+    RPoint16 screenOrigin;
+    RTestPort port;
+
+private:
+    void Log(const std::string& line) { log.push_back(line); }
+    RRect16 ToWindow(const RRect16& rect) const;
+    RTestPlatform& platform_;
+    RString255 title_;
+};
+
 class RTestPlatform {
 public:
     RTestPlatform();
@@ -390,11 +454,33 @@ public:
     // The command-line document handed to the application at start; empty when none.
     std::string commandLineDocument;
 
+    // ---- Native windows (the windows' doubles).
+    // The native windows alive, oldest first; how many were made and deleted.
+    std::vector<RTestNativeWindow*> nativeWindows;
+    std::int32_t windowsMade = 0;
+    std::int32_t windowsDeleted = 0;
+    // NewPlatformWindow answers nil while set.
+    bool refuseWindows = false;
+    // What the shell answers as its front window.
+    RWindow* frontWindow = nullptr;
+    // The desktop and the frame's client area (GetDesktopBounds, GetMDIClientRect).
+    RRect16 desktopRect{0, 0, 768, 1024};
+    RRect16 mdiClientRect{0, 0, 700, 1000};
+    // The native window of a framework window; nil when it has none.
+    RTestNativeWindow* NativeWindowOf(const RWindow& window) const;
+
     // ---- Documents' files: what every test file answers for the room on its disk.
     std::uint32_t freeSectors = 1u << 20;
     std::uint32_t sectorSize = 512;
 
 private:
+    static RNativeWindow* NewTestWindow(const RWindowAttributes& attributes, RWindow& window);
+    static void TestDesktopBounds(RRect16& rect);
+    static void TestMDIClientRect(RRect16& rect);
+    RSeamOverride<seam::NewPlatformWindowFn> window_{seam::NewPlatformWindow, NewTestWindow};
+    RSeamOverride<seam::GetRectFn> desktop_{seam::GetDesktopBounds, TestDesktopBounds};
+    RSeamOverride<seam::GetRectFn> mdiClient_{seam::GetMDIClientRect, TestMDIClientRect};
+
     std::string temporaryFolder_;
     RSeamOverride<seam::NewPlatformDialogFn> dialog_;
     RSeamOverride<seam::NewPlatformPortFn> port_;
