@@ -9,6 +9,7 @@
 #include "core/resource_file.h"
 #include "core/seams.h"
 #include "framework/documents/mac_dialog.h"
+#include "framework/documents/menus.h"
 #include "framework/handlers/application.h"
 #include "framework/handlers/behavior.h"
 #include "framework/handlers/commands.h"
@@ -219,7 +220,10 @@ void RApplication::RequestCursorUpdate() {
 
 void RApplication::SetupMenus() {
     if (!IsActive()) return;
+    DisableAllMenuItems();
+    SetUndoText(true, -1);
     GetTarget()->DispatchSetupMenus();
+    EnableSubmenuItems();
 }
 
 void RApplication::SetupMenusAfter(REvent& event) {

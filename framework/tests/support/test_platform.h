@@ -28,6 +28,7 @@
 #include "framework/platform/shell.h"
 #include "framework/platform/text_style.h"
 #include "framework/seams.h"
+#include "framework/tests/support/test_menus.h"
 
 class RMacDialog;
 class REvent;
@@ -331,6 +332,9 @@ public:
     const std::string& TemporaryFolder();
     // The command-line document handed to the application at start; empty when none.
     std::string commandLineDocument;
+
+    // ---- Menu bars, pop-up menus and the printer (test_menus.h).
+    RTestMenuDoubles menus;
 
 private:
     std::string temporaryFolder_;
