@@ -8,6 +8,7 @@
 #include "drawing/geom/float_point.h"
 #include "drawing/geom/view_mapping.h"
 #include "drawing/geom/view_transform.h"
+#include "platform/winapi/winapi.h"
 
 namespace seam {
 
@@ -32,6 +33,13 @@ const std::vector<std::string>& RecordedAlerts() { return AlertRecord(); }
 void ClearRecordedAlerts() { AlertRecord().clear(); }
 
 constinit AlertMsgFn AlertMsgSlot = DefaultAlertMsg;
+
+int DefaultShowMessageDialog(const char* title, const char* message, int kind) {
+    const int answer = MessageBoxA(nullptr, message ? message : "", title ? title : "", kind == 2 ? MB_OKCANCEL : MB_OK);
+    return answer == IDOK ? 1 : 2;
+}
+
+constinit ShowMessageDialogFn ShowMessageDialog = DefaultShowMessageDialog;
 
 }  // namespace seam
 

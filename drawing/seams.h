@@ -27,6 +27,13 @@ void DefaultAlertMsg(const char* format, std::va_list args);
 const std::vector<std::string>& RecordedAlerts();
 void ClearRecordedAlerts();
 
+// The shell's modal message dialog (kind 1: OK; kind 2: OK and Cancel) with
+// the title and the message; 1 when it was closed with OK, 2 otherwise.
+// Default: a message box of the platform.
+using ShowMessageDialogFn = int (*)(const char* title, const char* message, int kind);
+extern ShowMessageDialogFn ShowMessageDialog;
+int DefaultShowMessageDialog(const char* title, const char* message, int kind);
+
 }  // namespace seam
 
 // Shows a user alert through the seam.

@@ -126,7 +126,7 @@ void PushViewPort(RView* view) {
     PushDeviceContext(seam::ViewPortDC(view), visible.right - visible.left, visible.bottom - visible.top, false);
 }
 
-void PushEditingViewPort(TEditingView* view) { PushViewPort(seam::EditingViewMainView(view)); }
+void PushEditingViewPort(ViewTransform* view) { PushViewPort(seam::EditingViewMainView(view)); }
 
 void PushPlatformPort(RWinPort* port) { PushDeviceContext(seam::PlatformPortDC(port), 0, 0, true); }
 

@@ -12,7 +12,7 @@ struct xPen;
 struct xBrush;
 class xBmp;
 class RView;
-class TEditingView;
+class ViewTransform;
 class RWinPort;
 
 // Kind flags of a port.
@@ -115,7 +115,7 @@ extern xBrush* gWhiteBrushRecord;
 
 // Pushes ("xStack full" when 10 ports are saved; nothing changes then).
 void PushViewPort(RView* view);
-void PushEditingViewPort(TEditingView* view);
+void PushEditingViewPort(ViewTransform* view);
 void PushPlatformPort(RWinPort* port);
 int PushBitmapPort(std::int32_t width, std::int32_t height, std::int32_t bytesPerPixel);
 HDC PushBitmapDC(HBITMAP bitmap);

@@ -15,9 +15,10 @@
 #include "platform/winapi/winapi.h"
 
 class RView;         // a view of the application framework
-class TEditingView;  // the editing view of the document editing layer
+class ViewTransform;  // the editing view of the document editing layer derives from it
 class RWinPort;      // a drawing port of the Win32 platform layer
 class RPixelImage;   // the framework's image (core/seams.h)
+class GraphComp;     // a component of the drawing model
 
 namespace seam {
 
@@ -33,9 +34,57 @@ extern ViewPortVisibleRectFn ViewPortVisibleRect;
 RRect16 DefaultViewPortVisibleRect(RView* view);
 
 // The main view that owns an editing view. Default: nil.
-using EditingViewMainViewFn = RView* (*)(TEditingView* view);
+using EditingViewMainViewFn = RView* (*)(ViewTransform* view);
 extern EditingViewMainViewFn EditingViewMainView;
-RView* DefaultEditingViewMainView(TEditingView* view);
+RView* DefaultEditingViewMainView(ViewTransform* view);
+
+// The native window handle of the framework window that shows a view; nil
+// when the view has no window or the window has no native one. Default: nil.
+using ViewNativeWindowFn = HWND (*)(RView* view);
+extern ViewNativeWindowFn ViewNativeWindow;
+HWND DefaultViewNativeWindow(RView* view);
+
+// The panner palette's view, the second place where a drawing pass looks for
+// pending input; nil while there is no panner palette. Default: nil.
+using PannerPaletteViewFn = RView* (*)();
+extern PannerPaletteViewFn PannerPaletteView;
+RView* DefaultPannerPaletteView();
+
+// ---- The editing view's picture cache (picture_cache.h) ----
+
+// TEditingView::ViewBounds: (0, 0, width, height) of the owning main view's
+// content. Default: (0, 0, 1000, 1000), a view without an owner.
+using EditingViewBoundsFn = RECT (*)(ViewTransform* view);
+extern EditingViewBoundsFn EditingViewBounds;
+RECT DefaultEditingViewBounds(ViewTransform* view);
+
+// The mouse-sequence state of the tool box's Hand tool while it is the
+// active tool (0 when it is not, or when no press or drag is in progress).
+// Default: 0.
+using HandToolMouseStateFn = std::uint16_t (*)();
+extern HandToolMouseStateFn HandToolMouseState;
+std::uint16_t DefaultHandToolMouseState();
+
+// Calls back for every other editing view that shows the same document page
+// as the view (the views of the folders linked with its current folder),
+// each after it refreshed its handle on the document's object list.
+// Default: there are no other views.
+using OtherPageViewFn = void (*)(ViewTransform* other, void* data);
+using ForEachOtherPageViewFn = void (*)(ViewTransform* view, OtherPageViewFn callback, void* data);
+extern ForEachOtherPageViewFn ForEachOtherPageView;
+void DefaultForEachOtherPageView(ViewTransform* view, OtherPageViewFn callback, void* data);
+
+// TEditingView::InvalidateArea of the whole view, picture included.
+// Default: nothing to invalidate.
+using InvalidateWholeViewFn = void (*)(ViewTransform* view);
+extern InvalidateWholeViewFn InvalidateWholeView;
+void DefaultInvalidateWholeView(ViewTransform* view);
+
+// The first component of the document's object list that the view shows.
+// Default: nil.
+using EditingViewFirstObjectFn = GraphComp* (*)(ViewTransform* view);
+extern EditingViewFirstObjectFn EditingViewFirstObject;
+GraphComp* DefaultEditingViewFirstObject(ViewTransform* view);
 
 // The device context of a platform drawing port. Default: nil.
 using PlatformPortDCFn = HDC (*)(RWinPort* port);

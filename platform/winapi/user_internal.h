@@ -34,6 +34,10 @@ Window* NewWindow(const std::string& className, const std::string& text, DWORD s
                   const RECT& rect);
 // Destroys the window and its children; the focus goes with them.
 void DestroyWindowRecord(Window* window);
+// Drops the waiting messages of the window (user_message.cpp).
+void DropWindowMessages(const Window* window);
+// Whether the test swapped the mouse buttons (user_message.cpp).
+bool SwapButtons();
 bool IsButtonOfType(const Window& window, DWORD type);
 bool IsRadioButton(const Window& window);
 

@@ -6,6 +6,7 @@
 
 #include "platform/winapi/gdi_internal.h"
 #include "platform/winapi/user_internal.h"
+#include "platform/winapi/winapi_testing.h"
 
 namespace user_internal {
 
@@ -51,6 +52,7 @@ void DestroyWindowRecord(Window* window) {
     WindowTable& table = Table();
     for (Window* child : std::vector<Window*>(window->children)) DestroyWindowRecord(child);
     if (table.focus == window) table.focus = nullptr;
+    DropWindowMessages(window);
     if (window->parent) {
         auto& siblings = window->parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
@@ -152,10 +154,23 @@ BOOL WINAPI SetWindowPos(HWND handle, HWND, int x, int y, int width, int height,
     return TRUE;
 }
 
+BOOL WINAPI DestroyWindow(HWND handle) {
+    Window* window = FindWindowRecord(handle);
+    if (!window) return FALSE;
+    DestroyWindowRecord(window);
+    return TRUE;
+}
+
+HWND WinTestNewWindow(const char* className, HWND parent) {
+    Window* parentRecord = parent ? FindWindowRecord(parent) : nullptr;
+    return NewWindow(className ? className : "", "", parentRecord ? WS_CHILD : 0, 0, parentRecord, RECT{});
+}
+
 int WINAPI GetSystemMetrics(int index) {
     switch (index) {
         case SM_CXSCREEN: return gdi::ScreenSurface().width;
         case SM_CYSCREEN: return gdi::ScreenSurface().height;
+        case SM_SWAPBUTTON: return SwapButtons() ? 1 : 0;
         default: return 0;
     }
 }

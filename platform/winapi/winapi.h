@@ -138,6 +138,7 @@ constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 
 struct SECURITY_ATTRIBUTES;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
@@ -805,7 +806,8 @@ constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
 
-// GetSystemMetrics: the screen's size (the GDI screen surface, settable by tests).
+// GetSystemMetrics: the screen's size (the GDI screen surface, settable by tests)
+// and SM_SWAPBUTTON (non-zero while the mouse buttons are swapped).
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 
@@ -832,6 +834,76 @@ BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);
 // and activation flags change nothing headless.
 BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 int WINAPI GetSystemMetrics(int index);
+
+// ---- The message queue and the input state (user) ------------------------------
+//
+// One queue for the program's thread: messages posted to the stand-in's windows
+// wait there in the order posted, each with the tick count (GetTickCount) and
+// the cursor's screen position at the moment it was posted. Destroying a window
+// drops its messages. Headless, nothing posts input by itself: tests post the
+// messages and set the keys and buttons held (winapi_testing.h).
+
+constexpr UINT WM_KEYFIRST = 0x0100;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_KEYLAST = 0x0108;
+constexpr UINT WM_MOUSEFIRST = 0x0200;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
+constexpr UINT WM_MOUSELAST = 0x0209;
+
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+
+struct MSG {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    DWORD time = 0;
+    POINT pt;
+};
+using LPMSG = MSG*;
+
+// Posts to a live window; FALSE (ERROR_INVALID_WINDOW_HANDLE) for a handle
+// that names none.
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The first waiting message for the window (nil: any window of the thread)
+// whose number lies in [first, last] (0 and 0: any), copied out and, with
+// PM_REMOVE, taken off the queue. FALSE when there is none.
+BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT first, UINT last, UINT remove);
+// Destroys the window and its children, with their waiting messages.
+BOOL WINAPI DestroyWindow(HWND window);
+
+// Virtual keys.
+constexpr int VK_LBUTTON = 0x01;
+constexpr int VK_RBUTTON = 0x02;
+constexpr int VK_MBUTTON = 0x04;
+constexpr int VK_BACK = 0x08;
+constexpr int VK_TAB = 0x09;
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
+constexpr int VK_MENU = 0x12;
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_SPACE = 0x20;
+// The key's state at this moment: the high bit set while it is held. Mouse
+// buttons are the physical ones (VK_LBUTTON is the left button even when the
+// buttons are swapped). The low bit (pressed since the last call) is never set.
+SHORT WINAPI GetAsyncKeyState(int key);
+
+constexpr int SM_SWAPBUTTON = 23;
 
 // ---- Dialogs (user) -------------------------------------------------------------
 //

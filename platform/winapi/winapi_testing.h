@@ -49,6 +49,23 @@ void WinTestSetTickCount(DWORD milliseconds);
 void WinTestAdvanceTickCount(DWORD milliseconds);
 void WinTestReleaseTickCount();
 
+// ---- Windows, the message queue and the input state ------------------------------
+
+// A headless window of that class in the stand-in's table (a child of parent,
+// or top level), for the message queue; DestroyWindow removes it.
+HWND WinTestNewWindow(const char* className, HWND parent = nullptr);
+// Messages waiting in the queue (all windows).
+SIZE_T WinTestQueuedMessageCount();
+void WinTestClearMessages();
+// Keys and mouse buttons held (virtual keys, the physical buttons for
+// VK_LBUTTON and VK_RBUTTON), as GetAsyncKeyState reports them.
+void WinTestSetKeyDown(int key, bool down);
+void WinTestReleaseAllKeys();
+// Whether the mouse buttons are swapped (GetSystemMetrics(SM_SWAPBUTTON)).
+void WinTestSetSwapButtons(bool swapped);
+// The cursor's screen position, which posted messages record.
+void WinTestSetCursorPosition(LONG x, LONG y);
+
 // ---- GDI and message boxes ----------------------------------------------------
 
 #include <string>

@@ -97,6 +97,10 @@ private:
 };
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+inline bool SameRect(const RECT& p, const RECT& q) {
+    return p.left == q.left && p.top == q.top && p.right == q.right && p.bottom == q.bottom;
+}
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
 // ---- The port layer with the drawing resources ------------------------------------
