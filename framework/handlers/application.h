@@ -364,6 +364,8 @@ public:
     }
     std::int16_t SecondMenuBarId() const { return secondMenuBarId_; }
     std::int16_t WindowMenuId() const { return windowMenuId_; }
+    // The recent-file items of the File menu must be built again.
+    bool RecentFilesChanged() const { return recentFilesChanged_; }
     bool UndoTextDone() const { return undoTextDone_; }
     std::int32_t UndoTextNumber() const { return undoTextNumber_; }
 

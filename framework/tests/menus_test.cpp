@@ -14,6 +14,7 @@
 #include "core/resource_file.h"
 #include "framework/documents/menu_bar.h"
 #include "framework/documents/menu_item_list.h"
+#include "framework/documents/menu_view.h"
 #include "framework/documents/menus.h"
 #include "framework/documents/print_behavior.h"
 #include "framework/handlers/application.h"
@@ -319,6 +320,80 @@ TEST(MenuRegistryTest, TheItemHeightIsScaledOnceForLargeDialogUnits) {
         EXPECT_EQ(MenuItemHeight(), c.expected);
     }
     TearDownMenuBars();
+}
+
+TEST(MenuRegistryTest, InsertedItemsAndSubmenusReachEveryBar) {
+    RTestPlatform platform;
+    RTemporaryResourceFile resources(kMenuFixture);
+    RMenuBarsScope bars;
+    for (RMenuBar* bar : {ApplicationMenuBar(), SecondMenuBar()}) {
+        std::unique_ptr<RResourceStream> stream = FetchMenuStream(kMenuType, 20);
+        bar->AddMenu(*stream, 0, false);
+    }
+    InsertMenuItem(20, RString15("Doc/D"), -1, -1, true);
+    InsertMenuSeparator(20, 0);
+    for (RTestMenuBar* bar : platform.menus.bars) {
+        ASSERT_EQ(bar->CountItems(20), 8);
+        const RTestMenuBar::RItem& last = bar->Find(20)->items.back();
+        EXPECT_EQ(last.text, "Doc");
+        EXPECT_EQ(last.key, 'D');
+        // Numbered by the place it was appended at (7), before the separator went in first.
+        EXPECT_EQ(last.command, ItemCommand(20, 7));
+        EXPECT_TRUE(bar->Find(20)->items.front().separator);
+    }
+    EXPECT_EQ(RTryCatch([] { InsertMenuItem(200, RString15("x"), -1, -1, false); }), kErrGeneral);
+    // A free id for a new submenu, freed again with its item.
+    const std::int16_t submenu = InsertSubmenu(20, -1, RString15("Recent"), -1);
+    EXPECT_EQ(submenu, 1);
+    EXPECT_EQ(MenuIdState(submenu), kMenuIdInUse);
+    EXPECT_EQ(CountMenuItems(20), 9);
+    DeleteMenuItem(20, 9);
+    EXPECT_EQ(CountMenuItems(20), 8);
+    EXPECT_EQ(MenuIdState(submenu), kMenuIdFree);
+    EXPECT_EQ(InsertSubmenu(99, -1, RString15("None"), -1), -1);
+    // Texts from a list, and the command enabled.
+    RTemporaryResourceFile texts(R"(resource 'STR#' 300 { strings = ["Show Grid", "Hide Grid"] })");
+    texts.File()->SetNextFile(resources.File());
+    DisableAllMenuItems();
+    SetMenuCommandTextFromList(1001, 300, 1, 2, true);
+    RString255 text;
+    ASSERT_TRUE(GetMenuCommandText(1001, text));
+    EXPECT_STREQ(text.CStr(), "Hide Grid");
+    EXPECT_TRUE(IsMenuCommandEnabled(1001));
+    texts.File()->SetNextFile(nullptr);
+}
+
+// A menu view's item object goes with it.
+class RCountedItems final : public RObject {
+public:
+    explicit RCountedItems(int& deleted) : deleted_(deleted) {}
+    ~RCountedItems() override { ++deleted_; }
+
+private:
+    int& deleted_;
+};
+
+class RCellMenuView final : public RMenuView {
+public:
+    using RMenuView::RMenuView;
+    void DrawMenuItem(RPort&, const RRect16&, std::int16_t, bool) override {}
+};
+
+TEST(MenuViewTest, TheCellsLayoutAndTheOwnedItems) {
+    int deleted = 0;
+    {
+        RCellMenuView plain;
+        EXPECT_TRUE(plain.OneColumn());
+        EXPECT_EQ(plain.GetMenuItems(), nullptr);
+        RCellMenuView row(20, 18, 6, false);
+        EXPECT_FALSE(row.OneColumn());
+        EXPECT_EQ(row.CellWidth(), 20);
+        EXPECT_EQ(row.ItemCount(), 6);
+        row.SetMenuItems(std::make_unique<RCountedItems>(deleted));
+        row.SetMenuItems(std::make_unique<RCountedItems>(deleted));
+        EXPECT_EQ(deleted, 1);
+    }
+    EXPECT_EQ(deleted, 2);
 }
 
 // ---- The application's menus --------------------------------------------------------------
