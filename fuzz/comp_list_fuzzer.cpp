@@ -20,6 +20,8 @@
 #include "drawing/model/path_check.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
+#include "drawing/text/font_record.h"
+#include "platform/winapi/winapi_testing.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -101,6 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return warmUp.StopCount() != 0;
     }();
     (void)rampTablesBuilt;
+    // Texts are laid out with the faces the machine has: pin one family, so
+    // the run does not depend on what else is installed.
+    static const bool fontsPinned = [] {
+        WinTestPinFontFamilies({"DejaVu Sans"});
+        ResetFontList();
+        return true;
+    }();
+    (void)fontsPinned;
     const fuzz::BlockCount blocks;
     RGuarded(
         [&] {

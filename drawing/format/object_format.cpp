@@ -17,6 +17,7 @@
 #include "drawing/model/rect_comp.h"
 #include "drawing/seams.h"
 #include "drawing/model/strk_def_comp.h"
+#include "drawing/text/text_comp.h"
 
 namespace seam {
 ShowBusyFn ShowBusySlot = nullptr;
@@ -34,6 +35,10 @@ constexpr std::int32_t kSectionLineLength = 256;
 // A path of fewer than 3 nodes is written but dropped by the reader.
 bool LeftOutOnReading(GraphComp* c) {
     const std::uint16_t code = c->TypeCode();
+    if (comptype::IsText(code)) {
+        auto* text = dynamic_cast<TextComp*>(c);
+        return text && text->Count() == 0;
+    }
     return comptype::IsPathFamily(code) && !comptype::IsArc(code) && static_cast<PathComp*>(c)->NodeCount() < 3;
 }
 
@@ -72,6 +77,8 @@ GraphComp* NewComponentFor(const GraphAttr& header) {
         return new Layer(nullptr, &header, nullptr, false);
     case comptype::kGroupEffect:
         return new GroupEffect(nullptr, &header, nullptr, false);
+    case comptype::kText:
+        return new TextComp(nullptr, TextStyleRun{}, 0, &header, nullptr);
     case comptype::kClone: {
         auto* clone = new Clone(nullptr);
         clone->attr.Assign(header);
@@ -311,6 +318,8 @@ RStream& ReadDependencies(RStream& stream, GraphComp** head) {
         if (master && dependent && MayLink(master, dependent, all.size()) && dependent->SetMaster(master)) {
             dependent->SetNextDependent(master->firstDependent);
             master->firstDependent = dependent;
+            // A text read free is laid out along the path it now follows.
+            if (comptype::IsText(dependent->TypeCode())) static_cast<TextComp*>(dependent)->FollowPath(nullptr, 0);
         }
         if (after == '.') {
             masterNumber = stream.ReadLong();

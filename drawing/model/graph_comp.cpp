@@ -327,3 +327,16 @@ DeviceRect DocBoxToDevice(const ViewTransform& view, FloatPoint min, FloatPoint 
         for (int i = 0; i < 4; ++i) corners[i] = d[i];
     return r;
 }
+
+void UnlinkDependent(GraphComp* master, GraphComp* dependent) {
+    if (!master || !dependent) return;
+    if (master->firstDependent == dependent) {
+        master->firstDependent = dependent->NextDependent();
+        return;
+    }
+    for (GraphComp* d = master->firstDependent; d; d = d->NextDependent())
+        if (d->NextDependent() == dependent) {
+            d->SetNextDependent(dependent->NextDependent());
+            return;
+        }
+}

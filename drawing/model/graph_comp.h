@@ -204,6 +204,9 @@ protected:
     virtual bool FollowMaster(ViewTransform* view, int change);
 };
 
+// Takes a dependent out of its master's chain of dependents (nothing when it
+// is not in it): the one unlink for every dependent that leaves its master.
+void UnlinkDependent(GraphComp* master, GraphComp* dependent);
 // Deletes every component of a chain (next links).
 void DeleteCompChain(GraphComp* first);
 // Deletes the chain held in a head slot and leaves the slot nil.

@@ -17,6 +17,7 @@
 #include "drawing/model/rect_comp.h"
 #include "drawing/model/strk_def_comp.h"
 #include "drawing/tests/draw_test_support.h"
+#include "render/tests/ppm_file.h"
 
 namespace {
 
@@ -157,30 +158,6 @@ TEST_F(RectDrawTest, PostScriptTextByteForByte) {
     EXPECT_EQ(PSText(box), "") << "only plain rectangles";
 }
 
-// A P6 file's pixels as COLORREFs, rows from the top; empty when unreadable.
-std::vector<COLORREF> ReadPpm(const std::string& path, int width, int height) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, max = 0;
-    const auto number = [&in](int& value) {
-        in >> std::ws;
-        while (in.peek() == '#') in.ignore(1 << 20, '\n') >> std::ws;
-        in >> value;
-    };
-    in >> magic;
-    number(w);
-    number(h);
-    number(max);
-    in.get();
-    if (magic != "P6" || w != width || h != height || max != 255) return {};
-    std::vector<COLORREF> pixels;
-    for (int i = 0; i < w * h; ++i) {
-        unsigned char rgb[3];
-        if (!in.read(reinterpret_cast<char*>(rgb), 3)) return {};
-        pixels.push_back(RGB(rgb[0], rgb[1], rgb[2]));
-    }
-    return pixels;
-}
 
 // The operators the path text uses: cfg keeps the stroke colour for st, cbg
 // fills the path with the fill colour, bw makes the stroke black.

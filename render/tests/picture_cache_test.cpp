@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drawing/geom/view_transform.h"
+#include "drawing/model/comp_list.h"
 #include "drawing/model/comp_type.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/seams.h"
