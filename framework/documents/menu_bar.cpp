@@ -1,7 +1,5 @@
 #include "framework/documents/menu_bar.h"
 
-#include <algorithm>
-
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/resource_file.h"
