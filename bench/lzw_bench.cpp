@@ -136,14 +136,18 @@ void DecodeKestrin(benchmark::State& state, bool stored) {
     const LzwScene& scene = Scene();
     RTestPlugin& plugin = Cpt();
     const std::string& file = stored ? scene.storedFile : scene.libtiffFile;
-    // The module reads libtiff's file as the scene, once before the timing.
-    const RHostReport first = ReadImageFile(plugin, file);
-    if (first.error || first.image.samples != scene.image.samples) {
+    // The module reads libtiff's file as the scene, once before the timing,
+    // into the image that every timed read reads into again, as libtiff reads
+    // into one strip buffer: its pages are the host's memory, not the
+    // module's work.
+    RHostReport read;
+    ReadImageFileInto(read, plugin, file);
+    if (read.error || read.image.samples != scene.image.samples) {
         state.SkipWithError("VXCPT did not read the scene");
         return;
     }
     for (auto _ : state) {
-        const RHostReport read = ReadImageFile(plugin, file);
+        ReadImageFileInto(read, plugin, file);
         if (read.error) state.SkipWithError("VXCPT did not read the scene");
     }
 }
@@ -159,8 +163,12 @@ void EncodeKestrin(benchmark::State& state) {
     const LzwScene& scene = Scene();
     RTestPlugin& plugin = Cpt();
     const std::string path = scene.folder + "/kestrin_out.cpt";
+    // The host reads every written file back, into the same storage each
+    // time (made by a write before the timing).
+    RHostReport written;
+    WriteImagePhaseInto(written, plugin, RFormatPhase::kWrite, scene.image, path);
     for (auto _ : state) {
-        const RHostReport written = WriteImagePhase(plugin, RFormatPhase::kWrite, scene.image, path);
+        WriteImagePhaseInto(written, plugin, RFormatPhase::kWrite, scene.image, path);
         if (written.error) state.SkipWithError("VXCPT did not write the scene");
     }
 }

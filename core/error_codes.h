@@ -113,5 +113,15 @@ inline constexpr std::int16_t kErrUnsupportedFormat = -30009;
 // (an include chain that comes back to itself).
 inline constexpr std::int16_t kErrViewNestingTooDeep = -30014;
 
+// Documents and their files.
+// The type of a file to open cannot be told.
+inline constexpr std::int16_t kErrUnknownFileType = -30001;
+// The file a document reverts to no longer exists.
+inline constexpr std::int16_t kErrRevertFileGone = -30006;
+// The state of a document's file asks the user before a save or a revert.
+inline constexpr std::int16_t kErrFileState = -30007;
+// The file chosen for a save belongs to another open document.
+inline constexpr std::int16_t kErrFileOfOtherDocument = -30008;
+
 // Later codes join the group of the subsystem that raises them, or start a
 // group of their own here.

@@ -108,9 +108,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool fontsPinned = [] {
         WinTestPinFontFamilies({"DejaVu Sans"});
         ResetFontList();
+        GetFontList();  // built once, outside the inputs' block count
         return true;
     }();
     (void)fontsPinned;
+    // The stand-in opens a face file on first use and keeps it: open the
+    // pinned family's faces before the inputs' block count.
+    static const bool facesOpened = [] {
+        for (const char* style : {"400 -1.000000 0 isu", "700 -1.000000 0 isu", "400 -1.000000 0 Isu",
+                                  "700 -1.000000 0 Isu"}) {
+            const std::string text = std::string("+\n%T PathText\n0\n0 2 1.005037\nF: -\nS: s<1:0>\nFbStroke: -\n[]\n"
+                                                 "%(1)\n(-1,-1,-1,-1,-1)\n1\n1 {DejaVu Sans} 0 12.000000 0.000000 ") +
+                                     style + "  1\n65 \n%T Path\n0\n0 2 1.005037\nF: -\nS: s<1:0>\nFbStroke: -\n[]\n.\n";
+            ChainOwner warm;
+            ReadInto(warm, text);
+        }
+        return true;
+    }();
+    (void)facesOpened;
     const fuzz::BlockCount blocks;
     RGuarded(
         [&] {

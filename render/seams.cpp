@@ -27,6 +27,17 @@ constinit ForEachOtherPageViewFn ForEachOtherPageView = DefaultForEachOtherPageV
 constinit InvalidateWholeViewFn InvalidateWholeView = DefaultInvalidateWholeView;
 constinit EditingViewFirstObjectFn EditingViewFirstObject = DefaultEditingViewFirstObject;
 
+void DefaultToolBeforeRedraw(ViewTransform*, const RECT&) {}
+void DefaultEditingViewUpdate(ViewTransform*, const RECT&) {}
+bool DefaultEditingViewPaperSize(ViewTransform*, double*, double*) { return false; }
+std::int32_t DefaultAppOptionLong(const char*) { return 0; }
+void DefaultBeginBusy(const char*) {}
+constinit ToolBeforeRedrawFn ToolBeforeRedraw = DefaultToolBeforeRedraw;
+constinit EditingViewUpdateFn EditingViewUpdate = DefaultEditingViewUpdate;
+constinit EditingViewPaperSizeFn EditingViewPaperSize = DefaultEditingViewPaperSize;
+constinit AppOptionLongFn AppOptionLong = DefaultAppOptionLong;
+constinit BeginBusyFn BeginBusy = DefaultBeginBusy;
+
 bool DefaultReadIconImage(std::int16_t, const std::function<void(RPixelImage&)>&) { return false; }
 PlatformPaletteInfo DefaultPlatformPalette() { return {}; }
 constinit ReadIconImageFn ReadIconImage = DefaultReadIconImage;

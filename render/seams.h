@@ -86,6 +86,38 @@ using EditingViewFirstObjectFn = GraphComp* (*)(ViewTransform* view);
 extern EditingViewFirstObjectFn EditingViewFirstObject;
 GraphComp* DefaultEditingViewFirstObject(ViewTransform* view);
 
+// ---- The editing view's drawing pass (view_drawing.h) ----
+
+// Tool::BeforeRedraw of the tool box's active tool (its current tool, or its
+// default tool when none is current), told the rectangle about to be drawn.
+// Default: there is no tool.
+using ToolBeforeRedrawFn = void (*)(ViewTransform* view, const RECT& rect);
+extern ToolBeforeRedrawFn ToolBeforeRedraw;
+void DefaultToolBeforeRedraw(ViewTransform* view, const RECT& rect);
+
+// TEditingView::Update: the rectangle refreshed from the picture and the
+// tool's feedback drawn again. Default: nothing to refresh.
+using EditingViewUpdateFn = void (*)(ViewTransform* view, const RECT& rect);
+extern EditingViewUpdateFn EditingViewUpdate;
+void DefaultEditingViewUpdate(ViewTransform* view, const RECT& rect);
+
+// The paper width and height in points of the document the view shows;
+// false without a document. Default: false.
+using EditingViewPaperSizeFn = bool (*)(ViewTransform* view, double* width, double* height);
+extern EditingViewPaperSizeFn EditingViewPaperSize;
+bool DefaultEditingViewPaperSize(ViewTransform* view, double* width, double* height);
+
+// A 32-bit entry of the application's options (AppOptions) by its key, 0
+// when it is not set. Default: 0, no options are loaded.
+using AppOptionLongFn = std::int32_t (*)(const char* key);
+extern AppOptionLongFn AppOptionLong;
+std::int32_t DefaultAppOptionLong(const char* key);
+
+// EdState::BeginBusy: the busy cursor with its text. Default: nothing shown.
+using BeginBusyFn = void (*)(const char* text);
+extern BeginBusyFn BeginBusy;
+void DefaultBeginBusy(const char* text);
+
 // The device context of a platform drawing port. Default: nil.
 using PlatformPortDCFn = HDC (*)(RWinPort* port);
 extern PlatformPortDCFn PlatformPortDC;

@@ -11,6 +11,7 @@
 #include "drawing/model/clone.h"
 #include "drawing/model/graph_comp.h"
 #include "drawing/model/group_comp.h"
+#include "drawing/image/image_comp.h"
 #include "drawing/model/map_defn.h"
 #include "drawing/format/object_header.h"
 #include "drawing/model/path_comp.h"
@@ -77,6 +78,12 @@ GraphComp* NewComponentFor(const GraphAttr& header) {
         return new Layer(nullptr, &header, nullptr, false);
     case comptype::kGroupEffect:
         return new GroupEffect(nullptr, &header, nullptr, false);
+    case comptype::kImage: {
+        auto* image = new ImageComp();
+        image->attr.Assign(header);
+        image->attr.typeCode = comptype::kImage;
+        return image;
+    }
     case comptype::kText:
         return new TextComp(nullptr, TextStyleRun{}, 0, &header, nullptr);
     case comptype::kClone: {

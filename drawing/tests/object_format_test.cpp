@@ -133,7 +133,8 @@ TEST(ObjectFormatTest, BrokenListsFailInsteadOfEndingEarly) {
     } cases[] = {
         {path + ".\n", kNothingRaised},
         {path, kErrEndOfData},                                   // truncated before "."
-        {path + "+\n%T Image\n0\n0 1 1\nF: -\nS: -\nFbStroke: -\n[]\n.\n", kErrGeneral},  // type not built here
+        {path + "+\n%T PatDef\n0\n0 1 1\nF: -\nS: -\nFbStroke: -\n[]\n.\n", kErrGeneral},  // type not built here
+        {path + "+\n%T Image\n0\n0 1 1\nF: -\nS: -\nFbStroke: -\n[]\n(0,0)(4,4)\n.\n.\n", kNothingRaised},
         {path + "+\n%T Bogus\n.\n", kErrSilent},             // the header reader's own failure
         {"+\n%T Path\n0\n0 1 1\nF: -\nS: -\nFbStroke: -\n[]\n2 polys\n[2,5]\nNPts: 3\n0 0 0\n1 0 0\n1 1 1\n.\n", kErrGeneral},
         {"+\n%T Path\n0\n0 1 1\nF: -\nS: -\nFbStroke: -\n[]\n1 polys\n\nNPts: 99999999\n0 0 0\n.\n", kErrNoDigit},

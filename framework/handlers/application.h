@@ -29,6 +29,8 @@
 #include "core/rect.h"
 #include "framework/handlers/command_handler.h"
 #include "framework/handlers/commands.h"
+#include "framework/handlers/recent_files.h"
+#include "framework/platform/file.h"
 
 class RCommand;
 class RCommandBase;
@@ -41,6 +43,7 @@ class RMouseAction;
 class REvent;
 class RResourceFile;
 class RShell;
+class RStream;
 class RString;
 class RView;
 class RViewLoader;
@@ -57,6 +60,15 @@ inline constexpr std::int16_t kApplicationFileTypesId = 1000;
 // STR# 128 holds the memory warnings at the items of the shell's status codes.
 inline constexpr std::int16_t kMemoryWarningList = 128;
 inline constexpr std::int16_t kMemoryWarningAlert = 187;
+// The File menu, where the recent files stand above Quit, and the Open
+// command a recent item queues.
+inline constexpr std::int16_t kFileMenuId = 2;
+inline constexpr std::int32_t kCommandOpenRecent = 43;
+// Recent items show at most this many characters of their path.
+inline constexpr std::int32_t kRecentItemLength = 30;
+// A menu item without a command of its own stands for this base + menu id x 256 + item.
+inline constexpr std::int32_t kMenuItemCommandBase = 0x8000;
+inline constexpr std::uint32_t kPreferencesFileType = FourCharCode("VXPF");
 
 // What the units above the handlers (the views first) start and stop with the
 // application. The handlers may not include those units, so each fills its
@@ -326,11 +338,16 @@ public:
     virtual std::int32_t KindForCommand(std::int32_t number, RFile*) { return number; }
 
     // ---- Documents and windows (neither owned by the lists).
-    // Nil here: the program's application classes make documents.
+    // A printable document for the file (taken over) with the type `????`;
+    // the program's application classes make their own.
     virtual RDocument* MakeDocument(std::int32_t kind, RFile* file, RFourCharCode type);
     virtual void NewDocument(std::int32_t number);
     virtual void OpenDocuments(std::int32_t number, RPtrList* files, std::uint32_t fileType);
+    // The preferences written; every document closed (CloseAndFree), last
+    // first, then every window. A cancel stops it where it is.
     virtual void CloseAll();
+    // The first document whose IsFile holds; nil when none.
+    virtual RDocument* FindDocumentForFile(RFile& file);
     virtual void AddDocument(RDocument* document);
     virtual void RemoveDocument(RDocument* document);
     virtual void AddWindow(RWindow* window);
@@ -355,7 +372,7 @@ public:
     // taken out. Nothing when both values are the ones shown.
     virtual void SetUndoText(bool done, std::int32_t number);
     // Commands 1, 701, 36 (at depth 1 or less), 10 and 20 (not in low
-    // memory), 61, 62, 65, 66, 67 and 68 enabled.
+    // memory), 61, 62, 65, 66, 67 and 68 enabled, then the recent items.
     void ProcessSetupMenus() override;
     std::int16_t MenuBarId() const { return menuBarId_; }
     void SetMenuBarIds(std::int16_t first, std::int16_t second) {
@@ -373,6 +390,37 @@ public:
     const RPtrList& Windows() const { return windows_; }
     bool WindowMenuFresh() const { return windowMenuFresh_; }
     void InvalidateWindowMenu() { windowMenuFresh_ = false; }
+
+    // ---- Preferences and recent files (preferences.cpp).
+    // Makes the preferences file specification and reads it; a missing,
+    // empty or unreadable file runs DefaultPrefs instead and asks for fresh
+    // preferences once the start is complete. An unreadable file is kept
+    // aside (renamed to a new name beside it ending in .bad) first.
+    void OpenPreferences();
+    // ReadPrefs over the file (nil raises -5); the file is closed on every way out.
+    void ReadPreferences();
+    // WritePrefs into a new file renamed over the old one when complete
+    // (SaveFileSafely); a failure keeps the old file and is not passed on.
+    void WritePreferences();
+    // The framework's lines; subclasses call these first, then their own.
+    virtual void WritePrefs(RStream& stream);
+    virtual void ReadPrefs(RStream& stream);
+    // What the start uses when the preferences cannot be read: the default frame.
+    virtual void DefaultPrefs();
+    // The folder of the working file, the program's name and " Prefs", or
+    // the extension ini with the look-and-feel's initialisation-file option.
+    void MakePreferencesFileSpec();
+    RFile* PreferencesFile() const { return prefsFile_.get(); }
+    bool PreferencesMustBeWritten() const { return prefsMustWrite_; }
+    // Takes the specification over.
+    void AddRecentFile(RFile* file, RFourCharCode type);
+    void RemoveRecentFile(RFile& file);
+    RRecentFileList& RecentFiles() { return recentFiles_; }
+    // The recent items above Quit in the File menu, rebuilt when the list changed.
+    void SetupRecentFileItems();
+    // Queues an Open (43) for a recent item; false for any other item.
+    bool HandleRecentFileCommand(std::int16_t menuId, std::int16_t item);
+    std::int16_t FirstRecentItem() const { return firstRecentItem_; }
 
 private:
     void Insert(RCommandBase* command);
@@ -426,6 +474,10 @@ private:
     RFileTypeList* registeredTypes_ = nullptr;
     RCommandBase* eventLoop_ = nullptr;
     std::unique_ptr<RMacDialog> startupDialog_;
+    std::unique_ptr<RFile> prefsFile_;
+    bool prefsMustWrite_ = false;
+    RRecentFileList recentFiles_;
+    std::int16_t firstRecentItem_ = -1;
     std::unique_ptr<RShell> shell_;
     struct RSavedServices;
     std::unique_ptr<RSavedServices> saved_;

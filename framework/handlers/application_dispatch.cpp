@@ -8,8 +8,11 @@
 #include "core/memory_manager.h"
 #include "core/resource_file.h"
 #include "core/seams.h"
+#include "framework/documents/document.h"
+#include "framework/documents/document_services.h"
 #include "framework/documents/mac_dialog.h"
 #include "framework/documents/menus.h"
+#include "framework/documents/printable_document.h"
 #include "framework/handlers/application.h"
 #include "framework/handlers/behavior.h"
 #include "framework/handlers/commands.h"
@@ -239,6 +242,10 @@ bool RApplication::ProcessKeyDown(REvent& event) {
 }
 
 bool RApplication::ProcessMenuCommand(std::int32_t number) {
+    if (number >= kMenuItemCommandBase &&
+        HandleRecentFileCommand(static_cast<std::int16_t>((number - kMenuItemCommandBase) >> 8),
+                                static_cast<std::int16_t>(number & 0xFF)))
+        return true;
     if (number == kCommandAbout) {
         QueueCommand(new RAboutCommand(number));
     } else if ((number >= kCommandNewFirst && number <= kCommandNewLast) || number == kCommandNewExtra) {
@@ -411,27 +418,104 @@ bool RApplication::ChooseSaveFile(std::int16_t number, RFileTypeList* types, RFi
 
 // ---- Documents and windows ------------------------------------------------------------
 
-RDocument* RApplication::MakeDocument(std::int32_t, RFile*, RFourCharCode) { return nullptr; }
+RDocument* RApplication::MakeDocument(std::int32_t, RFile* file, RFourCharCode) {
+    return new RPrintableDocument(file, RFourCharCode(FourCharCode("????")));
+}
 
-// The documents themselves (their contents, windows and names) come with the
-// documents; what is here makes the document and fails as the text says.
 void RApplication::NewDocument(std::int32_t number) {
-    RDocument* document = MakeDocument(KindForCommand(number, nullptr), nullptr, RFourCharCode(kAnyType));
-    RaiseIfNull(document);
-    InvalidateWindowMenu();
+    RDocument* document = nullptr;
+    RGuarded(
+        [&] {
+            const std::int32_t kind = KindForCommand(number, nullptr);
+            document = MakeDocument(kind, nullptr, RFourCharCode(kAnyType));
+            RaiseIfNull(document);
+            document->SetKind(kind);
+            document->InitNewContents();
+            document->MakeWindows(0);
+            RString255 name;
+            document->MakeUntitledName(name);
+            document->SetName(name);
+            document->ShowWindows(false);
+            InvalidateWindowMenu();
+        },
+        [&](RFailureFrame& frame) {
+            // No question is asked about a document that never was.
+            if (document) {
+                document->SetChangeCount(0);
+                RTryCatch([&] { document->CloseAndFree(); });
+            }
+            RaiseError(frame.error, frame.message);
+        });
 }
 
 void RApplication::OpenDocuments(std::int32_t number, RPtrList* files, std::uint32_t fileType) {
     RaiseIfNull(files);
-    for (std::int32_t i = 1; i <= files->Count(); ++i) {
-        auto* file = static_cast<RFile*>(files->At(i));
-        if (!CanOpen(number, file)) RaiseError(kErrUnsupportedFormat, 0);
-        if (!MakeDocument(KindForCommand(number, file), file, RFourCharCode(fileType)))
-            RaiseError(kErrUnsupportedFormat, 0);
-    }
+    RGuarded(
+        [&] {
+            while (!files->IsEmpty()) {
+                auto* file = static_cast<RFile*>(files->First());
+                if (RDocument* open = FindDocumentForFile(*file)) {
+                    open->SelectWindows(number, 0);
+                    files->RemoveAt(1);
+                    DeleteFile(file);
+                    continue;
+                }
+                if (!CanOpen(number, file)) RaiseError(kErrUnsupportedFormat, 0);
+                const std::int32_t kind = KindForCommand(number, file);
+                RDocument* document = MakeDocument(kind, file, RFourCharCode(fileType));
+                if (!document) RaiseError(kErrUnsupportedFormat, 0);
+                // The document owns the specification from here on.
+                files->RemoveAt(1);
+                RFile* recent = seam::NewPlatformFileSpec();
+                RGuarded(
+                    [&] {
+                        RaiseIfNull(recent);
+                        recent->Assign(*file);
+                        RFile* copy = seam::NewPlatformFileSpec();
+                        RaiseIfNull(copy);
+                        copy->Assign(*file);
+                        AddRecentFile(copy, RFourCharCode(fileType));
+                        document->SetKind(kind);
+                        document->ReadFromFile(RFourCharCode(fileType), 0);
+                        document->MakeWindows(0);
+                        document->ShowWindows(false);
+                    },
+                    [&](RFailureFrame& frame) {
+                        document->SetChangeCount(0);
+                        RTryCatch([&] { document->CloseAndFree(); });
+                        if (recent) RemoveRecentFile(*recent);
+                        delete recent;
+                        RaiseError(frame.error, frame.message);
+                    });
+                delete recent;
+            }
+        },
+        [&](RFailureFrame& frame) {
+            files->FreeAll(DeleteFile);
+            RaiseError(frame.error, frame.message);
+        });
+    files->FreeAll(DeleteFile);
 }
 
-void RApplication::CloseAll() {}
+RDocument* RApplication::FindDocumentForFile(RFile& file) {
+    for (std::int32_t i = 1; i <= documents_.Count(); ++i) {
+        auto* document = static_cast<RDocument*>(documents_.At(i));
+        if (document->IsFile(file)) return document;
+    }
+    return nullptr;
+}
+
+void RApplication::CloseAll() {
+    WritePreferences();
+    for (std::int32_t i = documents_.Count(); i >= 1; --i) {
+        if (i > documents_.Count()) continue;
+        static_cast<RDocument*>(documents_.At(i))->CloseAndFree();
+    }
+    for (std::int32_t i = windows_.Count(); i >= 1; --i) {
+        if (i > windows_.Count()) continue;
+        docsvc::CloseWindow(*static_cast<RWindow*>(windows_.At(i)));
+    }
+}
 
 void RApplication::AddDocument(RDocument* document) {
     if (document) documents_.Append(document);

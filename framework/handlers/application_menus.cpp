@@ -137,8 +137,7 @@ void RApplication::SetUndoText(bool done, std::int32_t number) {
 }
 
 void RApplication::ProcessSetupMenus() {
-    // The Window menu's window and document items, and the recent-file
-    // items, come with the windows, the documents and the preferences.
+    // The Window menu's window and document items come with the windows.
     RCommandHandler::ProcessSetupMenus();
     for (std::int32_t command : {kCommandAbout, kCommandApplicationHook, kCommandCascade, kCommandTile,
                                  kCommandArrangeIcons, kCommandWindowArrangement, kCommandToolbarsDialog})
@@ -149,4 +148,5 @@ void RApplication::ProcessSetupMenus() {
     EnableMenuCommand(kCommandOpenFirst, !memoryLow);
     // Checked while the panel window is shown; there is none before windows.
     SetMenuCommandState(kCommandPanelWindow, true, false);
+    SetupRecentFileItems();
 }

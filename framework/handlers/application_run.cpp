@@ -300,9 +300,14 @@ void RApplication::Run() {
                             });
                             SetupMenuBar();
                             Initialize(RFourCharCode(FourCharCode("TEXT")), RFourCharCode(FourCharCode("VXRE")));
+                            OpenPreferences();
                             AfterInitialize();
                             shell_->SystemColorsChanged();
                             shell_->ShowFrame();
+                            if (prefsMustWrite_) {
+                                WritePreferences();
+                                prefsMustWrite_ = false;
+                            }
                             QueueCommand(new RDismissStartupCommand);
                         },
                         [&](RFailureFrame& frame) {

@@ -45,6 +45,7 @@ RFileStream* RFile::OpenedWriteStream() { RaiseAbstractCall(); }
 std::int16_t RFile::GetPermission() { RaiseAbstractCall(); }
 bool RFile::IsFolder() { RaiseAbstractCall(); }
 RFile* RFile::NewDataFileSpec() { RaiseAbstractCall(); }
+bool RFile::CreateNew() { RaiseAbstractCall(); }
 
 namespace {
 

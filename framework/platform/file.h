@@ -66,7 +66,9 @@ public:
     virtual std::uint32_t BytesPerSector();
     virtual std::uint32_t FreeSectors();
     virtual bool SameFile(RFile& other);
-    // -36 on failure.
+    // Moves the file onto the path in one step, replacing a file there: the
+    // path names the old file or the moved one, never neither. Points the
+    // specification at the path. -36 on failure (nothing moved).
     virtual void Rename(const RString& path);
     // The registered type of the extension, else the extension code itself
     // (three asterisks give `****`). Portable.
@@ -85,8 +87,9 @@ public:
     // The type of the first registered file type that lists the extension
     // code; 0 when none or no list exists. Portable.
     virtual void TypeFromExtension(RFourCharCode& type);
-    // For an existing file also sets its attributes so that the mode is
-    // possible; -45 when refused. 0 none, 1 read, 2 write.
+    // The access mode streams open with: 0 none, 1 read, 2 write, 3 both. A
+    // mode that writes to an existing read-only file is refused with -45 and
+    // changes neither the mode nor the file's attributes.
     virtual void SetPermission(std::int16_t mode);
     // The open stream or nil (read and write streams are the same stream).
     virtual RFileStream* OpenedStream();
@@ -95,6 +98,9 @@ public:
     virtual bool IsFolder();
     // A copy with the extension DTA (the caller's).
     virtual RFile* NewDataFileSpec();
+    // Creates the file exclusively: false, and nothing touched, when a file
+    // or folder of that name exists; -36 on other failures.
+    virtual bool CreateNew();
 
     // Keeps folder and extension.
     void SetLeafName(const RString& name) { SetBaseName(name); }

@@ -128,9 +128,12 @@ TEST_F(ApplicationRunTest, RunCallsTheShellInOrderAndShutdownDeletesItLast) {
     EXPECT_EQ(platform_.shellsDeleted, 0);
     application->Shutdown();
     EXPECT_EQ(Application(), nullptr);
+    // Without a preferences file the start lays the frame out by default and
+    // writes fresh preferences once it is complete.
     EXPECT_EQ(platform_.shellLog, (std::vector<std::string>{"init", "look and feel", "may start", "memory status 1",
-                                                            "colors", "show frame", "fetch 10", "memory status 0",
-                                                            "shutdown"}));
+                                                            "layout frame 20 20 748 1004 1", "colors", "show frame",
+                                                            "fetch 10", "memory status 0", "shutdown"}));
+    EXPECT_TRUE(std::filesystem::exists(platform_.TemporaryFolder() + "/kestrin Prefs"));
     EXPECT_EQ(platform_.shellsMade, 1);
     EXPECT_EQ(platform_.shellsDeleted, 1);
     // The application's bar and the second bar, the application's filled

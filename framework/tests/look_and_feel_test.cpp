@@ -120,14 +120,14 @@ protected:
     void TearDown() override { InitLookAndFeel(); }
 };
 
-using RFrameDrawer = void (*)(RPort&, const RRect16&);
+using RBevelFrameFn = void (*)(RPort&, const RRect16&);
 
 TEST_F(BevelFrames, LineListsInTheThreeDAndTheFlatLook) {
     const std::string outline = "K outline 10 20 30 60";
     const std::string flatTab = "K 20 10 20 30|K 20 30 60 30|K 60 30 60 10";
     const struct {
         const char* name;
-        RFrameDrawer draw;
+        RBevelFrameFn draw;
         std::string threeD;
         std::string flat;
     } cases[] = {

@@ -14,6 +14,7 @@
 #include "core/resource_file.h"
 #include "core/seams.h"
 #include "core/tests/support/failure_testing.h"
+#include "framework/documents/document.h"
 #include "framework/seams.h"
 #include "framework/tests/resource_fixture.h"
 #include "framework/tests/support/test_platform.h"
@@ -156,8 +157,8 @@ TEST_F(ViewReading, ContextsGoTopDownAndAfterTreeReadBottomUp) {
     RTemporaryResourceFile file(kWindowSource);
     std::vector<std::string> log;
     gPassLog = &log;
-    int documentStandIn = 0;
-    auto* document = reinterpret_cast<RDocument*>(&documentStandIn);
+    RDocument context;
+    RDocument* document = &context;
     RView* root = GetViewLoader().NewView(document, nullptr, 2000, {}, true);
     gPassLog = nullptr;
     EXPECT_EQ(log, (std::vector<std::string>{"context WIND", "context left", "after left", "context rite",

@@ -101,6 +101,13 @@ bool LinuxPath(LPCSTR name, char (&out)[PATH_MAX]) {
     return true;
 }
 
+// A regular file without write permission bits: Windows' read-only attribute,
+// which holds for every user (Linux lets root write such a file).
+bool IsReadOnlyFile(const char* path) {
+    struct stat info;
+    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
+}
+
 }  // namespace
 
 DWORD WINAPI GetLastError() { return gLastError; }
@@ -115,6 +122,10 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTE
     }
     int flags = O_CLOEXEC;
     bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
+    if ((writes || creation == CREATE_ALWAYS || creation == TRUNCATE_EXISTING) && IsReadOnlyFile(path)) {
+        Fail(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
     flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
     switch (creation) {
         case CREATE_NEW:
@@ -286,6 +297,7 @@ BOOL WINAPI DeleteFileA(LPCSTR name) {
     char path[PATH_MAX];
     if (!LinuxPath(name, path)) return FALSE;
     if (Injected(WinTestFileCall::kDelete)) return Fail(ERROR_ACCESS_DENIED);
+    if (IsReadOnlyFile(path)) return Fail(ERROR_ACCESS_DENIED);
     if (::unlink(path) != 0) return Fail(ErrorFromErrno(errno));
     return TRUE;
 }
@@ -296,7 +308,31 @@ BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
     if (Injected(WinTestFileCall::kMove)) return Fail(ERROR_ACCESS_DENIED);
     struct stat info;
     if (!(flags & MOVEFILE_REPLACE_EXISTING) && ::stat(to, &info) == 0) return Fail(ERROR_ALREADY_EXISTS);
+    if (IsReadOnlyFile(to)) return Fail(ERROR_ACCESS_DENIED);
     if (::rename(from, to) != 0) return Fail(ErrorFromErrno(errno));
+    return TRUE;
+}
+
+DWORD WINAPI GetFileAttributesA(LPCSTR name) {
+    char path[PATH_MAX];
+    if (!LinuxPath(name, path)) return INVALID_FILE_ATTRIBUTES;
+    struct stat info;
+    if (::stat(path, &info) != 0) {
+        Fail(ErrorFromErrno(errno));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISDIR(info.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+    return (info.st_mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+}
+
+BOOL WINAPI SetFileAttributesA(LPCSTR name, DWORD attributes) {
+    char path[PATH_MAX];
+    if (!LinuxPath(name, path)) return FALSE;
+    struct stat info;
+    if (::stat(path, &info) != 0) return Fail(ErrorFromErrno(errno));
+    const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? info.st_mode & ~mode_t{0222}
+                                                              : info.st_mode | S_IWUSR;
+    if (::chmod(path, mode & 07777) != 0) return Fail(ErrorFromErrno(errno));
     return TRUE;
 }
 

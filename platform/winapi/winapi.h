@@ -119,7 +119,10 @@ constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD OPEN_ALWAYS = 4;
 constexpr DWORD TRUNCATE_EXISTING = 5;
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
 constexpr DWORD FILE_END = 2;
@@ -160,8 +163,16 @@ BOOL WINAPI SetEndOfFile(HANDLE file);
 DWORD WINAPI GetFileSize(HANDLE file, LPDWORD high);
 // Closes file handles (the only kernel objects the stand-in has so far).
 BOOL WINAPI CloseHandle(HANDLE object);
+// A read-only file (FILE_ATTRIBUTE_READONLY) refuses to be opened for
+// writing, deleted or replaced (ERROR_ACCESS_DENIED), whoever runs the program.
 BOOL WINAPI DeleteFileA(LPCSTR name);
 BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags);
+// FILE_ATTRIBUTE_READONLY (no write permission bits) and
+// FILE_ATTRIBUTE_DIRECTORY, or FILE_ATTRIBUTE_NORMAL; INVALID_FILE_ATTRIBUTES
+// for a missing file.
+DWORD WINAPI GetFileAttributesA(LPCSTR name);
+// Only FILE_ATTRIBUTE_READONLY is kept: it takes the write permission bits away.
+BOOL WINAPI SetFileAttributesA(LPCSTR name, DWORD attributes);
 // Creates or truncates a file for writing; HFILE_ERROR on failure.
 HFILE WINAPI _lcreat(LPCSTR name, int attribute);
 HFILE WINAPI _lclose(HFILE file);

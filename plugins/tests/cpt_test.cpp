@@ -360,6 +360,9 @@ TEST_F(CptModule, HandMadeStrips) {
         {"output past the image in its last strip", 4,
          {fullStrip, NineBitCodes({256, 9, 10, 11, 12, 13, 14, 15, 16, 258, 257})}, 16387, {}},
     };
+    // A read into an image of the same size kept from an earlier read (as the
+    // benchmark reads) comes out as a fresh one: the rows a failed strip never
+    // delivered clear.
     for (const Case& c : cases) {
         WinTestClearMessageBoxes();
         const RHostReport read = Read(LzwFile(c.rows, c.strips));
@@ -375,6 +378,13 @@ TEST_F(CptModule, HandMadeStrips) {
         }
         if (c.error == -1) {
             EXPECT_TRUE(read.messageBoxes.empty()) << c.what;
+        }
+        if (c.rows == 4) {
+            RHostReport reused = Read(LzwFile(4, {fullStrip, secondStrip}));
+            ASSERT_EQ(reused.image.samples, all16);
+            ReadImageFileInto(reused, *plugin_, LzwFile(c.rows, c.strips));
+            EXPECT_EQ(reused.error, read.error) << c.what;
+            EXPECT_EQ(reused.image.samples, read.image.samples) << c.what;
         }
     }
 }

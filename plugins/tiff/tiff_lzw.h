@@ -14,32 +14,47 @@
 //
 // Encoding a strip:
 //     LzwEncodeStrip(blocks, bytes, count, writer);   // writer takes every full buffer and the rest
+// (fresh hash blocks come with `live` kLzwHashUnknown).
 #pragma once
 
 #include <cstdint>
 
 constexpr std::int32_t kLzwInputBytes = 0x3000;    // read from the file at a time
-constexpr std::int32_t kLzwOutputBytes = 0x6000;   // decoded or encoded bytes held
-constexpr std::int32_t kLzwTableEntries = 0x3000;  // codes 0 to 12,287
+constexpr std::int32_t kLzwOutputBytes = 0x6000;   // decoded bytes held before they go; encoded bytes held
+constexpr std::int32_t kLzwTableEntries = 0x3000;  // codes 0 to 12,287 may be assigned
+constexpr std::int32_t kLzwCodes = 0x1000;         // the codes 12 bits can name: the entries a strip reads
 constexpr std::int32_t kLzwLongestString = 0x3000;
+// The decoder's window: the strip's latest decoded bytes, from which a
+// string still in it is copied instead of walked along its prefix chain.
+constexpr std::int32_t kLzwWindowBytes = 0x20000;
 constexpr std::int32_t kLzwHashSlots = 20963;      // prime: the 863 step visits every slot
+constexpr std::uint32_t kLzwHashUnknown = 0xFFFFFFFFu;
 constexpr std::int16_t kLzwMalformed = -1;
 constexpr std::int16_t kLzwOverflow = 16387;       // "LZW Compressed image data corrupted"
 
+// One decoder entry: its string is the prefix entry's and the last byte.
+struct LzwEntry {
+    std::uint32_t where = 0;   // the window offset of a copy of its string, or kLzwNowhere
+    std::uint16_t prefix = 0;
+    std::uint16_t length = 0;
+    std::uint8_t last = 0;
+    std::uint8_t first = 0;    // the string's first byte, kept so no chain is walked for it
+};
+constexpr std::uint32_t kLzwNowhere = 0xFFFFFFFFu;
+
 struct LzwDecodeBlocks {
     std::uint8_t* input = nullptr;     // kLzwInputBytes
-    std::uint8_t* output = nullptr;    // kLzwOutputBytes
-    std::uint16_t* prefix = nullptr;   // kLzwTableEntries each
-    std::uint8_t* last = nullptr;
-    std::uint8_t* first = nullptr;     // the string's first byte, kept so no chain is walked for it
-    std::uint16_t* length = nullptr;
+    std::uint8_t* window = nullptr;    // kLzwWindowBytes
+    LzwEntry* entries = nullptr;       // kLzwCodes
 };
 
 struct LzwEncodeBlocks {
     std::uint8_t* output = nullptr;    // kLzwOutputBytes
-    std::uint16_t* prefix = nullptr;   // kLzwTableEntries each
-    std::uint8_t* last = nullptr;
-    std::uint16_t* hash = nullptr;     // kLzwHashSlots; 0xFFFF is empty
+    std::uint32_t* hash = nullptr;     // kLzwHashSlots: 0 is empty, else (prefix code, byte, code)
+    std::uint16_t* used = nullptr;     // kLzwCodes: the slots in use, `live` of them
+    // kLzwHashUnknown for fresh blocks, whose slots the encoder empties first;
+    // it keeps the count from strip to strip, also when a write raises.
+    std::uint32_t live = kLzwHashUnknown;
 };
 
 class LzwSource {
@@ -76,5 +91,4 @@ std::int16_t LzwDecodeStrip(const LzwDecodeBlocks& blocks, std::uint64_t stripBy
 
 // Encodes `count` bytes as one strip: a clear code, the codes, the end code
 // and the last partial byte.
-void LzwEncodeStrip(const LzwEncodeBlocks& blocks, const std::uint8_t* bytes, std::uint64_t count,
-                    LzwWriter& writer);
+void LzwEncodeStrip(LzwEncodeBlocks& blocks, const std::uint8_t* bytes, std::uint64_t count, LzwWriter& writer);

@@ -147,16 +147,13 @@ void TiffRelease(TIFFContext& context, T*& block) {
 void ReleaseLzwBlocks(TIFFContext& context) {
     LzwDecodeBlocks& read = context.lzwRead;
     TiffRelease(context, read.input);
-    TiffRelease(context, read.output);
-    TiffRelease(context, read.prefix);
-    TiffRelease(context, read.last);
-    TiffRelease(context, read.first);
-    TiffRelease(context, read.length);
+    TiffRelease(context, read.window);
+    TiffRelease(context, read.entries);
     LzwEncodeBlocks& write = context.lzwWrite;
     TiffRelease(context, write.output);
-    TiffRelease(context, write.prefix);
-    TiffRelease(context, write.last);
     TiffRelease(context, write.hash);
+    TiffRelease(context, write.used);
+    write.live = kLzwHashUnknown;
 }
 
 void ReleaseReadBlocks(TIFFContext& context) {
@@ -664,14 +661,10 @@ void ReadLzw(TIFFContext& context, std::uint64_t limit) {
         };
         LzwDecodeBlocks& blocks = context.lzwRead;
         if (!blocks.input) blocks.input = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwInputBytes));
-        if (!blocks.output) blocks.output = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwOutputBytes));
-        if (!blocks.prefix)
-            blocks.prefix = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwTableEntries, kTiffStripBufferFailed));
-        if (!blocks.last) blocks.last = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwTableEntries, kTiffStripBufferFailed));
-        if (!blocks.first)
-            blocks.first = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwTableEntries, kTiffStripBufferFailed));
-        if (!blocks.length)
-            blocks.length = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwTableEntries, kTiffStripBufferFailed));
+        if (!blocks.window) blocks.window = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwWindowBytes));
+        if (!blocks.entries)
+            blocks.entries = static_cast<LzwEntry*>(
+                TiffAllocate(context, sizeof(LzwEntry) * kLzwCodes, kTiffStripBufferFailed));
         // What the image may still receive: everything from this strip's first row on.
         const TIFFReadState& read = context.read;
         const std::uint64_t before = std::uint64_t{read.strip} * read.rowsPerStrip * read.rowBytes;
@@ -969,11 +962,14 @@ void WriteLzw(TIFFContext& context, const std::uint8_t* bytes, std::uint64_t cou
         };
         LzwEncodeBlocks& blocks = context.lzwWrite;
         if (!blocks.output) blocks.output = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwOutputBytes));
-        if (!blocks.prefix)
-            blocks.prefix = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwTableEntries, kTiffStripBufferFailed));
-        if (!blocks.last) blocks.last = static_cast<std::uint8_t*>(TiffAllocate(context, kLzwTableEntries, kTiffStripBufferFailed));
-        if (!blocks.hash)
-            blocks.hash = static_cast<std::uint16_t*>(TiffAllocate(context, 2 * kLzwHashSlots, kTiffStripBufferFailed));
+        if (!blocks.hash) {
+            blocks.hash = static_cast<std::uint32_t*>(
+                TiffAllocate(context, sizeof(std::uint32_t) * kLzwHashSlots, kTiffStripBufferFailed));
+            blocks.live = kLzwHashUnknown;
+        }
+        if (!blocks.used)
+            blocks.used = static_cast<std::uint16_t*>(
+                TiffAllocate(context, sizeof(std::uint16_t) * kLzwCodes, kTiffStripBufferFailed));
         FileWriter writer(context);
         LzwEncodeStrip(blocks, bytes, count, writer);
     } else {

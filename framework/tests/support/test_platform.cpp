@@ -10,6 +10,8 @@
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/file_stream.h"
+#include "framework/documents/document.h"
+#include "framework/documents/document_services.h"
 #include "framework/documents/mac_dialog.h"
 #include "framework/handlers/application.h"
 #include "framework/handlers/commands.h"
@@ -434,6 +436,41 @@ RFile* RTestFile::NewDataFileSpec() {
     return copy;
 }
 
+// ---- Documents' files -------------------------------------------------------------------
+
+bool RTestFile::CreateNew() {
+    HANDLE handle = CreateFileA(path_.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_EXISTS || GetFileAttributesA(path_.CStr()) != INVALID_FILE_ATTRIBUTES)
+            return false;
+        RaiseError(kErrIO, 0);
+    }
+    if (!CloseHandle(handle)) {
+        // The name was taken for nothing: it is given back.
+        DeleteFileA(path_.CStr());
+        RaiseError(kErrIO, 0);
+    }
+    return true;
+}
+
+void RTestFile::SetPermission(std::int16_t mode) {
+    const DWORD attributes = GetFileAttributesA(path_.CStr());
+    // A read-only file stays read-only: the mode that would write it is refused.
+    if ((mode & 2) != 0 && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        RaiseError(kErrPermissionRefused, 0);
+    permission_ = mode;
+}
+
+std::uint32_t RTestFile::BytesPerSector() {
+    RTestPlatform* platform = RTestPlatform::Current();
+    return platform ? platform->sectorSize : 512;
+}
+
+std::uint32_t RTestFile::FreeSectors() {
+    RTestPlatform* platform = RTestPlatform::Current();
+    return platform ? platform->freeSectors : 1u << 20;
+}
+
 // ---- RTestPlatform -------------------------------------------------------------------------
 
 namespace {
@@ -682,3 +719,134 @@ RTestPlatform* RTestPlatform::Current() { return gCurrentPlatform; }
 RSteppingTicks::RSteppingTicks() : ticks_(seam::CurrentTicks, SteppingTicks) { gSteppingReads = 0; }
 
 std::uint32_t RSteppingTicks::Reads() const { return gSteppingReads; }
+
+// ---- Documents: windows and menus ------------------------------------------------------------
+
+struct RSavedDocumentSlots {
+    RDocumentWindowSlots windows;
+    RDocumentMenuSlots menus;
+};
+
+namespace {
+
+RTestDocumentServices* gCurrentDocumentServices = nullptr;
+
+RTestDocumentWindow& WindowRecord(RWindow& window) { return *reinterpret_cast<RTestDocumentWindow*>(&window); }
+
+void LogWindow(const char* what, RWindow& window, const std::string& extra = std::string()) {
+    if (RTestDocumentServices* services = RTestDocumentServices::Current())
+        services->log.push_back(Format("%s %d", what, WindowRecord(window).number) + extra);
+}
+
+std::vector<RTestMenuItem>* TestMenu(std::int16_t menuId) {
+    RTestDocumentServices* services = RTestDocumentServices::Current();
+    return services ? &services->menus[menuId] : nullptr;
+}
+
+}  // namespace
+
+RTestDocumentServices* RTestDocumentServices::Current() { return gCurrentDocumentServices; }
+
+RTestDocumentServices::RTestDocumentServices()
+    : previous_(gCurrentDocumentServices), saved_(std::make_unique<RSavedDocumentSlots>()) {
+    saved_->windows = DocumentWindowSlots();
+    saved_->menus = DocumentMenuSlots();
+    gCurrentDocumentServices = this;
+    RDocumentWindowSlots& w = DocumentWindowSlots();
+    w.show = [](RWindow& window) {
+        WindowRecord(window).visible = true;
+        LogWindow("show", window);
+    };
+    w.close = [](RWindow& window) {
+        RTestDocumentWindow& record = WindowRecord(window);
+        record.closed = true;
+        record.visible = false;
+        LogWindow("close", window);
+        // A real window deletes itself, and its destruction tells its document.
+        if (RDocument* document = record.document) document->RemoveWindow(&window);
+    };
+    w.select = [](RWindow& window) { LogWindow("select", window); };
+    w.isVisible = [](RWindow& window) { return WindowRecord(window).visible; };
+    w.showsOnOpen = [](RWindow& window) { return WindowRecord(window).showsOnOpen; };
+    w.setTitle = [](RWindow& window, const RString& title) {
+        WindowRecord(window).title = title.CStr();
+        LogWindow("title", window, std::string(" ") + title.CStr());
+    };
+    w.documentOf = [](RWindow& window) { return WindowRecord(window).document; };
+    w.redraw = [](RWindow& window) { LogWindow("redraw", window); };
+    w.isActive = [](RWindow& window) { return WindowRecord(window).active; };
+    w.setWindowMenuItem = [](RWindow& window, std::int16_t item) { WindowRecord(window).windowMenuItem = item; };
+    w.forget = [](RWindow& window) { LogWindow("forget", window); };
+
+    RDocumentMenuSlots& m = DocumentMenuSlots();
+    m.enableCommand = [](std::int32_t command, bool enable) {
+        if (RTestDocumentServices* services = Current()) {
+            if (enable)
+                services->enabledCommands.insert(command);
+            else
+                services->enabledCommands.erase(command);
+        }
+    };
+    m.itemOfCommand = [](std::int16_t menuId, std::int32_t command) -> std::int16_t {
+        std::vector<RTestMenuItem>* menu = TestMenu(menuId);
+        if (!menu) return 0;
+        for (std::size_t i = 0; i < menu->size(); ++i)
+            if ((*menu)[i].command == command) return static_cast<std::int16_t>(i + 1);
+        return 0;
+    };
+    m.itemCount = [](std::int16_t menuId) -> std::int16_t {
+        std::vector<RTestMenuItem>* menu = TestMenu(menuId);
+        return menu ? static_cast<std::int16_t>(menu->size()) : 0;
+    };
+    m.insertItem = [](std::int16_t menuId, std::int16_t after, const RString& text, bool separator) {
+        std::vector<RTestMenuItem>* menu = TestMenu(menuId);
+        if (!menu) return;
+        const std::size_t at = after < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(after), menu->size());
+        RTestMenuItem item;
+        item.text = separator ? "-" : text.CStr();
+        item.separator = separator;
+        menu->insert(menu->begin() + static_cast<std::ptrdiff_t>(at), item);
+    };
+    m.deleteItem = [](std::int16_t menuId, std::int16_t item) {
+        std::vector<RTestMenuItem>* menu = TestMenu(menuId);
+        if (menu && item >= 1 && static_cast<std::size_t>(item) <= menu->size())
+            menu->erase(menu->begin() + (item - 1));
+    };
+    m.enableItem = [](std::int16_t menuId, std::int16_t item, bool enable) {
+        std::vector<RTestMenuItem>* menu = TestMenu(menuId);
+        if (menu && item >= 1 && static_cast<std::size_t>(item) <= menu->size())
+            (*menu)[static_cast<std::size_t>(item - 1)].enabled = enable;
+    };
+}
+
+RTestDocumentServices::~RTestDocumentServices() {
+    DocumentWindowSlots() = saved_->windows;
+    DocumentMenuSlots() = saved_->menus;
+    gCurrentDocumentServices = previous_;
+}
+
+RWindow* RTestDocumentServices::NewWindow(RDocument* document, bool visible) {
+    windows_.emplace_back();
+    RTestDocumentWindow& record = windows_.back();
+    record.number = static_cast<std::int32_t>(windows_.size());
+    record.visible = visible;
+    record.document = document;
+    auto* window = reinterpret_cast<RWindow*>(&record);
+    if (document) {
+        document->AddWindow(window);
+        RString255 name;
+        document->GetName(name);
+        if (!name.IsEmpty()) record.title = name.CStr();
+    }
+    return window;
+}
+
+RTestDocumentWindow& RTestDocumentServices::Record(RWindow* window) { return WindowRecord(*window); }
+
+std::vector<std::string> RTestDocumentServices::MenuTexts(std::int16_t menuId) const {
+    std::vector<std::string> texts;
+    auto it = menus.find(menuId);
+    if (it != menus.end())
+        for (const RTestMenuItem& item : it->second) texts.push_back(item.text);
+    return texts;
+}

@@ -13,7 +13,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,7 +144,10 @@ private:
     RTestDialogRecord& record_;
 };
 
-// A file specification over the stand-in's file calls and core's file streams.
+// A file specification over the stand-in's file calls and core's file streams,
+// on real files: it creates exclusively (CreateNew), renames over an existing
+// file in one step, refuses to make a read-only file writable (-45), and
+// answers the free sectors and sector size the platform sets.
 class RTestFile final : public RFile {
 public:
     void SetPath(const RString& path, bool folder) override;
@@ -169,12 +174,16 @@ public:
     void SetExtensionCode(std::uint32_t code) override;
     RFourCharCode GetTag() override { return tag_; }
     void SetTag(RFourCharCode tag) override { tag_ = tag; }
-    void SetPermission(std::int16_t mode) override { permission_ = mode; }
+    void SetPermission(std::int16_t mode) override;
     RFileStream* OpenedStream() override { return stream_.get(); }
     RFileStream* OpenedWriteStream() override { return stream_.get(); }
     std::int16_t GetPermission() override { return permission_; }
     bool IsFolder() override { return FolderFlag(); }
     RFile* NewDataFileSpec() override;
+    // ---- Documents' files.
+    bool CreateNew() override;
+    std::uint32_t BytesPerSector() override;
+    std::uint32_t FreeSectors() override;
 
     std::int16_t maxNameLength = 250;
 
@@ -234,6 +243,55 @@ private:
     RTestPlatform& platform_;
     std::unique_ptr<RFile> program_;
     std::unique_ptr<RFile> working_;
+};
+
+// ---- Documents: the windows and menus that documents and the recent-file
+// items reach through documents/document_services.h, installed for the
+// object's lifetime. Windows are records handed out as RWindow pointers (the
+// documents only pass them back); a closed window leaves its document as a
+// real one does when it is destroyed. Menus are item lists by id.
+class RDocument;
+struct RTestDocumentWindow {
+    std::int32_t number = 0;
+    std::string title;
+    bool visible = true;
+    bool showsOnOpen = true;
+    bool active = false;
+    bool closed = false;
+    RDocument* document = nullptr;
+    std::int16_t windowMenuItem = 0;
+};
+struct RTestMenuItem {
+    std::string text;
+    std::int32_t command = 0;
+    bool separator = false;
+    bool enabled = false;
+};
+class RTestDocumentServices {
+public:
+    RTestDocumentServices();
+    ~RTestDocumentServices();
+    RTestDocumentServices(const RTestDocumentServices&) = delete;
+    RTestDocumentServices& operator=(const RTestDocumentServices&) = delete;
+
+    // A new window (numbered from 1) attached to the document: AddWindow and,
+    // as a real window does, the document's name as its title.
+    RWindow* NewWindow(RDocument* document, bool visible = true);
+    RTestDocumentWindow& Record(RWindow* window);
+    // "show 1", "close 2", "select 1", "title 1 <text>", "redraw 1", "forget 1".
+    std::vector<std::string> log;
+    std::map<std::int16_t, std::vector<RTestMenuItem>> menus;
+    // The commands enabled since the last clear.
+    std::set<std::int32_t> enabledCommands;
+    // The texts of a menu's items, separators as "-".
+    std::vector<std::string> MenuTexts(std::int16_t menuId) const;
+
+    static RTestDocumentServices* Current();
+
+private:
+    std::deque<RTestDocumentWindow> windows_;
+    RTestDocumentServices* previous_ = nullptr;
+    std::unique_ptr<struct RSavedDocumentSlots> saved_;
 };
 
 // Dialog base units that the platform answers while the object lives.
@@ -335,6 +393,10 @@ public:
 
     // ---- Menu bars, pop-up menus and the printer (test_menus.h).
     RTestMenuDoubles menus;
+
+    // ---- Documents' files: what every test file answers for the room on its disk.
+    std::uint32_t freeSectors = 1u << 20;
+    std::uint32_t sectorSize = 512;
 
 private:
     std::string temporaryFolder_;

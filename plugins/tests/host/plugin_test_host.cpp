@@ -196,41 +196,68 @@ void ScriptedCall(FormatEntryProc entry, std::int16_t selector, FormatRecord* re
 
 // ---- Buffers and the flat image -------------------------------------------------------
 
-// Calls visit(address, shift, plane, row, column) for every sample of the
-// record's buffer that lies inside the image; shift is the bit position of a
-// packed sample (depth 1 or 4, first sample in the high bits), -1 for a byte.
+// Copies `count` samples spaced `step` bytes apart in the module's buffer
+// into one row of the host's plane (kToHost) or back; a fixed step of 3 or 4
+// (RGB and CMYK interleaved) lets the compiler copy many at once.
+// (The side copied from may be const.)
+template <bool kToHost, int kStep, class HostByte, class BufferByte>
+void CopyFixedStep(HostByte* __restrict host, BufferByte* __restrict buffer, int count) {
+    for (int i = 0; i < count; ++i) {
+        BufferByte& spaced = buffer[static_cast<std::ptrdiff_t>(i) * kStep];
+        if constexpr (kToHost) host[i] = spaced;
+        else spaced = host[i];
+    }
+}
+
+template <bool kToHost, class HostByte, class BufferByte>
+void CopySamples(HostByte* host, BufferByte* buffer, std::ptrdiff_t step, int count) {
+    switch (step) {
+        case 1:
+            if constexpr (kToHost) std::memcpy(host, buffer, static_cast<std::size_t>(count));
+            else std::memcpy(buffer, host, static_cast<std::size_t>(count));
+            break;
+        case 3: CopyFixedStep<kToHost, 3>(host, buffer, count); break;
+        case 4: CopyFixedStep<kToHost, 4>(host, buffer, count); break;
+        default:
+            for (int i = 0; i < count; ++i, buffer += step) {
+                if constexpr (kToHost) host[i] = *buffer;
+                else *buffer = host[i];
+            }
+    }
+}
+
+// Calls visit(rowStart, plane, row, first, end) for every row piece of the
+// record's buffer that lies inside the image: columns first to end - 1 of the
+// host's plane and row, rowStart the buffer's address of the piece's row at
+// the rectangle's left column.
 template <class Visit>
-void ForEachSample(const FormatRecord& record, const RTestImage& image, Visit&& visit) {
+void ForEachRowPiece(const FormatRecord& record, const RTestImage& image, Visit&& visit) {
     auto* base = static_cast<std::uint8_t*>(record.data);
     const FormatRect& rect = record.theRect;
-    const int depth = record.depth;
+    const int first = std::max<int>(rect.left, 0);
+    const int end = std::min<int>(rect.right, image.columns);
+    if (first >= end) return;
     for (int plane = record.loPlane; plane <= record.hiPlane; ++plane) {
         const int hostPlane = plane >= 0 && plane < 16 ? record.planeMap[plane] : -1;
         if (hostPlane < 0 || hostPlane >= image.planes) continue;
         const std::ptrdiff_t planeOffset = static_cast<std::ptrdiff_t>(plane - record.loPlane) * record.planeBytes;
         for (int row = std::max<int>(rect.top, 0); row < std::min<int>(rect.bottom, image.rows); ++row) {
             const std::ptrdiff_t rowOffset = static_cast<std::ptrdiff_t>(row - rect.top) * record.rowBytes;
-            for (int column = std::max<int>(rect.left, 0); column < std::min<int>(rect.right, image.columns);
-                 ++column) {
-                const int inRow = column - rect.left;
-                if (depth < 8) {
-                    const int bit = inRow * depth;
-                    visit(base + planeOffset + rowOffset + bit / 8, 8 - depth - bit % 8, hostPlane, row, column);
-                } else {
-                    visit(base + planeOffset + rowOffset + static_cast<std::ptrdiff_t>(inRow) * record.colBytes, -1,
-                          hostPlane, row, column);
-                }
-            }
+            visit(base + planeOffset + rowOffset, hostPlane, row, first, end);
         }
     }
 }
 
+// The hooks of a run over one flat image: a read fills `target`, a write
+// hands the module the samples of `source`.
 class ImageHooks : public RFormatRunHooks {
 public:
-    ImageHooks(RTestImage& image, RHostReport& report, bool reading)
-        : image_(image), report_(report), reading_(reading) {}
+    ImageHooks(RTestImage* target, const RTestImage* source, RHostReport& report)
+        : target_(target), source_(source), report_(report) {}
 
     void DescribeImage(FormatRecord& record, const RChannelNames&) override {
+        if (!target_) return;
+        RTestImage& image = *target_;
         const std::int16_t mode = record.imageMode;
         if (record.imageSize.v < 1 || record.imageSize.v > 16384 || record.imageSize.h < 1 ||
             record.imageSize.h > 16384)
@@ -241,17 +268,23 @@ public:
         if ((oneChannel && record.depth > 8) || record.planes > 16 || record.planes < 1 ||
             (record.depth != 1 && record.depth != 4 && record.depth != 8))
             RaiseError(kErrPlugInBadParameters, 0);
-        image_.mode = mode;
-        image_.rows = record.imageSize.v;
-        image_.columns = record.imageSize.h;
-        image_.depth = record.depth;
-        image_.planes = record.planes;
-        image_.hRes = record.imageHRes;
-        image_.vRes = record.imageVRes;
-        std::memcpy(image_.red, record.redLUT, 256);
-        std::memcpy(image_.green, record.greenLUT, 256);
-        std::memcpy(image_.blue, record.blueLUT, 256);
-        image_.Allocate();
+        image.mode = mode;
+        image.rows = record.imageSize.v;
+        image.columns = record.imageSize.h;
+        image.depth = record.depth;
+        image.planes = record.planes;
+        image.hRes = record.imageHRes;
+        image.vRes = record.imageVRes;
+        std::memcpy(image.red, record.redLUT, 256);
+        std::memcpy(image.green, record.greenLUT, 256);
+        std::memcpy(image.blue, record.blueLUT, 256);
+        // Storage of the same size (a caller reading into one image again)
+        // is not cleared up front: each row is cleared at its first piece
+        // that does not cover it, and rows never delivered when the run ends.
+        const std::size_t size = static_cast<std::size_t>(image.planes) * image.rows * image.columns;
+        reused_ = image.samples.size() == size;
+        if (reused_) rowCleared_.assign(static_cast<std::size_t>(image.planes) * image.rows, 0);
+        else image.Allocate();
         report_.described = true;
         if (IsHostHandle(record.imageRsrcData)) {
             const std::uint8_t* bytes = HostHandleData(record.imageRsrcData);
@@ -261,26 +294,65 @@ public:
         }
     }
 
+    // Whole rows of bytes go by pointer, samples spaced by the column step;
+    // packed samples (depth 1 or 4, the first in the high bits) one by one.
     void TakeBuffer(FormatRecord& record) override {
         const int depth = record.depth;
+        const std::ptrdiff_t step = record.colBytes;
         const std::uint8_t mask = static_cast<std::uint8_t>(depth < 8 ? (1u << depth) - 1 : 0xFF);
-        if (reading_) {
-            ForEachSample(record, image_, [&](std::uint8_t* at, int shift, int plane, int row, int column) {
-                image_.At(plane, row, column) = shift < 0 ? *at : static_cast<std::uint8_t>((*at >> shift) & mask);
+        const int left = record.theRect.left;
+        if (target_) {
+            RTestImage& image = *target_;
+            ForEachRowPiece(record, image, [&](const std::uint8_t* at, int plane, int row, int first, int end) {
+                if (reused_) {
+                    std::uint8_t& cleared = rowCleared_[static_cast<std::size_t>(plane) * image.rows + row];
+                    if (!cleared && (first > 0 || end < image.columns))
+                        std::memset(image.Row(plane, row), 0, static_cast<std::size_t>(image.columns));
+                    cleared = 1;
+                }
+                std::uint8_t* out = image.Row(plane, row) + first;
+                const int count = end - first;
+                if (depth < 8) {
+                    for (int i = 0, bit = (first - left) * depth; i < count; ++i, bit += depth)
+                        out[i] = static_cast<std::uint8_t>((at[bit / 8] >> (8 - depth - bit % 8)) & mask);
+                } else {
+                    CopySamples<true>(out, at + static_cast<std::ptrdiff_t>(first - left) * step, step, count);
+                }
             });
-        } else {
-            ForEachSample(record, image_, [&](std::uint8_t* at, int shift, int plane, int row, int column) {
-                const std::uint8_t value = image_.At(plane, row, column);
-                if (shift < 0) *at = value;
-                else *at = static_cast<std::uint8_t>((*at & ~(mask << shift)) | ((value & mask) << shift));
+        } else if (source_) {
+            const RTestImage& image = *source_;
+            ForEachRowPiece(record, image, [&](std::uint8_t* at, int plane, int row, int first, int end) {
+                const std::uint8_t* in = image.Row(plane, row) + first;
+                const int count = end - first;
+                if (depth < 8) {
+                    for (int i = 0, bit = (first - left) * depth; i < count; ++i, bit += depth) {
+                        const int shift = 8 - depth - bit % 8;
+                        std::uint8_t& byte = at[bit / 8];
+                        byte = static_cast<std::uint8_t>((byte & ~(mask << shift)) | ((in[i] & mask) << shift));
+                    }
+                } else {
+                    CopySamples<false>(in, at + static_cast<std::ptrdiff_t>(first - left) * step, step, count);
+                }
             });
         }
     }
 
+    // After the run: clears the rows of a reused image that no piece reached.
+    void ClearRowsNotDelivered() {
+        if (!reused_ || !target_) return;
+        RTestImage& image = *target_;
+        for (int plane = 0; plane < image.planes; ++plane)
+            for (int row = 0; row < image.rows; ++row)
+                if (!rowCleared_[static_cast<std::size_t>(plane) * image.rows + row])
+                    std::memset(image.Row(plane, row), 0, static_cast<std::size_t>(image.columns));
+    }
+
 private:
-    RTestImage& image_;
+    bool reused_ = false;
+    std::vector<std::uint8_t> rowCleared_;  // a reused image's rows (plane by plane): cleared or covered
+    RTestImage* target_;
+    const RTestImage* source_;
     RHostReport& report_;
-    bool reading_;
 };
 
 RFormatImage FormatImageOf(const RTestImage& image) {
@@ -299,8 +371,9 @@ RFormatImage FormatImageOf(const RTestImage& image) {
     return out;
 }
 
-void RunPhase(RTestPlugin& plugin, RFormatPhase phase, RTestImage& image, HANDLE file, const std::string& path,
-              const RHostScript& script, RHostReport& report) {
+// A read fills `target`; the write phases take `source`.
+void RunPhase(RTestPlugin& plugin, RFormatPhase phase, RTestImage* target, const RTestImage* source, HANDLE file,
+              const std::string& path, const RHostScript& script, RHostReport& report) {
     HostRun run;
     RunScope scope(run, plugin, script, report);
     RFormatRunParams params;
@@ -311,13 +384,15 @@ void RunPhase(RTestPlugin& plugin, RFormatPhase phase, RTestImage& image, HANDLE
     params.maxData = 1 << 20;
     params.file = file;
     params.path = path.c_str();
-    if (phase != RFormatPhase::kRead) {
+    const bool reading = phase == RFormatPhase::kRead;
+    if (!reading) {
         params.options = plugin.Options();
-        params.image = FormatImageOf(image);
+        params.image = FormatImageOf(*source);
     }
-    ImageHooks hooks(image, report, phase == RFormatPhase::kRead);
+    ImageHooks hooks(reading ? target : nullptr, reading ? nullptr : source, report);
     FormatHandle revertInfo = nullptr;
     report.error = RTryCatch([&] { RunFormatPhase(phase, params, hooks, revertInfo); }, &report.message);
+    hooks.ClearRowsNotDelivered();
     report.revertInfo = revertInfo;
     if (phase != RFormatPhase::kRead) plugin.Options() = revertInfo;
     // The run disposed of the module's resource block itself.
@@ -386,36 +461,52 @@ std::int16_t RTestPlugin::Call(std::int16_t selector, FormatRecord& record, cons
 
 RHostReport ReadImageFile(RTestPlugin& plugin, const std::string& path, const RHostScript& script) {
     RHostReport report;
+    ReadImageFileInto(report, plugin, path, script);
+    return report;
+}
+
+void ReadImageFileInto(RHostReport& report, RTestPlugin& plugin, const std::string& path, const RHostScript& script) {
+    std::vector<std::uint8_t> storage = std::move(report.image.samples);
+    report = RHostReport{};
+    report.image.samples = std::move(storage);
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        report.image.samples.clear();
         report.error = kErrFileNotFound;
-        return report;
+        return;
     }
-    RunPhase(plugin, RFormatPhase::kRead, report.image, file, path, script, report);
+    RunPhase(plugin, RFormatPhase::kRead, &report.image, nullptr, file, path, script, report);
     CloseHandle(file);
-    return report;
+    if (!report.described) report.image.samples.clear();
 }
 
 RHostReport WriteImagePhase(RTestPlugin& plugin, RFormatPhase phase, const RTestImage& image,
                             const std::string& path, const RHostScript& script) {
     RHostReport report;
-    RTestImage source = image;
+    WriteImagePhaseInto(report, plugin, phase, image, path, script);
+    return report;
+}
+
+void WriteImagePhaseInto(RHostReport& report, RTestPlugin& plugin, RFormatPhase phase, const RTestImage& image,
+                         const std::string& path, const RHostScript& script) {
+    std::vector<std::uint8_t> storage = std::move(report.file);
+    report = RHostReport{};
     HANDLE file = nullptr;
     if (phase != RFormatPhase::kOptions) {
         file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             report.error = kErrFileNotFound;
-            return report;
+            return;
         }
     }
-    RunPhase(plugin, phase, source, file, path, script, report);
+    RunPhase(plugin, phase, nullptr, &image, file, path, script, report);
     if (file) {
         CloseHandle(file);
-        report.file = ReadWholeFile(path);
+        report.file = std::move(storage);
+        ReadWholeFileInto(report.file, path);
     }
-    return report;
 }
 
 RHostReport SaveImageFile(RTestPlugin& plugin, const RTestImage& image, const std::string& path,
@@ -436,16 +527,22 @@ RHostReport SaveImageFile(RTestPlugin& plugin, const RTestImage& image, const st
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    ReadWholeFileInto(bytes, path);
+    return bytes;
+}
+
+void ReadWholeFileInto(std::vector<std::uint8_t>& bytes, const std::string& path) {
     // Sized once and read in one call: the benchmarks read back files of megabytes.
+    bytes.clear();
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {};
+    if (!in) return;
     const std::streamoff size = in.tellg();
-    if (size <= 0) return {};
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (size <= 0) return;
+    bytes.resize(static_cast<std::size_t>(size));
     in.seekg(0);
     in.read(reinterpret_cast<char*>(bytes.data()), size);
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -45,6 +45,11 @@ struct RTestImage {
     void Allocate(std::uint8_t fill = 0);
     std::uint8_t& At(int plane, int row, int column);
     std::uint8_t At(int plane, int row, int column) const;
+    // The samples of one row of a plane, from column 0.
+    std::uint8_t* Row(int plane, int row) { return &At(plane, row, 0); }
+    const std::uint8_t* Row(int plane, int row) const {
+        return samples.data() + (static_cast<std::size_t>(plane) * rows + row) * columns;
+    }
     bool SamePixels(const RTestImage& other) const;
 };
 
@@ -122,14 +127,26 @@ private:
 
 // The read phase over the file; the image as the module described and filled it.
 RHostReport ReadImageFile(RTestPlugin& plugin, const std::string& path, const RHostScript& script = {});
+// The same read into `report`, which starts afresh but keeps its image's
+// storage: a caller reading many images of one size (a benchmark) pays for
+// the image's pages once, as a reader into one buffer does. The pixels come
+// out as a fresh report's would (rows never delivered clear).
+void ReadImageFileInto(RHostReport& report, RTestPlugin& plugin, const std::string& path,
+                       const RHostScript& script = {});
 // One write phase (options, estimate or write) of the image; the file is made
 // (created anew) for estimate and write.
 RHostReport WriteImagePhase(RTestPlugin& plugin, RFormatPhase phase, const RTestImage& image,
                             const std::string& path, const RHostScript& script = {});
+// The same into `report`, which starts afresh but keeps the storage of its
+// file's bytes.
+void WriteImagePhaseInto(RHostReport& report, RTestPlugin& plugin, RFormatPhase phase, const RTestImage& image,
+                         const std::string& path, const RHostScript& script = {});
 // Options, estimate and write on the one data word, as a save runs them; the
 // report is the write phase's (its selectors are all three phases').
 RHostReport SaveImageFile(RTestPlugin& plugin, const RTestImage& image, const std::string& path,
                           const RHostScript& script = {});
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+// The same into `bytes` (emptied first), keeping its storage.
+void ReadWholeFileInto(std::vector<std::uint8_t>& bytes, const std::string& path);
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
