@@ -78,6 +78,7 @@ RWindow* DefaultFindWindow(RPoint16) { return nullptr; }
 RWindow* DefaultNextWindowBehind(RWindow*) { return nullptr; }
 
 std::int16_t DefaultPopUpMenu(RMenuItemList&, RNativeWindow*, std::int16_t, std::int16_t, bool, bool) { return 0; }
+std::int32_t DefaultPopUpBarMenu(RMenuBar&, std::int16_t, RNativeWindow*, std::int16_t, std::int16_t) { return 0; }
 std::int16_t DefaultPopUpCellMenu(RView&, RNativeWindow*, std::int16_t, std::int16_t, bool) { return 0; }
 bool DefaultPickColor(RColorRGB16&) { return false; }
 // Without the platform there is one font, the system font, id 1.
@@ -137,6 +138,7 @@ IsNativeModalDialogUpFn IsNativeModalDialogUp = Nothing;
 TakeCommandLineDocumentFn TakeCommandLineDocument = NoObject<RFile>;
 
 PopUpMenuAtPointFn PopUpMenuAtPoint = DefaultPopUpMenu;
+PopUpBarMenuAtPointFn PopUpBarMenuAtPoint = DefaultPopUpBarMenu;
 PopUpCellMenuAtPointFn PopUpCellMenuAtPoint = DefaultPopUpCellMenu;
 PickColorWithDialogFn PickColorWithDialog = DefaultPickColor;
 FontForTextStyleFn FontForTextStyle = DefaultFontForTextStyle;

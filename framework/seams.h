@@ -175,6 +175,11 @@ extern TakeCommandLineDocumentFn TakeCommandLineDocument;
 using PopUpMenuAtPointFn = std::int16_t (*)(RMenuItemList& items, RNativeWindow* window, std::int16_t h,
                                             std::int16_t v, bool first, bool second);
 extern PopUpMenuAtPointFn PopUpMenuAtPoint;
+// One menu of a bar as a pop-up at the point in the native window (the
+// frame when nil); the chosen item's command, 0 when none.
+using PopUpBarMenuAtPointFn = std::int32_t (*)(RMenuBar& bar, std::int16_t menuId, RNativeWindow* window,
+                                               std::int16_t h, std::int16_t v);
+extern PopUpBarMenuAtPointFn PopUpBarMenuAtPoint;
 // One cell per item of the menu view, in one column or one row; the chosen
 // 1-based item, 0 for none.
 using PopUpCellMenuAtPointFn = std::int16_t (*)(RView& menuView, RNativeWindow* window, std::int16_t h,

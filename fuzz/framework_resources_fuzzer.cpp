@@ -1,12 +1,14 @@
 // libFuzzer target of the framework's resource readers. The first byte of an
 // input picks the type its other bytes are read as (0 DLOG, 1 ALRT, 2 DITL,
 // 3 ictb, 4 TxSt, 5 ICN#, 6 ICON, 7 SICN, 8 icl8, 9 ics8, 10 cicn, 11 PICT,
-// 12 clut, 13 FTYP, 14 View); the resource goes into a resource file (id 1)
+// 12 clut, 13 FTYP, 14 View, 15 CMNU, 16 MBAR); the resource goes into a resource file (id 1)
 // beside sound companions (an ALRT and a DITL of id 1 with three text items)
 // and is read through its reader: dialogs and text styles as such, images into
 // an image of at most 4 MB, colour tables allocated at their count and into a
 // table of 256 entries, file types into a list, View trees through the view
-// loader (then deleted). Every input must read or fail with -1 (damaged), -5
+// loader (then deleted), menus decoded and read into an item list (without
+// icons), menu bars read into a bar that decodes each menu (beside a sound
+// CMNU 1 of two items). Every input must read or fail with -1 (damaged), -5
 // (missing) or, for a colour table too large for 256 entries, -2 (images of 2
 // or 16 bits the fuzz image does not hold, -30010; a view tree may also name a
 // class or signature nobody registered, -30011, -30012, -32768, or include
@@ -25,6 +27,9 @@
 #include "core/resource_file.h"
 #include "core/icon_layouts.h"
 #include "framework/documents/mac_dialog.h"
+#include "framework/documents/menu_bar.h"
+#include "framework/documents/menu_item_list.h"
+#include "framework/documents/menus.h"
 #include "framework/handlers/application.h"
 #include "framework/platform/file_types.h"
 #include "framework/platform/image.h"
@@ -120,12 +125,49 @@ private:
     RColorRGB16 colors_[256] = {};
 };
 
-constexpr int kKinds = 15;
+constexpr int kKinds = 17;
 constexpr int kFirstImageKind = 5;
 constexpr int kColorTableKind = 12;
 constexpr int kFileTypesKind = 13;
 constexpr std::uint32_t kFileTypesType = FourCharCode("FTYP");
 constexpr int kViewKind = 14;
+constexpr int kMenuKind = 15;
+constexpr int kMenuBarKind = 16;
+
+// A menu bar that only decodes the menus it is given.
+class RDecodingMenuBar final : public RMenuBar {
+public:
+    void AddMenu(RResourceDataStream& stream, std::int16_t, bool) override {
+        RMenuResource menu;
+        ReadMenuResource(stream, menu);
+        items += menu.items.size();
+    }
+    std::size_t items = 0;
+};
+
+// CMNU menu id 1, title "M", items "A" (command 5) and "-".
+const std::vector<std::uint8_t> kMenu = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 'M',
+                                         1, 'A', 0, 0, 0, 0, 0, 0, 0, 5, 1, '-', 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+                                         0};
+
+void ReadMenus(int kind) {
+    std::int16_t error = 0;
+    if (kind == kMenuKind) {
+        error = RTryCatch([] {
+            std::unique_ptr<RResourceStream> stream = FetchMenuStream(kMenuType, 1);
+            RMenuResource menu;
+            ReadMenuResource(*stream, menu);
+        });
+        Check(error == 0 || error == -1, "menu: unexpected error", error);
+        // Icons need the platform's images: without them -5.
+        error = RTryCatch([] { RMenuItemList list(1); });
+        Check(error == 0 || error == -1 || error == -5, "menu items: unexpected error", error);
+        return;
+    }
+    RDecodingMenuBar bar;
+    error = RTryCatch([&] { ReadMenuBar(bar, 1, 0); });
+    Check(error == 0 || error == -1 || error == -5, "menu bar: unexpected error", error);
+}
 
 rescomp::RResourceEntry Entry(std::uint32_t type, std::vector<std::uint8_t> data) {
     rescomp::RResourceEntry entry;
@@ -167,10 +209,12 @@ void ReadAs(int kind, const std::uint8_t* data, std::size_t size, const std::str
     static const std::uint32_t types[kKinds] = {kDialogType, kAlertType, kItemListType, kItemColorTableType,
                                                 kTextStyleType, kIconListType, kIconType, kSmallIconType,
                                                 kLargeIcon8Type, kSmallIcon8Type, kColorIconType, kPictureType,
-                                                kColorTableType, kFileTypesType, kViewResourceType};
+                                                kColorTableType, kFileTypesType, kViewResourceType, kMenuType,
+                                                kMenuBarType};
     entries.push_back(Entry(types[kind], std::vector<std::uint8_t>(data, data + size)));
     if (kind != 1) entries.push_back(Entry(kAlertType, kAlert));
     if (kind != 2) entries.push_back(Entry(kItemListType, kItems));
+    if (kind == kMenuBarKind) entries.push_back(Entry(kMenuType, kMenu));
     const std::vector<std::uint8_t> map = rescomp::WriteResourceMap(std::move(entries));
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) return;
@@ -194,6 +238,11 @@ void ReadAs(int kind, const std::uint8_t* data, std::size_t size, const std::str
             Check(readError == 0 || readError == -1 || readError == -5 || readError == -30011 || readError == -30012 ||
                       readError == -32768 || readError == -30014,
                   "view: unexpected error", readError);
+            return;
+        }
+        if (kind == kMenuKind || kind == kMenuBarKind) {
+            ReadMenus(kind);
+            gCurrentResourceFile = nullptr;
             return;
         }
         if (kind >= kFirstImageKind) {

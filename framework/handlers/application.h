@@ -38,6 +38,7 @@ class RDocument;
 class RFile;
 class RFileTypeList;
 class RMacDialog;
+class RMenuBar;
 class RMouseAction;
 class REvent;
 class RResourceFile;
@@ -163,9 +164,10 @@ public:
     // The panel window (nil when none); menu command 68 shows or hides it.
     RWindow* PanelWindow() const { return panelWindow_; }
     void TogglePanelWindow();
-    // The menu bars come with the menus (nothing here yet).
-    virtual void SetupMenuBar() {}
-    virtual void TeardownMenuBar() {}
+    // The menu bars (application_menus.cpp): SetUpMenuBars, the About item of
+    // the application's bar labelled, CMNU 128 added to the second bar.
+    virtual void SetupMenuBar();
+    virtual void TeardownMenuBar();
     // The program's name with the extension DTA.
     virtual void GetResourceFileName(RString& name);
     // The folder of the program file (with the flag) or of the working file,
@@ -408,6 +410,38 @@ public:
     // Also takes the window's queued events out of the queue (deleting
     // those that free themselves) and tells the shell.
     virtual void RemoveWindow(RWindow* window);
+    // ---- Menus (application_menus.cpp).
+    // MBAR menuBarId at 10000, then the front window's menus, then the
+    // second MBAR when one is set (a failure of that one clears its id).
+    virtual void InstallMenus(RMenuBar& bar);
+    // Refills the bar (Reset, InstallMenus, Install) and puts the
+    // application's name for ^0 in the text of command 1; guarded against
+    // re-entry, with the low-memory handler set aside while it runs.
+    virtual void LabelAboutItem(RMenuBar& bar);
+    // A new application bar replaces the old one in the registry, labelled;
+    // the Window menu and the recent-file items are stale afterwards.
+    virtual void RebuildMenuBar();
+    // The CMNU of that id into the second bar (-5 when missing).
+    virtual void AddMenuFromResource(std::int16_t id);
+    // The Undo item's text: STR# 250 item 11 for number -1, else item 5 when
+    // done and 6 when not, its marked part the command's item text, every "&"
+    // taken out. Nothing when both values are the ones shown.
+    virtual void SetUndoText(bool done, std::int32_t number);
+    // Commands 1, 701, 36 (at depth 1 or less), 10 and 20 (not in low
+    // memory), 61, 62, 65, 66, 67 and 68 enabled, then the recent items.
+    void ProcessSetupMenus() override;
+    std::int16_t MenuBarId() const { return menuBarId_; }
+    void SetMenuBarIds(std::int16_t first, std::int16_t second) {
+        menuBarId_ = first;
+        secondMenuBarId_ = second;
+    }
+    std::int16_t SecondMenuBarId() const { return secondMenuBarId_; }
+    std::int16_t WindowMenuId() const { return windowMenuId_; }
+    // The recent-file items of the File menu must be built again.
+    bool RecentFilesChanged() const { return recentFilesChanged_; }
+    bool UndoTextDone() const { return undoTextDone_; }
+    std::int32_t UndoTextNumber() const { return undoTextNumber_; }
+
     const RPtrList& Documents() const { return documents_; }
     const RPtrList& Windows() const { return windows_; }
     bool WindowMenuFresh() const { return windowMenuFresh_; }
@@ -443,8 +477,6 @@ public:
     // Queues an Open (43) for a recent item; false for any other item.
     bool HandleRecentFileCommand(std::int16_t menuId, std::int16_t item);
     std::int16_t FirstRecentItem() const { return firstRecentItem_; }
-    // The recent items, then the commands the chain enables.
-    void ProcessSetupMenus() override;
 
 private:
     void Insert(RCommandBase* command);
@@ -485,6 +517,14 @@ private:
     bool windowMenuFresh_ = false;
     // Not owned: the window list keeps it; RemoveWindow forgets it.
     RWindow* panelWindow_ = nullptr;
+    // Menus.
+    std::int16_t menuBarId_ = 128;
+    std::int16_t secondMenuBarId_ = -1;
+    std::int16_t windowMenuId_ = 8;
+    std::int32_t undoTextNumber_ = 0;
+    bool undoTextDone_ = true;
+    bool labelling_ = false;
+    bool recentFilesChanged_ = true;
     // The chain the application opened: the override file (when there is
     // one) in front of the data file. Both are closed with the application.
     RResourceFile* resourceFiles_ = nullptr;

@@ -11,6 +11,7 @@
 #include "framework/documents/document.h"
 #include "framework/documents/document_services.h"
 #include "framework/documents/mac_dialog.h"
+#include "framework/documents/menus.h"
 #include "framework/documents/printable_document.h"
 #include "framework/handlers/application.h"
 #include "framework/handlers/behavior.h"
@@ -243,7 +244,10 @@ void RApplication::RequestCursorUpdate() {
 
 void RApplication::SetupMenus() {
     if (!IsActive()) return;
+    DisableAllMenuItems();
+    SetUndoText(true, -1);
     GetTarget()->DispatchSetupMenus();
+    EnableSubmenuItems();
 }
 
 void RApplication::SetupMenusAfter(REvent& event) {

@@ -10,6 +10,7 @@
 #include "core/seams.h"
 #include "core/threads.h"
 #include "framework/documents/mac_dialog.h"
+#include "framework/documents/menus.h"
 #include "framework/handlers/application.h"
 #include "framework/handlers/behavior.h"
 #include "framework/handlers/commands.h"
@@ -83,6 +84,11 @@ bool TickIsPast(std::uint32_t now, std::uint32_t tick) {
     return static_cast<std::int32_t>(now - tick) > 0;
 }
 
+// Error alerts name the menu command a failure interrupted.
+void ApplicationMenuCommandText(std::int16_t command, RString& out) {
+    if (!GetMenuCommandText(command, out)) out = "";
+}
+
 }  // namespace
 
 // The slots the application replaced, put back when it goes.
@@ -90,6 +96,7 @@ struct RApplication::RSavedServices {
     seam::ReportFailureFn reportFailure = nullptr;
     seam::PostThreadFailureCommandFn postThreadFailure = nullptr;
     seam::ShowAlertFn showAlert = nullptr;
+    seam::GetMenuCommandTextFn menuCommandText = nullptr;
     seam::ApplicationResourceFileFn resourceFile = nullptr;
     seam::ApplicationIsActiveFn isActive = nullptr;
     seam::GetViewRefFn getViewRef = nullptr;
@@ -138,6 +145,7 @@ void RApplication::InstallServices() {
     saved_->reportFailure = seam::ReportFailure;
     saved_->postThreadFailure = seam::PostThreadFailureCommand;
     saved_->showAlert = seam::ShowAlert;
+    saved_->menuCommandText = seam::GetMenuCommandText;
     saved_->resourceFile = seam::ApplicationResourceFile;
     saved_->isActive = seam::ApplicationIsActive;
     saved_->getViewRef = seam::GetViewRef;
@@ -149,6 +157,7 @@ void RApplication::InstallServices() {
     seam::ReportFailure = ApplicationReportFailure;
     seam::PostThreadFailureCommand = ApplicationPostThreadFailure;
     seam::ShowAlert = ApplicationShowAlert;
+    seam::GetMenuCommandText = ApplicationMenuCommandText;
     seam::ApplicationResourceFile = ApplicationOwnResourceFile;
     seam::ApplicationIsActive = ApplicationActive;
     if (auto* install = ApplicationUnitSlots().installServices) install();
@@ -167,6 +176,7 @@ void RApplication::RemoveServices() {
     seam::ReportFailure = saved_->reportFailure;
     seam::PostThreadFailureCommand = saved_->postThreadFailure;
     seam::ShowAlert = saved_->showAlert;
+    seam::GetMenuCommandText = saved_->menuCommandText;
     seam::ApplicationResourceFile = saved_->resourceFile;
     seam::ApplicationIsActive = saved_->isActive;
     saved_.reset();

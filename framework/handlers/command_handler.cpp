@@ -1,6 +1,7 @@
 #include "framework/handlers/command_handler.h"
 
 #include "core/failure_frames.h"
+#include "framework/documents/menus.h"
 #include "framework/handlers/application.h"
 #include "framework/handlers/commands.h"
 #include "framework/handlers/standard_commands.h"
@@ -18,6 +19,13 @@ bool RCommandHandler::ProcessMenuCommand(std::int32_t number) {
         return true;
     }
     return REventHandler::ProcessMenuCommand(number);
+}
+
+void RCommandHandler::DispatchSetupMenus() {
+    REventHandler::DispatchSetupMenus();
+    if (!lastCommand_ || !lastCommand_->CanUndo()) return;
+    EnableMenuCommand(kUndoCommand, true);
+    if (RApplication* application = Application()) application->SetUndoText(lastCommand_->Done(), lastCommand_->Number());
 }
 
 void RCommandHandler::ExecuteCommand(RCommand* command) {

@@ -18,6 +18,9 @@ public:
 
     // 101 with a last command of this handler posts an undo command.
     bool ProcessMenuCommand(std::int32_t number) override;
+    // The behaviors' or its own set-up, then, with a last command that can
+    // be undone, Undo (101) enabled and labelled for it (done: Undo, else Redo).
+    void DispatchSetupMenus() override;
     virtual RCommandHandler* GetCommandHandler(void*) { return this; }
 
     // Commits the last command first when the command changes something or
@@ -38,10 +41,10 @@ private:
     RCommand* inProgress_ = nullptr;
 };
 
-class RPrintBehavior;
+class TPrintBehavior;
 
 class RDocViewBase : public RCommandHandler {
 public:
-    virtual void Print(RPrintBehavior*) {}
-    virtual void PageSetup(RPrintBehavior*) {}
+    virtual void Print(TPrintBehavior*) {}
+    virtual void PageSetup(TPrintBehavior*) {}
 };

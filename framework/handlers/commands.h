@@ -32,6 +32,8 @@ enum RCommandNumber : std::int32_t {
     kCommandTile = 62,
     kCommandArrangeIcons = 65,
     kCommandWindowArrangement = 66,
+    kCommandToolbarsDialog = 67,
+    kCommandPanelWindow = 68,
     kCommandApplicationHook = 701,
 };
 

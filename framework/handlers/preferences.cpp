@@ -184,7 +184,3 @@ bool RApplication::HandleRecentFileCommand(std::int16_t menuId, std::int16_t ite
     return true;
 }
 
-void RApplication::ProcessSetupMenus() {
-    RCommandHandler::ProcessSetupMenus();
-    SetupRecentFileItems();
-}

@@ -61,7 +61,10 @@ public:
         GetApplicationName(record_.nameAtStart);
         if (record_.afterInitializeFailure) RaiseError(record_.afterInitializeFailure, 0);
     }
-    void TeardownMenuBar() override { ++record_.teardowns; }
+    void TeardownMenuBar() override {
+        ++record_.teardowns;
+        RApplication::TeardownMenuBar();
+    }
     bool Idle(std::int16_t phase) override {
         record_.phases.push_back(phase);
         if (record_.clock) *record_.clock += record_.ticksPerIdle;
@@ -133,6 +136,14 @@ TEST_F(ApplicationRunTest, RunCallsTheShellInOrderAndShutdownDeletesItLast) {
     EXPECT_TRUE(std::filesystem::exists(platform_.TemporaryFolder() + "/kestrin Prefs"));
     EXPECT_EQ(platform_.shellsMade, 1);
     EXPECT_EQ(platform_.shellsDeleted, 1);
+    // The application's bar and the second bar, the application's filled
+    // from MBAR 128 and installed (its View menu first), the second given
+    // CMNU 128; both go with the teardown.
+    EXPECT_EQ(platform_.menus.log,
+              (std::vector<std::string>{"1 new application", "2 new", "2 reset", "2 install", "1 reset",
+                                        "1 add menu 2 at 10000", "1 add menu 3 at 10001", "1 add menu 8 at 10002",
+                                        "1 add menu 9 at 10003", "1 install", "1 add menu 7 at 1",
+                                        "2 add menu 100 at 0", "1 delete", "2 delete"}));
     EXPECT_TRUE(record.reports.empty());
     EXPECT_EQ(record.teardowns, 1);
     EXPECT_EQ(gCharTranslation, nullptr);
@@ -148,8 +159,13 @@ TEST_F(ApplicationRunTest, RunCallsTheShellInOrderAndShutdownDeletesItLast) {
 TEST_F(ApplicationRunTest, TheOverrideFileIsSearchedBeforeTheDataFile) {
     WriteMap("kestrin.DTA", R"(resource 'STR ' 128 { "Data" }
                               resource 'STR ' 129 { "Only in data" }
-                              resource 'FTYP' 1000 { types = [] })");
-    WriteMap("kestrin.OVR", R"(resource 'STR ' 128 { "Override" })");
+                              resource 'FTYP' 1000 { types = [] }
+                              resource 'MBAR' 128 { menus = [2] }
+                              resource 'CMNU' 128 { menu_id = 100  title = "Second"  items = [ { text = "x" } ] }
+                              resource 'CMNU' 5000 { menu_id = 7  title = "View"  items = [ { text = "x" } ] })");
+    // The override file's menu replaces nothing and is found all the same.
+    WriteMap("kestrin.OVR", R"(resource 'STR ' 128 { "Override" }
+                              resource 'CMNU' 2 { menu_id = 2  title = "File"  items = [ { text = "x" } ] })");
     RRunRecord record;
     auto* application = new RunApplication(record);
     application->Run();

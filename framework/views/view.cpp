@@ -4,6 +4,7 @@
 #include "core/failure_frames.h"
 #include "core/object_stream.h"
 #include "core/resource_file.h"
+#include "framework/documents/menus.h"
 #include "framework/handlers/application.h"
 #include "framework/platform/native_ui.h"
 #include "framework/platform/port.h"
@@ -535,4 +536,15 @@ RDrawer* RView::FindEraseDrawer() {
             if (entry.drawer->TypeCode() == kEraseTypeCode) return entry.drawer;
     }
     return nullptr;
+}
+
+void RView::ContextMenu(RPoint point, REvent* event, RPoint16 extra) {
+    const std::int32_t id = ContextMenuId();
+    if (id == -1) {
+        if (superview_) superview_->ContextMenu(point, event, extra);
+        return;
+    }
+    const std::int32_t command = PopUpContextMenu(static_cast<std::int16_t>(id), NativeWindow(),
+                                                  ClampToShort(point.h), ClampToShort(point.v));
+    if (command != 0) DispatchMenuCommand(command);
 }

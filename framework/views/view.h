@@ -360,6 +360,10 @@ public:
     RView* FindHelpId();
     std::int16_t MenuField() const { return menuField_; }
     virtual std::int32_t ContextMenuId() { return contextMenuId_; }
+    // Pops the CMNU of ContextMenuId up at the point (in the native window)
+    // and sends a chosen command to this view's DispatchMenuCommand; a view
+    // without a context menu (-1) passes the request to its superview.
+    virtual void ContextMenu(RPoint point, REvent* event, RPoint16 extra);
     std::int32_t UserLong() const { return userLong_; }
     bool IsDimmed() const { return dimmed_ != 0; }
     bool IsDying() const { return dying_ != 0; }

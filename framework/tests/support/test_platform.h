@@ -30,6 +30,7 @@
 #include "framework/platform/shell.h"
 #include "framework/platform/text_style.h"
 #include "framework/seams.h"
+#include "framework/tests/support/test_menus.h"
 
 class RMacDialog;
 class REvent;
@@ -468,6 +469,9 @@ public:
     RRect16 mdiClientRect{0, 0, 700, 1000};
     // The native window of a framework window; nil when it has none.
     RTestNativeWindow* NativeWindowOf(const RWindow& window) const;
+
+    // ---- Menu bars, pop-up menus and the printer (test_menus.h).
+    RTestMenuDoubles menus;
 
     // ---- Documents' files: what every test file answers for the room on its disk.
     std::uint32_t freeSectors = 1u << 20;
