@@ -538,13 +538,3 @@ RDrawer* RView::FindEraseDrawer() {
     return nullptr;
 }
 
-void RView::ContextMenu(RPoint point, REvent* event, RPoint16 extra) {
-    const std::int32_t id = ContextMenuId();
-    if (id == -1) {
-        if (superview_) superview_->ContextMenu(point, event, extra);
-        return;
-    }
-    const std::int32_t command = PopUpContextMenu(static_cast<std::int16_t>(id), NativeWindow(),
-                                                  ClampToShort(point.h), ClampToShort(point.v));
-    if (command != 0) DispatchMenuCommand(command);
-}

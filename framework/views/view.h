@@ -77,9 +77,9 @@ extern RViewDocumentFn gRemoveViewFromDocument;
 // The view that holds the drawing focus (nil: none).
 extern RView* gFocusedView;
 
-// The context menu's pop-up: the menus fill it with the CMNU pop-up at the
-// point in the view's native window and answer the chosen item's command (0
-// for none). Until then no menu pops up.
+// The context menu's pop-up: by default the menus' CMNU pop-up at the point
+// in the view's native window, answering the chosen item's command (0 for
+// none; nothing pops up before the menus are set up). Tests install their own.
 using RPopUpContextMenuFn = std::int32_t (*)(RView& view, std::int32_t menuId, RPoint point);
 extern RPopUpContextMenuFn gPopUpContextMenu;
 
@@ -285,8 +285,9 @@ public:
     // ClickHook, then a context-menu command that waits for the release.
     virtual bool Click(RPoint point, REvent* event, RPoint16 extra);
     virtual void ClickHook(RPoint, REvent*, RPoint16) {}
-    // Id -1 passes the point to the superview unchanged; otherwise the menu
-    // pops up (gPopUpContextMenu) and its command goes to DispatchMenuCommand.
+    // Id -1 passes the point to the superview unchanged; otherwise the CMNU of
+    // ContextMenuId pops up at the point in the native window
+    // (gPopUpContextMenu) and its command goes to DispatchMenuCommand.
     virtual void ContextMenu(RPoint point, REvent* event, RPoint16 extra);
     // The subviews from the last to the first, else the first behavior's
     // CursorHook (enabled or not), else SetCursor.
@@ -360,10 +361,6 @@ public:
     RView* FindHelpId();
     std::int16_t MenuField() const { return menuField_; }
     virtual std::int32_t ContextMenuId() { return contextMenuId_; }
-    // Pops the CMNU of ContextMenuId up at the point (in the native window)
-    // and sends a chosen command to this view's DispatchMenuCommand; a view
-    // without a context menu (-1) passes the request to its superview.
-    virtual void ContextMenu(RPoint point, REvent* event, RPoint16 extra);
     std::int32_t UserLong() const { return userLong_; }
     bool IsDimmed() const { return dimmed_ != 0; }
     bool IsDying() const { return dying_ != 0; }

@@ -5,6 +5,7 @@
 // ones, so clicks and the cursor try the subviews from the last to the first
 // and the one on top gets them.
 #include "core/failure_frames.h"
+#include "framework/documents/menus.h"
 #include "framework/handlers/application.h"
 #include "framework/handlers/behavior.h"
 #include "framework/handlers/commands.h"
@@ -14,7 +15,17 @@
 #include "framework/views/view.h"
 #include "framework/views/view_ref.h"
 
-RPopUpContextMenuFn gPopUpContextMenu = nullptr;
+namespace {
+
+// The menus' pop-up of a view's context menu.
+std::int32_t PopUpViewMenu(RView& view, std::int32_t id, RPoint point) {
+    return PopUpContextMenu(static_cast<std::int16_t>(id), view.NativeWindow(), ClampToShort(point.h),
+                            ClampToShort(point.v));
+}
+
+}  // namespace
+
+RPopUpContextMenuFn gPopUpContextMenu = PopUpViewMenu;
 
 namespace {
 
