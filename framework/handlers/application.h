@@ -468,7 +468,7 @@ public:
     void MakePreferencesFileSpec();
     RFile* PreferencesFile() const { return prefsFile_.get(); }
     bool PreferencesMustBeWritten() const { return prefsMustWrite_; }
-    // Takes the specification over.
+    // Takes the file record over.
     void AddRecentFile(RFile* file, RFourCharCode type);
     void RemoveRecentFile(RFile& file);
     RRecentFileList& RecentFiles() { return recentFiles_; }

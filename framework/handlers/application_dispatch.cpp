@@ -506,7 +506,7 @@ void RApplication::OpenDocuments(std::int32_t number, RPtrList* files, std::uint
                 const std::int32_t kind = KindForCommand(number, file);
                 RDocument* document = MakeDocument(kind, file, RFourCharCode(fileType));
                 if (!document) RaiseError(kErrUnsupportedFormat, 0);
-                // The document owns the specification from here on.
+                // The document owns the file record from here on.
                 files->RemoveAt(1);
                 RFile* recent = seam::NewPlatformFileSpec();
                 RGuarded(

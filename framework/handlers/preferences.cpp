@@ -177,7 +177,7 @@ bool RApplication::HandleRecentFileCommand(std::int16_t menuId, std::int16_t ite
     const std::int32_t index = item - firstRecentItem_;
     RFile* file = recentFiles_.FileAt(index);
     if (firstRecentItem_ < 0 || !file) return false;
-    // The command copies the specification; the list keeps its own.
+    // The command copies the file record; the list keeps its own.
     RPtrList files;
     files.Append(file);
     QueueCommand(new ROpenDocumentsCommand(kCommandOpenRecent, &files, recentFiles_.TypeAt(index).code));

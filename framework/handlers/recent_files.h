@@ -22,14 +22,13 @@ public:
     RRecentFileList(const RRecentFileList&) = delete;
     RRecentFileList& operator=(const RRecentFileList&) = delete;
 
-    // Takes the specification over. Entries for the same file with another
+    // Takes the file record over. Entries for the same file with another
     // type go; an entry with this type already there keeps its place (and
-    // the specification is deleted). Otherwise the file goes first and the
+    // the record is deleted). Otherwise the file goes first and the
     // oldest entry beyond the maximum is dropped.
     void Add(RFile* file, RFourCharCode type);
-    // Appends behind the others (reading the preferences), taking the
-    // specification over; false, and the specification deleted, when the
-    // list is full.
+    // Appends behind the others (reading the preferences), taking the file
+    // record over; false, and the record deleted, when the list is full.
     bool Append(RFile* file, RFourCharCode type);
     // The first entry for the same file.
     void Remove(RFile& file);
