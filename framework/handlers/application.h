@@ -123,6 +123,12 @@ struct RWindowSlots {
     bool (*isShown)(RWindow& window) = nullptr;
     // Every listed window hears that the status bar window was shown or hidden.
     void (*statusBarShownChanged)() = nullptr;
+    // The Window menu: whether the window is listed there, with its title and
+    // shortcut character (0: none); the item it holds (-1: none).
+    bool (*windowMenuEntry)(RWindow& window, RString& title, std::uint16_t& shortcut) = nullptr;
+    std::int16_t (*windowMenuItem)(RWindow& window) = nullptr;
+    // The window adds its own menus to the bar being filled.
+    void (*installMenus)(RWindow& window, RMenuBar& bar) = nullptr;
 };
 // The panel window's View resource and its toggle command.
 inline constexpr std::int16_t kPanelWindowViewId = 851;
@@ -130,6 +136,15 @@ inline constexpr std::int32_t kCommandTogglePanel = 68;
 // The Window menu's id; its items stand for 0x8000 + 8 x 256 + item.
 inline constexpr std::int16_t kWindowMenuId = 8;
 RWindowSlots& WindowSlots();
+
+// What the application's closing asks of the clipboard behavior, which lives
+// with the documents' behaviors and fills the entry when it is attached: the
+// program's own contents handed to the platform before the program ends.
+// Empty: nothing to hand over.
+struct RClipboardSlots {
+    void (*applicationClosing)() = nullptr;
+};
+RClipboardSlots& ClipboardSlots();
 
 class RApplication : public RCommandHandler {
 public:
@@ -406,7 +421,10 @@ public:
     virtual RDocument* FindDocumentForFile(RFile& file);
     virtual void AddDocument(RDocument* document);
     virtual void RemoveDocument(RDocument* document);
+    // Both make the Window menu stale.
     virtual void AddWindow(RWindow* window);
+    // A window that joins a document only leaves the list (and the Window menu).
+    void DetachWindow(RWindow* window);
     // Also takes the window's queued events out of the queue (deleting
     // those that free themselves) and tells the shell.
     virtual void RemoveWindow(RWindow* window);
@@ -427,9 +445,19 @@ public:
     // done and 6 when not, its marked part the command's item text, every "&"
     // taken out. Nothing when both values are the ones shown.
     virtual void SetUndoText(bool done, std::int32_t number);
-    // Commands 1, 701, 36 (at depth 1 or less), 10 and 20 (not in low
-    // memory), 61, 62, 65, 66, 67 and 68 enabled, then the recent items.
+    // The Window menu's window and document items when it is stale, their
+    // enabling and check marks; commands 1, 701, 36 (at depth 1 or less), 10
+    // and 20 (not in low memory), 61, 62, 65, 66, 67 and 68 (checked while
+    // the panel window shows) enabled; then the recent items.
     void ProcessSetupMenus() override;
+    // The Window menu's items after its own: the listed windows of the list
+    // (title and "/" shortcut), a separator and the documents' items.
+    void SetupWindowMenu();
+    std::int16_t FirstWindowItem() const { return firstWindowItem_; }
+    std::int16_t FirstDocumentItem() const { return firstDocumentItem_; }
+    // Windows rebuild the menu bar when they become active (while set).
+    bool MenuBarPerWindow() const { return menuBarPerWindow_; }
+    void SetMenuBarPerWindow(bool on) { menuBarPerWindow_ = on; }
     std::int16_t MenuBarId() const { return menuBarId_; }
     void SetMenuBarIds(std::int16_t first, std::int16_t second) {
         menuBarId_ = first;
@@ -438,7 +466,7 @@ public:
     std::int16_t SecondMenuBarId() const { return secondMenuBarId_; }
     std::int16_t WindowMenuId() const { return windowMenuId_; }
     // The recent-file items of the File menu must be built again.
-    bool RecentFilesChanged() const { return recentFilesChanged_; }
+    bool RecentFilesChanged() const { return recentFiles_.Changed(); }
     bool UndoTextDone() const { return undoTextDone_; }
     std::int32_t UndoTextNumber() const { return undoTextNumber_; }
 
@@ -524,7 +552,9 @@ private:
     std::int32_t undoTextNumber_ = 0;
     bool undoTextDone_ = true;
     bool labelling_ = false;
-    bool recentFilesChanged_ = true;
+    bool menuBarPerWindow_ = true;
+    std::int16_t firstWindowItem_ = -1;
+    std::int16_t firstDocumentItem_ = -1;
     // The chain the application opened: the override file (when there is
     // one) in front of the data file. Both are closed with the application.
     RResourceFile* resourceFiles_ = nullptr;

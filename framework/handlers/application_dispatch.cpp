@@ -152,6 +152,11 @@ RWindowSlots& WindowSlots() {
     return slots;
 }
 
+RClipboardSlots& ClipboardSlots() {
+    static RClipboardSlots slots;
+    return slots;
+}
+
 void RApplication::HandleWindowEvent(REvent& event) {
     if (IsModal() && event.window != ModalWindow()) {
         Beep(10);
@@ -269,8 +274,10 @@ bool RApplication::ProcessMenuCommand(std::int32_t number) {
         return true;
     // An item of the Window menu that a window holds shows that window.
     constexpr std::int32_t kWindowMenuItems = 0x8000 + kWindowMenuId * 256;
-    if (number > kWindowMenuItems && number < kWindowMenuItems + 256 && WindowSlots().showWindowOfMenuItem &&
-        WindowSlots().showWindowOfMenuItem(static_cast<std::int16_t>(number - kWindowMenuItems)))
+    const auto windowItem = static_cast<std::int16_t>(number - kWindowMenuItems);
+    if (number > kWindowMenuItems && number < kWindowMenuItems + 256 &&
+        (firstWindowItem_ == -1 || windowItem >= firstWindowItem_) && WindowSlots().showWindowOfMenuItem &&
+        WindowSlots().showWindowOfMenuItem(windowItem))
         return true;
     if (number == kCommandAbout) {
         QueueCommand(new RAboutCommand(number));
@@ -548,6 +555,7 @@ RDocument* RApplication::FindDocumentForFile(RFile& file) {
 }
 
 void RApplication::CloseAll() {
+    if (ClipboardSlots().applicationClosing) ClipboardSlots().applicationClosing();
     WritePreferences();
     for (std::int32_t i = documents_.Count(); i >= 1; --i) {
         if (i > documents_.Count()) continue;
@@ -570,6 +578,12 @@ void RApplication::RemoveDocument(RDocument* document) {
 
 void RApplication::AddWindow(RWindow* window) {
     if (window && windows_.IndexOf(window) == 0) windows_.Append(window);
+    InvalidateWindowMenu();
+}
+
+void RApplication::DetachWindow(RWindow* window) {
+    windows_.Remove(window);
+    InvalidateWindowMenu();
 }
 
 void RApplication::AfterInitialize() {
@@ -588,6 +602,7 @@ void RApplication::TogglePanelWindow() {
 void RApplication::RemoveWindow(RWindow* window) {
     if (window == panelWindow_) panelWindow_ = nullptr;
     windows_.Remove(window);
+    InvalidateWindowMenu();
     if (window) TakeQueuedEvents(REventKind::kNone, window);
     shell_->NotifyOne(reinterpret_cast<std::intptr_t>(window));
 }
