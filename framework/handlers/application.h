@@ -477,15 +477,21 @@ public:
 
     // ---- Preferences and recent files (preferences.cpp).
     // Makes the preferences file specification and reads it; a missing,
-    // empty or unreadable file runs DefaultPrefs instead and asks for fresh
-    // preferences once the start is complete. An unreadable file is kept
-    // aside (renamed to a new name beside it ending in .bad) first.
+    // empty or damaged file runs DefaultPrefs instead and asks for fresh
+    // preferences once the start is complete. A damaged file is kept aside
+    // (renamed to a new name beside it ending in .bad) first. A file that is
+    // there and could not be read (a failing file call, memory) is reported,
+    // runs DefaultPrefs and is never written over in this run, as every
+    // library file (core/library_file.h).
     void OpenPreferences();
-    // ReadPrefs over the file (nil raises -5); the file is closed on every way out.
-    void ReadPreferences();
+    // ReadPrefs over the file (nil raises -5); false when the file is not
+    // there or empty. The file is closed on every way out.
+    bool ReadPreferences();
     // WritePrefs into a new file renamed over the old one when complete
     // (SaveFileSafely); a failure keeps the old file and is not passed on.
+    // Nothing is written over a file that could not be read.
     void WritePreferences();
+    std::int16_t PreferencesReadFailure() const { return prefsReadFailure_; }
     // The framework's lines; subclasses call these first, then their own.
     virtual void WritePrefs(RStream& stream);
     virtual void ReadPrefs(RStream& stream);
@@ -564,6 +570,7 @@ private:
     std::unique_ptr<RMacDialog> startupDialog_;
     std::unique_ptr<RFile> prefsFile_;
     bool prefsMustWrite_ = false;
+    std::int16_t prefsReadFailure_ = 0;
     RRecentFileList recentFiles_;
     std::int16_t firstRecentItem_ = -1;
     std::unique_ptr<RShell> shell_;
