@@ -31,6 +31,7 @@
 #include "framework/handlers/commands.h"
 #include "framework/handlers/recent_files.h"
 #include "framework/platform/file.h"
+#include "framework/platform/shell.h"
 
 class RCommand;
 class RCommandBase;
@@ -401,8 +402,10 @@ public:
     // the list (the list's). Answers whether one was chosen.
     virtual bool ChooseFilesToOpen(std::int32_t number, RPtrList* list, RFourCharCode& type, std::int16_t filter,
                                    void* filterData, std::int16_t option);
+    // The shell's Save dialog with the same values; a chosen type `****` is the file's.
     virtual bool ChooseSaveFile(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
-                                const RString& prompt, const RString& name, bool flag, std::int16_t option);
+                                RSaveOptionsHook optionsHook, void* optionsData, RSaveItemHook itemHook,
+                                void* itemData);
     virtual std::int16_t FilterFileItem(std::int32_t, void*, RFourCharCode, void*) { return 3; }
     virtual bool CanOpen(std::int32_t, RFile*) { return true; }
     virtual std::int32_t OpenCommandFor(RFile*) { return kCommandOpenFirst; }

@@ -459,8 +459,9 @@ bool RApplication::ChooseFilesToOpen(std::int32_t number, RPtrList* list, RFourC
 }
 
 bool RApplication::ChooseSaveFile(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
-                                  const RString& prompt, const RString& name, bool flag, std::int16_t option) {
-    const bool chosen = shell_->SaveFileDialog(number, types, file, type, prompt, name, flag, option);
+                                  RSaveOptionsHook optionsHook, void* optionsData, RSaveItemHook itemHook,
+                                  void* itemData) {
+    const bool chosen = shell_->SaveFileDialog(number, types, file, type, optionsHook, optionsData, itemHook, itemData);
     if (chosen && type.code == kAnyType) file.GetFileType(type);
     return chosen;
 }
