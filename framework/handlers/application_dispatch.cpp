@@ -152,6 +152,11 @@ RWindowSlots& WindowSlots() {
     return slots;
 }
 
+RClipboardSlots& ClipboardSlots() {
+    static RClipboardSlots slots;
+    return slots;
+}
+
 void RApplication::HandleWindowEvent(REvent& event) {
     if (IsModal() && event.window != ModalWindow()) {
         Beep(10);
@@ -269,8 +274,10 @@ bool RApplication::ProcessMenuCommand(std::int32_t number) {
         return true;
     // An item of the Window menu that a window holds shows that window.
     constexpr std::int32_t kWindowMenuItems = 0x8000 + kWindowMenuId * 256;
-    if (number > kWindowMenuItems && number < kWindowMenuItems + 256 && WindowSlots().showWindowOfMenuItem &&
-        WindowSlots().showWindowOfMenuItem(static_cast<std::int16_t>(number - kWindowMenuItems)))
+    const auto windowItem = static_cast<std::int16_t>(number - kWindowMenuItems);
+    if (number > kWindowMenuItems && number < kWindowMenuItems + 256 &&
+        (firstWindowItem_ == -1 || windowItem >= firstWindowItem_) && WindowSlots().showWindowOfMenuItem &&
+        WindowSlots().showWindowOfMenuItem(windowItem))
         return true;
     if (number == kCommandAbout) {
         QueueCommand(new RAboutCommand(number));
@@ -452,8 +459,9 @@ bool RApplication::ChooseFilesToOpen(std::int32_t number, RPtrList* list, RFourC
 }
 
 bool RApplication::ChooseSaveFile(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
-                                  const RString& prompt, const RString& name, bool flag, std::int16_t option) {
-    const bool chosen = shell_->SaveFileDialog(number, types, file, type, prompt, name, flag, option);
+                                  RSaveOptionsHook optionsHook, void* optionsData, RSaveItemHook itemHook,
+                                  void* itemData) {
+    const bool chosen = shell_->SaveFileDialog(number, types, file, type, optionsHook, optionsData, itemHook, itemData);
     if (chosen && type.code == kAnyType) file.GetFileType(type);
     return chosen;
 }
@@ -548,6 +556,7 @@ RDocument* RApplication::FindDocumentForFile(RFile& file) {
 }
 
 void RApplication::CloseAll() {
+    if (ClipboardSlots().applicationClosing) ClipboardSlots().applicationClosing();
     WritePreferences();
     for (std::int32_t i = documents_.Count(); i >= 1; --i) {
         if (i > documents_.Count()) continue;
@@ -570,6 +579,12 @@ void RApplication::RemoveDocument(RDocument* document) {
 
 void RApplication::AddWindow(RWindow* window) {
     if (window && windows_.IndexOf(window) == 0) windows_.Append(window);
+    InvalidateWindowMenu();
+}
+
+void RApplication::DetachWindow(RWindow* window) {
+    windows_.Remove(window);
+    InvalidateWindowMenu();
 }
 
 void RApplication::AfterInitialize() {
@@ -588,6 +603,7 @@ void RApplication::TogglePanelWindow() {
 void RApplication::RemoveWindow(RWindow* window) {
     if (window == panelWindow_) panelWindow_ = nullptr;
     windows_.Remove(window);
+    InvalidateWindowMenu();
     if (window) TakeQueuedEvents(REventKind::kNone, window);
     shell_->NotifyOne(reinterpret_cast<std::intptr_t>(window));
 }

@@ -121,9 +121,11 @@ RApplication::RApplication() : previous_(Application()) {
     // The shell comes first: a failure here leaves no application behind.
     shell_.reset(seam::NewPlatformShell(this));
     RaiseIfNull(shell_.get());
+    // What may fail comes before the application is made current: a failed
+    // construction leaves the previous application in place, not a dangling one.
+    InstallServices();
     SetApplication(this);
     nextMemoryWarning_ = seam::CurrentTicks();
-    InstallServices();
 }
 
 RApplication::~RApplication() {

@@ -9,8 +9,8 @@ bool RShell::OpenFileDialog(std::int16_t, RFileTypeList*, RFile&, RFourCharCode&
                             std::int16_t) {
     RaiseAbstractCall();
 }
-bool RShell::SaveFileDialog(std::int16_t, RFileTypeList*, RFile&, RFourCharCode&, const RString&, const RString&,
-                            bool, std::int16_t) {
+bool RShell::SaveFileDialog(std::int16_t, RFileTypeList*, RFile&, RFourCharCode&, RSaveOptionsHook, void*,
+                            RSaveItemHook, void*) {
     RaiseAbstractCall();
 }
 void RShell::NotifyTwo(std::intptr_t, std::intptr_t) { RaiseAbstractCall(); }

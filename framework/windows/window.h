@@ -32,6 +32,7 @@
 #include "framework/views/view.h"
 
 class RDialogBehavior;
+class RMenuBar;
 
 inline constexpr std::uint32_t kWindowTypeCode = FourCharCode("wind");
 inline constexpr std::uint32_t kFloatWindowTypeCode = FourCharCode("fwnd");
@@ -146,7 +147,9 @@ public:
     virtual RRect16 GrowBoxRect();
     virtual void CreateNativeWindow();
     virtual void TitleTextHook() {}
-    virtual bool InstallMenusHook() { return false; }
+    // The window's own menus into the bar being filled (the application's
+    // InstallMenus asks the front window); true when it added any.
+    virtual bool InstallMenusHook(RMenuBar&) { return false; }
     virtual void ApplyWindowState(const RWindowState& state);
     virtual void ReadExtraState(RStream&) {}
     virtual void WriteExtraState(RStream&) {}
@@ -156,6 +159,8 @@ public:
     REventHandler* NextHandler() override;
     void ProcessCommand(std::int32_t number, RObject* source, void* data) override;
     bool ProcessMenuCommand(std::int32_t number) override;
+    // Close (31) enabled as the window is closable, unless it is modal.
+    void ProcessSetupMenus() override;
     std::uint32_t TypeCode() override { return kWindowTypeCode; }
     void AfterTreeRead(RDocument* document) override;
     // The identifier `****` becomes the resource id (sign-extended); a target

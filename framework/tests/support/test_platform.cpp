@@ -644,10 +644,22 @@ bool RTestShell::OpenFileDialog(std::int16_t number, RFileTypeList* types, RFile
     return AnswerFileDialog(platform_.openAnswers, file, type);
 }
 
-bool RTestShell::SaveFileDialog(std::int16_t number, RFileTypeList*, RFile& file, RFourCharCode& type,
-                                const RString&, const RString& name, bool, std::int16_t) {
+bool RTestShell::SaveFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
+                                RSaveOptionsHook optionsHook, void* optionsData, RSaveItemHook itemHook,
+                                void* itemData) {
+    RString255 name;
+    file.GetName(name);
     Log(Format("save dialog %d %s", number, name.CStr()));
-    return AnswerFileDialog(platform_.saveAnswers, file, type);
+    if (optionsHook)
+        Log(Format("save options %d", optionsHook(2, number, reinterpret_cast<std::intptr_t>(types),
+                                                  static_cast<std::intptr_t>(type.code), optionsData)));
+    const bool chosen = AnswerFileDialog(platform_.saveAnswers, file, type);
+    if (chosen && itemHook) {
+        RString255 path;
+        file.GetPath(path);
+        Log(Format("save item %d", itemHook(1, reinterpret_cast<std::intptr_t>(path.CStr()), itemData) ? 1 : 0));
+    }
+    return chosen;
 }
 
 REvent* RTestShell::FetchEvent(std::int16_t wait) {

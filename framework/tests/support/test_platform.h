@@ -216,8 +216,12 @@ public:
     void FrameResized(std::int32_t how) override;
     bool OpenFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type, bool flag,
                         std::int16_t filter, void* filterData, std::int16_t option) override;
+    // Logs "save dialog <number> <the file's name>", then what each hook
+    // given answers (the options hook at stage 2, the item hook at stage 1
+    // with the chosen path).
     bool SaveFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
-                        const RString& prompt, const RString& name, bool flag, std::int16_t option) override;
+                        RSaveOptionsHook optionsHook, void* optionsData, RSaveItemHook itemHook,
+                        void* itemData) override;
     void NotifyTwo(std::intptr_t, std::intptr_t) override {}
     // The next scripted event; with the script at its end, the run's end
     // (the application's quitting flag) and nil.
