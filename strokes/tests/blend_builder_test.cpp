@@ -15,19 +15,13 @@
 #include "drawing/tests/model_test_support.h"
 #include "strokes/blend_builder.h"
 #include "strokes/blend_match.h"
+#include "strokes/tests/strokes_test_support.h"
 
 namespace {
 
-std::vector<PathPoint> ClosedPolygon(const std::vector<FloatPoint>& corners) {
-    std::vector<PathPoint> nodes;
-    for (const FloatPoint& c : corners) nodes.push_back(PathPoint{c.x, c.y, pointtype::kLine});
-    nodes.push_back(PathPoint{corners[0].x, corners[0].y, pointtype::kClosing});
-    return nodes;
-}
+using strokes_test::ClosedPolygon;
 
-std::vector<FloatPoint> Square(float x, float y, float size) {
-    return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
-}
+std::vector<FloatPoint> Square(float x, float y, float size) { return strokes_test::SquareCorners(x, y, size); }
 
 std::unique_ptr<PathComp> PathOf(const std::vector<std::vector<PathPoint>>& segments, float width = 1.0f) {
     std::vector<PathPoint> nodes;

@@ -11,17 +11,9 @@
 
 namespace {
 
-// A closed polygon: plain points and the closing node.
-std::vector<PathPoint> Polygon(const std::vector<FloatPoint>& corners) {
-    std::vector<PathPoint> nodes;
-    for (const FloatPoint& c : corners) nodes.push_back(PathPoint{c.x, c.y, pointtype::kLine});
-    nodes.push_back(PathPoint{corners[0].x, corners[0].y, pointtype::kClosing});
-    return nodes;
-}
+using strokes_test::SquareCorners;
 
-std::vector<FloatPoint> SquareCorners(float x, float y, float size) {
-    return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
-}
+std::vector<PathPoint> Polygon(const std::vector<FloatPoint>& corners) { return strokes_test::ClosedPolygon(corners); }
 
 struct MatchResult {
     std::vector<std::int32_t> a, b;
