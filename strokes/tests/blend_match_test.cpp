@@ -170,6 +170,18 @@ TEST(BlendMatching, NodesInTheMiddleOfSidesMatchTheMidpointsThere) {
     EXPECT_EQ(back.b, r.a);
 }
 
+TEST(BlendMatching, TiesAdvanceTheSecondOutlineFirst) {
+    // Outlines of coinciding nodes score 0 everywhere: the walk runs along
+    // the second outline, then down the last column, and every node-to-node
+    // pair replaces the midpoint pair before it (a midpoint of either outline
+    // beside a node already paired).
+    const std::vector<PathPoint> a = {{5, 5, 0}, {5, 5, 0}, {5, 5, 9}};
+    const std::vector<PathPoint> b = {{9, 9, 0}, {9, 9, 0}, {9, 9, 0}, {9, 9, 9}};
+    const MatchResult r = Match(a, b);
+    EXPECT_EQ(r.a, (std::vector<std::int32_t>{0, 0, 0, 0, 2, 4}));
+    EXPECT_EQ(r.b, (std::vector<std::int32_t>{0, 2, 4, 6, 6, 6}));
+}
+
 TEST(BlendMatching, TaggedNodesOnBothOutlinesArePaired) {
     // Corner 1 of one square and corner 3 of the other lie half the outline
     // apart; tagging both makes them a pair all the same.
