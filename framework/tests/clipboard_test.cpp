@@ -288,6 +288,14 @@ TEST_F(ClipboardTest, TheWindowShowsTheContentsViewInItsArea) {
     behavior->SetContents(second, nullptr, false);
 }
 
+TEST_F(ClipboardTest, ThePictureQuestionIsAlert140AndItem2MeansYes) {
+    platform.dialogAnswers = {2, 1};
+    EXPECT_TRUE(AskClipboardPictureExport());
+    EXPECT_FALSE(AskClipboardPictureExport());
+    ASSERT_EQ(platform.dialogs.size(), 2u);
+    EXPECT_EQ(platform.dialogs[0].log.front(), "run modal");
+}
+
 TEST(ClipboardWithoutPlatform, NoPlatformClipboardIsANilFailure) {
     RTestPlatform platform;
     platform.clipboard.refuse = true;

@@ -113,6 +113,11 @@ TEST_F(ProgressTest, TheDialogOpensAfter120TicksAndRedrawsAtMostEvery30) {
     UpdateAfter(task, 1, 1);
     EXPECT_EQ(TextsOf("PERC").back(), "30 %");
     EXPECT_EQ(bar->FilledWidth(), 69);
+    task.SetMessage(RString63("page 2"));
+    EXPECT_EQ(TextsOf("MESS"), (std::vector<std::string>{"page 2"}));
+    task.SetTitle(RString63("Exporting page 2"));
+    dialog->GetTitle(title);
+    EXPECT_STREQ(title.CStr(), "Exporting page 2");
     // SetProgress takes both values as they stand and redraws when due.
     gNow += 31;
     task.SetProgress(2, 3);
