@@ -8,6 +8,7 @@
 #include "core/memory_manager.h"
 #include "core/resource_file.h"
 #include "core/seams.h"
+#include "framework/documents/clipboard_services.h"
 #include "framework/documents/document.h"
 #include "framework/documents/document_services.h"
 #include "framework/documents/mac_dialog.h"
@@ -318,10 +319,11 @@ bool RApplication::ProcessMenuCommand(std::int32_t number) {
     return true;
 }
 
-void RApplication::SetActive(bool active, bool) {
+void RApplication::SetActive(bool active, bool flag) {
     active_ = active;
     ActivationChanged(active);
     CancelToolTip(active);
+    ClipboardActivationChanged(active, flag);
 }
 
 bool RApplication::IsModal() {

@@ -9,6 +9,7 @@
 #include "core/resource_file.h"
 #include "core/seams.h"
 #include "core/threads.h"
+#include "framework/documents/clipboard_services.h"
 #include "framework/documents/mac_dialog.h"
 #include "framework/documents/menus.h"
 #include "framework/handlers/application.h"
@@ -305,6 +306,7 @@ void RApplication::Run() {
                             SetupMenuBar();
                             Initialize(RFourCharCode(FourCharCode("TEXT")), RFourCharCode(FourCharCode("VXRE")));
                             OpenPreferences();
+                            InstallClipboardBehavior();
                             AfterInitialize();
                             shell_->SystemColorsChanged();
                             shell_->ShowFrame();
