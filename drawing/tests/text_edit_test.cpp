@@ -13,6 +13,7 @@
 #include "core/seams.h"
 #include "drawing/model/comp_list.h"
 #include "drawing/model/path_comp.h"
+#include "drawing/tests/draw_test_support.h"
 #include "drawing/tests/text_test_support.h"
 #include "drawing/text/glyph_path.h"
 #include "drawing/text/text_comp.h"
@@ -479,5 +480,80 @@ TEST_P(TextEditSequenceTest, EditsAgreeWithAModelAndAFullRebuild) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TextEditSequenceTest, ::testing::Range(1, 9));
+
+// Drawing and invalidating ranges, and the caret scrolled into view, on a
+// 40-pixel view of scale 1 (device y = 40 - document y).
+class TextRangeDrawTest : public DrawTest {
+  protected:
+    RPinnedFonts fonts_{RPinnedFonts::DejaVu()};
+    RSeamOverride<seam::GetCharOutlineFn> outline_{seam::GetCharOutline, boxfont::Outline};
+    RSeamOverride<seam::GetFontMetricsFn> metrics_{seam::GetFontMetrics, boxfont::Metrics};
+    RSeamOverride<seam::NewKerningTableFn> kerning_{seam::NewKerningTable, boxfont::NewKerning};
+    FlatView view_{40.0f};
+
+    static std::vector<DeviceRect>& Areas() {
+        static std::vector<DeviceRect> areas;
+        return areas;
+    }
+    static void RecordArea(ViewTransform*, const DeviceRect& area, bool) { Areas().push_back(area); }
+};
+
+TEST_F(TextRangeDrawTest, TheHighlightIsOneQuadrilateralACharacter) {
+    auto t = boxfont::MakeText("ab\rc", 1);
+    PushSurface(40, 40);
+    const PortState before = SavePortState();
+    PortCallRecorder recorder;
+    t->DrawRangeHighlight(3, 0, &view_, 1);
+    const std::vector<PortCall> calls = PortCallRecorder::Calls();
+    ASSERT_EQ(PortCallRecorder::Kinds(calls), "PPPP");
+    EXPECT_EQ(calls[0].pen, gDrawingResources->selectionPen);
+    EXPECT_EQ(calls[0].brush, gDrawingResources->selectionBrush);
+    // From the pen before a (0) at its descent: document (0, -2).
+    EXPECT_EQ(calls[0].box.left, 0);
+    EXPECT_EQ(calls[0].box.top, 42);
+    // c starts the second line (baseline -10) from the pen after the line end.
+    EXPECT_EQ(calls[3].box.left, 0);
+    EXPECT_EQ(calls[3].box.top, 52);
+    EXPECT_EQ(xSetRasterMode(R2_COPYPEN), R2_COPYPEN);
+    EXPECT_EQ(SavePortState().penDepth, before.penDepth);
+    EXPECT_EQ(SavePortState().brushDepth, before.brushDepth);
+}
+
+TEST_F(TextRangeDrawTest, RangesInvalidateTheirGlyphBoxes) {
+    RSeamOverride<seam::InvalidateAreaFn> slot(seam::InvalidateArea, RecordArea);
+    Areas().clear();
+    auto t = boxfont::MakeText("abc", 1);
+    t->InvalidateRange(2, 1, &view_);
+    ASSERT_EQ(Areas().size(), 2u);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        FloatPoint p[4];
+        t->Glyph(i + 1)->GetControlBounds(p[0], p[1], p[2], p[3]);
+        const DevicePoint low = DocumentToDevice(view_, p[0]);
+        const DevicePoint high = DocumentToDevice(view_, p[2]);
+        EXPECT_EQ(Areas()[i].left, low.x - 1);
+        EXPECT_EQ(Areas()[i].right, high.x + 1);
+        EXPECT_EQ(Areas()[i].top, high.y - 1);
+        EXPECT_EQ(Areas()[i].bottom, low.y + 1);
+    }
+}
+
+TEST_F(TextRangeDrawTest, TheCaretIsScrolledIntoView) {
+    static std::vector<DeviceRect> scrolled;
+    scrolled.clear();
+    RSeamOverride<seam::ViewBoundsFn> bounds(seam::ViewBounds, [](ViewTransform*) { return DeviceRect{0, 0, 40, 40}; });
+    RSeamOverride<seam::ZoomToRectFn> zoom(seam::ZoomToRect,
+                                          [](ViewTransform*, const DeviceRect& r) { scrolled.push_back(r); });
+    auto t = boxfont::MakeText("ab", 1);
+    t->transform = TransformHandle::Translation(10.0f, 20.0f);
+    t->TransformAtPosition(&view_, 1, true, false);
+    EXPECT_TRUE(scrolled.empty());
+    t->transform = TransformHandle::Translation(100.0f, 20.0f);
+    t->TransformAtPosition(&view_, 1, false, false);
+    EXPECT_TRUE(scrolled.empty()) << "only when asked";
+    t->TransformAtPosition(&view_, 1, true, false);
+    ASSERT_EQ(scrolled.size(), 1u);
+    EXPECT_EQ(scrolled[0].left, 110);
+    EXPECT_EQ(scrolled[0].top, 20 - 12);  // one run size high
+}
 
 }  // namespace

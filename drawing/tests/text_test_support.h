@@ -101,6 +101,13 @@ inline TextStyleRun RunOf(float leading = -1.0f, float size = 12.0f, const char*
     run.style->Set(RString255(face), size, 0, 400, 0, leading, false, false, false, 0);
     return run;
 }
+// A text of one run, laid out.
+inline std::unique_ptr<TextComp> MakeText(const char* text, std::uint16_t flags = 1, float leading = -1.0f) {
+    auto t = std::make_unique<TextComp>(text, RunOf(leading), flags, nullptr, nullptr);
+    std::int32_t first = 0, last = t->Count() - 1;
+    t->Layout(first, last);
+    return t;
+}
 }  // namespace boxfont
 
 // The DejaVu faces pinned, with the box fonts' outlines and metrics.
@@ -111,11 +118,7 @@ class RBoxFontTest : public ::testing::Test {
     RSeamOverride<seam::GetFontMetricsFn> metrics_{seam::GetFontMetrics, boxfont::Metrics};
     RSeamOverride<seam::NewKerningTableFn> kerning_{seam::NewKerningTable, boxfont::NewKerning};
 
-    // A text of one run, laid out.
     static std::unique_ptr<TextComp> Make(const char* text, std::uint16_t flags = 1, float leading = -1.0f) {
-        auto t = std::make_unique<TextComp>(text, boxfont::RunOf(leading), flags, nullptr, nullptr);
-        std::int32_t first = 0, last = t->Count() - 1;
-        t->Layout(first, last);
-        return t;
+        return boxfont::MakeText(text, flags, leading);
     }
 };
