@@ -12,33 +12,15 @@
 
 namespace {
 
-// An open polyline of n nodes along x from x0.
-PathComp* DelPath(float x0, std::int32_t n = 3) {
-    std::vector<FloatPoint> pts;
-    for (std::int32_t i = 0; i < n; ++i) pts.push_back({x0 + 10.0f * static_cast<float>(i), static_cast<float>(i % 2) * 10.0f});
-    auto* p = new PathComp();
-    p->InitFromPoints(PathComp::kPolyline, n, pts.data(), nullptr, nullptr, false);
-    p->ComputeBounds();
-    return p;
-}
-
-GraphComp* DelChain(std::vector<GraphComp*> items) {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        items[i]->prev = i ? items[i - 1] : nullptr;
-        items[i]->next = i + 1 < items.size() ? items[i + 1] : nullptr;
-    }
-    return items.empty() ? nullptr : items[0];
-}
-
 // A document: layer L { a, G { b, c }, m (master of k1 k2 k3 in that chain
 // order), k1, k2, k3 }, every leaf unselected.
 class ListDelete : public ::testing::Test {
 protected:
     void SetUp() override {
-        a = Named(DelPath(0), "a");
-        b = Named(DelPath(100), "b");
-        c = Named(DelPath(200), "c");
-        m = Named(DelPath(300), "m");
+        a = Named(OpsPath(0), "a");
+        b = Named(OpsPath(100), "b");
+        c = Named(OpsPath(200), "c");
+        m = Named(OpsPath(300), "m");
         // Clone() puts itself first in the chain: made last to first.
         k3 = Named(new Clone(m), "k3");
         k2 = Named(new Clone(m), "k2");
@@ -46,8 +28,8 @@ protected:
         k1->transform.Translate(1, 0);
         k2->transform.Translate(2, 0);
         k3->transform.Translate(3, 0);
-        g = Named(new GroupComp(DelChain({b, c}), nullptr, nullptr, true), "G");
-        layer = Named(new Layer(DelChain({a, g, m, k1, k2, k3}), nullptr, nullptr, true), "L");
+        g = Named(new GroupComp(OpsChain({b, c}), nullptr, nullptr, true), "G");
+        layer = Named(new Layer(OpsChain({a, g, m, k1, k2, k3}), nullptr, nullptr, true), "L");
         head = layer;
         list = CompList(&head);
         SelectChainDeep(head, false);
@@ -59,19 +41,8 @@ protected:
         names.Name(comp, name);
         return comp;
     }
-    // Runs the operation, checks the dependents, replays its undo steps and
-    // compares the tree with the original.
     void RunAndUndo(const std::function<void()>& operation, const std::function<void()>& check) {
-        const std::string before = names.Describe(head);
-        {
-            UndoDouble undo(&head);
-            operation();
-            EXPECT_FALSE(undo.ForeignRoot());
-            EXPECT_EQ(DependencyFaults(head, names), "");
-            check();
-            undo.ReplayAll();
-        }
-        EXPECT_EQ(names.Describe(head), before);
+        ::RunAndUndo(&head, names, operation, check);
     }
 
     GraphComp* head = nullptr;
@@ -117,7 +88,7 @@ TEST_F(ListDelete, DependentsOfARemovedMasterAreSetFreeOrRehomed) {
         // A master removed while unselected still lets no clone point at it:
         // the first clone becomes its copy and the others follow the copy.
         {"unselected master", [] {}, [&] { list.Delete(&view, m); }, "a G #0 k2 k3", true},
-        {"through Replace", [] {}, [&] { list.Replace(&view, m, DelPath(500)); }, "a G #0 #0 k2 k3", true},
+        {"through Replace", [] {}, [&] { list.Replace(&view, m, OpsPath(500)); }, "a G #0 #0 k2 k3", true},
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.name);
@@ -176,7 +147,7 @@ TEST_F(ListDelete, TaggedNodesGoAloneOrWithTheirPath) {
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << cs.mode << ", " << cs.tagged << " tagged");
-        PathComp* five = Named(DelPath(400, 5), "five");
+        PathComp* five = Named(OpsPath(400, 5), "five");
         ASSERT_EQ(five->CountTaggableNodes(), 5);
         layer->firstChild->prev = five;
         five->next = layer->firstChild;
@@ -222,7 +193,7 @@ TEST_F(ListDelete, ReplaceDestroyAndPositions) {
     EXPECT_EQ(want, 9);
 
     // Destroying without undo: the selected ones of one chain go.
-    GraphComp* loose = DelChain({DelPath(0), DelPath(1), DelPath(2)});
+    GraphComp* loose = OpsChain({OpsPath(0), OpsPath(1), OpsPath(2)});
     CompList chain(&loose);
     loose->Select(false);
     loose->next->next->Select(false);

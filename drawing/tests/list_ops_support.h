@@ -5,12 +5,15 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/seams.h"
 #include "drawing/edit/list_edit.h"
@@ -312,6 +315,44 @@ inline std::string DependencyFaults(GraphComp* first, const TreeNames& names) {
         }
     }
     return faults;
+}
+
+// An open polyline of n nodes, 10 points apart along x from (x0, y0), its
+// bounds computed.
+inline PathComp* OpsPath(float x0, std::int32_t n = 3, float y0 = 0.0f) {
+    std::vector<FloatPoint> pts;
+    for (std::int32_t i = 0; i < n; ++i)
+        pts.push_back({x0 + 10.0f * static_cast<float>(i), y0 + static_cast<float>(i % 2) * 10.0f});
+    auto* p = new PathComp();
+    p->InitFromPoints(PathComp::kPolyline, n, pts.data(), nullptr, nullptr, false);
+    p->ComputeBounds();
+    return p;
+}
+
+// Links the components into one chain; answers its first.
+inline GraphComp* OpsChain(std::vector<GraphComp*> items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i]->prev = i ? items[i - 1] : nullptr;
+        items[i]->next = i + 1 < items.size() ? items[i + 1] : nullptr;
+    }
+    return items.empty() ? nullptr : items[0];
+}
+
+// Runs an operation on the tree below the head slot, checks that no link
+// names a removed component and what check checks, replays the recorded
+// steps backwards and expects the tree to be what it was.
+inline void RunAndUndo(GraphComp** head, const TreeNames& names, const std::function<void()>& operation,
+                       const std::function<void()>& check) {
+    const std::string before = names.Describe(*head);
+    {
+        UndoDouble undo(head);
+        operation();
+        EXPECT_FALSE(undo.ForeignRoot());
+        EXPECT_EQ(DependencyFaults(*head, names), "");
+        check();
+        undo.ReplayAll();
+    }
+    EXPECT_EQ(names.Describe(*head), before);
 }
 
 // A view for the operations (its invalidations are dropped).
