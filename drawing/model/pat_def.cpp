@@ -17,12 +17,20 @@
 #include "drawing/model/draw_comp.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/path_comp.h"
+#include "drawing/model/pattern_fill.h"
 #include "render/port.h"
 #include "render/port_bits.h"
 #include "render/raster.h"
 #include "render/xbmp.h"
 
 namespace {
+
+// Pattern fills exist once pattern definitions do: the tiling is installed
+// with them, from program start.
+[[maybe_unused]] const bool gPatternFillInstalled = [] {
+    gPatternFillSlot = PatternTileFill;
+    return true;
+}();
 
 // A count of whole tiles from a reach beyond the box, capped.
 std::uint16_t TileCount(double reach, double size) {
