@@ -30,6 +30,7 @@
 #include "framework/platform/shell.h"
 #include "framework/platform/text_style.h"
 #include "framework/seams.h"
+#include "framework/tests/support/test_controls.h"
 #include "framework/tests/support/test_menus.h"
 
 class RMacDialog;
@@ -472,6 +473,9 @@ public:
 
     // ---- Menu bars, pop-up menus and the printer (test_menus.h).
     RTestMenuDoubles menus;
+
+    // ---- Native controls and text edits (test_controls.h).
+    RTestControlDoubles controls;
 
     // ---- Documents' files: what every test file answers for the room on its disk.
     std::uint32_t freeSectors = 1u << 20;
