@@ -31,6 +31,7 @@
 #include "framework/platform/text_style.h"
 #include "framework/seams.h"
 #include "framework/tests/support/test_clipboard.h"
+#include "framework/tests/support/test_controls.h"
 #include "framework/tests/support/test_menus.h"
 
 class RMacDialog;
@@ -480,6 +481,9 @@ public:
 
     // ---- The clipboard (test_clipboard.h).
     RTestClipboardStore clipboard;
+
+    // ---- Native controls and text edits (test_controls.h).
+    RTestControlDoubles controls;
 
     // ---- Documents' files: what every test file answers for the room on its disk.
     std::uint32_t freeSectors = 1u << 20;
