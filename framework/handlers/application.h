@@ -123,6 +123,14 @@ struct RWindowSlots {
     bool (*isShown)(RWindow& window) = nullptr;
     // Every listed window hears that the status bar window was shown or hidden.
     void (*statusBarShownChanged)() = nullptr;
+    // Docking: the window of View 850 opened and docked at the top at start
+    // (nothing when the resource is missing), the bands laid out for a client
+    // size {h width, v height}, the toolbars dialog (67), and the dock
+    // manager deleted with the application.
+    void (*openStartDockWindow)() = nullptr;
+    void (*relayoutDocks)(RPoint16 clientSize) = nullptr;
+    void (*runToolbarsDialog)() = nullptr;
+    void (*deleteDockManager)() = nullptr;
 };
 // The panel window's View resource and its toggle command.
 inline constexpr std::int16_t kPanelWindowViewId = 851;
@@ -218,7 +226,12 @@ public:
     void LayoutFrame(const RRect16& rect, bool flag);
     std::int16_t FrameShowState();
     void SetFrameShowState(std::int16_t state);
-    virtual void FrameResized(std::int32_t value);
+    // The shell moves the document area inside the insets.
+    virtual void FrameResized(const RRect16& insets);
+    // The insets {top, left, bottom, right} that the docked bars take, kept
+    // and handed to FrameResized after each band layout.
+    void SetFrameClientInsets(const RRect16& insets);
+    const RRect16& FrameClientInsets() const { return clientInsets_; }
     // The frame's client extent, which the shell's frame layout sets.
     void SetFrameClientExtent(std::int16_t width, std::int16_t height) {
         clientWidth_ = width;
@@ -514,6 +527,7 @@ private:
     bool busy_ = false;
     std::int16_t clientWidth_ = 0;
     std::int16_t clientHeight_ = 0;
+    RRect16 clientInsets_;
     bool windowMenuFresh_ = false;
     // Not owned: the window list keeps it; RemoveWindow forgets it.
     RWindow* panelWindow_ = nullptr;

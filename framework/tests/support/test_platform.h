@@ -213,7 +213,7 @@ public:
     // The platform's frontWindow.
     RWindow* FrontmostWindow() override;
     RWindow* FrontWindow() override;
-    void FrameResized(std::int32_t how) override;
+    void FrameResized(const RRect16& insets) override;
     bool OpenFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type, bool flag,
                         std::int16_t filter, void* filterData, std::int16_t option) override;
     bool SaveFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
@@ -358,6 +358,8 @@ public:
     void ScreenToLocal(RPoint16& point) override;
     void LocalToScreen(RPoint16& point) override;
     void SetFloatingState(bool floating) override;
+    // "parent frame" or "parent desktop".
+    void SwitchParent(bool toFrame) override;
     RPort* DrawingPort() override { return &port; }
 
     RWindow& window;
