@@ -40,6 +40,7 @@ class RFileTypeList;
 class RMacDialog;
 class RMenuBar;
 class RMouseAction;
+class RWindowState;
 class REvent;
 class RResourceFile;
 class RShell;
@@ -208,6 +209,10 @@ public:
     // The screen inset by 20; 30 lower at the bottom on a screen of 480 or less.
     virtual void DefaultFrameRect(RRect16& rect);
     virtual std::int16_t DefaultFrameShowState() { return 2; }
+    // A window for a saved window state that no open window took while a
+    // workspace is applied (mode, document, the state, the workspace's
+    // windows); nil when none is opened.
+    virtual RWindow* OpenWindowForState(std::int16_t, RDocument*, RWindowState&, RPtrList&) { return nullptr; }
     virtual void ApplyDefaultFrame();
     virtual void ApplicationHook() {}
     virtual void ActivationChanged(bool) {}
