@@ -183,6 +183,14 @@ public:
     virtual void SetSize(RPoint size, bool redraw);
     void MoveToPoint(RPoint point, bool redraw);
     virtual void GetSize16(RPoint16& size, std::int32_t, std::int32_t) { size = {ClampToShort(size_.h), ClampToShort(size_.v)}; }
+    // The size the view wants for a proposal (layout mode 1 floating, 2 a
+    // horizontal band, 4 a vertical band); a view that lays out its
+    // contents does so with apply. True when it changed something. The
+    // plain view answers its current size.
+    virtual bool PreferredSize(std::int16_t, RPoint16& size, bool) {
+        GetSize16(size, 0, 0);
+        return false;
+    }
     virtual void RecalcFrame(RRect& frame);
     virtual void SuperviewResized(const RRect& oldFrame, const RRect& newFrame, bool redraw);
     virtual void SubviewChanged(RView*, const RRect&, const RRect&, bool) {}

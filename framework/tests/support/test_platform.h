@@ -215,7 +215,7 @@ public:
     // The platform's frontWindow.
     RWindow* FrontmostWindow() override;
     RWindow* FrontWindow() override;
-    void FrameResized(std::int32_t how) override;
+    void FrameResized(const RRect16& insets) override;
     bool OpenFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type, bool flag,
                         std::int16_t filter, void* filterData, std::int16_t option) override;
     // Logs "save dialog <number> <the file's name>", then what each hook
@@ -364,6 +364,8 @@ public:
     void ScreenToLocal(RPoint16& point) override;
     void LocalToScreen(RPoint16& point) override;
     void SetFloatingState(bool floating) override;
+    // "parent frame" or "parent desktop".
+    void SwitchParent(bool toFrame) override;
     RPort* DrawingPort() override { return &port; }
 
     RWindow& window;
