@@ -396,6 +396,12 @@ TEST_P(TextEditSequenceTest, EditsAgreeWithAModelAndAFullRebuild) {
     const float sizes[] = {12.0f, 20.0f, 30.0f};
     const std::uint16_t alignment = static_cast<std::uint16_t>(1 + GetParam() % 3);
     auto t = Make("ab\rc", alignment);
+    // Seeds above 8 set the text along a path.
+    const bool onPath = GetParam() > 8;
+    PathComp path;
+    const FloatPoint pts[3] = {{0, 0}, {3000, 300}, {6000, 0}};
+    path.InitFromPoints(PathComp::kPolyline, 3, pts, nullptr, nullptr, false);
+    if (onPath) t->AttachToPath(nullptr, &path);
     std::string codes = "ab\rc";
     std::vector<float> model(4, 12.0f);
     const char letters[] = "abi \r";
@@ -464,7 +470,11 @@ TEST_P(TextEditSequenceTest, EditsAgreeWithAModelAndAFullRebuild) {
         auto full = std::unique_ptr<TextComp>(static_cast<TextComp*>(t->Duplicate(0.0).release()));
         full->RebuildGlyphs(0, full->Count() - 1);
         std::int32_t first = 0, last = full->Count() - 1;
-        full->layoutFlags |= TextComp::kLaidOnPath;  // the whole text, as after a move off a path
+        // The whole text, as after a move onto or off a path.
+        if (onPath)
+            full->layoutFlags &= static_cast<std::uint16_t>(~TextComp::kLaidOnPath);
+        else
+            full->layoutFlags |= TextComp::kLaidOnPath;
         full->Layout(first, last);
         for (std::int32_t i = 0; i < t->Count(); ++i) {
             SCOPED_TRACE("character " + std::to_string(i));
@@ -473,13 +483,21 @@ TEST_P(TextEditSequenceTest, EditsAgreeWithAModelAndAFullRebuild) {
             ASSERT_NEAR(t->Record(i).x, full->Record(i).x, 1e-3);
             ASSERT_NEAR(t->Record(i).y, full->Record(i).y, 1e-3);
             const TransformMatrix m = t->Glyph(i)->transform.Numbers();
-            ASSERT_NEAR(m.tx, t->Record(i).x, 1e-3);
-            ASSERT_NEAR(m.ty, t->Record(i).y, 1e-3);
+            const TransformMatrix w = full->Glyph(i)->transform.Numbers();
+            ASSERT_NEAR(m.tx, w.tx, 1e-3);
+            ASSERT_NEAR(m.ty, w.ty, 1e-3);
+            ASSERT_NEAR(m.m11, w.m11, 1e-5);
+            ASSERT_NEAR(m.m21, w.m21, 1e-5);
+            if (!onPath) {
+                ASSERT_NEAR(m.tx, t->Record(i).x, 1e-3);
+                ASSERT_NEAR(m.ty, t->Record(i).y, 1e-3);
+            }
         }
     }
+    if (onPath) t->DetachFromPath(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, TextEditSequenceTest, ::testing::Range(1, 9));
+INSTANTIATE_TEST_SUITE_P(Seeds, TextEditSequenceTest, ::testing::Range(1, 13));
 
 // Drawing and invalidating ranges, and the caret scrolled into view, on a
 // 40-pixel view of scale 1 (device y = 40 - document y).
