@@ -102,29 +102,27 @@ void TGdiSink::LineTo(const RFixedPoint& point) {
     TOutputSink::LineTo(point);
 }
 
+void TGdiSink::AppendSegment(std::uint32_t type, const RFixedPoint* points) {
+    RFixedSegment segment;
+    segment.type = type;
+    MapToDevice(CurrentPoint(), segment.points[0]);
+    for (int i = 1; i < segment.PointCount(); ++i) MapToDevice(points[i - 1], segment.points[i]);
+    FlatTarget target{&*current_};
+    FlattenSegment(segment, AppendFlatPoint, &target);
+}
+
 void TGdiSink::QuadTo(const RFixedPoint& control, const RFixedPoint& end) {
     if (!IsRecording() && current_) {
-        RFixedSegment segment;
-        segment.type = RFixedSegment::kQuadratic;
-        MapToDevice(CurrentPoint(), segment.points[0]);
-        MapToDevice(control, segment.points[1]);
-        MapToDevice(end, segment.points[2]);
-        FlatTarget target{&*current_};
-        FlattenSegment(segment, AppendFlatPoint, &target);
+        const RFixedPoint points[] = {control, end};
+        AppendSegment(RFixedSegment::kQuadratic, points);
     }
     TOutputSink::QuadTo(control, end);
 }
 
 void TGdiSink::CurveTo(const RFixedPoint& control1, const RFixedPoint& control2, const RFixedPoint& end) {
     if (!IsRecording() && current_) {
-        RFixedSegment segment;
-        segment.type = RFixedSegment::kCubic;
-        MapToDevice(CurrentPoint(), segment.points[0]);
-        MapToDevice(control1, segment.points[1]);
-        MapToDevice(control2, segment.points[2]);
-        MapToDevice(end, segment.points[3]);
-        FlatTarget target{&*current_};
-        FlattenSegment(segment, AppendFlatPoint, &target);
+        const RFixedPoint points[] = {control1, control2, end};
+        AppendSegment(RFixedSegment::kCubic, points);
     }
     TOutputSink::CurveTo(control1, control2, end);
 }

@@ -74,6 +74,8 @@ private:
     };
 
     void AppendPoint(RFixedPoint device);
+    // The segment from the current point, mapped and flattened into the current polygon.
+    void AppendSegment(std::uint32_t type, const RFixedPoint* points);
 
     GdiPolygonList pending_;
     std::vector<GdiPathEntry> compoundEntries_;
