@@ -41,6 +41,7 @@ class RFileTypeList;
 class RMacDialog;
 class RMenuBar;
 class RMouseAction;
+class RWindowState;
 class REvent;
 class RResourceFile;
 class RShell;
@@ -130,6 +131,14 @@ struct RWindowSlots {
     std::int16_t (*windowMenuItem)(RWindow& window) = nullptr;
     // The window adds its own menus to the bar being filled.
     void (*installMenus)(RWindow& window, RMenuBar& bar) = nullptr;
+    // Docking: the window of View 850 opened and docked at the top at start
+    // (nothing when the resource is missing), the bands laid out for a client
+    // size {h width, v height}, the toolbars dialog (67), and the dock
+    // manager deleted with the application.
+    void (*openStartDockWindow)() = nullptr;
+    void (*relayoutDocks)(RPoint16 clientSize) = nullptr;
+    void (*runToolbarsDialog)() = nullptr;
+    void (*deleteDockManager)() = nullptr;
 };
 // The panel window's View resource and its toggle command.
 inline constexpr std::int16_t kPanelWindowViewId = 851;
@@ -216,6 +225,10 @@ public:
     // The screen inset by 20; 30 lower at the bottom on a screen of 480 or less.
     virtual void DefaultFrameRect(RRect16& rect);
     virtual std::int16_t DefaultFrameShowState() { return 2; }
+    // A window for a saved window state that no open window took while a
+    // workspace is applied (mode, document, the state, the workspace's
+    // windows); nil when none is opened.
+    virtual RWindow* OpenWindowForState(std::int16_t, RDocument*, RWindowState&, RPtrList&) { return nullptr; }
     virtual void ApplyDefaultFrame();
     virtual void ApplicationHook() {}
     virtual void ActivationChanged(bool) {}
@@ -234,7 +247,12 @@ public:
     void LayoutFrame(const RRect16& rect, bool flag);
     std::int16_t FrameShowState();
     void SetFrameShowState(std::int16_t state);
-    virtual void FrameResized(std::int32_t value);
+    // The shell moves the document area inside the insets.
+    virtual void FrameResized(const RRect16& insets);
+    // The insets {top, left, bottom, right} that the docked bars take, kept
+    // and handed to FrameResized after each band layout.
+    void SetFrameClientInsets(const RRect16& insets);
+    const RRect16& FrameClientInsets() const { return clientInsets_; }
     // The frame's client extent, which the shell's frame layout sets.
     void SetFrameClientExtent(std::int16_t width, std::int16_t height) {
         clientWidth_ = width;
@@ -551,6 +569,7 @@ private:
     bool busy_ = false;
     std::int16_t clientWidth_ = 0;
     std::int16_t clientHeight_ = 0;
+    RRect16 clientInsets_;
     bool windowMenuFresh_ = false;
     // Not owned: the window list keeps it; RemoveWindow forgets it.
     RWindow* panelWindow_ = nullptr;

@@ -8,6 +8,7 @@
 #include "core/memory_manager.h"
 #include "core/resource_file.h"
 #include "core/seams.h"
+#include "framework/documents/clipboard_services.h"
 #include "framework/documents/document.h"
 #include "framework/documents/document_services.h"
 #include "framework/documents/mac_dialog.h"
@@ -218,8 +219,8 @@ void RApplication::HandleDisplayChange(REvent& event) {
     displayWidth_ = event.globalWhere.h == displayWidth_ ? static_cast<std::int16_t>(displayWidth_ + 1)
                                                          : event.globalWhere.h;
     displayHeight_ = event.globalWhere.v;
-    // The docks' layout for the new size comes with docking.
     if (WindowSlots().displayChanged) WindowSlots().displayChanged(old, {displayWidth_, displayHeight_});
+    if (WindowSlots().relayoutDocks) WindowSlots().relayoutDocks({displayWidth_, displayHeight_});
 }
 
 void RApplication::AdjustCursor() {
@@ -299,6 +300,8 @@ bool RApplication::ProcessMenuCommand(std::int32_t number) {
         files.FreeAll(DeleteFile);
     } else if (number == kCommandTogglePanel) {
         TogglePanelWindow();
+    } else if (number == kCommandToolbarsDialog && WindowSlots().runToolbarsDialog) {
+        WindowSlots().runToolbarsDialog();
     } else if (number == kCommandClose && FrontWindow() && WindowSlots().requestClose) {
         // Without a front window Close goes on as any other number.
         WindowSlots().requestClose(*FrontWindow());
@@ -318,10 +321,11 @@ bool RApplication::ProcessMenuCommand(std::int32_t number) {
     return true;
 }
 
-void RApplication::SetActive(bool active, bool) {
+void RApplication::SetActive(bool active, bool flag) {
     active_ = active;
     ActivationChanged(active);
     CancelToolTip(active);
+    ClipboardActivationChanged(active, flag);
 }
 
 bool RApplication::IsModal() {

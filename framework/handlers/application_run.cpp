@@ -9,6 +9,7 @@
 #include "core/resource_file.h"
 #include "core/seams.h"
 #include "core/threads.h"
+#include "framework/documents/clipboard_services.h"
 #include "framework/documents/mac_dialog.h"
 #include "framework/documents/menus.h"
 #include "framework/handlers/application.h"
@@ -135,6 +136,7 @@ RApplication::~RApplication() {
     delete eventLoop_;
     eventLoop_ = nullptr;
     CloseStartupDialog();
+    if (auto* deleteDocks = WindowSlots().deleteDockManager) deleteDocks();
     CloseResourceChain();
     if (gRegisteredFileTypes == registeredTypes_) gRegisteredFileTypes = nullptr;
     delete registeredTypes_;
@@ -279,6 +281,7 @@ void RApplication::Initialize(RFourCharCode documentType, RFourCharCode creator)
         QueueCommand(eventLoop_);
     }
     AddBehavior(new RToolTipBehavior);
+    if (auto* openDock = WindowSlots().openStartDockWindow) openDock();
 }
 
 void RApplication::Run() {
@@ -305,6 +308,7 @@ void RApplication::Run() {
                             SetupMenuBar();
                             Initialize(RFourCharCode(FourCharCode("TEXT")), RFourCharCode(FourCharCode("VXRE")));
                             OpenPreferences();
+                            InstallClipboardBehavior();
                             AfterInitialize();
                             shell_->SystemColorsChanged();
                             shell_->ShowFrame();
@@ -454,7 +458,12 @@ void RApplication::GetFrameClientRect(RRect16& rect) { shell_->GetFrameClientRec
 void RApplication::LayoutFrame(const RRect16& rect, bool flag) { shell_->LayoutFrame(rect, flag); }
 std::int16_t RApplication::FrameShowState() { return shell_->FrameState(); }
 void RApplication::SetFrameShowState(std::int16_t state) { shell_->SetFrameState(state); }
-void RApplication::FrameResized(std::int32_t value) { shell_->FrameResized(value); }
+void RApplication::FrameResized(const RRect16& insets) { shell_->FrameResized(insets); }
+
+void RApplication::SetFrameClientInsets(const RRect16& insets) {
+    clientInsets_ = insets;
+    FrameResized(insets);
+}
 void RApplication::UnfocusView() { seam::ClearFocusView(); }
 
 void RApplication::ApplyDefaultFrame() {

@@ -9,10 +9,11 @@
 class RPort;
 class RString;
 
-// Never deleted through the base class: its destructor is not virtual.
+// Deleted through the base class by the clipboard behavior that made it.
 class RClipboard {
 public:
     RClipboard() = default;
+    virtual ~RClipboard() = default;
     RClipboard(const RClipboard&) = delete;
     RClipboard& operator=(const RClipboard&) = delete;
 
@@ -27,9 +28,6 @@ public:
     virtual void BeginGet(RFourCharCode kind, const void*& data, std::int32_t& size);
     virtual void EndGet();
     virtual void RegisterFormat(const RString& name, RFourCharCode kind);
-
-protected:
-    ~RClipboard() = default;
 };
 
 class RPrinter {

@@ -61,6 +61,8 @@ public:
     std::uint8_t startupOption = 0;
     std::uint8_t progressInPlace = 0;
     std::uint8_t segmentedProgress = 0;
+    // The fill of progress bars.
+    RColorRGB16 progressColor{0x0000, 0x0000, 0x8000};
     std::uint8_t flatTabs = 0;
     std::uint8_t movieOption = 1;
     std::uint8_t anyControlTakesTarget = 0;

@@ -4,7 +4,7 @@
 
 RWindow* RShell::FrontmostWindow() { RaiseAbstractCall(); }
 RWindow* RShell::FrontWindow() { RaiseAbstractCall(); }
-void RShell::FrameResized(std::int32_t) {}
+void RShell::FrameResized(const RRect16&) {}
 bool RShell::OpenFileDialog(std::int16_t, RFileTypeList*, RFile&, RFourCharCode&, bool, std::int16_t, void*,
                             std::int16_t) {
     RaiseAbstractCall();

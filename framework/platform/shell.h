@@ -42,7 +42,9 @@ public:
     virtual RWindow* FrontmostWindow();
     // The application's frontmost-window query.
     virtual RWindow* FrontWindow();
-    virtual void FrameResized(std::int32_t how);
+    // The insets {top, left, bottom, right} that docked bars take from the
+    // frame's client area: the document area moves inside them.
+    virtual void FrameResized(const RRect16& insets);
     // Answers whether a file was chosen.
     virtual bool OpenFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
                                 bool flag, std::int16_t filter, void* filterData, std::int16_t option);

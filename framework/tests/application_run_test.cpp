@@ -136,6 +136,9 @@ TEST_F(ApplicationRunTest, RunCallsTheShellInOrderAndShutdownDeletesItLast) {
     EXPECT_TRUE(std::filesystem::exists(platform_.TemporaryFolder() + "/kestrin Prefs"));
     EXPECT_EQ(platform_.shellsMade, 1);
     EXPECT_EQ(platform_.shellsDeleted, 1);
+    // The start installed the clipboard behavior, which went with the application.
+    EXPECT_EQ(platform_.clipboard.made, 1);
+    EXPECT_EQ(platform_.clipboard.deleted, 1);
     // The application's bar and the second bar, the application's filled
     // from MBAR 128 and installed (its View menu first), the second given
     // CMNU 128; both go with the teardown.

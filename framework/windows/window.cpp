@@ -18,6 +18,7 @@
 #include "framework/seams.h"
 #include "framework/views/view_ref.h"
 #include "framework/windows/dialogs.h"
+#include "framework/windows/docking.h"
 
 KESTRIN_REGISTER_CLASS(RWindow, "RWindow");
 
@@ -250,8 +251,7 @@ void RWindow::SetShown(bool shown, bool redraw) {
     else if (!shown && activated_) Activate(false);
     else if (!shown && !showWithActivation_) Activate(false);
     RView::SetShown(shown, redraw);
-    // The repaint of the dockable windows behind a hidden front window comes with docking.
-    (void)wasFront;
+    if (wasFront) UpdateDockableWindows(false);
 }
 
 void RWindow::Hide() {

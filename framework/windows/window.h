@@ -33,6 +33,8 @@
 
 class RDialogBehavior;
 class RMenuBar;
+// What a window keeps of itself in a workspace (workspaces.h).
+class RWindowState;
 
 inline constexpr std::uint32_t kWindowTypeCode = FourCharCode("wind");
 inline constexpr std::uint32_t kFloatWindowTypeCode = FourCharCode("fwnd");
@@ -56,12 +58,6 @@ inline constexpr std::int16_t kDefaultIconId = 256;
 inline constexpr std::uint32_t kGoAwayIdentifier = FourCharCode("GOAW");
 inline constexpr std::uint32_t kBlankIdentifier = FourCharCode("    ");
 
-// What a window keeps of itself in a workspace.
-struct RWindowState {
-    std::uint8_t floating = 0;
-    RRect16 bounds;
-    std::int16_t showState = kShowNormal;
-};
 
 // The decoded window kind code of a View resource.
 struct RWindowKindCode {
@@ -229,6 +225,8 @@ public:
     bool IsPlacedByStagger() const { return placedByStagger_ != 0; }
     // Flag bytes A and B of the resource, as read.
     void SetPlacementFlags(bool stagger, bool keepOnScreen, bool centreH, bool centreV);
+    // A window placed by a workspace is not centred on its first show.
+    void ClearCentring() { SetPlacementFlags(staggerOnFirstShow_ != 0, keepOnScreenOnFirstShow_ != 0, false, false); }
     bool FirstShowHookRequested() const { return firstShowHook_ != 0; }
     bool InWindowMenu() const { return inWindowMenu_ != 0; }
     void SetInWindowMenu(bool on) { inWindowMenu_ = on ? 1 : 0; }

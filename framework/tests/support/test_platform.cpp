@@ -615,7 +615,9 @@ RTestShell::~RTestShell() { ++platform_.shellsDeleted; }
 
 void RTestShell::Log(const std::string& line) { platform_.shellLog.push_back(line); }
 
-void RTestShell::FrameResized(std::int32_t how) { Log(Format("frame resized %d", how)); }
+void RTestShell::FrameResized(const RRect16& insets) {
+    Log(Format("frame resized %d %d %d %d", insets.top, insets.left, insets.bottom, insets.right));
+}
 
 namespace {
 
@@ -842,6 +844,7 @@ void RTestNativeWindow::LocalToScreen(RPoint16& point) {
 }
 
 void RTestNativeWindow::SetFloatingState(bool floating) { Log(Format("floating %d", floating ? 1 : 0)); }
+void RTestNativeWindow::SwitchParent(bool toFrame) { Log(toFrame ? "parent frame" : "parent desktop"); }
 
 RNativeWindow* RTestPlatform::NewTestWindow(const RWindowAttributes& attributes, RWindow& window) {
     RTestPlatform* platform = Current();

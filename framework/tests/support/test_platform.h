@@ -30,6 +30,8 @@
 #include "framework/platform/shell.h"
 #include "framework/platform/text_style.h"
 #include "framework/seams.h"
+#include "framework/tests/support/test_clipboard.h"
+#include "framework/tests/support/test_controls.h"
 #include "framework/tests/support/test_menus.h"
 
 class RMacDialog;
@@ -213,7 +215,7 @@ public:
     // The platform's frontWindow.
     RWindow* FrontmostWindow() override;
     RWindow* FrontWindow() override;
-    void FrameResized(std::int32_t how) override;
+    void FrameResized(const RRect16& insets) override;
     bool OpenFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type, bool flag,
                         std::int16_t filter, void* filterData, std::int16_t option) override;
     // Logs "save dialog <number> <the file's name>", then what each hook
@@ -362,6 +364,8 @@ public:
     void ScreenToLocal(RPoint16& point) override;
     void LocalToScreen(RPoint16& point) override;
     void SetFloatingState(bool floating) override;
+    // "parent frame" or "parent desktop".
+    void SwitchParent(bool toFrame) override;
     RPort* DrawingPort() override { return &port; }
 
     RWindow& window;
@@ -476,6 +480,12 @@ public:
 
     // ---- Menu bars, pop-up menus and the printer (test_menus.h).
     RTestMenuDoubles menus;
+
+    // ---- The clipboard (test_clipboard.h).
+    RTestClipboardStore clipboard;
+
+    // ---- Native controls and text edits (test_controls.h).
+    RTestControlDoubles controls;
 
     // ---- Documents' files: what every test file answers for the room on its disk.
     std::uint32_t freeSectors = 1u << 20;
