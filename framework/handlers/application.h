@@ -147,15 +147,6 @@ inline constexpr std::int32_t kCommandTogglePanel = 68;
 inline constexpr std::int16_t kWindowMenuId = 8;
 RWindowSlots& WindowSlots();
 
-// What the application's closing asks of the clipboard behavior, which lives
-// with the documents' behaviors and fills the entry when it is attached: the
-// program's own contents handed to the platform before the program ends.
-// Empty: nothing to hand over.
-struct RClipboardSlots {
-    void (*applicationClosing)() = nullptr;
-};
-RClipboardSlots& ClipboardSlots();
-
 class RApplication : public RCommandHandler {
 public:
     // The application of the program (Application() answers it while it

@@ -153,11 +153,6 @@ RWindowSlots& WindowSlots() {
     return slots;
 }
 
-RClipboardSlots& ClipboardSlots() {
-    static RClipboardSlots slots;
-    return slots;
-}
-
 void RApplication::HandleWindowEvent(REvent& event) {
     if (IsModal() && event.window != ModalWindow()) {
         Beep(10);
@@ -560,7 +555,7 @@ RDocument* RApplication::FindDocumentForFile(RFile& file) {
 }
 
 void RApplication::CloseAll() {
-    if (ClipboardSlots().applicationClosing) ClipboardSlots().applicationClosing();
+    RenderClipboardBeforeClosing();
     WritePreferences();
     for (std::int32_t i = documents_.Count(); i >= 1; --i) {
         if (i > documents_.Count()) continue;

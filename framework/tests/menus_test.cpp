@@ -502,6 +502,30 @@ TEST_F(ApplicationMenusTest, RebuildingReplacesTheApplicationsBar) {
     EXPECT_FALSE(application_.WindowMenuFresh());
 }
 
+TEST_F(ApplicationMenusTest, TheRecentFilesStandAboveQuitAndComeBackInARebuiltBar) {
+    RFile* file = seam::NewPlatformFileSpec();
+    file->SetPath(RString255("/tmp/plans/PLAN.TXT"), false);
+    application_.AddRecentFile(file, RFourCharCode(FourCharCode("TEXT")));
+    // The items between the File menu's own and Quit, "(off)" when disabled.
+    const auto recentItems = [&] {
+        application_.SetupMenus();
+        const RTestMenuBar::RMenu& menu = *Bar().Find(kFileMenuId);
+        std::vector<std::string> texts;
+        for (auto i = static_cast<std::size_t>(application_.FirstRecentItem()); i + 1 < menu.items.size(); ++i)
+            texts.push_back(menu.items[i].separator ? "-" : menu.items[i].text + (menu.items[i].enabled ? "" : "(off)"));
+        return texts;
+    };
+    EXPECT_EQ(recentItems(), (std::vector<std::string>{"/tmp/plans/PLAN.TXT", "-"}));
+    EXPECT_EQ(Bar().Find(kFileMenuId)->items.back().command, kCommandQuit);
+    application_.RebuildMenuBar();
+    EXPECT_EQ(recentItems(), (std::vector<std::string>{"/tmp/plans/PLAN.TXT", "-"}));
+    // The item opens its file.
+    application_.commands.clear();
+    EXPECT_TRUE(application_.RApplication::ProcessMenuCommand(
+        ItemCommand(kFileMenuId, static_cast<std::int16_t>(application_.FirstRecentItem() + 1))));
+    EXPECT_EQ(application_.QueuedCount(), 1);
+}
+
 TEST_F(ApplicationMenusTest, AFailingSecondMenuBarClearsItsId) {
     application_.SetMenuBarIds(128, 4000);
     application_.InstallMenus(Bar());

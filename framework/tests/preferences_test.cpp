@@ -9,6 +9,8 @@
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/tests/support/library_file_faults.h"
+#include "framework/documents/clipboard.h"
+#include "framework/documents/clipboard_services.h"
 #include "framework/handlers/application.h"
 #include "framework/handlers/recent_files.h"
 #include "framework/handlers/standard_commands.h"
@@ -243,6 +245,21 @@ TEST_F(PreferencesTest, RecentItemsStandAboveQuitAndOpenAgain) {
     EXPECT_EQ(std::string(path.CStr()), world.Path("plan.drw"));
 }
 
+// Program contents that note, when written, whether the preferences were there already.
+class RClosingContents final : public RClipboardData {
+public:
+    explicit RClosingContents(std::string prefsPath) : prefsPath_(std::move(prefsPath)) {}
+    void RenderAll(bool) override {
+        ++renders;
+        prefsWereThere = std::filesystem::exists(prefsPath_);
+    }
+    std::int32_t renders = 0;
+    bool prefsWereThere = true;
+
+private:
+    std::string prefsPath_;
+};
+
 TEST_F(PreferencesTest, OpeningDocumentsRemembersThemAndCloseAllWritesThePreferences) {
     app().MakePreferencesFileSpec();
     world.Write("PLAN.TXT", kDefaultPageSetupText + "text");
@@ -263,15 +280,14 @@ TEST_F(PreferencesTest, OpeningDocumentsRemembersThemAndCloseAllWritesThePrefere
     static_cast<RDocument*>(app().Documents().At(2))->GetName(name);
     EXPECT_STREQ(name.CStr(), "Untitled 1");
 
-    // The clipboard hears of the closing first, before the preferences are written.
-    static bool prefsWhenClipboardHeard = true;
-    static std::string prefsPath;
-    prefsPath = world.Path(kPrefsName);
-    const RClipboardSlots saved = ClipboardSlots();
-    ClipboardSlots().applicationClosing = [] { prefsWhenClipboardHeard = std::filesystem::exists(prefsPath); };
+    // The clipboard writes the program's contents first, before the preferences are written.
+    InstallClipboardBehavior();
+    ASSERT_NE(gClipboardBehavior, nullptr);
+    auto* contents = new RClosingContents(world.Path(kPrefsName));
+    gClipboardBehavior->SetContents(contents, nullptr, false);
     app().CloseAll();
-    ClipboardSlots() = saved;
-    EXPECT_FALSE(prefsWhenClipboardHeard);
+    EXPECT_EQ(contents->renders, 1);
+    EXPECT_FALSE(contents->prefsWereThere);
     EXPECT_EQ(app().Documents().Count(), 0);
     EXPECT_NE(world.Read(kPrefsName).find("PLAN.TXT\" 1413830740"), std::string::npos);
 }
