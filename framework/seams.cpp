@@ -37,6 +37,7 @@ RMenuBar* DefaultNewMenu(bool) { return nullptr; }
 
 std::uint16_t DefaultModifierKeys() { return 0; }
 bool Nothing() { return false; }
+void NoBatch() {}
 void DefaultMousePosition(RPoint16& position) { position = RPoint16{}; }
 std::int16_t DefaultPressure() { return 0; }
 // The usual system blink time, 530 ms, in ticks.
@@ -135,6 +136,8 @@ GetPointFn GetZoomedFrameOrigin = DefaultZoomedFrameOrigin;
 FindWindowAtPointFn FindWindowAtPoint = DefaultFindWindow;
 NextWindowBehindFn NextWindowBehind = DefaultNextWindowBehind;
 IsNativeModalDialogUpFn IsNativeModalDialogUp = Nothing;
+WindowPosBatchFn BeginWindowPosBatch = NoBatch;
+WindowPosBatchFn EndWindowPosBatch = NoBatch;
 TakeCommandLineDocumentFn TakeCommandLineDocument = NoObject<RFile>;
 
 PopUpMenuAtPointFn PopUpMenuAtPoint = DefaultPopUpMenu;

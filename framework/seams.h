@@ -160,6 +160,11 @@ using NextWindowBehindFn = RWindow* (*)(RWindow* window);
 extern NextWindowBehindFn NextWindowBehind;
 using IsNativeModalDialogUpFn = bool (*)();
 extern IsNativeModalDialogUpFn IsNativeModalDialogUp;
+// A batch of native window moves: the frame repaints once, at its end.
+// Nothing by default.
+using WindowPosBatchFn = void (*)();
+extern WindowPosBatchFn BeginWindowPosBatch;
+extern WindowPosBatchFn EndWindowPosBatch;
 
 // ---- The program's entry --------------------------------------------------------
 

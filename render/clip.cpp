@@ -122,6 +122,27 @@ xClip* GetCurrentClip() {
     return record;
 }
 
+int ExcludeRectFromClip(const RECT* rect, xClip** saved) {
+    if (saved) *saved = nullptr;
+    if (rect == nullptr || !BitmapPortWithBmp()) return 0;
+    if (saved) *saved = NewBitmapClipOfCurrent();
+    xBmp& bmp = *gCurrentPort.bmp;
+    // A clip of its rectangle alone gets the span list of that rectangle
+    // first, which the cut can change.
+    if (bmp.spanCount == 0 && bmp.clip.left < bmp.clip.right && bmp.clip.top < bmp.clip.bottom) {
+        const auto rows = static_cast<std::uint32_t>(bmp.clip.bottom - bmp.clip.top);
+        auto* list = new (std::nothrow) std::uint16_t[2 * static_cast<std::size_t>(rows)];
+        if (list == nullptr) return 1;
+        for (std::uint32_t y = 0; y < rows; ++y) {
+            list[2 * y] = static_cast<std::uint16_t>(bmp.clip.left | kLastPairBit);
+            list[2 * y + 1] = static_cast<std::uint16_t>(bmp.clip.right);
+        }
+        bmp.AdoptSpans(list, 2 * rows);
+    }
+    bmp.ExcludeRect(*rect);
+    return 1;
+}
+
 int RestoreClip(const xClip* record) {
     if (record == nullptr) return 0;
     if (DevicePortWithDC() && record->kind == kRegionClip) {

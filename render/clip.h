@@ -37,4 +37,9 @@ int ClipToRect(const RECT* rect, xClip** out);
 // clip in force before.
 int ClipToPolygons(int polygons, const INT* counts, const POINT* points, bool winding, xClip** out);
 xClip* GetCurrentClip();
+// On an off-screen bitmap port only: the out record (when asked) receives a
+// copy of the clip, then the device rectangle is cut out of the clip's spans
+// (a clip without a span list is left whole). 1 when done; 0 and nothing
+// done for a nil rectangle or another port.
+int ExcludeRectFromClip(const RECT* rect, xClip** saved);
 int RestoreClip(const xClip* record);

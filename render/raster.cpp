@@ -166,7 +166,7 @@ void SetOpacityLevel(float opacity) {
 
 std::uint16_t TransparencyLevel() { return gRaster.transparency; }
 
-void PushBlankBitmapPort(std::int32_t width, std::int32_t height) {
+void PushMaskPort(std::int32_t width, std::int32_t height) {
     if (width < 0 || height < 0) FailureOccurred();
     PushBitmapPort(width, height, 1);
     xBmp* bmp = CurrentBitmap();

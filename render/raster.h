@@ -43,7 +43,10 @@ void GradientLine(DevicePoint origin, DevicePoint firstAxis, DevicePoint secondA
 // transparency level, 0 (opaque) to 256 (nothing painted).
 void SetOpacityLevel(float opacity);
 std::uint16_t TransparencyLevel();
-void PushBlankBitmapPort(std::int32_t width, std::int32_t height);
+// A one-byte-per-pixel bitmap port prepared for mask drawing: every pixel
+// 0xFF (nothing drawn), which the mask brush and pen paint 0 (a blit through
+// the mask copies where it is 0). A negative size fails ("Failure occur!!!").
+void PushMaskPort(std::int32_t width, std::int32_t height);
 void FillBitmapRectWithRop(const RECT& rect, DWORD rop);
 // Fills the rectangle (cut to the bitmap, not to its clip) with the 32-bit
 // word `value` repeated over the rows' bytes, padding included.

@@ -64,6 +64,7 @@ GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std:
         const std::uint8_t type = node.Type();
         Point p[4];
         std::uint8_t mark = 0;
+        const std::uint8_t tag = (flags & bezierform::kKeepTags) ? node.flags & PathPoint::kTagged : 0;
         using namespace pointtype;
         switch (type) {
             case kLine:
@@ -118,12 +119,12 @@ GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std:
             const PathPoint* last = out.Last();
             if (!(last && (last->Type() == pointtype::kLine || last->Type() == pointtype::kOpenEnd) &&
                   SamePoint(Of(*last), p[0])))
-                out.Emit(p[0], pointtype::kLine);
+                out.Emit(p[0], static_cast<std::uint8_t>(tag | pointtype::kLine));
             continue;
         }
         const bool closes = i < n && nodes[i].Type() == pointtype::kClosing;
         if (!(flags & bezierform::kHalve)) {
-            out.Emit(p[0], static_cast<std::uint8_t>(mark | pointtype::kBezier));
+            out.Emit(p[0], static_cast<std::uint8_t>(tag | mark | pointtype::kBezier));
             out.Emit(p[1], pointtype::kControl1);
             out.Emit(p[2], pointtype::kControl2);
             if ((type == pointtype::kSplineFirst || type == pointtype::kSplineInner) && closes) {
@@ -135,7 +136,7 @@ GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std:
         // de Casteljau at t = 0.5.
         const Point a = Mix(p[0], 1, p[1], 1, 2), b = Mix(p[1], 1, p[2], 1, 2), c = Mix(p[2], 1, p[3], 1, 2);
         const Point ab = Mix(a, 1, b, 1, 2), bc = Mix(b, 1, c, 1, 2), mid = Mix(ab, 1, bc, 1, 2);
-        out.Emit(p[0], static_cast<std::uint8_t>(mark | pointtype::kBezier));
+        out.Emit(p[0], static_cast<std::uint8_t>(tag | mark | pointtype::kBezier));
         out.Emit(a, pointtype::kControl1);
         out.Emit(ab, pointtype::kControl2);
         out.Emit(mid, PathPoint::kSymmetricJoint | pointtype::kBezier);

@@ -12,6 +12,10 @@
 namespace bezierform {
 // Split every emitted cubic at its middle.
 constexpr std::uint8_t kHalve = 1;
+// Emitted starts (a cubic's, or the plain point a straight cubic leaves)
+// carry the tag bit of the node they came from; without it only copied
+// nodes keep their tags.
+constexpr std::uint8_t kKeepTags = 2;
 }  // namespace bezierform
 
 // Converts n nodes. Plain points (0, 1, 8, 13) within `tolerance` in both

@@ -77,6 +77,56 @@ struct CompList {
     void SelectMasters(ViewTransform* view);
     void SelectTextPaths(ViewTransform* view, bool deselectTexts);
     void LinkTextPathSelection(ViewTransform* view);
+
+    // ---- Editing operations (drawing/edit/): every change is recorded for
+    // undo through the view before or after it happens, and nothing removed
+    // is destroyed (the undo record keeps it), except by DestroySelected.
+    // The root list is the one handed to every undo record.
+    void Delete(ViewTransform* view, GraphComp* component);
+    // mode 0: whole components; 1: a selected path with tagged nodes loses
+    // only those; 2: only tagged nodes go.
+    void DeleteSelection(ViewTransform* view, int mode);
+    bool DetachFromMaster(ViewTransform* view, GraphComp* dependent);
+    // 0 nothing, 1 dependents set free, 2 a copy of the master took the
+    // keeper's place.
+    int DetachDependents(ViewTransform* view, GraphComp* removed);
+    // Removes empty groups and dissolves groups of one component (root nil:
+    // this list).
+    void PruneGroups(ViewTransform* view, const CompList* root);
+    bool Replace(ViewTransform* view, GraphComp* old, GraphComp* newComp);
+    void DestroySelected();
+    bool IndexOf(GraphComp* component, std::int32_t& position) const;
+    GraphComp* ComponentAt(std::int32_t& position) const;
+
+    void UpOne(ViewTransform* view, const CompList& root);
+    void DownOne(ViewTransform* view, const CompList& root);
+    void ToFront(ViewTransform* view, const CompList& root);
+    void ToBack(ViewTransform* view, const CompList& root);
+    void MoveAbove(GraphComp* component, GraphComp* target, ViewTransform* view, const CompList& root);
+    void MoveBelow(GraphComp* component, GraphComp* target, ViewTransform* view, const CompList& root);
+    bool LayerUpOne(ViewTransform* view, GraphComp* layer);
+    bool LayerDownOne(ViewTransform* view, GraphComp* layer);
+    bool LayerToTop(ViewTransform* view, GraphComp* layer);
+    bool LayerToBack(ViewTransform* view, GraphComp* layer);
+    bool MoveSelectionToLayer(ViewTransform* view, GraphComp* target);
+    bool MoveSelectionInto(ViewTransform* view, GraphComp* target, bool append);
+
+    void MakeGroup(ViewTransform* view);
+    void MakeMask(ViewTransform* view);
+    // mode 0 dissolves plain groups, 1 group effects (masks).
+    void UngroupSelected(ViewTransform* view, const CompList& root, int mode);
+
+    bool DuplicateSelected(ViewTransform* view, const CompList& root, std::int32_t depth, CompList* destination);
+    bool MakeClones(ViewTransform* view, const CompList& root, std::int32_t depth);
+    // Flags: 1 drop the cached derived data, 2 leave components with tagged
+    // nodes alone. Answers the number of components transformed whole.
+    std::int32_t TransformSelected(ViewTransform* view, const TransformHandle& transform, std::uint32_t flags);
+
+    void ToPath(ViewTransform* view);
+    void Unstructure(ViewTransform* view);
+    // mode 0 To Path, 1 Unstructure.
+    void ConvertSelected(ViewTransform* view, int mode);
+    GraphComp* ConvertComp(ViewTransform* view, GraphComp* component, int mode);
 };
 
 // Walks a chain; groups, layers and group effects are recursed into,

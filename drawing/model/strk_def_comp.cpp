@@ -12,6 +12,7 @@
 #include "drawing/geom/fuzzy_zero.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/map_defn.h"
+#include "drawing/model/pat_def.h"
 #include "drawing/seams.h"
 #include "drawing/geom/view_mapping.h"
 #include "strokes/stroke_engine.h"
@@ -27,13 +28,6 @@ namespace {
 [[maybe_unused]] const bool gStrokeEngineInstalled = InstallStrokeEngine();
 
 constexpr float kHitTolerance = 3.0f;
-
-// The component's text form.
-std::string WrittenText(GraphComp& component) {
-    RMemoryStream stream;
-    component.Write(stream);
-    return stream.Text();
-}
 
 std::int16_t Clamp16(std::int32_t v) { return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767)); }
 
@@ -163,12 +157,41 @@ void StrkDefComp::DebugPrint() {
     AlertMsg("`%s': No paths defined yet", name_ ? name_.get() : "");
 }
 
-bool StrkDefComp::SameDefinition(const StrkDefComp& other) const {
-    if (StringCompareNoCase(name_.get(), other.name_.get()) != 0) return false;
-    if (!frameTransform.Equals(other.frameTransform)) return false;
-    if (!IsFuzzyZero(static_cast<double>(aspect) - other.aspect, gFuzzy5e10)) return false;
-    if (!IsFuzzyZero(static_cast<double>(width) - other.width, gFuzzy5e10)) return false;
-    if (!art_ || !other.art_) return !art_ && !other.art_;
-    // The text form is the one full description of a component tree.
-    return WrittenText(*art_) == WrittenText(*other.art_);
+bool StrkDefComp::SameDefinition(const StrkDefComp& other) const { return SameStrokeDefinition(*this, other); }
+
+void StrkDefComp::SwapFields(StrkDefComp& other) {
+    if (&other == this) return;
+    std::swap(x0, other.x0);
+    std::swap(y0, other.y0);
+    std::swap(x1, other.x1);
+    std::swap(y1, other.y1);
+    std::swap(corners, other.corners);
+    std::swap(bounds, other.bounds);
+    std::swap(tagCount, other.tagCount);
+    const std::uint16_t boundsBit = kBoundsValid;
+    const std::uint16_t mine = flags & boundsBit, theirs = other.flags & boundsBit;
+    flags = static_cast<std::uint16_t>((flags & ~boundsBit) | theirs);
+    other.flags = static_cast<std::uint16_t>((other.flags & ~boundsBit) | mine);
+    std::swap(transform, other.transform);
+    // Deep copies each way: the records own their parts.
+    GraphAttr held(attr);
+    attr.Assign(other.attr);
+    other.attr.Assign(held);
+    std::swap(owner, other.owner);
+    std::swap(markFlags, other.markFlags);
+    std::swap(frameTransform, other.frameTransform);
+    std::swap(parameterTable, other.parameterTable);
+    std::swap(parameterCount, other.parameterCount);
+    std::swap(parameterAux, other.parameterAux);
+    std::swap(mode, other.mode);
+    std::swap(reservedWord, other.reservedWord);
+    std::swap(aspect, other.aspect);
+    std::swap(aspectAsRead, other.aspectAsRead);
+    std::swap(parameter, other.parameter);
+    std::swap(width, other.width);
+    std::swap(unusedWord, other.unusedWord);
+    std::swap(hashFlag, other.hashFlag);
+    std::swap(fileName_, other.fileName_);
+    std::swap(name_, other.name_);
+    std::swap(art_, other.art_);
 }

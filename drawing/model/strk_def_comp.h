@@ -67,8 +67,13 @@ public:
     RStream& WriteDefinitions(RStream& stream, DocumentId document) override;
     void MarkDefinitions(DocumentId document) override;
 
-    // Equal names, frame transforms, aspects (fuzzy) and art.
+    // SameStrokeDefinition (pat_def.h) of the two.
     bool SameDefinition(const StrkDefComp& other) const;
+    // Exchanges the stroke-definition parts of the two (box, bounds,
+    // transform, attributes, owner and mark, frame transform, parameters and
+    // tables, name, file name, art), so that each part keeps one owner; list
+    // links and ids stay.
+    void SwapFields(StrkDefComp& other);
     void DeleteArt();
     // Copies (nil clears); the old text stays when the copy cannot be made.
     void SetName(const char* name);

@@ -25,50 +25,8 @@
 
 namespace {
 
-// Every character is a box as wide as its advance: 'i' 4 points, a space
-// 5, anything else 10 (in a run of size 1; outlines scale with nothing else).
-float SeamAdvance(std::uint16_t code) { return code == 'i' ? 4.0f : code == ' ' ? 5.0f : 10.0f; }
-
-void SeamBoxOutline(const TTextCharAttr& character, const TFontSpec&, const seam::OutlineCallbacks& callbacks,
-                    RFixedPoint* advance, void* context) {
-    const float w = SeamAdvance(character.code);
-    auto at = [](float x, float y) { return RFixedPoint(DoubleToFixed(x), DoubleToFixed(y)); };
-    if (character.code != ' ') {
-        callbacks.moveTo(at(0, 0), 0, context);
-        callbacks.lineTo(at(w, 0), context);
-        callbacks.lineTo(at(w, 7), context);
-        callbacks.lineTo(at(0, 0), context);
-        callbacks.close(context);
-    }
-    *advance = at(w, 0);
-}
-
-// Ascent 8 and descent 2 for every font.
-void SeamMetrics(const TFontSpec&, std::int32_t* ascent, std::int32_t* descent, std::int32_t* internalLeading) {
-    *ascent = 8;
-    *descent = 2;
-    *internalLeading = 0;
-}
-
-TextStyleRun TextRunOf(float leading = -1.0f, float size = 12.0f) {
-    TextStyleRun run;
-    run.style = std::make_unique<TextStyle>();
-    run.style->Set(RString255("DejaVu Sans"), size, 0, 400, 0, leading, false, false, false, 0);
-    return run;
-}
-
-class TextCompTest : public ::testing::Test {
+class TextCompTest : public RBoxFontTest {
   protected:
-    RPinnedFonts fonts_{RPinnedFonts::DejaVu()};
-    RSeamOverride<seam::GetCharOutlineFn> outline_{seam::GetCharOutline, SeamBoxOutline};
-    RSeamOverride<seam::GetFontMetricsFn> metrics_{seam::GetFontMetrics, SeamMetrics};
-
-    static std::unique_ptr<TextComp> Make(const char* text, std::uint16_t flags = 1, float leading = -1.0f) {
-        auto t = std::make_unique<TextComp>(text, TextRunOf(leading), flags, nullptr, nullptr);
-        std::int32_t first = 0, last = t->Count() - 1;
-        t->Layout(first, last);
-        return t;
-    }
     static std::string Written(GraphComp* first) {
         RMemoryStream s;
         WriteCompList(s, first);
@@ -81,7 +39,7 @@ class TextCompTest : public ::testing::Test {
 };
 
 TEST_F(TextCompTest, AnEmptyTextHasOneRunAndNoGlyphs) {
-    TextComp text(nullptr, TextRunOf(), 17, nullptr, nullptr);
+    TextComp text(nullptr, boxfont::RunOf(), 17, nullptr, nullptr);
     EXPECT_EQ(text.Count(), 0);
     EXPECT_EQ(text.Runs().Count(), 1);
     EXPECT_EQ(text.firstChild, nullptr);
@@ -92,7 +50,7 @@ TEST_F(TextCompTest, AnEmptyTextHasOneRunAndNoGlyphs) {
 }
 
 TEST_F(TextCompTest, BytesAboveOneHundredTwentySevenAreCharactersNotNegativeCodes) {
-    TextComp text("A\xE9\xFF", TextRunOf(), 1, nullptr, nullptr);
+    TextComp text("A\xE9\xFF", boxfont::RunOf(), 1, nullptr, nullptr);
     ASSERT_EQ(text.Count(), 3);
     EXPECT_EQ(text.Record(0).code, 65);
     EXPECT_EQ(text.Record(1).code, 0xE9);
@@ -105,7 +63,7 @@ TEST_F(TextCompTest, BytesAboveOneHundredTwentySevenAreCharactersNotNegativeCode
 }
 
 TEST_F(TextCompTest, OnlyPathsAndArcsCanBeMasters) {
-    TextComp text("a", TextRunOf(), 1, nullptr, nullptr);
+    TextComp text("a", boxfont::RunOf(), 1, nullptr, nullptr);
     RectComp rect(0, 0, 10, 10, nullptr, nullptr);
     PathComp path;
     ArcComp arc(nullptr);

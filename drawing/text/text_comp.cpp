@@ -224,7 +224,7 @@ void TextComp::ComputeBounds() {
     }
     if (master_) {
         // The caret frame's top at the text's start, one run size above the path.
-        const TransformHandle caret = TransformAtPosition(nullptr, 0, true);
+        const TransformHandle caret = TransformAtPosition(nullptr, 0, false, true);
         ExtendBounds(min, max, TransformPoint(caret, FloatPoint{0.0f, 1.0f}));
     }
     bounds = FloatBounds{min.x, min.y, max.x, max.y};
@@ -256,7 +256,7 @@ std::uint32_t TextComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_
         if (PathComp* marker = seam::TextStartMarker()) {
             TransformHandle saved;
             saved.CopyFrom(marker->transform);
-            marker->transform = TransformAtPosition(view, 0, false);
+            marker->transform = TransformAtPosition(view, 0, false, false);
             marker->InvalidateBounds();
             const std::uint32_t hit = marker->HitTest(view, x, y, 1, nullptr);
             marker->transform = std::move(saved);
@@ -338,7 +338,7 @@ std::int32_t TextComp::DrawComp(ViewTransform* view, std::int32_t left, std::int
             if (PathComp* marker = seam::TextStartMarker()) {
                 TransformHandle saved;
                 saved.CopyFrom(marker->transform);
-                marker->transform = TransformAtPosition(view, 0, false);
+                marker->transform = TransformAtPosition(view, 0, false, false);
                 marker->InvalidateBounds();
                 marker->DrawComp(view, left, top, right, bottom, kDrawMarker, nullptr, -1);
                 marker->transform = std::move(saved);

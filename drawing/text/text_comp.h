@@ -17,6 +17,8 @@
 
 class GlyphPath;
 class PathComp;
+class TextRun;
+struct CharBox;
 
 struct TextCharRecord {
     std::int32_t code = 0;  // 13, 10 and 0x7FFF000D end a line
@@ -115,10 +117,49 @@ public:
     void FollowPath(ViewTransform* view, int mode);
     void AttachToPath(ViewTransform* view, PathComp* path);
     void DetachFromPath(ViewTransform* view);
-    // The caret frame at a position (scroll belongs to the editing view).
-    TransformHandle TransformAtPosition(ViewTransform* view, std::int32_t position, bool atStart);
+    // The caret frame at a position, scaled by the size of the run before
+    // it; with scroll, the view is scrolled to show the frame's origin.
+    TransformHandle TransformAtPosition(ViewTransform* view, std::int32_t position, bool scroll, bool atStart);
     // The distance along the master at which the text begins.
     double StartDistance();
+
+    // ---- Editing (text_edit.cpp) ----
+    // n characters before character index, with glyphs of the attributes
+    // (nil: the text's), in the run given (nil: the run they fall into);
+    // rebuilt, not laid out.
+    void InsertChars(std::int32_t index, std::int32_t n, const std::int32_t* codes, const GraphAttr* attributes,
+                     const TextStyleRun* run);
+    // Deletes the first stretch of selected glyphs; not laid out.
+    void DeleteSelectedChars();
+    // Selects glyphs first..last, deselects the others.
+    void SelectCharRange(std::int32_t first, std::int32_t last);
+    // The character whose box and line hold the document point, -1 for none;
+    // leftHalf tells whether the point lies left of the glyph's centre.
+    std::int32_t CharIndexAtPoint(float x, float y, bool* leftHalf);
+    // The caret position on the line above (up) or below at the caret's
+    // offset along its line (measured by the alignment).
+    std::int32_t PositionOnAdjacentLine(std::int32_t position, bool up);
+    // A copy of the glyph's attributes (the last glyph's beyond the end).
+    GraphAttr CharAttributes(std::int32_t index) const;
+    // Applies the editor's current text style (gCurrentTextRun) to characters
+    // first..end - 1; mask bits 24 face, 25 size, 26 leading, 31 horizontal
+    // scale and 30 the alignment say what to leave. Whether the text changed
+    // (a leading change alone does not count, but is laid out).
+    bool ApplyTextStyleToRange(ViewTransform* view, std::int32_t first, std::int32_t end, std::uint32_t mask);
+    // Characters first..last (either order) highlighted in the current port:
+    // mode 1 inverts, else paints.
+    void DrawRangeHighlight(std::int32_t first, std::int32_t last, ViewTransform* view, int mode);
+    // Invalidates the device boxes of glyphs first..last in the view.
+    void InvalidateRange(std::int32_t first, std::int32_t last, ViewTransform* view);
+    // Inserts a text run's characters, styles and attributes before
+    // character index, rebuilt and laid out; with boxes (the Text tool's
+    // chain), their boxes are made, the range invalidated and refilled.
+    void InsertTextRun(ViewTransform* view, const TextRun& run, std::int32_t index, CharBox** boxes);
+
+    // ---- The selection summary (selection_summary.cpp) ----
+    // Adds characters first <= i < last of the text (the whole text when
+    // last < first): its glyphs, its layout flags and its style runs.
+    static void CollectRangeAttributes(TextComp& text, std::int32_t first, std::int32_t last);
 
     // Appends a glyph made from the header and transform read (the reader).
     void AppendReadGlyph(const GraphAttr& header, const TransformHandle& glyphTransform);
@@ -132,6 +173,13 @@ private:
     void ResizeRecords(std::int32_t n);
     void SetGlyphPlacement(std::int32_t i);
     void FreeRecords();
+    // Room for n more records at index: those from index move up, the new
+    // ones take the codes, the last of them the pen and kerning before index
+    // (so the rebuild measures the shift); runs after index move up too.
+    void OpenRecords(std::int32_t index, std::int32_t n, const std::int32_t* codes);
+    // n placeholder glyphs with the attributes (nil: the text's) linked in
+    // before glyph index.
+    void LinkEmptyGlyphs(std::int32_t index, std::int32_t n, const GraphAttr* const* attributes);
 
     std::int32_t count_ = 0;
     GraphComp* master_ = nullptr;
@@ -141,6 +189,30 @@ private:
     std::int32_t capacity_ = 0;
     TransformHandle baseTransform_;
 };
+
+// The editor's current text style and layout flags (17 at start: start
+// alignment and bit 16): new text and style changes take their values from
+// them; the text palette edits them.
+extern TextStyleRun gCurrentTextRun;
+extern std::uint16_t gCurrentLayoutFlags;
+// The font list, and the current style from a copy of the list's first face
+// (style 0, automatic leading); no style when the list is empty.
+void TextSetUp();
+
+// The Text tool's boxes of the characters it edits: the control-box corners
+// of each glyph, in character order.
+struct CharBox {
+    FloatPoint corners[4];
+    CharBox* next = nullptr;
+};
+CharBox* MakeCharBoxes(TextComp& text);
+// last - first + 1 new boxes that become boxes first..last (those from first
+// on move up), so the chain stays one box a character.
+void InsertCharBoxes(CharBox** chain, std::int32_t first, std::int32_t last);
+// Refills boxes first..last from the glyphs.
+void GetCharBoxes(TextComp& text, CharBox* chain, std::int32_t first, std::int32_t last);
+void DeleteCharBoxes(CharBox** chain, std::int32_t first, std::int32_t last);
+void FreeCharBoxes(CharBox** chain);
 
 // The Text tool's start marker (a small path it owns), the text it edits and
 // the view's insertion point (editing seams); defaults: none, none, (0, 0).
@@ -154,4 +226,23 @@ const TextComp* DefaultTextBeingEdited();
 using InsertionPointFn = FloatPoint (*)(ViewTransform* view);
 extern InsertionPointFn InsertionPoint;
 FloatPoint DefaultInsertionPoint(ViewTransform* view);
+// The Text tool hides its caret and highlight in the view before a style
+// change and redraws characters first..last of the text after it. Defaults:
+// nothing shown, so nothing to hide; the range is invalidated.
+using HideTextCaretFn = void (*)(ViewTransform* view);
+extern HideTextCaretFn HideTextCaret;
+void DefaultHideTextCaret(ViewTransform* view);
+using RedrawTextRangeFn = void (*)(ViewTransform* view, TextComp& text, std::int32_t first, std::int32_t last);
+extern RedrawTextRangeFn RedrawTextRange;
+void DefaultRedrawTextRange(ViewTransform* view, TextComp& text, std::int32_t first, std::int32_t last);
+// TEditingView::ViewBounds: the visible device bounds. Default: (0, 0) to
+// the visible extent at the view's scales.
+using ViewBoundsFn = DeviceRect (*)(ViewTransform* view);
+extern ViewBoundsFn ViewBounds;
+DeviceRect DefaultViewBounds(ViewTransform* view);
+// ViewTransform::ZoomToRect: scrolls so that the device rectangle comes into
+// view. Default: nothing to scroll.
+using ZoomToRectFn = void (*)(ViewTransform* view, const DeviceRect& area);
+extern ZoomToRectFn ZoomToRect;
+void DefaultZoomToRect(ViewTransform* view, const DeviceRect& area);
 }  // namespace seam

@@ -65,7 +65,11 @@ void TextComp::RebuildGlyphs(std::int32_t first, std::int32_t last) {
             rec.pen = pen;
             if (i + 1 < count_) {
                 Record(i + 1).kerning = Kerning(*run, rec.code, Record(i + 1).code);
-                pen += Record(i + 1).kerning;
+                // Across a run's end the next run decides: a merged run
+                // advances by the pair, a new one by nothing. Advancing here
+                // too would count the pair twice on a merge and make a whole
+                // rebuild place the text apart from an edited one.
+                if (i + 1 < e) pen += Record(i + 1).kerning;
             }
         }
         if (e > last || r + 1 >= runs_.Count()) break;
@@ -393,7 +397,7 @@ void TextComp::DetachFromPath(ViewTransform* view) {
     if (view) seam::InvalidateArea(view, GetDeviceBounds(view, nullptr), true);
 }
 
-TransformHandle TextComp::TransformAtPosition(ViewTransform*, std::int32_t position, bool atStart) {
+TransformHandle TextComp::TransformAtPosition(ViewTransform* view, std::int32_t position, bool scroll, bool atStart) {
     position = std::clamp(position, 0, count_);
     const std::int32_t runChar = position > 0 ? position - 1 : 0;
     const TextStyleRun* run = runs_.RunAt(runChar);
@@ -419,5 +423,23 @@ TransformHandle TextComp::TransformAtPosition(ViewTransform*, std::int32_t posit
         frame.Concat(place);
     }
     frame.Concat(transform);
+    if (scroll && view) {
+        const DevicePoint origin = ObjectToDevice(*view, frame, FloatPoint{});
+        const DeviceRect visible = seam::ViewBounds(view);
+        if (origin.x < visible.left || origin.x >= visible.right || origin.y < visible.top ||
+            origin.y >= visible.bottom) {
+            DevicePoint corners[4];
+            const FloatPoint box[4] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
+            DeviceRect caret{origin.x, origin.y, origin.x, origin.y};
+            for (int k = 0; k < 4; ++k) {
+                corners[k] = ObjectToDevice(*view, frame, box[k]);
+                caret.left = std::min(caret.left, corners[k].x);
+                caret.top = std::min(caret.top, corners[k].y);
+                caret.right = std::max(caret.right, corners[k].x);
+                caret.bottom = std::max(caret.bottom, corners[k].y);
+            }
+            seam::ZoomToRect(view, caret);
+        }
+    }
     return frame;
 }

@@ -271,6 +271,10 @@ TextStyleRun* TextStyleRunList::EntryAt(std::int32_t i) {
     return i >= 0 && i < Count() ? &entries_[static_cast<std::size_t>(i)] : nullptr;
 }
 
+const TextStyleRun* TextStyleRunList::EntryAt(std::int32_t i) const {
+    return i >= 0 && i < Count() ? &entries_[static_cast<std::size_t>(i)] : nullptr;
+}
+
 std::uint16_t TextStyleRunList::RunIndexAt(std::int32_t i) const {
     constexpr std::uint16_t kNoRun = 65535;
     if (entries_.empty()) return kNoRun;

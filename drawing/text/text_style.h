@@ -138,6 +138,7 @@ public:
     std::int32_t Count() const { return static_cast<std::int32_t>(entries_.size()); }
     // 0-based; nil outside the list.
     TextStyleRun* EntryAt(std::int32_t i);
+    const TextStyleRun* EntryAt(std::int32_t i) const;
     // The entry covering character i: the one before the first entry that
     // starts after i (the last entry when none does); nil for an empty list.
     TextStyleRun* RunAt(std::int32_t i);

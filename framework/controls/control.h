@@ -96,6 +96,10 @@ public:
     bool IsBlank() const { return blank_ != 0; }
     std::uint8_t ReservedFlag() const { return reserved_; }
 
+protected:
+    // The hilite flag alone (controls that draw their hilite natively).
+    void SetHiliteFlag(bool on) { hilited_ = on ? 1 : 0; }
+
 private:
     std::int32_t commandNumber_ = 1;
     RTextStyle textStyle_;

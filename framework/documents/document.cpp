@@ -168,6 +168,8 @@ void RDocument::BringToFront(std::int32_t, std::int32_t) {
 
 void RDocument::SetName(const RString& name) {
     name_ = name;
+    // The Window menu shows the name too.
+    if (RApplication* application = Application()) application->InvalidateWindowMenu();
     for (std::int32_t i = 1; i <= windows_.Count(); ++i) docsvc::SetWindowTitle(*WindowAt(windows_, i), name_);
 }
 

@@ -13,6 +13,16 @@
 namespace {
 
 constexpr std::uint32_t kAnyType = FourCharCode("****");
+
+// The save dialog's hooks pass their values to the document they were given.
+std::int16_t SaveOptionsHook(std::int16_t stage, std::intptr_t command, std::intptr_t types, std::intptr_t type,
+                             void* data) {
+    return static_cast<RPrintableDocument*>(data)->SaveDialogOptions(stage, command, types, type);
+}
+
+bool SaveItemHook(std::intptr_t stage, std::intptr_t value, void* data) {
+    return static_cast<RPrintableDocument*>(data)->SaveDialogItem(stage, value);
+}
 constexpr std::int32_t kExtensionCut = 4;
 
 std::int64_t SectorsFor(std::int64_t bytes, std::int64_t sectorSize) {
@@ -124,10 +134,8 @@ void CreateUniqueFile(RFile& file, const RString& first, RString& created) {
 bool RFileHandler::AskSaveFile(std::int32_t command, RFile& file, RFileTypeList* types, RFourCharCode& type) {
     RApplication* application = Application();
     RaiseIfNull(application);
-    RString255 name;
-    document_->GetName(name);
-    if (!application->ChooseSaveFile(static_cast<std::int16_t>(command), types, file, type, RString15(), name, false,
-                                     document_->SaveDialogOptions(0, 0, 0, 0)))
+    if (!application->ChooseSaveFile(static_cast<std::int16_t>(command), types, file, type, SaveOptionsHook, document_,
+                                     SaveItemHook, document_))
         return false;
     for (std::int32_t i = 1; i <= application->Documents().Count(); ++i) {
         auto* other = static_cast<RDocument*>(application->Documents().At(i));

@@ -8,6 +8,7 @@
 #include "core/ptr_list.h"
 #include "core/resource_file.h"
 #include "core/rstring.h"
+#include "framework/documents/document_services.h"
 #include "framework/documents/menu_bar.h"
 #include "framework/handlers/application.h"
 #include "framework/seams.h"
@@ -286,3 +287,37 @@ std::int16_t MenuItemHeight() {
     }
     return gMenus.itemHeight;
 }
+
+// ---- What documents and the recent-file items ask of the menus --------------------------
+
+namespace {
+
+std::int16_t ItemOfCommand(std::int16_t menuId, std::int32_t command) {
+    std::int16_t menu = 0;
+    std::int16_t item = 0;
+    return FindMenuCommand(command, menu, item) && menu == menuId ? item : 0;
+}
+
+void InsertDocumentItem(std::int16_t menuId, std::int16_t after, const RString& text, bool separator) {
+    if (separator)
+        InsertMenuSeparator(menuId, after);
+    else
+        InsertMenuItem(menuId, text, after, -1, false);
+}
+
+void EnableItem(std::int16_t menuId, std::int16_t item, bool enable) {
+    EnableMenuCommand(GetMenuItemCommand(menuId, item), enable);
+}
+
+const bool gDocumentMenuSlotsFilled = [] {
+    RDocumentMenuSlots& slots = DocumentMenuSlots();
+    slots.enableCommand = EnableMenuCommand;
+    slots.itemOfCommand = ItemOfCommand;
+    slots.itemCount = CountMenuItems;
+    slots.insertItem = InsertDocumentItem;
+    slots.deleteItem = DeleteMenuItem;
+    slots.enableItem = EnableItem;
+    return true;
+}();
+
+}  // namespace

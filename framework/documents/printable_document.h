@@ -57,12 +57,14 @@ public:
     // setup (the whole stream) into the file's open stream (nil raises -5).
     virtual void WriteDocument(RFile& file, RFourCharCode type, bool isCopy);
     virtual void DocumentWritten(RFile&, RFourCharCode, bool) {}
-    virtual bool SaveDialogItem(std::int32_t, std::int32_t) { return false; }
+    // The save dialog's item hook: whether the chosen file needs confirming.
+    virtual bool SaveDialogItem(std::intptr_t, std::intptr_t) { return false; }
     // Change count 0, and the name when it differs.
     virtual void DocumentSaved(const RString& fileName);
     virtual void GetFileTypes(std::int32_t, RFileTypeList*) {}
     virtual void GetFileTypesAndDefault(std::int32_t purpose, RFileTypeList* list, RFourCharCode& type);
-    virtual std::int16_t SaveDialogOptions(std::int16_t, std::int32_t, std::int32_t, std::int32_t) { return 3; }
+    // The save dialog's options hook: how its Options button shows (3 hidden).
+    virtual std::int16_t SaveDialogOptions(std::int16_t, std::intptr_t, std::intptr_t, std::intptr_t) { return 3; }
     // Alert 133 for -30007 (answer 2 cancels); other codes raised when `raise`.
     virtual void ConfirmFileState(std::int16_t list, std::int16_t item, bool raise);
     virtual void CloseFile();

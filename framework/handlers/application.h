@@ -31,6 +31,7 @@
 #include "framework/handlers/commands.h"
 #include "framework/handlers/recent_files.h"
 #include "framework/platform/file.h"
+#include "framework/platform/shell.h"
 
 class RCommand;
 class RCommandBase;
@@ -40,6 +41,7 @@ class RFileTypeList;
 class RMacDialog;
 class RMenuBar;
 class RMouseAction;
+class RWindowState;
 class REvent;
 class RResourceFile;
 class RShell;
@@ -123,6 +125,20 @@ struct RWindowSlots {
     bool (*isShown)(RWindow& window) = nullptr;
     // Every listed window hears that the status bar window was shown or hidden.
     void (*statusBarShownChanged)() = nullptr;
+    // The Window menu: whether the window is listed there, with its title and
+    // shortcut character (0: none); the item it holds (-1: none).
+    bool (*windowMenuEntry)(RWindow& window, RString& title, std::uint16_t& shortcut) = nullptr;
+    std::int16_t (*windowMenuItem)(RWindow& window) = nullptr;
+    // The window adds its own menus to the bar being filled.
+    void (*installMenus)(RWindow& window, RMenuBar& bar) = nullptr;
+    // Docking: the window of View 850 opened and docked at the top at start
+    // (nothing when the resource is missing), the bands laid out for a client
+    // size {h width, v height}, the toolbars dialog (67), and the dock
+    // manager deleted with the application.
+    void (*openStartDockWindow)() = nullptr;
+    void (*relayoutDocks)(RPoint16 clientSize) = nullptr;
+    void (*runToolbarsDialog)() = nullptr;
+    void (*deleteDockManager)() = nullptr;
 };
 // The panel window's View resource and its toggle command.
 inline constexpr std::int16_t kPanelWindowViewId = 851;
@@ -130,6 +146,15 @@ inline constexpr std::int32_t kCommandTogglePanel = 68;
 // The Window menu's id; its items stand for 0x8000 + 8 x 256 + item.
 inline constexpr std::int16_t kWindowMenuId = 8;
 RWindowSlots& WindowSlots();
+
+// What the application's closing asks of the clipboard behavior, which lives
+// with the documents' behaviors and fills the entry when it is attached: the
+// program's own contents handed to the platform before the program ends.
+// Empty: nothing to hand over.
+struct RClipboardSlots {
+    void (*applicationClosing)() = nullptr;
+};
+RClipboardSlots& ClipboardSlots();
 
 class RApplication : public RCommandHandler {
 public:
@@ -200,6 +225,10 @@ public:
     // The screen inset by 20; 30 lower at the bottom on a screen of 480 or less.
     virtual void DefaultFrameRect(RRect16& rect);
     virtual std::int16_t DefaultFrameShowState() { return 2; }
+    // A window for a saved window state that no open window took while a
+    // workspace is applied (mode, document, the state, the workspace's
+    // windows); nil when none is opened.
+    virtual RWindow* OpenWindowForState(std::int16_t, RDocument*, RWindowState&, RPtrList&) { return nullptr; }
     virtual void ApplyDefaultFrame();
     virtual void ApplicationHook() {}
     virtual void ActivationChanged(bool) {}
@@ -218,7 +247,12 @@ public:
     void LayoutFrame(const RRect16& rect, bool flag);
     std::int16_t FrameShowState();
     void SetFrameShowState(std::int16_t state);
-    virtual void FrameResized(std::int32_t value);
+    // The shell moves the document area inside the insets.
+    virtual void FrameResized(const RRect16& insets);
+    // The insets {top, left, bottom, right} that the docked bars take, kept
+    // and handed to FrameResized after each band layout.
+    void SetFrameClientInsets(const RRect16& insets);
+    const RRect16& FrameClientInsets() const { return clientInsets_; }
     // The frame's client extent, which the shell's frame layout sets.
     void SetFrameClientExtent(std::int16_t width, std::int16_t height) {
         clientWidth_ = width;
@@ -386,8 +420,10 @@ public:
     // the list (the list's). Answers whether one was chosen.
     virtual bool ChooseFilesToOpen(std::int32_t number, RPtrList* list, RFourCharCode& type, std::int16_t filter,
                                    void* filterData, std::int16_t option);
+    // The shell's Save dialog with the same values; a chosen type `****` is the file's.
     virtual bool ChooseSaveFile(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
-                                const RString& prompt, const RString& name, bool flag, std::int16_t option);
+                                RSaveOptionsHook optionsHook, void* optionsData, RSaveItemHook itemHook,
+                                void* itemData);
     virtual std::int16_t FilterFileItem(std::int32_t, void*, RFourCharCode, void*) { return 3; }
     virtual bool CanOpen(std::int32_t, RFile*) { return true; }
     virtual std::int32_t OpenCommandFor(RFile*) { return kCommandOpenFirst; }
@@ -406,7 +442,10 @@ public:
     virtual RDocument* FindDocumentForFile(RFile& file);
     virtual void AddDocument(RDocument* document);
     virtual void RemoveDocument(RDocument* document);
+    // Both make the Window menu stale.
     virtual void AddWindow(RWindow* window);
+    // A window that joins a document only leaves the list (and the Window menu).
+    void DetachWindow(RWindow* window);
     // Also takes the window's queued events out of the queue (deleting
     // those that free themselves) and tells the shell.
     virtual void RemoveWindow(RWindow* window);
@@ -427,9 +466,19 @@ public:
     // done and 6 when not, its marked part the command's item text, every "&"
     // taken out. Nothing when both values are the ones shown.
     virtual void SetUndoText(bool done, std::int32_t number);
-    // Commands 1, 701, 36 (at depth 1 or less), 10 and 20 (not in low
-    // memory), 61, 62, 65, 66, 67 and 68 enabled, then the recent items.
+    // The Window menu's window and document items when it is stale, their
+    // enabling and check marks; commands 1, 701, 36 (at depth 1 or less), 10
+    // and 20 (not in low memory), 61, 62, 65, 66, 67 and 68 (checked while
+    // the panel window shows) enabled; then the recent items.
     void ProcessSetupMenus() override;
+    // The Window menu's items after its own: the listed windows of the list
+    // (title and "/" shortcut), a separator and the documents' items.
+    void SetupWindowMenu();
+    std::int16_t FirstWindowItem() const { return firstWindowItem_; }
+    std::int16_t FirstDocumentItem() const { return firstDocumentItem_; }
+    // Windows rebuild the menu bar when they become active (while set).
+    bool MenuBarPerWindow() const { return menuBarPerWindow_; }
+    void SetMenuBarPerWindow(bool on) { menuBarPerWindow_ = on; }
     std::int16_t MenuBarId() const { return menuBarId_; }
     void SetMenuBarIds(std::int16_t first, std::int16_t second) {
         menuBarId_ = first;
@@ -438,7 +487,7 @@ public:
     std::int16_t SecondMenuBarId() const { return secondMenuBarId_; }
     std::int16_t WindowMenuId() const { return windowMenuId_; }
     // The recent-file items of the File menu must be built again.
-    bool RecentFilesChanged() const { return recentFilesChanged_; }
+    bool RecentFilesChanged() const { return recentFiles_.Changed(); }
     bool UndoTextDone() const { return undoTextDone_; }
     std::int32_t UndoTextNumber() const { return undoTextNumber_; }
 
@@ -449,15 +498,21 @@ public:
 
     // ---- Preferences and recent files (preferences.cpp).
     // Makes the preferences file specification and reads it; a missing,
-    // empty or unreadable file runs DefaultPrefs instead and asks for fresh
-    // preferences once the start is complete. An unreadable file is kept
-    // aside (renamed to a new name beside it ending in .bad) first.
+    // empty or damaged file runs DefaultPrefs instead and asks for fresh
+    // preferences once the start is complete. A damaged file is kept aside
+    // (renamed to a new name beside it ending in .bad) first. A file that is
+    // there and could not be read (a failing file call, memory) is reported,
+    // runs DefaultPrefs and is never written over in this run, as every
+    // library file (core/library_file.h).
     void OpenPreferences();
-    // ReadPrefs over the file (nil raises -5); the file is closed on every way out.
-    void ReadPreferences();
+    // ReadPrefs over the file (nil raises -5); false when the file is not
+    // there or empty. The file is closed on every way out.
+    bool ReadPreferences();
     // WritePrefs into a new file renamed over the old one when complete
     // (SaveFileSafely); a failure keeps the old file and is not passed on.
+    // Nothing is written over a file that could not be read.
     void WritePreferences();
+    std::int16_t PreferencesReadFailure() const { return prefsReadFailure_; }
     // The framework's lines; subclasses call these first, then their own.
     virtual void WritePrefs(RStream& stream);
     virtual void ReadPrefs(RStream& stream);
@@ -514,6 +569,7 @@ private:
     bool busy_ = false;
     std::int16_t clientWidth_ = 0;
     std::int16_t clientHeight_ = 0;
+    RRect16 clientInsets_;
     bool windowMenuFresh_ = false;
     // Not owned: the window list keeps it; RemoveWindow forgets it.
     RWindow* panelWindow_ = nullptr;
@@ -524,7 +580,9 @@ private:
     std::int32_t undoTextNumber_ = 0;
     bool undoTextDone_ = true;
     bool labelling_ = false;
-    bool recentFilesChanged_ = true;
+    bool menuBarPerWindow_ = true;
+    std::int16_t firstWindowItem_ = -1;
+    std::int16_t firstDocumentItem_ = -1;
     // The chain the application opened: the override file (when there is
     // one) in front of the data file. Both are closed with the application.
     RResourceFile* resourceFiles_ = nullptr;
@@ -534,6 +592,7 @@ private:
     std::unique_ptr<RMacDialog> startupDialog_;
     std::unique_ptr<RFile> prefsFile_;
     bool prefsMustWrite_ = false;
+    std::int16_t prefsReadFailure_ = 0;
     RRecentFileList recentFiles_;
     std::int16_t firstRecentItem_ = -1;
     std::unique_ptr<RShell> shell_;

@@ -153,6 +153,11 @@ RWindowSlots& WindowSlots() {
     return slots;
 }
 
+RClipboardSlots& ClipboardSlots() {
+    static RClipboardSlots slots;
+    return slots;
+}
+
 void RApplication::HandleWindowEvent(REvent& event) {
     if (IsModal() && event.window != ModalWindow()) {
         Beep(10);
@@ -214,8 +219,8 @@ void RApplication::HandleDisplayChange(REvent& event) {
     displayWidth_ = event.globalWhere.h == displayWidth_ ? static_cast<std::int16_t>(displayWidth_ + 1)
                                                          : event.globalWhere.h;
     displayHeight_ = event.globalWhere.v;
-    // The docks' layout for the new size comes with docking.
     if (WindowSlots().displayChanged) WindowSlots().displayChanged(old, {displayWidth_, displayHeight_});
+    if (WindowSlots().relayoutDocks) WindowSlots().relayoutDocks({displayWidth_, displayHeight_});
 }
 
 void RApplication::AdjustCursor() {
@@ -270,8 +275,10 @@ bool RApplication::ProcessMenuCommand(std::int32_t number) {
         return true;
     // An item of the Window menu that a window holds shows that window.
     constexpr std::int32_t kWindowMenuItems = 0x8000 + kWindowMenuId * 256;
-    if (number > kWindowMenuItems && number < kWindowMenuItems + 256 && WindowSlots().showWindowOfMenuItem &&
-        WindowSlots().showWindowOfMenuItem(static_cast<std::int16_t>(number - kWindowMenuItems)))
+    const auto windowItem = static_cast<std::int16_t>(number - kWindowMenuItems);
+    if (number > kWindowMenuItems && number < kWindowMenuItems + 256 &&
+        (firstWindowItem_ == -1 || windowItem >= firstWindowItem_) && WindowSlots().showWindowOfMenuItem &&
+        WindowSlots().showWindowOfMenuItem(windowItem))
         return true;
     if (number == kCommandAbout) {
         QueueCommand(new RAboutCommand(number));
@@ -293,6 +300,8 @@ bool RApplication::ProcessMenuCommand(std::int32_t number) {
         files.FreeAll(DeleteFile);
     } else if (number == kCommandTogglePanel) {
         TogglePanelWindow();
+    } else if (number == kCommandToolbarsDialog && WindowSlots().runToolbarsDialog) {
+        WindowSlots().runToolbarsDialog();
     } else if (number == kCommandClose && FrontWindow() && WindowSlots().requestClose) {
         // Without a front window Close goes on as any other number.
         WindowSlots().requestClose(*FrontWindow());
@@ -454,8 +463,9 @@ bool RApplication::ChooseFilesToOpen(std::int32_t number, RPtrList* list, RFourC
 }
 
 bool RApplication::ChooseSaveFile(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
-                                  const RString& prompt, const RString& name, bool flag, std::int16_t option) {
-    const bool chosen = shell_->SaveFileDialog(number, types, file, type, prompt, name, flag, option);
+                                  RSaveOptionsHook optionsHook, void* optionsData, RSaveItemHook itemHook,
+                                  void* itemData) {
+    const bool chosen = shell_->SaveFileDialog(number, types, file, type, optionsHook, optionsData, itemHook, itemData);
     if (chosen && type.code == kAnyType) file.GetFileType(type);
     return chosen;
 }
@@ -550,6 +560,7 @@ RDocument* RApplication::FindDocumentForFile(RFile& file) {
 }
 
 void RApplication::CloseAll() {
+    if (ClipboardSlots().applicationClosing) ClipboardSlots().applicationClosing();
     WritePreferences();
     for (std::int32_t i = documents_.Count(); i >= 1; --i) {
         if (i > documents_.Count()) continue;
@@ -572,6 +583,12 @@ void RApplication::RemoveDocument(RDocument* document) {
 
 void RApplication::AddWindow(RWindow* window) {
     if (window && windows_.IndexOf(window) == 0) windows_.Append(window);
+    InvalidateWindowMenu();
+}
+
+void RApplication::DetachWindow(RWindow* window) {
+    windows_.Remove(window);
+    InvalidateWindowMenu();
 }
 
 void RApplication::AfterInitialize() {
@@ -590,6 +607,7 @@ void RApplication::TogglePanelWindow() {
 void RApplication::RemoveWindow(RWindow* window) {
     if (window == panelWindow_) panelWindow_ = nullptr;
     windows_.Remove(window);
+    InvalidateWindowMenu();
     if (window) TakeQueuedEvents(REventKind::kNone, window);
     shell_->NotifyOne(reinterpret_cast<std::intptr_t>(window));
 }

@@ -7,6 +7,8 @@
 #include "core/memory_manager.h"
 #include "core/resource_file.h"
 #include "core/rstring.h"
+#include "framework/documents/document.h"
+#include "framework/documents/document_services.h"
 #include "framework/documents/menu_bar.h"
 #include "framework/documents/menus.h"
 #include "framework/handlers/application.h"
@@ -39,6 +41,22 @@ private:
     void* refcon_ = nullptr;
 };
 
+// A window's title as a parsed item text: its own "/" and "\" kept, then
+// "/" and the shortcut character when it has one.
+RString255 WindowMenuItemText(const RString& title, std::uint16_t shortcut) {
+    RString255 text;
+    for (std::int32_t i = 1; i <= title.Length(); ++i) {
+        const auto c = static_cast<unsigned char>(title.CStr()[i - 1]);
+        if (c == '/' || c == '\\') text.AppendChar('\\');
+        text.AppendChar(c);
+    }
+    if (shortcut != 0) {
+        text.AppendChar('/');
+        text.AppendChar(shortcut);
+    }
+    return text;
+}
+
 void RemoveAmpersands(RString& text) {
     for (std::int32_t at = text.FindChar('&', 1); at > 0; at = text.FindChar('&', at))
         text.Delete(at, 1);
@@ -56,7 +74,7 @@ void RApplication::TeardownMenuBar() { TearDownMenuBars(); }
 
 void RApplication::InstallMenus(RMenuBar& bar) {
     ReadMenuBar(bar, menuBarId_, kMenuBarFirstPosition);
-    // The front window's own menus join when windows can carry them.
+    if (RWindow* front = FrontWindow(); front && WindowSlots().installMenus) WindowSlots().installMenus(*front, bar);
     if (secondMenuBarId_ == -1) return;
     const std::int16_t second = secondMenuBarId_;
     if (RTryCatch([&] { ReadMenuBar(bar, second, kMenuBarFirstPosition); }) != 0) secondMenuBarId_ = -1;
@@ -91,7 +109,7 @@ void RApplication::LabelAboutItem(RMenuBar& bar) {
 }
 
 void RApplication::RebuildMenuBar() {
-    recentFilesChanged_ = true;
+    recentFiles_.SetChanged(true);
     InvalidateWindowMenu();
     std::unique_ptr<RMenuBar> fresh(seam::NewPlatformMenu(true));
     RaiseIfNull(fresh.get());
@@ -136,8 +154,45 @@ void RApplication::SetUndoText(bool done, std::int32_t number) {
     undoTextNumber_ = number;
 }
 
+void RApplication::SetupWindowMenu() {
+    const std::int16_t menu = windowMenuId_;
+    const RWindowSlots& slots = WindowSlots();
+    const auto listed = [&](RWindow& window, RString& title, std::uint16_t& shortcut) {
+        shortcut = 0;
+        return slots.windowMenuEntry && slots.windowMenuEntry(window, title, shortcut);
+    };
+    RString255 title;
+    std::uint16_t shortcut = 0;
+    if (!windowMenuFresh_) {
+        if (firstWindowItem_ == -1) firstWindowItem_ = CountMenuItems(menu);
+        for (std::int16_t i = CountMenuItems(menu); i > firstWindowItem_; --i) DeleteMenuItem(menu, i);
+        for (std::int32_t i = 1; i <= windows_.Count(); ++i) {
+            RWindow& window = *static_cast<RWindow*>(windows_.At(i));
+            if (!listed(window, title, shortcut)) continue;
+            InsertMenuItem(menu, WindowMenuItemText(title, shortcut), -1, -1, true);
+            docsvc::SetWindowMenuItem(window, CountMenuItems(menu));
+        }
+        if (documents_.Count() > 0) InsertMenuSeparator(menu, -1);
+        firstDocumentItem_ = static_cast<std::int16_t>(CountMenuItems(menu) + 1);
+        for (std::int32_t i = 1; i <= documents_.Count(); ++i)
+            static_cast<RDocument*>(documents_.At(i))->AddToWindowMenu(menu);
+        windowMenuFresh_ = true;
+    }
+    for (std::int32_t i = 1; i <= windows_.Count(); ++i) {
+        RWindow& window = *static_cast<RWindow*>(windows_.At(i));
+        const std::int16_t item = slots.windowMenuItem ? slots.windowMenuItem(window) : -1;
+        if (item < 1 || !listed(window, title, shortcut)) continue;
+        SetMenuCommandState(GetMenuItemCommand(menu, item), true, slots.isShown && slots.isShown(window));
+    }
+    RWindow* front = FrontWindow();
+    const std::int16_t frontItem = front && slots.windowMenuItem ? slots.windowMenuItem(*front) : -1;
+    for (std::int16_t item = firstDocumentItem_; item >= 1 && item <= CountMenuItems(menu); ++item)
+        SetMenuCommandState(GetMenuItemCommand(menu, item), true, item == frontItem);
+}
+
 void RApplication::ProcessSetupMenus() {
-    // The Window menu's window and document items come with the windows.
+    // Before the bars are made there is no Window menu to fill.
+    if (ApplicationMenuBar()) SetupWindowMenu();
     RCommandHandler::ProcessSetupMenus();
     for (std::int32_t command : {kCommandAbout, kCommandApplicationHook, kCommandCascade, kCommandTile,
                                  kCommandArrangeIcons, kCommandWindowArrangement, kCommandToolbarsDialog})
@@ -146,7 +201,7 @@ void RApplication::ProcessSetupMenus() {
     const bool memoryLow = MemoryWarningIntervalTicks() > 0;
     EnableMenuCommand(kCommandNewFirst, !memoryLow);
     EnableMenuCommand(kCommandOpenFirst, !memoryLow);
-    // Checked while the panel window is shown; there is none before windows.
-    SetMenuCommandState(kCommandPanelWindow, true, false);
+    SetMenuCommandState(kCommandPanelWindow, true,
+                        panelWindow_ && WindowSlots().isShown && WindowSlots().isShown(*panelWindow_));
     SetupRecentFileItems();
 }

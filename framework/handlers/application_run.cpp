@@ -122,9 +122,11 @@ RApplication::RApplication() : previous_(Application()) {
     // The shell comes first: a failure here leaves no application behind.
     shell_.reset(seam::NewPlatformShell(this));
     RaiseIfNull(shell_.get());
+    // What may fail comes before the application is made current: a failed
+    // construction leaves the previous application in place, not a dangling one.
+    InstallServices();
     SetApplication(this);
     nextMemoryWarning_ = seam::CurrentTicks();
-    InstallServices();
 }
 
 RApplication::~RApplication() {
@@ -134,6 +136,7 @@ RApplication::~RApplication() {
     delete eventLoop_;
     eventLoop_ = nullptr;
     CloseStartupDialog();
+    if (auto* deleteDocks = WindowSlots().deleteDockManager) deleteDocks();
     CloseResourceChain();
     if (gRegisteredFileTypes == registeredTypes_) gRegisteredFileTypes = nullptr;
     delete registeredTypes_;
@@ -278,6 +281,7 @@ void RApplication::Initialize(RFourCharCode documentType, RFourCharCode creator)
         QueueCommand(eventLoop_);
     }
     AddBehavior(new RToolTipBehavior);
+    if (auto* openDock = WindowSlots().openStartDockWindow) openDock();
 }
 
 void RApplication::Run() {
@@ -454,7 +458,12 @@ void RApplication::GetFrameClientRect(RRect16& rect) { shell_->GetFrameClientRec
 void RApplication::LayoutFrame(const RRect16& rect, bool flag) { shell_->LayoutFrame(rect, flag); }
 std::int16_t RApplication::FrameShowState() { return shell_->FrameState(); }
 void RApplication::SetFrameShowState(std::int16_t state) { shell_->SetFrameState(state); }
-void RApplication::FrameResized(std::int32_t value) { shell_->FrameResized(value); }
+void RApplication::FrameResized(const RRect16& insets) { shell_->FrameResized(insets); }
+
+void RApplication::SetFrameClientInsets(const RRect16& insets) {
+    clientInsets_ = insets;
+    FrameResized(insets);
+}
 void RApplication::UnfocusView() { seam::ClearFocusView(); }
 
 void RApplication::ApplyDefaultFrame() {

@@ -4,6 +4,7 @@
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/file_stream.h"
+#include "core/library_file.h"
 #include "core/safe_save.h"
 #include "framework/documents/document_services.h"
 #include "framework/documents/file_handler.h"
@@ -30,22 +31,39 @@ void RApplication::MakePreferencesFileSpec() {
     prefsFile_ = std::move(file);
 }
 
+namespace {
+
+// What a damaged text raises, as against a file that could not be read.
+bool IsDamagedText(std::int16_t error) {
+    return error == kErrGeneral || error == kErrNoDigit || error == kErrEndOfData || error == kErrReadPastEnd ||
+           error == kErrTooLong;
+}
+
+}  // namespace
+
 void RApplication::OpenPreferences() {
     prefsMustWrite_ = false;
-    bool unreadable = false;
-    const std::int16_t made = RTryCatch([&] { MakePreferencesFileSpec(); });
-    if (made != 0 || !prefsFile_ || prefsFile_->GetSizeOrZero() <= 0) {
-        prefsMustWrite_ = true;
-    } else if (RTryCatch([&] { ReadPreferences(); }) != 0) {
-        prefsMustWrite_ = true;
-        unreadable = true;
-    }
-    if (!prefsMustWrite_) return;
+    prefsReadFailure_ = 0;
+    bool read = false;
+    std::int16_t error = RTryCatch([&] { MakePreferencesFileSpec(); });
+    if (error == 0) error = RTryCatch([&] { read = ReadPreferences(); });
+    if (error == 0 && read) return;
     // Nothing half-read stays: the start goes on with the defaults.
     recentFiles_.Clear();
     RTryCatch([&] { DefaultPrefs(); });
-    if (!unreadable) return;
-    // The file is not thrown away: it moves to a new name beside itself
+    if (!prefsFile_) return;
+    if (error != 0 && !IsDamagedText(error)) {
+        // A file that is there and could not be read is kept as it is: the
+        // preferences of this run are not saved over it.
+        RString255 path;
+        prefsFile_->GetFullPath(path);
+        ReportLibraryReadFailure(path.CStr(), error);
+        prefsReadFailure_ = error;
+        return;
+    }
+    prefsMustWrite_ = true;
+    if (error == 0) return;
+    // A damaged file is not thrown away: it moves to a new name beside itself
     // before fresh preferences take its place.
     RTryCatch([&] {
         std::unique_ptr<RFile> aside(seam::NewPlatformFileSpec());
@@ -68,20 +86,23 @@ void RApplication::OpenPreferences() {
     });
 }
 
-void RApplication::ReadPreferences() {
+bool RApplication::ReadPreferences() {
     RFile* file = prefsFile_.get();
     RaiseIfNull(file);
-    RGuarded(
-        [&] {
-            RFileStream* stream = file->OpenStream(kFileBufferSize, 1);
-            RaiseIfNull(stream);
-            ReadPrefs(*stream);
-        },
-        [&](RFailureFrame& frame) {
-            file->CloseStream();
-            RaiseError(frame.error, frame.message);
-        });
     file->CloseStream();
+    RString255 path;
+    file->GetFullPath(path);
+    bool empty = false;
+    const std::int16_t found = RunOnLibraryFile(path.CStr(), RStream::kModeRead, kFileBufferSize, [&](RStream& stream) {
+        const char first = stream.ReadChar();
+        if (stream.AtEnd()) {
+            empty = true;
+            return;
+        }
+        stream.Unread(first);
+        ReadPrefs(stream);
+    });
+    return found == 0 && !empty;
 }
 
 void RApplication::WritePreferences() {
@@ -91,7 +112,7 @@ void RApplication::WritePreferences() {
         file->CloseStream();
         RString255 path;
         file->GetFullPath(path);
-        SaveFileSafely(path.CStr(), [&](const char* newFile) {
+        SaveLibraryFile(path.CStr(), prefsReadFailure_, [&](const char* newFile) {
             RFileStream stream(newFile, RStream::kModeWrite, kFileBufferSize);
             WritePrefs(stream);
             stream.Close();

@@ -78,8 +78,9 @@ public:
     virtual void LocalToScreen(RPoint16& point);
     // White by default.
     virtual RColorRGB16 BackgroundColor();
-    // Pop-up or child of the frame; nothing by default.
-    virtual void SwitchParent(bool popUp);
+    // A child of the frame window (docked) or a pop-up of the desktop;
+    // nothing by default.
+    virtual void SwitchParent(bool toFrame);
     virtual void NotifyOne(std::intptr_t value);
     virtual void NotifyTwo(std::intptr_t first, std::intptr_t second);
     // Stores 0 by default.

@@ -4,13 +4,13 @@
 
 RWindow* RShell::FrontmostWindow() { RaiseAbstractCall(); }
 RWindow* RShell::FrontWindow() { RaiseAbstractCall(); }
-void RShell::FrameResized(std::int32_t) {}
+void RShell::FrameResized(const RRect16&) {}
 bool RShell::OpenFileDialog(std::int16_t, RFileTypeList*, RFile&, RFourCharCode&, bool, std::int16_t, void*,
                             std::int16_t) {
     RaiseAbstractCall();
 }
-bool RShell::SaveFileDialog(std::int16_t, RFileTypeList*, RFile&, RFourCharCode&, const RString&, const RString&,
-                            bool, std::int16_t) {
+bool RShell::SaveFileDialog(std::int16_t, RFileTypeList*, RFile&, RFourCharCode&, RSaveOptionsHook, void*,
+                            RSaveItemHook, void*) {
     RaiseAbstractCall();
 }
 void RShell::NotifyTwo(std::intptr_t, std::intptr_t) { RaiseAbstractCall(); }

@@ -20,6 +20,17 @@ class REvent;
 class RString;
 class RWindow;
 
+// The save dialog's two callbacks, each with the data it was given (the
+// document). The options hook hears a stage (1 the Options button was
+// pressed, 2 the chosen type changed) and three values (the command, the
+// type list, the current type) and answers how the Options button shows: 0
+// shown and enabled, 1 disabled, 3 hidden. The item hook hears a stage and a
+// value (the chosen path) and answers whether the chosen file needs the
+// user's confirmation (stages 1 and 2) or takes note that it was confirmed (3).
+using RSaveOptionsHook = std::int16_t (*)(std::int16_t stage, std::intptr_t command, std::intptr_t types,
+                                         std::intptr_t type, void* data);
+using RSaveItemHook = bool (*)(std::intptr_t stage, std::intptr_t value, void* data);
+
 // The application owns its shell and deletes it after the shell's Shutdown.
 class RShell {
 public:
@@ -31,12 +42,16 @@ public:
     virtual RWindow* FrontmostWindow();
     // The application's frontmost-window query.
     virtual RWindow* FrontWindow();
-    virtual void FrameResized(std::int32_t how);
+    // The insets {top, left, bottom, right} that docked bars take from the
+    // frame's client area: the document area moves inside them.
+    virtual void FrameResized(const RRect16& insets);
     // Answers whether a file was chosen.
     virtual bool OpenFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
                                 bool flag, std::int16_t filter, void* filterData, std::int16_t option);
+    // The file's name is the one proposed; either hook may be nil.
     virtual bool SaveFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
-                                const RString& prompt, const RString& name, bool flag, std::int16_t option);
+                                RSaveOptionsHook optionsHook, void* optionsData, RSaveItemHook itemHook,
+                                void* itemData);
     // An operation of two values that the Win32 shell ignores.
     virtual void NotifyTwo(std::intptr_t first, std::intptr_t second);
     // The next event, or nil (the caller's). With a wait of 0, or while

@@ -428,11 +428,9 @@ TEST_F(ApplicationDispatchTest, TheFileTypeOfferedAndTheShellsDialogs) {
     platform_.saveAnswers = {{"/tmp/saved.txt", FourCharCode("****")}};
     RTestFile target;
     type = RFourCharCode(FourCharCode("TEXT"));
-    EXPECT_TRUE(application_.ChooseSaveFile(30, &list, target, type, RString255("Save"), RString255("Untitled"), false,
-                                            0));
+    EXPECT_TRUE(application_.ChooseSaveFile(30, &list, target, type, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(type.code, FourCharCode("TXT\0"));
-    EXPECT_FALSE(application_.ChooseSaveFile(30, &list, target, type, RString255("Save"), RString255("Untitled"),
-                                             false, 0));
+    EXPECT_FALSE(application_.ChooseSaveFile(30, &list, target, type, nullptr, nullptr, nullptr, nullptr));
 
     // An empty list offers nothing.
     RTemporaryResourceFile none(R"(resource 'FTYP' 1000 { types = [] })");

@@ -114,6 +114,14 @@ TEST_F(FileHandlerTest, ReadingANativeFileTakesItsNameAndAnImportLeavesAnUntitle
     public:
         using RTextDocument::RTextDocument;
         bool IsImportType(RFourCharCode) override { return true; }
+        // The save dialog's hooks reach the document with the dialog's values.
+        std::int16_t SaveDialogOptions(std::int16_t stage, std::intptr_t command, std::intptr_t types,
+                                       std::intptr_t) override {
+            return stage == 2 && command == kCommandSave && types != 0 ? 1 : 3;
+        }
+        bool SaveDialogItem(std::intptr_t stage, std::intptr_t path) override {
+            return stage == 1 && std::string(reinterpret_cast<const char*>(path)).ends_with("MINE.TXT");
+        }
     };
     world.Write("FOREIGN.TXT", "foreign");
     auto* imported = new Importer(world.NewFile("FOREIGN.TXT"));
@@ -126,7 +134,9 @@ TEST_F(FileHandlerTest, ReadingANativeFileTakesItsNameAndAnImportLeavesAnUntitle
     // Its first Save asks for a name.
     world.platform.saveAnswers = {{world.Path("MINE.TXT"), 0}};
     EXPECT_EQ(Save(*imported, kCommandSave), 0);
-    EXPECT_EQ(world.platform.shellLog.back(), "save dialog 30 Untitled 1");
+    ASSERT_GE(world.platform.shellLog.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(world.platform.shellLog.end() - 3, world.platform.shellLog.end()),
+              (std::vector<std::string>{"save dialog 30 Untitled 1", "save options 1", "save item 1"}));
     EXPECT_EQ(world.Listing(), (Names{"FOREIGN.TXT", "MINE.TXT", "PLAN.TXT"}));
 
     world.Write("a.***", "x");

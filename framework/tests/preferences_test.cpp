@@ -1,11 +1,14 @@
 // The framework's preferences file, the recent files and their File-menu items.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/error_alert.h"
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
+#include "core/tests/support/library_file_faults.h"
 #include "framework/handlers/application.h"
 #include "framework/handlers/recent_files.h"
 #include "framework/handlers/standard_commands.h"
@@ -260,9 +263,64 @@ TEST_F(PreferencesTest, OpeningDocumentsRemembersThemAndCloseAllWritesThePrefere
     static_cast<RDocument*>(app().Documents().At(2))->GetName(name);
     EXPECT_STREQ(name.CStr(), "Untitled 1");
 
+    // The clipboard hears of the closing first, before the preferences are written.
+    static bool prefsWhenClipboardHeard = true;
+    static std::string prefsPath;
+    prefsPath = world.Path(kPrefsName);
+    const RClipboardSlots saved = ClipboardSlots();
+    ClipboardSlots().applicationClosing = [] { prefsWhenClipboardHeard = std::filesystem::exists(prefsPath); };
     app().CloseAll();
+    ClipboardSlots() = saved;
+    EXPECT_FALSE(prefsWhenClipboardHeard);
     EXPECT_EQ(app().Documents().Count(), 0);
     EXPECT_NE(world.Read(kPrefsName).find("PLAN.TXT\" 1413830740"), std::string::npos);
+}
+
+// ---- The preferences among the library files -----------------------------------------
+
+std::string gFaultPrefsFolder;
+
+std::string FaultPrefsText() { return GoldenPrefs(gFaultPrefsFolder); }
+
+// Start-up reads the preferences, a document opened adds a recent file, and
+// the exit closes everything, which writes the preferences.
+void PreferencesSession(const char*) {
+    std::unique_ptr<RApplication> application;
+    if (RTryCatch([&] { application = std::make_unique<RApplication>(); }) != 0) return;
+    RTryCatch([&] { application->OpenPreferences(); });
+    RTryCatch([&] {
+        std::unique_ptr<RFile> file(seam::NewPlatformFileSpec());
+        RaiseIfNull(file.get());
+        file->SetPath(RString255((gFaultPrefsFolder + "/C.TXT").c_str()), false);
+        application->AddRecentFile(file.release(), RFourCharCode(FourCharCode("TEXT")));
+    });
+    RTryCatch([&] { application->CloseAll(); });
+}
+
+TEST_F(PreferencesTest, AnyOneFailureOfASessionLeavesTheOldPreferencesOrTheNewOnes) {
+    gFaultPrefsFolder = world.folder;
+    const LibraryFileSession session{"preferences", kPrefsName, FaultPrefsText, PreferencesSession};
+    CheckLibraryFileFaults(session, world.folder);
+    // The folder is the platform's own: it is made again for the fixture's end.
+    std::filesystem::create_directories(world.folder);
+    // The failures reported must not make a later test's report a repeat.
+    ResetErrorAlertMemory();
+}
+
+TEST_F(PreferencesTest, APreferencesFileThatCannotBeReadIsNotWrittenOver) {
+    gFaultPrefsFolder = world.folder;
+    world.Write(kPrefsName, FaultPrefsText());
+    WinTestFailFileCall(WinTestFileCall::kRead, 0, 1);
+    RApplication application;
+    application.OpenPreferences();
+    WinTestClearFileFailures();
+    EXPECT_NE(application.PreferencesReadFailure(), 0);
+    EXPECT_FALSE(application.PreferencesMustBeWritten());
+    EXPECT_EQ(application.RecentFiles().Count(), 0);
+    application.WritePreferences();
+    EXPECT_EQ(world.Read(kPrefsName), FaultPrefsText());
+    EXPECT_EQ(world.Listing(), (Names{kPrefsName}));
+    ResetErrorAlertMemory();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "framework/views/view_loader.h"
 #include "framework/windows/dialogs.h"
 #include "framework/windows/window.h"
+#include "framework/windows/workspaces.h"
 
 namespace window_tests {
 
@@ -476,11 +477,13 @@ TEST(WindowStates, CaptureAndApplyAndTheFloatingToggle) {
     window.Show();
     RWindowState state;
     window.CaptureWindowState(state);
-    EXPECT_EQ(state.floating, 0);
-    EXPECT_EQ(state.bounds, (RRect16{10, 20, 210, 320}));
-    EXPECT_EQ(state.showState, kShowNormal);
+    EXPECT_EQ(state.attributes.floating, 0);
+    EXPECT_EQ(state.attributes.bounds, (RRect16{10, 20, 210, 320}));
+    EXPECT_EQ(state.attributes.showState, kShowNormal);
     // A saved floating state below the minimum size floats and grows to the minimum.
-    RWindowState saved{1, {100, 100, 110, 110}, kShowNormal};
+    RWindowState saved;
+    saved.attributes.floating = 1;
+    saved.attributes.bounds = {100, 100, 110, 110};
     window.ApplyWindowState(saved);
     EXPECT_TRUE(window.IsFloating());
     EXPECT_TRUE(window.ActsWhileInactive());
@@ -491,7 +494,10 @@ TEST(WindowStates, CaptureAndApplyAndTheFloatingToggle) {
     EXPECT_FALSE(window.ActsWhileInactive());
     // A zoomed state on a window without its native window goes to (50, 50), 300 x 400.
     window.Hide();
-    window.ApplyWindowState({0, {0, 0, 10, 10}, kShowZoomed});
+    RWindowState zoomed;
+    zoomed.attributes.bounds = {0, 0, 10, 10};
+    zoomed.attributes.showState = kShowZoomed;
+    window.ApplyWindowState(zoomed);
     EXPECT_EQ(window.Location(), (RPoint{50, 50}));
     EXPECT_EQ(window.Size(), (RPoint{300, 400}));
     EXPECT_EQ(window.GetShowState(), kShowZoomed);

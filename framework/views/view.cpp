@@ -10,6 +10,7 @@
 #include "framework/platform/port.h"
 #include "framework/seams.h"
 #include "framework/views/drawers.h"
+#include "framework/views/scroll_view.h"
 #include "framework/views/view_ref.h"
 
 KESTRIN_REGISTER_CLASS(RView, "RView");
@@ -337,6 +338,21 @@ void RView::SetLocalOrigin(RPoint point, bool redraw) {
     ReleaseFocus();
     UpdateVisibleArea();
     if (redraw) Invalidate();
+}
+
+void RView::RevealRect(const RRect& rect, RPoint minimum, bool redraw) {
+    if (superview_) superview_->RevealRect(LocalToSuperRect(rect), minimum, redraw);
+}
+
+RScrollView* RView::FindScroller(bool directOnly) {
+    if (!superview_) return nullptr;
+    RScrollView* scroller = superview_->FindScroller(false);
+    if (directOnly && static_cast<RView*>(scroller) != superview_) return nullptr;
+    return scroller;
+}
+
+void RView::SetScrollBoundsFromFrame(RScrollView* scroller) {
+    if (scroller) scroller->SetScrollBounds(location_ + size_, false);
 }
 
 RPoint RView::LocalToWindow(RPoint point) {

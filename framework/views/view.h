@@ -44,6 +44,7 @@ class REvent;
 class RNativeWindow;
 class RPort;
 class RResourceDataStream;
+class RScrollView;
 class RView;
 class RViewRef;
 class RWindow;
@@ -182,11 +183,28 @@ public:
     virtual void SetSize(RPoint size, bool redraw);
     void MoveToPoint(RPoint point, bool redraw);
     virtual void GetSize16(RPoint16& size, std::int32_t, std::int32_t) { size = {ClampToShort(size_.h), ClampToShort(size_.v)}; }
+    // The size the view wants for a proposal (layout mode 1 floating, 2 a
+    // horizontal band, 4 a vertical band); a view that lays out its
+    // contents does so with apply. True when it changed something. The
+    // plain view answers its current size.
+    virtual bool PreferredSize(std::int16_t, RPoint16& size, bool) {
+        GetSize16(size, 0, 0);
+        return false;
+    }
     virtual void RecalcFrame(RRect& frame);
     virtual void SuperviewResized(const RRect& oldFrame, const RRect& newFrame, bool redraw);
     virtual void SubviewChanged(RView*, const RRect&, const RRect&, bool) {}
     void RecalcFrameTree();
     virtual void UpdateVisibleArea();
+    // Passes the rectangle up in the superview's coordinates; the enclosing
+    // scroll view scrolls so that at least `minimum` of it shows.
+    virtual void RevealRect(const RRect& rect, RPoint minimum, bool redraw);
+    // The whole extent, its size as the minimum.
+    virtual void ScrollIntoView(bool redraw) { RevealRect(Extent(), size_, redraw); }
+    // The nearest enclosing scroll view; with directOnly only the superview.
+    virtual RScrollView* FindScroller(bool directOnly);
+    // The scroller's content reaches this view's far corner (no redraw).
+    void SetScrollBoundsFromFrame(RScrollView* scroller);
 
     // Port coordinates: local - portOffset, each clamped to +-32767.
     RPoint16 LocalToPort(RPoint point) const;
@@ -256,7 +274,7 @@ public:
     RColorRGB16 BackgroundColor();
 
     // ---- Invalidation (view_drawing.cpp). Outside a window nothing happens.
-    void Invalidate();
+    virtual void Invalidate();
     void InvalidateLocalRect(const RRect& rect);
     void InvalidatePortRect(const RRect16& rect);
     // -5 without a native window.
@@ -325,7 +343,7 @@ public:
     void SetCanBeTarget(bool on) { canBeTarget_ = on ? 1 : 0; }
     // 27, unless the view is being destroyed.
     void ResignedTarget() override;
-    void Reveal(std::int32_t) override {}
+    void Reveal(std::int32_t what) override { ScrollIntoView(what != 0); }
     RWindow* GetWindow() override { return OwningWindow(); }
 
     // ---- Fields.
@@ -377,6 +395,9 @@ protected:
         size_ = size;
     }
     void SetIdentifierQuietly(RFourCharCode code) { SetIdentifier(code); }
+    // The local origin alone: the scroll views keep their position there.
+    void SetLocalOriginField(RPoint origin) { localOrigin_ = origin; }
+    void SetClipToVisible(bool on) { clipToVisible_ = on ? 1 : 0; }
     // The dimmed flag alone (readers; SetDimmed applies it).
     void SetDimmedFlag(bool dimmed) { dimmed_ = dimmed ? 1 : 0; }
 

@@ -9,6 +9,8 @@
 #include "core/failure_frames.h"
 #include "core/object_stream.h"
 #include "core/resource_file.h"
+#include "framework/documents/document.h"
+#include "framework/documents/menus.h"
 #include "framework/handlers/application.h"
 #include "framework/handlers/behavior.h"
 #include "framework/platform/icon_suites.h"
@@ -16,6 +18,7 @@
 #include "framework/seams.h"
 #include "framework/views/view_ref.h"
 #include "framework/windows/dialogs.h"
+#include "framework/windows/docking.h"
 
 KESTRIN_REGISTER_CLASS(RWindow, "RWindow");
 
@@ -99,8 +102,11 @@ RWindow::~RWindow() {
         NativeWindowChanged(nullptr);
     }
     if (gWindowList) gWindowList->Remove(this);
-    if (!Document())
-        if (RApplication* application = Application()) application->RemoveWindow(this);
+    // The document forgets the window and has the application forget it too.
+    if (RDocument* document = Document())
+        document->RemoveWindow(this);
+    else if (RApplication* application = Application())
+        application->RemoveWindow(this);
 }
 
 // ---- Reading ------------------------------------------------------------------------
@@ -173,16 +179,24 @@ void RWindow::OpenedAsWindow(std::int16_t id) {
 }
 
 void RWindow::AttachContext(RDocument* document) {
+    RDocument* old = Document();
     RView::AttachContext(document);
+    RApplication* application = Application();
     if (!document) {
-        if (RApplication* application = Application()) {
+        if (application) {
             application->AddWindow(this);
             SetNextHandler(application);
         }
         return;
     }
-    // The document side (its window list, the name in the title, the next
-    // handler) comes with documents.
+    if (old == document) return;
+    if (old) old->RemoveView(this);
+    if (application) application->DetachWindow(this);
+    document->AddWindow(this);
+    RString255 name;
+    document->GetName(name);
+    if (name.Length() > 0) SetTitlePlaceholderText(name);
+    SetNextHandler(document);
 }
 
 // ---- The native window --------------------------------------------------------------
@@ -237,8 +251,7 @@ void RWindow::SetShown(bool shown, bool redraw) {
     else if (!shown && activated_) Activate(false);
     else if (!shown && !showWithActivation_) Activate(false);
     RView::SetShown(shown, redraw);
-    // The repaint of the dockable windows behind a hidden front window comes with docking.
-    (void)wasFront;
+    if (wasFront) UpdateDockableWindows(false);
 }
 
 void RWindow::Hide() {
@@ -321,12 +334,17 @@ std::int16_t RWindow::FindWindowPart(RPoint point) { return Extent().ContainsPoi
 
 void RWindow::Activate(bool activating) {
     if (activating && !IsShownInTree()) return;
+    const bool wasActive = activated_ != 0;
     if ((activated_ != 0) != activating) {
         activated_ = activating ? 1 : 0;
         RView::Activate(activating);
     }
     RApplication* application = Application();
     const bool floating = attributes_.floating != 0;
+    // A window that becomes active brings its own menus into a new bar.
+    if (activating && !wasActive && !floating && !IsModal() && application && application->MenuBarPerWindow() &&
+        ApplicationMenuBar())
+        application->RebuildMenuBar();
     if (!floating || target_ != this) {
         if (activating) {
             DispatchCommand(kCommandTargetNotice, this, nullptr);
@@ -363,6 +381,11 @@ void RWindow::ProcessCommand(std::int32_t number, RObject* source, void* data) {
         return;
     }
     RView::ProcessCommand(number, source, data);
+}
+
+void RWindow::ProcessSetupMenus() {
+    RView::ProcessSetupMenus();
+    if (!IsModal()) EnableMenuCommand(kCommandClose, attributes_.closable != 0);
 }
 
 bool RWindow::ProcessMenuCommand(std::int32_t number) {

@@ -32,6 +32,9 @@
 #include "framework/views/view.h"
 
 class RDialogBehavior;
+class RMenuBar;
+// What a window keeps of itself in a workspace (workspaces.h).
+class RWindowState;
 
 inline constexpr std::uint32_t kWindowTypeCode = FourCharCode("wind");
 inline constexpr std::uint32_t kFloatWindowTypeCode = FourCharCode("fwnd");
@@ -55,12 +58,6 @@ inline constexpr std::int16_t kDefaultIconId = 256;
 inline constexpr std::uint32_t kGoAwayIdentifier = FourCharCode("GOAW");
 inline constexpr std::uint32_t kBlankIdentifier = FourCharCode("    ");
 
-// What a window keeps of itself in a workspace.
-struct RWindowState {
-    std::uint8_t floating = 0;
-    RRect16 bounds;
-    std::int16_t showState = kShowNormal;
-};
 
 // The decoded window kind code of a View resource.
 struct RWindowKindCode {
@@ -146,7 +143,9 @@ public:
     virtual RRect16 GrowBoxRect();
     virtual void CreateNativeWindow();
     virtual void TitleTextHook() {}
-    virtual bool InstallMenusHook() { return false; }
+    // The window's own menus into the bar being filled (the application's
+    // InstallMenus asks the front window); true when it added any.
+    virtual bool InstallMenusHook(RMenuBar&) { return false; }
     virtual void ApplyWindowState(const RWindowState& state);
     virtual void ReadExtraState(RStream&) {}
     virtual void WriteExtraState(RStream&) {}
@@ -156,6 +155,8 @@ public:
     REventHandler* NextHandler() override;
     void ProcessCommand(std::int32_t number, RObject* source, void* data) override;
     bool ProcessMenuCommand(std::int32_t number) override;
+    // Close (31) enabled as the window is closable, unless it is modal.
+    void ProcessSetupMenus() override;
     std::uint32_t TypeCode() override { return kWindowTypeCode; }
     void AfterTreeRead(RDocument* document) override;
     // The identifier `****` becomes the resource id (sign-extended); a target
@@ -224,6 +225,8 @@ public:
     bool IsPlacedByStagger() const { return placedByStagger_ != 0; }
     // Flag bytes A and B of the resource, as read.
     void SetPlacementFlags(bool stagger, bool keepOnScreen, bool centreH, bool centreV);
+    // A window placed by a workspace is not centred on its first show.
+    void ClearCentring() { SetPlacementFlags(staggerOnFirstShow_ != 0, keepOnScreenOnFirstShow_ != 0, false, false); }
     bool FirstShowHookRequested() const { return firstShowHook_ != 0; }
     bool InWindowMenu() const { return inWindowMenu_ != 0; }
     void SetInWindowMenu(bool on) { inWindowMenu_ = on ? 1 : 0; }

@@ -11,6 +11,7 @@
 #include "framework/handlers/application.h"
 #include "framework/seams.h"
 #include "framework/windows/window.h"
+#include "framework/windows/workspaces.h"
 
 namespace {
 
@@ -213,28 +214,28 @@ void RWindow::SetShowState(std::int16_t state, bool) {
 std::int16_t RWindow::GetShowState() { return native_ ? native_->ZoomState() : savedShowState_; }
 
 void RWindow::CaptureWindowState(RWindowState& state) {
-    state.floating = attributes_.floating;
-    state.bounds = FrameRect16();
+    state.attributes.floating = attributes_.floating;
+    state.attributes.bounds = FrameRect16();
     if (attributes_.floating) {
         RPoint16 origin;
         seam::GetZoomedFrameOrigin(origin);
-        state.bounds.Offset(static_cast<std::int16_t>(-origin.h), static_cast<std::int16_t>(-origin.v));
+        state.attributes.bounds.Offset(static_cast<std::int16_t>(-origin.h), static_cast<std::int16_t>(-origin.v));
     }
-    state.showState = GetShowState();
+    state.attributes.showState = GetShowState();
 }
 
 void RWindow::ApplyWindowState(const RWindowState& state) {
     const bool wasFloating = attributes_.floating != 0;
-    if (attributes_.togglesFloating) SetFloating(state.floating != 0);
-    RPoint16 size = state.bounds.Size();
+    if (attributes_.togglesFloating) SetFloating(state.attributes.floating != 0);
+    RPoint16 size = state.attributes.bounds.Size();
     size.v = std::max(size.v, sizeLimits_.top);
     size.h = std::max(size.h, sizeLimits_.left);
-    if (state.showState == kShowZoomed && !native_) {
+    if (state.attributes.showState == kShowZoomed && !native_) {
         MoveToPoint({50, 50}, false);
         if (attributes_.resizable) SetSize({300, 400}, false);
     } else {
         SetShowState(kShowNormal, true);
-        RPoint at = TopLeft(state.bounds);
+        RPoint at = TopLeft(state.attributes.bounds);
         if (attributes_.floating) {
             RPoint16 origin;
             seam::GetZoomedFrameOrigin(origin);
@@ -243,7 +244,7 @@ void RWindow::ApplyWindowState(const RWindowState& state) {
         MoveToPoint(at, false);
         if (attributes_.resizable) SetSize({size.v, size.h}, false);
     }
-    SetShowState(state.showState, true);
+    SetShowState(state.attributes.showState, true);
     KeepOnScreen(false);
     if (wasFloating != (attributes_.floating != 0)) Invalidate();
 }

@@ -7,7 +7,9 @@
 
 #include "render/clip.h"
 #include "render/packed_dib.h"
+#include "render/pen_brush.h"
 #include "render/port_bits.h"
+#include "render/raster.h"
 #include "render/seams.h"
 #include "render/tests/render_fixture.h"
 
@@ -361,6 +363,30 @@ TEST_F(PortTest, PolygonClipsRestoreExactlyOnBitmapPorts) {
     EXPECT_EQ(RestoreClip(current), 0);  // a bitmap record on a device port
     ReleaseViewPort(view_);
     delete current;
+}
+
+TEST_F(PortTest, RectanglesLeaveBitmapClipsOnly) {
+    const RECT cut{1, 1, 3, 3};
+    EXPECT_EQ(ExcludeRectFromClip(&cut, nullptr), 0);  // no bitmap port
+    PushBitmapPort(6, 4, 3);
+    FillBitmapRectWithRop(RECT{0, 0, 6, 4}, WHITENESS);
+    EXPECT_EQ(ExcludeRectFromClip(nullptr, nullptr), 0);
+    const POINT square[] = {{0, 0}, {6, 0}, {6, 4}, {0, 4}, {0, 0}};
+    const INT count[] = {5};
+    ClipToPolygons(1, count, square, false, nullptr);
+    const std::vector<std::uint16_t> spansBefore(Bmp().spans, Bmp().spans + Bmp().spanCount);
+    xClip* saved = nullptr;
+    EXPECT_EQ(ExcludeRectFromClip(&cut, &saved), 1);
+    ASSERT_NE(saved, nullptr);
+    FillBitmapRectWithRop(RECT{0, 0, 6, 4}, WHITENESS);
+    xBrush ink(RGB(0, 0, 0), 0, 0);
+    PushBrush(&ink);
+    xBmpPolyPolygon(nullptr, square, count, 1);
+    PopBrush();
+    EXPECT_EQ(MaskOf(Bmp(), kBlack), (std::vector<std::string>{"######", "#..###", "#..###", "######"}));
+    EXPECT_EQ(RestoreClip(saved), 1);
+    EXPECT_EQ(std::vector<std::uint16_t>(Bmp().spans, Bmp().spans + Bmp().spanCount), spansBefore);
+    delete saved;
 }
 
 TEST_F(PortTest, PolygonClipsRestoreExactlyOnDevicePorts) {

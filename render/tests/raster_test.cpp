@@ -291,10 +291,10 @@ TEST_F(RasterTest, RawValueFillsIgnoreTheClip) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(bits[i], 7) << i;  // padding included
 }
 
-TEST_F(RasterTest, BlankBitmapPortsAreWhiteIndices) {
-    EXPECT_EQ(RaisedBy([] { PushBlankBitmapPort(-1, 5); }), kErrSilent);
+TEST_F(RasterTest, MaskPortsStartWithNothingDrawn) {
+    EXPECT_EQ(RaisedBy([] { PushMaskPort(-1, 5); }), kErrSilent);
     EXPECT_EQ(Alerts(), std::vector<std::string>{"Failure occur!!!"});
-    PushBlankBitmapPort(3, 2);
+    PushMaskPort(3, 2);
     EXPECT_EQ(*Bmp().PixelAddress(2, 1), 255);
 }
 

@@ -59,6 +59,23 @@ TEST(NodesToBeziers, ClosedSplineWrapsAndEndsOnAClosingNode) {
     EXPECT_EQ(out[12].flags, 9);
 }
 
+TEST(NodesToBeziers, KeepTagsCarriesTheTagOntoEmittedStarts) {
+    // A tagged cubic start, a tagged straight cubic and a tagged inner
+    // B-spline vertex; copied plain points keep their tags either way.
+    const PathPoint in[] = {P(0, 0, 0x82), P(0, 3, 3), P(3, 3, 4), P(3, 0, 0x82), P(3, 0, 3), P(6, 0, 4),
+                            P(6, 0, 0x80), P(0, 0, 9)};
+    std::int32_t n = 0;
+    GeomArray<PathPoint> out = NodesToBeziers(8, in, &n, 0, bezierform::kKeepTags, nullptr);
+    EXPECT_EQ(Types(out, n), (std::vector<std::uint8_t>{0x82, 3, 4, 0x80, 0x80, 9}));
+    out = NodesToBeziers(8, in, &n, 0, 0, nullptr);
+    EXPECT_EQ(Types(out, n), (std::vector<std::uint8_t>{2, 3, 4, 0, 0x80, 9}));
+    const PathPoint spline[] = {P(0, 0, 0x86), P(6, 0, 6), P(6, 6, 6), P(0, 6, 6), P(0, 0, 9)};
+    out = NodesToBeziers(5, spline, &n, 0, bezierform::kKeepTags | bezierform::kHalve, nullptr);
+    ASSERT_GE(n, 4);
+    EXPECT_EQ(out[0].flags, 0x80 | 34);
+    EXPECT_EQ(out[3].flags, 34);
+}
+
 TEST(NodesToBeziers, IndexLinkNamesWhereTheNodeBegan) {
     const PathPoint in[] = {P(0, 0, 0), P(1, 1, 2), P(1, 1, 3), P(1, 1, 4), P(1, 1, 1), P(0, 0, 9)};
     std::int32_t n = 0, link = 1;

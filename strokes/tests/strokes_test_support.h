@@ -85,4 +85,17 @@ inline std::vector<PathPoint> RandomSubpath(std::mt19937& rng, int elements, flo
     return nodes;
 }
 
+// A closed polygon through the corners: plain points and the closing node.
+inline std::vector<PathPoint> ClosedPolygon(const std::vector<FloatPoint>& corners) {
+    std::vector<PathPoint> nodes;
+    for (const FloatPoint& c : corners) nodes.push_back(PathPoint{c.x, c.y, pointtype::kLine});
+    nodes.push_back(PathPoint{corners[0].x, corners[0].y, pointtype::kClosing});
+    return nodes;
+}
+
+// The corners of an axis-parallel square from (x, y), counter-clockwise with y up.
+inline std::vector<FloatPoint> SquareCorners(float x, float y, float size) {
+    return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
+}
+
 }  // namespace strokes_test

@@ -615,7 +615,9 @@ RTestShell::~RTestShell() { ++platform_.shellsDeleted; }
 
 void RTestShell::Log(const std::string& line) { platform_.shellLog.push_back(line); }
 
-void RTestShell::FrameResized(std::int32_t how) { Log(Format("frame resized %d", how)); }
+void RTestShell::FrameResized(const RRect16& insets) {
+    Log(Format("frame resized %d %d %d %d", insets.top, insets.left, insets.bottom, insets.right));
+}
 
 namespace {
 
@@ -644,10 +646,22 @@ bool RTestShell::OpenFileDialog(std::int16_t number, RFileTypeList* types, RFile
     return AnswerFileDialog(platform_.openAnswers, file, type);
 }
 
-bool RTestShell::SaveFileDialog(std::int16_t number, RFileTypeList*, RFile& file, RFourCharCode& type,
-                                const RString&, const RString& name, bool, std::int16_t) {
+bool RTestShell::SaveFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
+                                RSaveOptionsHook optionsHook, void* optionsData, RSaveItemHook itemHook,
+                                void* itemData) {
+    RString255 name;
+    file.GetName(name);
     Log(Format("save dialog %d %s", number, name.CStr()));
-    return AnswerFileDialog(platform_.saveAnswers, file, type);
+    if (optionsHook)
+        Log(Format("save options %d", optionsHook(2, number, reinterpret_cast<std::intptr_t>(types),
+                                                  static_cast<std::intptr_t>(type.code), optionsData)));
+    const bool chosen = AnswerFileDialog(platform_.saveAnswers, file, type);
+    if (chosen && itemHook) {
+        RString255 path;
+        file.GetPath(path);
+        Log(Format("save item %d", itemHook(1, reinterpret_cast<std::intptr_t>(path.CStr()), itemData) ? 1 : 0));
+    }
+    return chosen;
 }
 
 REvent* RTestShell::FetchEvent(std::int16_t wait) {
@@ -830,6 +844,7 @@ void RTestNativeWindow::LocalToScreen(RPoint16& point) {
 }
 
 void RTestNativeWindow::SetFloatingState(bool floating) { Log(Format("floating %d", floating ? 1 : 0)); }
+void RTestNativeWindow::SwitchParent(bool toFrame) { Log(toFrame ? "parent frame" : "parent desktop"); }
 
 RNativeWindow* RTestPlatform::NewTestWindow(const RWindowAttributes& attributes, RWindow& window) {
     RTestPlatform* platform = Current();

@@ -31,6 +31,7 @@
 #include "framework/platform/text_style.h"
 #include "framework/seams.h"
 #include "framework/tests/support/test_clipboard.h"
+#include "framework/tests/support/test_controls.h"
 #include "framework/tests/support/test_menus.h"
 
 class RMacDialog;
@@ -214,11 +215,15 @@ public:
     // The platform's frontWindow.
     RWindow* FrontmostWindow() override;
     RWindow* FrontWindow() override;
-    void FrameResized(std::int32_t how) override;
+    void FrameResized(const RRect16& insets) override;
     bool OpenFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type, bool flag,
                         std::int16_t filter, void* filterData, std::int16_t option) override;
+    // Logs "save dialog <number> <the file's name>", then what each hook
+    // given answers (the options hook at stage 2, the item hook at stage 1
+    // with the chosen path).
     bool SaveFileDialog(std::int16_t number, RFileTypeList* types, RFile& file, RFourCharCode& type,
-                        const RString& prompt, const RString& name, bool flag, std::int16_t option) override;
+                        RSaveOptionsHook optionsHook, void* optionsData, RSaveItemHook itemHook,
+                        void* itemData) override;
     void NotifyTwo(std::intptr_t, std::intptr_t) override {}
     // The next scripted event; with the script at its end, the run's end
     // (the application's quitting flag) and nil.
@@ -359,6 +364,8 @@ public:
     void ScreenToLocal(RPoint16& point) override;
     void LocalToScreen(RPoint16& point) override;
     void SetFloatingState(bool floating) override;
+    // "parent frame" or "parent desktop".
+    void SwitchParent(bool toFrame) override;
     RPort* DrawingPort() override { return &port; }
 
     RWindow& window;
@@ -476,6 +483,9 @@ public:
 
     // ---- The clipboard (test_clipboard.h).
     RTestClipboardStore clipboard;
+
+    // ---- Native controls and text edits (test_controls.h).
+    RTestControlDoubles controls;
 
     // ---- Documents' files: what every test file answers for the room on its disk.
     std::uint32_t freeSectors = 1u << 20;

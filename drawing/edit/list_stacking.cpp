@@ -1,0 +1,294 @@
+// Stacking order and layer moves: the arrange commands relink components
+// within their chains (the first component of a chain is drawn first, at the
+// bottom) and move the selection across layers. Each move is recorded for
+// undo before the component is unlinked.
+#include <vector>
+
+#include "drawing/edit/list_edit.h"
+#include "drawing/model/group_comp.h"
+#include "drawing/seams.h"
+#include "strokes/seams.h"
+
+using listedit::Invalidate;
+using listedit::Record;
+
+namespace {
+
+// Partly selected groups and every layer are worked on inside; what answers
+// 1 moves whole.
+bool Entered(GraphComp* c) { return comptype::IsLayer(c->TypeCode()) || c->IsSelected() == 2; }
+
+CompList ChildList(GraphComp* c) { return CompList(ChildSlot(c)); }
+
+bool Overlap(const GraphComp* t, const GraphComp* c) {
+    const FloatBounds& a = t->bounds;
+    const FloatBounds& b = c->bounds;
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+bool IsClip(const GraphComp* c) { return c->attr.FillKind() == GraphAttr::kFillClip; }
+
+}  // namespace
+
+namespace {
+
+void Unlink(CompList& list, GraphComp* c) {
+    if (c->prev)
+        c->prev->next = c->next;
+    else
+        *list.head = c->next;
+    if (c->next)
+        c->next->prev = c->prev;
+    else
+        list.last = c->prev;
+    c->next = c->prev = nullptr;
+}
+
+// Puts c directly before t (first when t is nil).
+void InsertBefore(CompList& list, GraphComp* c, GraphComp* t) {
+    if (!t) {
+        list.Prepend(c);
+        return;
+    }
+    list.InsertAfter(c, t->prev);
+}
+
+}  // namespace
+
+void CompList::UpOne(ViewTransform* view, const CompList& root) {
+    if (!head) return;
+    std::vector<GraphComp*> moving;
+    for (GraphComp* c = First(); c; c = c->next) {
+        if (Entered(c)) {
+            CompList children = ChildList(c);
+            if (children.head) children.UpOne(view, root);
+        } else if (c->IsSelected() == 1) {
+            moving.push_back(c);
+        }
+    }
+    // Every target is found before anything moves.
+    std::vector<GraphComp*> targets;
+    for (GraphComp* c : moving) {
+        GraphComp* t = c->next;
+        while (t && !Overlap(t, c)) t = t->next;
+        targets.push_back(t);
+    }
+    for (std::size_t i = 0; i < moving.size(); ++i) MoveAbove(moving[i], targets[i], view, root);
+}
+
+void CompList::DownOne(ViewTransform* view, const CompList& root) {
+    if (!head) return;
+    std::vector<GraphComp*> moving;
+    for (GraphComp* c = last; c; c = c->prev) {
+        if (Entered(c)) {
+            CompList children = ChildList(c);
+            if (children.head) children.DownOne(view, root);
+        } else if (c->IsSelected() == 1) {
+            moving.push_back(c);
+        }
+    }
+    std::vector<GraphComp*> targets;
+    for (GraphComp* c : moving) {
+        GraphComp* t = c->prev;
+        while (t && !Overlap(t, c)) t = t->prev;
+        targets.push_back(t);
+    }
+    for (std::size_t i = 0; i < moving.size(); ++i) MoveBelow(moving[i], targets[i], view, root);
+}
+
+void CompList::MoveAbove(GraphComp* c, GraphComp* t, ViewTransform* view, const CompList& root) {
+    if (!c || (!t && c == last)) return;
+    Record(view, undokind::kPlace, c, root);
+    Unlink(*this, c);
+    if (t) {
+        InsertAfter(c, t);
+        Invalidate(view, t);
+    } else {
+        Append(c);
+    }
+    Invalidate(view, c);
+}
+
+void CompList::MoveBelow(GraphComp* c, GraphComp* t, ViewTransform* view, const CompList& root) {
+    if (!c || (!t && c == First())) return;
+    Record(view, undokind::kPlace, c, root);
+    Unlink(*this, c);
+    if (t) {
+        InsertBefore(*this, c, t);
+        Invalidate(view, t);
+    } else {
+        Prepend(c);
+    }
+    Invalidate(view, c);
+}
+
+void CompList::ToFront(ViewTransform* view, const CompList& root) {
+    GraphComp* lowest = nullptr;
+    for (GraphComp* c = last; c; c = c->prev) {
+        if (Entered(c)) {
+            CompList children = ChildList(c);
+            if (children.head) children.ToFront(view, root);
+        } else if (c->IsSelected() == 1) {
+            lowest = c;
+        }
+    }
+    if (!lowest) return;
+    bool clip = IsClip(lowest);
+    bool moved = false;
+    GraphComp* anchor = lowest;
+    GraphComp* c = last;
+    while (c && c != lowest) {
+        GraphComp* before = c->prev;
+        if (c->IsSelected() == 1) {
+            if (moved) Invalidate(view, c);
+            if (IsClip(c) && !clip)
+                for (GraphComp* x = lowest; x && x != anchor; x = x->prev) Invalidate(view, x);
+        } else {
+            Record(view, undokind::kPlace, c, root);
+            moved = true;
+            if (IsClip(c)) clip = true;
+            if (clip) Invalidate(view, c);
+            Unlink(*this, c);
+            InsertBefore(*this, c, anchor);
+            anchor = c;
+        }
+        c = before;
+    }
+    if (moved) Invalidate(view, lowest);
+}
+
+void CompList::ToBack(ViewTransform* view, const CompList& root) {
+    GraphComp* highest = nullptr;
+    for (GraphComp* c = First(); c; c = c->next) {
+        if (Entered(c)) {
+            CompList children = ChildList(c);
+            if (children.head) children.ToBack(view, root);
+        } else if (c->IsSelected() == 1) {
+            highest = c;
+        }
+    }
+    if (!highest) return;
+    bool clip = IsClip(highest);
+    bool moved = false;
+    GraphComp* anchor = highest;
+    GraphComp* c = First();
+    while (c && c != highest) {
+        GraphComp* after = c->next;
+        if (c->IsSelected() == 1) {
+            if (moved) Invalidate(view, c);
+            if (IsClip(c) && !clip)
+                for (GraphComp* x = highest; x && x != anchor; x = x->next) Invalidate(view, x);
+        } else {
+            Record(view, undokind::kPlace, c, root);
+            moved = true;
+            if (IsClip(c)) clip = true;
+            if (clip) Invalidate(view, c);
+            Unlink(*this, c);
+            InsertAfter(c, anchor);
+            anchor = c;
+        }
+        c = after;
+    }
+    if (moved) Invalidate(view, highest);
+}
+
+namespace {
+
+// The layer among the top-level components (looked up from the last one).
+GraphComp* FindLayer(const CompList& list, GraphComp* layer) {
+    if (!layer) return nullptr;
+    for (GraphComp* c = list.last; c; c = c->prev)
+        if (c == layer) return comptype::IsLayer(c->TypeCode()) ? c : nullptr;
+    return nullptr;
+}
+
+enum class LayerMove { kUpOne, kDownOne, kToTop, kToBack };
+
+bool MoveLayer(CompList& list, ViewTransform* view, GraphComp* layer, LayerMove move) {
+    GraphComp* l = FindLayer(list, layer);
+    if (!l) return false;
+    GraphComp* after = nullptr;  // the new predecessor
+    switch (move) {
+    case LayerMove::kUpOne:
+        if (!l->next) return false;
+        after = l->next;
+        break;
+    case LayerMove::kDownOne:
+        if (!l->prev) return false;
+        after = l->prev->prev;
+        break;
+    case LayerMove::kToTop:
+        if (l == list.last) return false;
+        after = list.last;
+        break;
+    case LayerMove::kToBack:
+        if (l == list.First()) return false;
+        after = nullptr;
+        break;
+    }
+    Record(view, undokind::kPlace, l, list);
+    Unlink(list, l);
+    list.InsertAfter(l, after);
+    l->ComputeBounds();
+    Invalidate(view, l);
+    return true;
+}
+
+}  // namespace
+
+bool CompList::LayerUpOne(ViewTransform* view, GraphComp* layer) { return MoveLayer(*this, view, layer, LayerMove::kUpOne); }
+bool CompList::LayerDownOne(ViewTransform* view, GraphComp* layer) {
+    return MoveLayer(*this, view, layer, LayerMove::kDownOne);
+}
+bool CompList::LayerToTop(ViewTransform* view, GraphComp* layer) { return MoveLayer(*this, view, layer, LayerMove::kToTop); }
+bool CompList::LayerToBack(ViewTransform* view, GraphComp* layer) {
+    return MoveLayer(*this, view, layer, LayerMove::kToBack);
+}
+
+bool CompList::MoveSelectionToLayer(ViewTransform* view, GraphComp* target) {
+    auto* layer = dynamic_cast<Layer*>(target);
+    if (layer && (!layer->visible || !layer->editable)) {
+        AlertMsg("Cannot move to a locked layer");
+        return false;
+    }
+    GraphComp* t = FindLayer(*this, target);
+    if (!t) return false;
+    // The source layers are pruned against the document list, the root of
+    // every step of the command.
+    auto gather = [&](GraphComp* source, bool append) {
+        if (!comptype::IsLayer(source->TypeCode()) || source->IsSelected() == 0) return;
+        CompList children = ChildList(source);
+        children.MoveSelectionInto(view, t, append);
+        children.PruneGroups(view, this);
+    };
+    for (GraphComp* c = t->next; c; c = c->next) gather(c, true);
+    for (GraphComp* c = t->prev; c; c = c->prev) gather(c, false);
+    return true;
+}
+
+bool CompList::MoveSelectionInto(ViewTransform* view, GraphComp* target, bool append) {
+    if (!view || !target || !head || !*head || !comptype::IsLayer(target->TypeCode())) return false;
+    GraphComp** targetChildren = ChildSlot(target);
+    if (!targetChildren) return false;
+    const CompList root = seam::DocumentObjects(view);
+    GraphComp* c = append ? First() : last;
+    while (c) {
+        GraphComp* following = append ? c->next : c->prev;
+        if (Entered(c)) {
+            CompList children = ChildList(c);
+            if (children.head) children.MoveSelectionInto(view, target, append);
+        } else if (c->IsSelected() == 1) {
+            Record(view, undokind::kPlace, c, root);
+            if (RmObj(c)) {
+                Invalidate(view, c);
+                CompList into(targetChildren);
+                if (append)
+                    into.Append(c);
+                else
+                    into.Prepend(c);
+            }
+        }
+        c = following;
+    }
+    return true;
+}
