@@ -193,7 +193,7 @@ TEST_F(ClipboardTest, AnotherProgramAskingRendersOnceAndAnotherProgramsCopyIsKep
 TEST_F(ClipboardTest, ClosingWritesProgramContentsThatWereOnlyAnnounced) {
     Copy("wind");
     Switch(false);
-    RenderClipboardBeforeClosing();
+    application.CloseAll();
     EXPECT_EQ(Log().back(), "put KtFi 7");
     EXPECT_TRUE(behavior->IsAnnounced());
     EXPECT_TRUE(behavior->IsRendered());
