@@ -13,6 +13,7 @@
 #include "framework/documents/menus.h"
 #include "framework/handlers/application.h"
 #include "framework/platform/devices.h"
+#include "framework/tests/resource_fixture.h"
 #include "framework/tests/support/test_platform.h"
 #include "framework/views/drawers.h"
 #include "framework/windows/window.h"
@@ -87,19 +88,13 @@ private:
 
 class ClipboardTest : public testing::Test {
 protected:
-    ClipboardTest() : savedFile_(gCurrentResourceFile) {
+    ClipboardTest() {
         RegisterDrawerClasses();
-        data_ = OpenResourceFile(KESTRIN_RESOURCE_FILE);
-        gCurrentResourceFile = data_;
         application.SetupMenuBar();
         InstallClipboardBehavior();
         behavior = gClipboardBehavior;
     }
-    ~ClipboardTest() override {
-        application.TeardownMenuBar();
-        gCurrentResourceFile = savedFile_;
-        CloseResourceFile(data_);
-    }
+    ~ClipboardTest() override { application.TeardownMenuBar(); }
     RTestContents* Copy(const std::string& text) {
         auto* contents = new RTestContents(record, text);
         behavior->SetContents(contents, nullptr, false);
@@ -109,12 +104,11 @@ protected:
     const std::vector<std::string>& Log() const { return platform.clipboard.log; }
     RTestContents* Current() const { return dynamic_cast<RTestContents*>(behavior->Contents()); }
 
+    RProgramResourceFile data_;
     RTestPlatform platform;
     RContentsRecord record;
     RClipboardApplication application{record};
     RClipboardBehavior* behavior = nullptr;
-    RResourceFile* savedFile_ = nullptr;
-    RResourceFile* data_ = nullptr;
 };
 
 TEST_F(ClipboardTest, InstallingMakesTheBehaviorAndItsHiddenWindow) {
@@ -199,7 +193,7 @@ TEST_F(ClipboardTest, AnotherProgramAskingRendersOnceAndAnotherProgramsCopyIsKep
 TEST_F(ClipboardTest, ClosingWritesProgramContentsThatWereOnlyAnnounced) {
     Copy("wind");
     Switch(false);
-    RenderClipboardBeforeClosing();
+    application.CloseAll();
     EXPECT_EQ(Log().back(), "put KtFi 7");
     EXPECT_TRUE(behavior->IsAnnounced());
     EXPECT_TRUE(behavior->IsRendered());

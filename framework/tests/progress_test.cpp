@@ -48,19 +48,13 @@ std::vector<std::string> TextsOf(const std::string& id) {
 // application over it; the program's own resource file is current.
 class ProgressTest : public testing::Test {
 protected:
-    ProgressTest() : savedFile_(gCurrentResourceFile) {
+    ProgressTest() {
         gNow = 1000;
         gEscape = false;
         gTexts.clear();
         RegisterDrawerClasses();
-        data_ = OpenResourceFile(KESTRIN_RESOURCE_FILE);
-        gCurrentResourceFile = data_;
     }
-    ~ProgressTest() override {
-        gCurrentResourceFile = savedFile_;
-        CloseResourceFile(data_);
-        InitLookAndFeel();
-    }
+    ~ProgressTest() override { InitLookAndFeel(); }
     // One Update `ticks` after the last.
     void UpdateAfter(TProgressTask& task, std::uint32_t ticks, std::int16_t increment, bool force = false) {
         gNow += ticks;
@@ -71,10 +65,9 @@ protected:
     RSeamOverride<seam::CurrentTicksFn> ticks_{seam::CurrentTicks, TestTicks};
     RSeamOverride<seam::ButtonQueryFn> escape_{seam::WasEscapePressed, TestEscape};
     RSeamOverride<RSetViewTextFn> texts_{gSetViewText, RecordText};
+    RProgramResourceFile data_;
     RTestPlatform platform;
     RApplication application;
-    RResourceFile* savedFile_ = nullptr;
-    RResourceFile* data_ = nullptr;
 };
 
 TEST_F(ProgressTest, ATaskThatEndsWithin120TicksNeverShowsADisplay) {

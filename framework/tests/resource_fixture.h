@@ -50,6 +50,25 @@ private:
     std::string path_;
 };
 
+// The program's own resource data file, current for the object's life.
+class RProgramResourceFile {
+public:
+    RProgramResourceFile() : saved_(gCurrentResourceFile), file_(OpenResourceFile(KESTRIN_RESOURCE_FILE)) {
+        EXPECT_NE(file_, nullptr) << KESTRIN_RESOURCE_FILE;
+        gCurrentResourceFile = file_;
+    }
+    ~RProgramResourceFile() {
+        gCurrentResourceFile = saved_;
+        CloseResourceFile(file_);
+    }
+    RProgramResourceFile(const RProgramResourceFile&) = delete;
+    RProgramResourceFile& operator=(const RProgramResourceFile&) = delete;
+
+private:
+    RResourceFile* saved_ = nullptr;
+    RResourceFile* file_ = nullptr;
+};
+
 // The blocks the allocator holds: equal counts before and after show no leak.
 inline std::uint64_t BlocksInUse() {
     const RMemStatistics statistics = MemGetStatistics();

@@ -40,20 +40,10 @@ public:
     }
     void BeginGet(RFourCharCode kind, const void*& data, std::int32_t& size) override {
         store_.log.push_back("get " + KindText(kind.code));
-        auto found = store_.formats.find(kind.code);
-        if (found != store_.formats.end() && found->second.announced) {
-            store_.log.push_back("render request");
-            RenderClipboardOnRequest();
-            found = store_.formats.find(kind.code);
-        }
+        const RTestClipboardStore::REntry* entry = store_.Read(kind.code);
         ++store_.openReads;
-        if (found == store_.formats.end() || found->second.announced) {
-            data = nullptr;
-            size = 0;
-            return;
-        }
-        data = found->second.bytes.data();
-        size = static_cast<std::int32_t>(found->second.bytes.size());
+        data = entry ? entry->bytes.data() : nullptr;
+        size = entry ? static_cast<std::int32_t>(entry->bytes.size()) : 0;
     }
     void EndGet() override {
         store_.log.push_back("end get");
@@ -88,14 +78,18 @@ void RTestClipboardStore::CopyFromOtherProgram(std::uint32_t kind, const std::ve
     formats[kind].bytes = bytes;
 }
 
-bool RTestClipboardStore::PasteInOtherProgram(std::uint32_t kind, std::vector<std::uint8_t>& bytes) {
+const RTestClipboardStore::REntry* RTestClipboardStore::Read(std::uint32_t kind) {
     auto found = formats.find(kind);
     if (found != formats.end() && found->second.announced) {
         log.push_back("render request");
         RenderClipboardOnRequest();
         found = formats.find(kind);
     }
-    if (found == formats.end() || found->second.announced) return false;
-    bytes = found->second.bytes;
-    return true;
+    return found == formats.end() || found->second.announced ? nullptr : &found->second;
+}
+
+bool RTestClipboardStore::PasteInOtherProgram(std::uint32_t kind, std::vector<std::uint8_t>& bytes) {
+    const REntry* entry = Read(kind);
+    if (entry) bytes = entry->bytes;
+    return entry != nullptr;
 }

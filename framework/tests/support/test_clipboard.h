@@ -47,6 +47,8 @@ public:
     // pasted; false when the kind is not there.
     void CopyFromOtherProgram(std::uint32_t kind, const std::vector<std::uint8_t>& bytes);
     bool PasteInOtherProgram(std::uint32_t kind, std::vector<std::uint8_t>& bytes);
+    // The data of a kind, an announced one rendered first; nil when it is not there.
+    const REntry* Read(std::uint32_t kind);
 
 private:
     RSeamOverride<seam::NewPlatformClipboardFn> factory_;
