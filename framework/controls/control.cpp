@@ -31,7 +31,13 @@ const bool gControlUnitFilled = [] {
 
 }  // namespace
 
-void RegisterControlUnit() { RegisterClassSignature("RControl", kControlTypeCode); }
+void RegisterControlUnit() {
+    RegisterClassSignature("RControl", kControlTypeCode);
+    RegisterClassSignature("RScrollBar", FourCharCode("sbar"));
+    RegisterClassSignature("RScrollViewScrollBar", FourCharCode("ssbr"));
+    RegisterClassSignature("RStaticText", FourCharCode("stat"));
+    RegisterClassSignature("REditText", FourCharCode("edit"));
+}
 
 // ---- Reading -------------------------------------------------------------------------
 
