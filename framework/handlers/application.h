@@ -40,6 +40,7 @@ class RFileTypeList;
 class RMacDialog;
 class RMenuBar;
 class RMouseAction;
+class RBehavior;
 class REvent;
 class RResourceFile;
 class RShell;
@@ -85,6 +86,8 @@ struct RApplicationUnitSlots {
     // Initialize after the views'.
     void (*registerWindowUnit)() = nullptr;
     void (*registerControlUnit)() = nullptr;
+    // The application's Tab behavior, attached first by Initialize.
+    RBehavior* (*makeTabBehavior)() = nullptr;
     // A new view loader with no resource file of its own; the caller owns it.
     RViewLoader* (*makeViewLoader)() = nullptr;
 };
