@@ -210,7 +210,8 @@ void RControl::EnsureFrameDrawer() {
 // ---- The tracker -------------------------------------------------------------------------
 
 RControlTracker::RControlTracker(RControl& control, RPoint anchor)
-    : RMouseAction(kControlTrackerCommand, &control, false, false, nullptr, &control, nullptr, anchor),
+    : RMouseAction(kControlTrackerCommand, &control, false, false, nullptr, &control, control.FindScroller(true),
+                   anchor),
       control_(control),
       hiliteBefore_(control.IsHilited()) {
     SetPinToView(false);
