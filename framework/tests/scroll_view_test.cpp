@@ -361,6 +361,37 @@ TEST_F(ScrollViews, TheScrollTrackerMovesTheContentWithThePointerUpToTheEnds) {
     EXPECT_EQ(lone.TrackStep(0, {}, {}, current, false), nullptr);
 }
 
+TEST_F(ScrollViews, TheFramesDrawTheirEdges) {
+    LookAndFeel().threeD = 1;
+    RScrollView* view = MakeScroller("scro", {50, 60}, {50, 60});
+    auto* frame = new RScroll3DFrameDrawer;
+    view->AddDrawer(frame, kScrollFramePhase, false);
+    const auto lines = [&] {
+        bed.Native()->port.log.clear();
+        view->DrawNow();
+        std::vector<std::string> drawn;
+        for (const std::string& line : bed.Native()->port.log)
+            if (line.rfind("DrawLine", 0) == 0) drawn.push_back(line);
+        return drawn;
+    };
+    // Without bars: shadow, highlight, gray and bevel, two lines each, around the
+    // content grown by 2 (-2 -2 52 62 in the view's port coordinates).
+    const std::vector<std::string> all = lines();
+    ASSERT_EQ(all.size(), 8u);
+    EXPECT_EQ(all[0], "DrawLine -2 -2 61 -2");
+    EXPECT_EQ(all[2], "DrawLine -2 51 62 51");
+    // Without the top edge its two top lines go; a vertical bar takes the right edge's two.
+    frame->SetTopEdge(false);
+    view->MakeScrollBar(0);
+    EXPECT_EQ(lines().size(), 4u);
+    view->RemoveDrawer(frame, false);
+    // The flat frame: one line just above the content.
+    view->AddDrawer(new RScrollFlatFrameDrawer, kScrollFramePhase, false);
+    const std::vector<std::string> flat = lines();
+    ASSERT_EQ(flat.size(), 1u);
+    EXPECT_EQ(flat[0], "DrawLine 0 -1 60 -1");
+}
+
 const char* const kScrollSource = R"(
     resource 'View' 900 {
         root = RView {
