@@ -31,7 +31,13 @@ const bool gControlUnitFilled = [] {
 
 }  // namespace
 
-void RegisterControlUnit() { RegisterClassSignature("RControl", kControlTypeCode); }
+void RegisterControlUnit() {
+    RegisterClassSignature("RControl", kControlTypeCode);
+    RegisterClassSignature("RScrollBar", FourCharCode("sbar"));
+    RegisterClassSignature("RScrollViewScrollBar", FourCharCode("ssbr"));
+    RegisterClassSignature("RStaticText", FourCharCode("stat"));
+    RegisterClassSignature("REditText", FourCharCode("edit"));
+}
 
 // ---- Reading -------------------------------------------------------------------------
 
@@ -204,7 +210,8 @@ void RControl::EnsureFrameDrawer() {
 // ---- The tracker -------------------------------------------------------------------------
 
 RControlTracker::RControlTracker(RControl& control, RPoint anchor)
-    : RMouseAction(kControlTrackerCommand, &control, false, false, nullptr, &control, nullptr, anchor),
+    : RMouseAction(kControlTrackerCommand, &control, false, false, nullptr, &control, control.FindScroller(true),
+                   anchor),
       control_(control),
       hiliteBefore_(control.IsHilited()) {
     SetPinToView(false);

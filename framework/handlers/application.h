@@ -42,6 +42,7 @@ class RMacDialog;
 class RMenuBar;
 class RMouseAction;
 class RWindowState;
+class RBehavior;
 class REvent;
 class RResourceFile;
 class RShell;
@@ -87,6 +88,8 @@ struct RApplicationUnitSlots {
     // Initialize after the views'.
     void (*registerWindowUnit)() = nullptr;
     void (*registerControlUnit)() = nullptr;
+    // The application's Tab behavior, attached first by Initialize.
+    RBehavior* (*makeTabBehavior)() = nullptr;
     // A new view loader with no resource file of its own; the caller owns it.
     RViewLoader* (*makeViewLoader)() = nullptr;
 };

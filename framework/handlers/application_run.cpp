@@ -280,6 +280,7 @@ void RApplication::Initialize(RFourCharCode documentType, RFourCharCode creator)
         eventLoop_ = new REventLoopCommand(0);
         QueueCommand(eventLoop_);
     }
+    if (auto* makeTab = ApplicationUnitSlots().makeTabBehavior) AddBehavior(makeTab());
     AddBehavior(new RToolTipBehavior);
     if (auto* openDock = WindowSlots().openStartDockWindow) openDock();
 }

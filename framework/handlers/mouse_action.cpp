@@ -45,6 +45,30 @@ void RMouseAction::Process() {
     if (result && result->GetHandler()) result->GetHandler()->ExecuteCommand(result);
 }
 
+void RMouseAction::AutoScrollBy(RPoint delta) {
+    if (!scrollView_ || delta == RPoint{}) return;
+    if (auto* scroll = TrackingViewSlots().scrollGroupBy) scroll(*scrollView_, delta);
+}
+
+// ---- The scroll tracker ----------------------------------------------------------------
+
+RScrollTracker::RScrollTracker(std::int32_t number, RCommandHandler* handler, RView* view, RScrollView* scrollView,
+                               RPoint anchor)
+    : RMouseAction(number, handler, false, false, handler, view, scrollView, anchor) {}
+
+RMouseAction* RScrollTracker::TrackStep(std::int32_t phase, RPoint, RPoint previous, RPoint& current,
+                                        bool moved) {
+    if (phase == 0) return ScrollView() ? this : nullptr;
+    if (phase != 1 || !moved || !ScrollView()) return this;
+    const RTrackingViewSlots& slots = TrackingViewSlots();
+    if (!slots.clampedScrollBy) return this;
+    // The content follows the pointer, as if held by the hand, and stops at the range's ends.
+    const RPoint applied = slots.clampedScrollBy(*ScrollView(), previous - current);
+    if (View() && !(slots.isScroller && slots.isScroller(*View(), *ScrollView()))) current += applied;
+    // The previous point becomes the current one at the end of the step.
+    return this;
+}
+
 bool RMouseAction::IsTrackingDone() { return secondaryClick_ || !seam::IsButtonStillDown(); }
 
 RMouseAction* RMouseAction::TrackStep(std::int32_t phase, RPoint, RPoint, RPoint&, bool) {
@@ -135,8 +159,23 @@ RMouseAction* RMouseAction::TrackContinue() {
         ConstrainPoint(changed);
         moved_ = std::abs(current_.h - start_.h) >= hysteresis_.h || std::abs(current_.v - start_.v) >= hysteresis_.v;
     }
-    if (moved_ || trackWithoutMoving_) ConstrainPoint(changed);
-    ShowFeedback(changed, false);
+    RPoint delta;
+    bool scrolled = false;
+    if (moved_ || trackWithoutMoving_) {
+        // Outside the scroll view the content scrolls toward the pointer, which keeps its place in it.
+        const RTrackingViewSlots& slots = TrackingViewSlots();
+        if (scrollView_ && view_ && slots.autoScrollDelta && slots.autoScrollDelta(*view_, *scrollView_, current_, delta)) {
+            current_ += delta;
+            scrolled = true;
+        }
+        ConstrainPoint(!(previous_ == current_));
+    }
+    ShowFeedback(changed || scrolled, false);
+    if (scrolled) {
+        AutoScrollBy(delta);
+        if (auto* update = TrackingViewSlots().update) update(*view_);
+        FocusView();
+    }
     RMouseAction* next = CallTrackStep(changed);
     if (next) {
         next->ShowFeedback(changed, true);

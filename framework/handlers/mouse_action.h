@@ -31,6 +31,18 @@ struct RTrackingViewSlots {
     RPoint (*mousePoint)(RView& view) = nullptr;
     bool (*focus)(RView& view) = nullptr;
     RPort* (*port)(RView& view) = nullptr;
+    // A current point (in the view's coordinates) outside the scroll view's
+    // visible extent: the automatic scroll delta for it; true when not zero.
+    bool (*autoScrollDelta)(RView& view, RScrollView& scroller, RPoint current, RPoint& delta) = nullptr;
+    // Every scroll view of the scroller's group scrolls by its share of the delta.
+    void (*scrollGroupBy)(RScrollView& scroller, RPoint delta) = nullptr;
+    // The delta clamped into the scroller's range, then scrolled by the group;
+    // answers the clamped delta.
+    RPoint (*clampedScrollBy)(RScrollView& scroller, RPoint delta) = nullptr;
+    // Whether the tracked view is the scroll view itself.
+    bool (*isScroller)(RView& view, RScrollView& scroller) = nullptr;
+    // The view's pending updates are drawn.
+    void (*update)(RView& view) = nullptr;
 };
 RTrackingViewSlots& TrackingViewSlots();
 
@@ -48,7 +60,8 @@ public:
     virtual void TrackFeedback(std::int32_t, RPoint, RPoint, RPoint, bool, bool) {}
     // In phase 2 nil without a view (a release does nothing), else itself.
     virtual RMouseAction* TrackStep(std::int32_t phase, RPoint start, RPoint previous, RPoint& current, bool moved);
-    virtual void AutoScrollBy(RPoint) {}
+    // With a scroll view and a delta: the scroll view's group scrolls by it.
+    virtual void AutoScrollBy(RPoint delta);
     // The screen port without a view, else the view's.
     virtual RPort* GetPort();
     // Focuses the view (-1 when it cannot be focused); nothing without one.
@@ -93,4 +106,16 @@ private:
     std::int16_t pressure_ = 0;
     bool moved_ = false;
     bool secondaryClick_ = false;
+};
+
+// Drags the content of a scroll view with the mouse: each move scrolls the
+// scroll view's group by the pointer's movement, clamped into the range, so
+// the content follows the pointer and stops at the ends. Without a scroll
+// view it does not start. No undo, no change; the handler is also notified.
+class RScrollTracker : public RMouseAction {
+public:
+    RScrollTracker(std::int32_t number, RCommandHandler* handler, RView* view, RScrollView* scrollView, RPoint anchor);
+    RMouseAction* TrackStep(std::int32_t phase, RPoint start, RPoint previous, RPoint& current, bool moved) override;
+    void TrackFeedback(std::int32_t, RPoint, RPoint, RPoint, bool, bool) override {}
+    void AutoScrollBy(RPoint) override {}
 };

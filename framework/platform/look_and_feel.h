@@ -43,6 +43,8 @@ public:
     RColorRGB16 buttonShadowText;
     RColorRGB16 disabledText;
     RColorRGB16 buttonText;
+    // The text of a dimmed static text.
+    RColorRGB16 dimmedStaticText{0x8000, 0x8000, 0x8000};
     RColorRGB16 menu{0xFFFF, 0xFFFF, 0xFFFF};
     std::uint16_t unusedMetric = 0;
     // Scroll views, drawers and docking.
@@ -66,6 +68,8 @@ public:
     std::uint8_t flatTabs = 0;
     std::uint8_t movieOption = 1;
     std::uint8_t anyControlTakesTarget = 0;
+    // Keys typed with Alt in a text field go on to the menus.
+    std::uint8_t altKeysToMenus = 0;
     // The platform's icon resources.
     RFourCharCode iconResourceCode;
     // Whether the program has help: a control named `help` hides itself without it.

@@ -10,6 +10,8 @@
 
 #include "core/tests/support/failure_testing.h"
 #include "framework/controls/scroll_bar.h"
+#include "framework/controls/static_text.h"
+#include "framework/handlers/mouse_action.h"
 #include "framework/platform/look_and_feel.h"
 #include "framework/tests/resource_fixture.h"
 #include "framework/tests/window_testing.h"
@@ -317,6 +319,79 @@ TEST_F(ScrollViews, TheEmptyAreaIsPaintedInItsColour) {
     EXPECT_EQ(plain.blue, LookAndFeel().viewBackground.blue);
 }
 
+TEST_F(ScrollViews, DraggingOutsideScrollsTowardThePointerStepByStep) {
+    RScrollView* view = MakeScroller("scro", {100, 100}, {400, 400});
+    // The content: a page 400 square with a control at its top.
+    AddKid(view, {0, 0, 400, 400});
+    auto* control = new RControl;
+    control->MoveResize({0, 0, 20, 60}, false);
+    view->AddSubview(control);
+    // Pressed inside the control, then held 30 pixels below the scroll view for three steps.
+    const std::vector<RPoint16> path(3, RPoint16{40, 140});
+    bed.platform.mouseScript.assign(path.begin(), path.end());
+    bed.platform.buttonScript.assign(path.size(), true);
+    bed.platform.buttonScript.push_back(false);
+    REvent event;
+    event.where = {15, 15};
+    ASSERT_TRUE(bed.window->MouseDown({15, 15}, &event, {}));
+    while (bed.application.QueuedCount() > 0) bed.application.ProcessNextCommand();
+    // Each step scrolls a whole number of units (32 for 30 pixels) until the range ends.
+    EXPECT_GT(view->ScrollPosition().v, 0);
+    EXPECT_EQ(view->ScrollPosition().v % 32, 0);
+    EXPECT_LE(view->ScrollPosition().v, 300);
+    EXPECT_EQ(view->ScrollPosition().h, 0);
+}
+
+TEST_F(ScrollViews, TheScrollTrackerMovesTheContentWithThePointerUpToTheEnds) {
+    RScrollView* view = MakeScroller("scro", {100, 100}, {400, 150});
+    view->SetLocalOrigin({50, 0}, false);
+    // Up by 20, then by 400 more: the content follows, then stops at the end of the range.
+    const std::vector<RPoint16> path = {{50, 60}, {50, 40}, {50, -360}};
+    bed.platform.mouseScript.assign(path.begin(), path.end());
+    bed.platform.buttonScript.assign(path.size(), true);
+    bed.platform.buttonScript.push_back(false);
+    bed.platform.mousePosition = {50, 60};
+    RPoint16 anchorScreen{50, 60};
+    auto* tracker = new RScrollTracker(0, view, view, view, view->ScreenToLocalPoint(anchorScreen));
+    tracker->Process();
+    EXPECT_EQ(view->ScrollPosition(), (RPoint{300, 0}));
+    // Without a scroll view the tracker does not start.
+    RScrollTracker lone(0, view, view, nullptr, {});
+    RPoint current;
+    EXPECT_EQ(lone.TrackStep(0, {}, {}, current, false), nullptr);
+}
+
+TEST_F(ScrollViews, TheFramesDrawTheirEdges) {
+    LookAndFeel().threeD = 1;
+    RScrollView* view = MakeScroller("scro", {50, 60}, {50, 60});
+    auto* frame = new RScroll3DFrameDrawer;
+    view->AddDrawer(frame, kScrollFramePhase, false);
+    const auto lines = [&] {
+        bed.Native()->port.log.clear();
+        view->DrawNow();
+        std::vector<std::string> drawn;
+        for (const std::string& line : bed.Native()->port.log)
+            if (line.rfind("DrawLine", 0) == 0) drawn.push_back(line);
+        return drawn;
+    };
+    // Without bars: shadow, highlight, gray and bevel, two lines each, around the
+    // content grown by 2 (-2 -2 52 62 in the view's port coordinates).
+    const std::vector<std::string> all = lines();
+    ASSERT_EQ(all.size(), 8u);
+    EXPECT_EQ(all[0], "DrawLine -2 -2 61 -2");
+    EXPECT_EQ(all[2], "DrawLine -2 51 62 51");
+    // Without the top edge its two top lines go; a vertical bar takes the right edge's two.
+    frame->SetTopEdge(false);
+    view->MakeScrollBar(0);
+    EXPECT_EQ(lines().size(), 4u);
+    view->RemoveDrawer(frame, false);
+    // The flat frame: one line just above the content.
+    view->AddDrawer(new RScrollFlatFrameDrawer, kScrollFramePhase, false);
+    const std::vector<std::string> flat = lines();
+    ASSERT_EQ(flat.size(), 1u);
+    EXPECT_EQ(flat[0], "DrawLine 0 -1 60 -1");
+}
+
 const char* const kScrollSource = R"(
     resource 'View' 900 {
         root = RView {
@@ -370,6 +445,39 @@ TEST_F(ScrollViews, ReadingLinksTheBarsAndChoosesTheFrames) {
               nullptr);
     EXPECT_EQ(flat->Location(), (RPoint{11, 250}));
     EXPECT_EQ(flat->Size(), (RPoint{49, 50}));
+    delete root;
+}
+
+TEST_F(ScrollViews, EveryCutOfAStreamOfTheseClassesFailsAndLeavesNothing) {
+    RegisterControlUnit();
+    const std::vector<std::uint8_t> whole = CompiledView(R"(
+        resource 'View' 50 {
+            root = RView {
+                size = (100, 100)
+                subviews = [
+                    RScrollView { identifier = 'main'  size = (50, 50)  vertical_bar = 'bar '  user_long = 2
+                                  subviews = [ RStaticText { size = (10, 40)  justification = right } ] },
+                    RScrollViewScrollBar { identifier = 'bar '  size = (50, 16)  orientation = vertical
+                                           maximum = 100000 },
+                    REditText { size = (16, 40)  maximum_length = 8 },
+                ]
+            }
+        }
+    )");
+    ASSERT_GT(whole.size(), 100u);
+    for (std::size_t n = 4; n < whole.size(); ++n) {
+        RTemporaryResourceFile file(RawView({whole.begin(), whole.begin() + std::ptrdiff_t(n)}));
+        const std::uint64_t before = BlocksInUse();
+        const auto raised = RaisedBy([] { delete GetViewLoader().NewView(nullptr, nullptr, 50, {}, true); });
+        EXPECT_EQ(BlocksInUse(), before) << "cut at " << n;
+        EXPECT_EQ(raised, kErrGeneral) << "cut at " << n;
+    }
+    EXPECT_TRUE(bed.platform.controls.controls.empty());
+    EXPECT_TRUE(bed.platform.controls.textEdits.empty());
+    // The whole stream reads.
+    RTemporaryResourceFile file(RawView(whole));
+    RView* root = GetViewLoader().NewView(nullptr, nullptr, 50, {}, true);
+    ASSERT_NE(root, nullptr);
     delete root;
 }
 

@@ -7,6 +7,7 @@
 #include "core/resource_file.h"
 #include "framework/controls/scroll_bar.h"
 #include "framework/handlers/commands.h"
+#include "framework/handlers/mouse_action.h"
 #include "framework/platform/look_and_feel.h"
 #include "framework/platform/native_ui.h"
 #include "framework/platform/port.h"
@@ -53,6 +54,43 @@ std::int32_t RoundToUnit(std::int32_t value, std::int32_t limit, std::int32_t un
     if (rounded < unit) rounded = unit;
     return rounded;
 }
+
+// ---- What trackers ask of scroll views (the handlers may not include them) ----------
+
+bool TrackingAutoScrollDelta(RView& view, RScrollView& scroller, RPoint current, RPoint& delta) {
+    const RPoint point = scroller.WindowToLocalPoint(view.LocalToWindow(current));
+    const RRect visible = scroller.VisibleRect().IsEmpty() ? scroller.Extent() : scroller.VisibleRect();
+    if (visible.ContainsPoint(point)) return false;
+    scroller.AutoScrollDelta(point, delta);
+    return !(delta == RPoint{});
+}
+
+void TrackingScrollGroupBy(RScrollView& scroller, RPoint delta) {
+    scroller.SetLocalOrigin(scroller.ScrollPosition() + delta, true);
+}
+
+RPoint TrackingClampedScrollBy(RScrollView& scroller, RPoint delta) {
+    const RPoint position = scroller.ScrollPosition();
+    const RPoint max = scroller.MaxScroll();
+    const RPoint target{std::clamp(position.v + delta.v, 0, std::max(0, max.v)),
+                        std::clamp(position.h + delta.h, 0, std::max(0, max.h))};
+    scroller.SetLocalOrigin(target, true);
+    return target - position;
+}
+
+bool TrackingIsScroller(RView& view, RScrollView& scroller) { return &view == &scroller; }
+
+void TrackingUpdate(RView& view) { view.UpdateNow(); }
+
+const bool gScrollTrackingFilled = [] {
+    RTrackingViewSlots& slots = TrackingViewSlots();
+    slots.autoScrollDelta = TrackingAutoScrollDelta;
+    slots.scrollGroupBy = TrackingScrollGroupBy;
+    slots.clampedScrollBy = TrackingClampedScrollBy;
+    slots.isScroller = TrackingIsScroller;
+    slots.update = TrackingUpdate;
+    return true;
+}();
 
 }  // namespace
 

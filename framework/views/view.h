@@ -366,6 +366,7 @@ public:
     bool SecondaryFlagValue() const { return secondaryFlag_ != 0; }
     bool SubviewsSecondaryFlagValue() const { return subviewsSecondaryFlag_ != 0; }
     bool TabsIntoSubviews() const { return tabsIntoSubviews_ != 0; }
+    void SetTabsIntoSubviews(bool on) { tabsIntoSubviews_ = on ? 1 : 0; }
     // Drawing states (1 plain, 2 inactive, 4 active) and the click flags that drawing and input read.
     std::uint8_t ActiveState() const { return activeState_; }
     std::uint8_t InactiveState() const { return inactiveState_; }

@@ -242,7 +242,12 @@ void RTestTextEdit::CaretRect(RRect16& rect) {
 
 // ---- The factories ---------------------------------------------------------------------------
 
-RTestControlDoubles::RTestControlDoubles() : previous_(gCurrentDoubles) { gCurrentDoubles = this; }
+RTestControlDoubles::RTestControlDoubles() : previous_(gCurrentDoubles) {
+    gCurrentDoubles = this;
+    // Room kept from the start, so that making and deleting a control leaves the memory as it was.
+    controls.reserve(256);
+    textEdits.reserve(256);
+}
 
 RTestControlDoubles::~RTestControlDoubles() { gCurrentDoubles = previous_; }
 
