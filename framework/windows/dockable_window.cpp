@@ -13,6 +13,7 @@
 #include "framework/platform/port.h"
 #include "framework/seams.h"
 #include "framework/views/view_loader.h"
+#include "framework/views/view_ref.h"
 #include "framework/windows/docking.h"
 
 KESTRIN_REGISTER_CLASS(RDockableWindow, "TDockableWindow");
@@ -466,9 +467,18 @@ void RunToolbarsDialog() {
         dialog->Close();
         RaiseError(kErrNilPointer, 0);
     }
+    // A failing modal run closes (and may delete) the dialog itself: the
+    // dialog is held weakly so that it is closed once, whatever happens.
+    RViewRef* ref = dialog->GetViewRef();
+    ref->AddRef();
+    const auto closeDialog = [&] {
+        if (auto* alive = dynamic_cast<RWindow*>(ref->View())) alive->Close();
+        ref->Release();
+    };
     RGuarded(
         [&] {
-            if (dialog->PoseModally() == RFourCharCode(kOkButtonIdentifier)) {
+            const bool accepted = dialog->PoseModally() == RFourCharCode(kOkButtonIdentifier);
+            if (accepted && ref->View()) {
                 RDockManager& manager = DockManager();
                 for (const RToolbarListView::Row& row : list->Rows()) {
                     if (!manager.Contains(row.window) || row.marked == row.window->IsShownInTree()) continue;
@@ -478,10 +488,10 @@ void RunToolbarsDialog() {
             }
         },
         [&](RFailureFrame& failure) {
-            dialog->Close();
+            closeDialog();
             RaiseError(failure.error, failure.message);
         });
-    dialog->Close();
+    closeDialog();
 }
 
 // ---- The window of the start and the application's slots -----------------------------------
