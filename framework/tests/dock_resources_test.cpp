@@ -34,11 +34,7 @@ protected:
     }
     template <class Window>
     Window* Open(std::int16_t id) {
-        RView* view = GetViewLoader().OpenWindow(id, nullptr);
-        auto* window = dynamic_cast<Window*>(view);
-        if (window) bed.made.push_back(window);
-        else delete view;
-        return window;
+        return bed.Open<Window>(id);
     }
     RDockBed bed;
 
@@ -172,11 +168,7 @@ class FloatWindows : public ::testing::Test {
 protected:
     template <class Window = RWindow>
     Window* Open(std::int16_t id) {
-        RView* view = GetViewLoader().OpenWindow(id, nullptr);
-        auto* window = dynamic_cast<Window*>(view);
-        if (window) bed.made.push_back(window);
-        else delete view;
-        return window;
+        return bed.Open<Window>(id);
     }
     std::int32_t MenuSetups() const {
         std::int32_t n = 0;
