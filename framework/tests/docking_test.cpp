@@ -232,6 +232,19 @@ TEST(DockableWindows, TheReparentingFlagIsClearedWhenTheSwitchFails) {
     (void)tools;
 }
 
+TEST(DockableWindows, AtLeast23By23AndRefittedToTheirSide) {
+    RDockBed bed;
+    RBandWindow* tools = bed.Make("Tools", 2, 300);
+    tools->AfterTreeRead(nullptr);
+    EXPECT_EQ(tools->SizeLimits().top, 23);
+    EXPECT_EQ(tools->SizeLimits().left, 23);
+    tools->length = 500;
+    tools->RefitToSide();
+    EXPECT_EQ(tools->Size(), (RPoint{30, 500}));
+    EXPECT_EQ(RectText(tools->FloatingBounds()), "25 25 55 525");
+    EXPECT_EQ(RectText(bed.Insets()), "30 0 0 0");
+}
+
 TEST(StatusBar, AlwaysDockedAtTheBottomWithAPlainClick) {
     RDockBed bed;
     auto* status = bed.Adopt(new RStatusBarWindow);
@@ -422,6 +435,14 @@ TEST_F(DockTracking, TheOutlineTakesTheSizeOfTheSideAndFollowsThePoint) {
     EXPECT_EQ(outline.bottom - outline.top, 200);
     EXPECT_EQ(outline.right - outline.left, 30);
     EXPECT_TRUE(outline.ContainsPoint({990, 300})) << RectText(outline);
+    // Floating, the outline takes the floating size and the caption above it.
+    current = {400, 400};
+    tracker.TrackStep(1, {300, 300}, {300, 300}, current, true);
+    EXPECT_EQ(tracker.Side(), 0);
+    const RRect16 floating = tracker.Outline();
+    EXPECT_EQ(floating.bottom - floating.top, 30 + 20);
+    EXPECT_EQ(floating.right - floating.left, 200);
+    EXPECT_TRUE(floating.ContainsPoint({400, 400})) << RectText(floating);
 }
 
 // ---- The saved layout ---------------------------------------------------------------------

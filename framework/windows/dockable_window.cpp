@@ -30,6 +30,8 @@ constexpr std::int32_t kFloatingOrigin = 25;
 constexpr std::int16_t kFlowSpacing = 4;
 constexpr std::int32_t kFlowAttempts = 4;
 constexpr std::int16_t kEmptyOutlineWidth = 100;
+// A floating outline shows the caption above the window too.
+constexpr std::int32_t kCaptionAllowance = 20;
 constexpr std::uint16_t kControlKeyBit = 1;
 // The pen of the drag outline: inverting, dotted, one unit wide.
 constexpr std::int16_t kInvertPenMode = 3;
@@ -384,10 +386,12 @@ RMouseAction* RDockTracker::TrackStep(std::int32_t phase, RPoint start, RPoint p
         size = {ClampToShort(floating.h), ClampToShort(floating.v)};
     }
     RRect outline{outline_.top, outline_.left, outline_.top + size.v, outline_.left + size.h};
+    if (side_ == kDockFloating) outline.top -= kCaptionAllowance;
     const RPoint p{current.v, current.h};
     if (!outline.ContainsPoint(p)) {
-        if (p.h < outline.left || p.h >= outline.right) outline = outline + RPoint{0, p.h - (outline.left + size.h / 2)};
-        if (p.v < outline.top || p.v >= outline.bottom) outline = outline + RPoint{p.v - (outline.top + size.v / 2), 0};
+        const RPoint extent = outline.Size();
+        if (p.h < outline.left || p.h >= outline.right) outline = outline + RPoint{0, p.h - (outline.left + extent.h / 2)};
+        if (p.v < outline.top || p.v >= outline.bottom) outline = outline + RPoint{p.v - (outline.top + extent.v / 2), 0};
         if (!outline.ContainsPoint(p)) outline = outline + RPoint{1, 1};
     }
     outline_ = outline.ToRect16();
