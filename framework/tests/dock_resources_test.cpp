@@ -144,6 +144,11 @@ TEST_F(DockResources, ThePopUpTogglesAWindowOrSendsItsCommand) {
     bed.platform.menus.popUpChoices = {3};
     DockManager().ToolbarPopup({100, 100});
     EXPECT_TRUE(tools->IsShownInTree());
+    // The first item is the menu command 67: the toolbars dialog.
+    bed.application.QueueCommand(new RAnswerToolbars(false));
+    bed.platform.menus.popUpChoices = {1};
+    DockManager().ToolbarPopup({100, 100});
+    EXPECT_FALSE(tools->IsShownInTree());
 }
 
 // ---- The floating-window classes and the hidden pop-up view ------------------------------------
