@@ -3,6 +3,7 @@
 // parent switch, the drag trackers' drops, and the saved layout's blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ bool Intersect(const RRect& a, const RRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-std::string At(RWindow& window) {
+std::string At(RView& window) {
     return std::to_string(window.Location().v) + "," + std::to_string(window.Location().h);
 }
 
@@ -231,6 +232,19 @@ TEST(DockableWindows, TheReparentingFlagIsClearedWhenTheSwitchFails) {
     (void)tools;
 }
 
+TEST(DockableWindows, AtLeast23By23AndRefittedToTheirSide) {
+    RDockBed bed;
+    RBandWindow* tools = bed.Make("Tools", 2, 300);
+    tools->AfterTreeRead(nullptr);
+    EXPECT_EQ(tools->SizeLimits().top, 23);
+    EXPECT_EQ(tools->SizeLimits().left, 23);
+    tools->length = 500;
+    tools->RefitToSide();
+    EXPECT_EQ(tools->Size(), (RPoint{30, 500}));
+    EXPECT_EQ(RectText(tools->FloatingBounds()), "25 25 55 525");
+    EXPECT_EQ(RectText(bed.Insets()), "30 0 0 0");
+}
+
 TEST(StatusBar, AlwaysDockedAtTheBottomWithAPlainClick) {
     RDockBed bed;
     auto* status = bed.Adopt(new RStatusBarWindow);
@@ -242,6 +256,87 @@ TEST(StatusBar, AlwaysDockedAtTheBottomWithAPlainClick) {
     const std::int32_t queued = bed.application.QueuedCount();
     status->ClickHook({5, 5}, nullptr, {});
     EXPECT_EQ(bed.application.QueuedCount(), queued);
+}
+
+// ---- The toolbar windows' sizes ------------------------------------------------------------
+
+// A subview that wants a fixed size.
+class RFixedView final : public RView {
+public:
+    RFixedView(std::int16_t width, std::int16_t height) : width_(width), height_(height) {}
+    bool PreferredSize(std::int16_t, RPoint16& size, bool apply) override {
+        if (apply) ++applied;
+        size = {width_, height_};
+        return false;
+    }
+    std::int32_t applied = 0;
+
+private:
+    std::int16_t width_, height_;
+};
+
+TEST(ToolbarWindows, TheFlowLayoutPlacesSubviewsInRowsFourApart) {
+    RDockBed bed;
+    auto* window = bed.Adopt(new RResizableDockableWindow);
+    std::vector<RFixedView*> views;
+    for (auto [w, h] : std::vector<std::pair<std::int16_t, std::int16_t>>{{50, 20}, {60, 30}, {40, 20}, {200, 10}}) {
+        views.push_back(new RFixedView(w, h));
+        window->AddSubview(views.back());
+    }
+    // 130 wide: 4+50+4+60 = 118 fits, the third starts a new row 4 below the
+    // tallest, the fourth is wider than the room and, first of its row, widens it.
+    RPoint16 size{130, 30};
+    window->PreferredSize(kLayoutHorizontal, size, true);
+    std::vector<std::string> places;
+    for (RFixedView* view : views) places.push_back(At(*view));
+    EXPECT_EQ(places, (std::vector<std::string>{"4,4", "4,58", "38,4", "62,4"}));
+    EXPECT_EQ(size, (RPoint16{208, 76}));
+    EXPECT_EQ(views[0]->applied, 1);
+    // In a vertical band the room narrows to the widest subview.
+    RPoint16 vertical{400, 2000};
+    window->PreferredSize(kLayoutVertical, vertical, false);
+    EXPECT_EQ(vertical.h, 208);
+}
+
+TEST(ToolbarWindows, ASimpleToolbarIsSizedByItsToolSubview) {
+    RDockBed bed;
+    auto* window = bed.Adopt(new RSimpleToolbarWindow);
+    auto* tool = new RFixedView(220, 26);
+    tool->SetIdentifier(RFourCharCode(kToolbarSubviewIdentifier));
+    window->AddSubview(tool);
+    tool->MoveResize({2, 3, 28, 223}, false);
+    RPoint16 size{2000, 30};
+    window->PreferredSize(kLayoutHorizontal, size, false);
+    EXPECT_EQ(size, (RPoint16{223, 28}));
+    EXPECT_TRUE(window->AllowsCommand(12345));
+}
+
+// ---- Repainting ------------------------------------------------------------------------
+
+TEST(DockableWindows, UpdatesSkipTheWindowsThatAskAndFollowAHiddenFrontWindow) {
+    RDockBed bed;
+    RBandWindow* skips = bed.Make("Skips", 2, 200);
+    RBandWindow* plain = bed.Make("Plain", 2, 200);
+    skips->SetSkipsUpdate(true);
+    const auto updates = [&](RWindow& w) {
+        const auto& log = bed.platform.NativeWindowOf(w)->log;
+        return std::count(log.begin(), log.end(), "update now");
+    };
+    const auto before = updates(*skips);
+    const auto plainBefore = updates(*plain);
+    UpdateDockableWindows(false);
+    EXPECT_EQ(updates(*skips), before);
+    EXPECT_EQ(updates(*plain), plainBefore + 1);
+    UpdateDockableWindows(true);
+    EXPECT_EQ(updates(*skips), before + 1);
+    // The front window hiding repaints the docks behind it.
+    RWindow* front = bed.Adopt(new RWindow);
+    front->MoveResize({100, 100, 200, 200}, false);
+    front->Show();
+    bed.platform.frontWindow = front;
+    front->SetShown(false, true);
+    bed.platform.frontWindow = nullptr;
+    EXPECT_EQ(updates(*plain), plainBefore + 3);
 }
 
 // ---- The trackers ---------------------------------------------------------------------------
@@ -309,6 +404,24 @@ TEST_F(DockTracking, ADockedWindowDroppedOutsideTheBandsFloatsWhereItWasDragged)
     EXPECT_EQ(At(*tools), "320,330");
 }
 
+TEST_F(DockTracking, TheDragOutlineIsDottedAndInverting) {
+    RTestPort screen;
+    static RTestPort* port = nullptr;
+    port = &screen;
+    RSeamOverride<seam::ScreenPortFn> screenPort(seam::ScreenPort, [] { return static_cast<RPort*>(port); });
+    RBandWindow* palette = bed.Make("Palette", 0, 200);
+    RWindowDragTracker tracker(*palette, {300, 300});
+    RPoint current{300, 300};
+    tracker.TrackStep(0, current, current, current, false);
+    current = {310, 320};
+    tracker.TrackStep(1, {300, 300}, {300, 300}, current, true);
+    tracker.TrackFeedback(1, {300, 300}, {300, 300}, current, true, true);
+    EXPECT_EQ(screen.log, (std::vector<std::string>{"SetPen 3 2 1 0000 0000 0000", "OutlineRect 35 45 65 245",
+                                                    "ResetPen"}));
+    tracker.TrackStep(2, {300, 300}, current, current, true);
+    EXPECT_EQ(At(*palette), "35,45");
+}
+
 TEST_F(DockTracking, TheOutlineTakesTheSizeOfTheSideAndFollowsThePoint) {
     RBandWindow* palette = bed.Make("Palette", 0, 200);
     gUnder = nullptr;
@@ -322,6 +435,14 @@ TEST_F(DockTracking, TheOutlineTakesTheSizeOfTheSideAndFollowsThePoint) {
     EXPECT_EQ(outline.bottom - outline.top, 200);
     EXPECT_EQ(outline.right - outline.left, 30);
     EXPECT_TRUE(outline.ContainsPoint({990, 300})) << RectText(outline);
+    // Floating, the outline takes the floating size and the caption above it.
+    current = {400, 400};
+    tracker.TrackStep(1, {300, 300}, {300, 300}, current, true);
+    EXPECT_EQ(tracker.Side(), 0);
+    const RRect16 floating = tracker.Outline();
+    EXPECT_EQ(floating.bottom - floating.top, 30 + 20);
+    EXPECT_EQ(floating.right - floating.left, 200);
+    EXPECT_TRUE(floating.ContainsPoint({400, 400})) << RectText(floating);
 }
 
 // ---- The saved layout ---------------------------------------------------------------------

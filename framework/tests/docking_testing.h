@@ -12,6 +12,7 @@
 #include "framework/handlers/application.h"
 #include "framework/platform/look_and_feel.h"
 #include "framework/tests/support/test_platform.h"
+#include "framework/views/view_loader.h"
 #include "framework/windows/docking.h"
 
 namespace docking_testing {
@@ -69,6 +70,15 @@ public:
     Window* Adopt(Window* window) {
         made.push_back(window);
         window->AttachContext(nullptr);
+        return window;
+    }
+    // The window of a View resource when it is of that class (the bed deletes it).
+    template <class Window>
+    Window* Open(std::int16_t id) {
+        RView* view = GetViewLoader().OpenWindow(id, nullptr);
+        auto* window = dynamic_cast<Window*>(view);
+        if (window) made.push_back(window);
+        else delete view;
         return window;
     }
     RRect16 Insets() const { return application.FrameClientInsets(); }

@@ -284,6 +284,14 @@ TEST_F(Workspaces, SavingAndApplyingByName) {
     manager.SaveWorkspace(RString255(kSystemPalettesName), kWorkspaceModeApplication);
     manager.UseApplicationList(false);
     EXPECT_TRUE(manager.ApplySystemPalettes());
+    // Applying with both modes keeps a copy as "Default Document", also
+    // when that is the workspace applied.
+    manager.UseApplicationList(true);
+    const std::int32_t defaults = manager.FindByName(RString255(kDefaultDocumentName));
+    manager.ApplyWorkspace(defaults, kWorkspaceModeBoth, nullptr);
+    EXPECT_EQ(manager.ApplicationWorkspaces().size(), 2u);
+    EXPECT_STREQ(manager.ApplicationWorkspaces()[1]->name.CStr(), "Default Document");
+    manager.UseApplicationList(false);
 }
 
 TEST_F(Workspaces, TheMenuListsTheUserWorkspacesAfterItsThirdItem) {

@@ -13,6 +13,7 @@
 #include "framework/platform/port.h"
 #include "framework/seams.h"
 #include "framework/views/view_loader.h"
+#include "framework/views/view_ref.h"
 #include "framework/windows/docking.h"
 
 KESTRIN_REGISTER_CLASS(RDockableWindow, "TDockableWindow");
@@ -29,6 +30,8 @@ constexpr std::int32_t kFloatingOrigin = 25;
 constexpr std::int16_t kFlowSpacing = 4;
 constexpr std::int32_t kFlowAttempts = 4;
 constexpr std::int16_t kEmptyOutlineWidth = 100;
+// A floating outline shows the caption above the window too.
+constexpr std::int32_t kCaptionAllowance = 20;
 constexpr std::uint16_t kControlKeyBit = 1;
 // The pen of the drag outline: inverting, dotted, one unit wide.
 constexpr std::int16_t kInvertPenMode = 3;
@@ -383,10 +386,12 @@ RMouseAction* RDockTracker::TrackStep(std::int32_t phase, RPoint start, RPoint p
         size = {ClampToShort(floating.h), ClampToShort(floating.v)};
     }
     RRect outline{outline_.top, outline_.left, outline_.top + size.v, outline_.left + size.h};
+    if (side_ == kDockFloating) outline.top -= kCaptionAllowance;
     const RPoint p{current.v, current.h};
     if (!outline.ContainsPoint(p)) {
-        if (p.h < outline.left || p.h >= outline.right) outline = outline + RPoint{0, p.h - (outline.left + size.h / 2)};
-        if (p.v < outline.top || p.v >= outline.bottom) outline = outline + RPoint{p.v - (outline.top + size.v / 2), 0};
+        const RPoint extent = outline.Size();
+        if (p.h < outline.left || p.h >= outline.right) outline = outline + RPoint{0, p.h - (outline.left + extent.h / 2)};
+        if (p.v < outline.top || p.v >= outline.bottom) outline = outline + RPoint{p.v - (outline.top + extent.v / 2), 0};
         if (!outline.ContainsPoint(p)) outline = outline + RPoint{1, 1};
     }
     outline_ = outline.ToRect16();
@@ -466,9 +471,18 @@ void RunToolbarsDialog() {
         dialog->Close();
         RaiseError(kErrNilPointer, 0);
     }
+    // A failing modal run closes (and may delete) the dialog itself: the
+    // dialog is held weakly so that it is closed once, whatever happens.
+    RViewRef* ref = dialog->GetViewRef();
+    ref->AddRef();
+    const auto closeDialog = [&] {
+        if (auto* alive = dynamic_cast<RWindow*>(ref->View())) alive->Close();
+        ref->Release();
+    };
     RGuarded(
         [&] {
-            if (dialog->PoseModally() == RFourCharCode(kOkButtonIdentifier)) {
+            const bool accepted = dialog->PoseModally() == RFourCharCode(kOkButtonIdentifier);
+            if (accepted && ref->View()) {
                 RDockManager& manager = DockManager();
                 for (const RToolbarListView::Row& row : list->Rows()) {
                     if (!manager.Contains(row.window) || row.marked == row.window->IsShownInTree()) continue;
@@ -478,10 +492,10 @@ void RunToolbarsDialog() {
             }
         },
         [&](RFailureFrame& failure) {
-            dialog->Close();
+            closeDialog();
             RaiseError(failure.error, failure.message);
         });
-    dialog->Close();
+    closeDialog();
 }
 
 // ---- The window of the start and the application's slots -----------------------------------

@@ -194,6 +194,8 @@ public:
     void DismissWithoutButton();
     // Only for a window that toggles, and only on a change.
     void SetFloating(bool floating);
+    // The clicks-while-inactive flag that stopping floating puts back.
+    void RememberActsWhileInactive() { rememberedActsWhileInactive_ = actsWhileInactive_; }
     // The area the window is placed in: the MDI client for a document window
     // (the desktop when the frame does not touch it), the desktop for
     // dialogs and floating windows.

@@ -383,10 +383,11 @@ void RWorkspaceManager::Write(RStream& stream) {
 }
 
 void RWorkspaceManager::StoreAsDefaultDocument(const RWindowInfoList& workspace) {
+    // The copy first: the workspace may be the one it replaces.
     const RString31 name(kDefaultDocumentName);
-    std::erase_if(application_, [&](const auto& w) { return StringsEqual(w->name, name); });
     std::unique_ptr<RWindowInfoList> copy = workspace.Clone();
     copy->name = name;
+    std::erase_if(application_, [&](const auto& w) { return StringsEqual(w->name, name); });
     application_.push_back(std::move(copy));
 }
 
@@ -411,7 +412,7 @@ void RWorkspaceManager::ApplyWorkspace(std::int32_t index, std::int16_t mode, RD
     if (index < 1 || index > static_cast<std::int32_t>(current_->size())) return;
     RWindowInfoList& workspace = *(*current_)[static_cast<std::size_t>(index - 1)];
     workspace.Apply(mode, document);
-    if (mode == kWorkspaceModeBoth && current_ != &application_) StoreAsDefaultDocument(workspace);
+    if (mode == kWorkspaceModeBoth) StoreAsDefaultDocument(workspace);
     if (RApplication* application = Application()) application->InvalidateWindowMenu();
 }
 
