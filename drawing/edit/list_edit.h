@@ -38,3 +38,8 @@ void Record(ViewTransform* view, std::int16_t kind, GraphComp* component, const 
 bool IsTextBeingEdited(const GraphComp* component);
 
 }  // namespace listedit
+
+// The editing view's Clone command: names the undo action 22 ("Clone"),
+// suspends the current tool, clones the selection of the view's document
+// and resumes the tool.
+void CloneSelection(ViewTransform* view);
