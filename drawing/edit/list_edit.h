@@ -34,6 +34,9 @@ namespace listedit {
 void Invalidate(ViewTransform* view, GraphComp* component);
 // Records one undo step for the component against the root list.
 void Record(ViewTransform* view, std::int16_t kind, GraphComp* component, const CompList& root);
+// Puts the chain first..last in the place of old in the list's chain (old
+// keeps its own links).
+void SpliceInPlace(CompList& list, GraphComp* old, GraphComp* first, GraphComp* last);
 // The text the Text tool is typing into: never removed.
 bool IsTextBeingEdited(const GraphComp* component);
 

@@ -155,6 +155,32 @@ TEST_F(ListConvert, ExpansionLiesInDocumentSpaceWithOpacityWorkedIn) {
     EXPECT_EQ(gExactMapping, 0u);
 }
 
+TEST_F(ListConvert, ThePathsColoursAreWorkedIntoTheResults) {
+    PaintColor red;
+    red.kind = PaintColor::kRGB;
+    red.value = 0x0000FF;
+    PaintColor blue = red;
+    blue.value = 0xFF0000;
+    gConvertResults = 1;
+    // Without a second primary, plain colours are remapped and the extra
+    // colours taken off again.
+    s->attr.SetPrims(red, PaintColor{}, blue);
+    GraphComp* plain = s->ExpandStroke();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->attr.ExtraColors(), nullptr);
+    EXPECT_EQ(plain->attr.paintFlags & (GraphAttr::kPrimsPresent | GraphAttr::kBackgroundPresent), 0);
+    GraphAttr reference;
+    EXPECT_EQ(plain->attr.GetStrokeColor().value, reference.GetStrokeColor().Remapped(s->attr.ExtraColors()).value);
+    DeleteCompChain(plain);
+    // With one, the results keep the block.
+    s->attr.SetPrims(red, blue, blue);
+    GraphComp* kept = s->ExpandStroke();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept->attr.ExtraColors(), nullptr);
+    EXPECT_EQ(kept->attr.GetPrim2().value, blue.value);
+    DeleteCompChain(kept);
+}
+
 TEST_F(ListConvert, UnstructureMakesAGroupOrASinglePath) {
     struct Case {
         const char* name;

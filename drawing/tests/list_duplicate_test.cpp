@@ -15,7 +15,11 @@
 namespace {
 
 bool gDupToTop = false;
-std::int32_t DupOptions(const char* key) { return std::string(key) == "DuplicateToTop" && gDupToTop ? 1 : 0; }
+bool gDupPatterns = false;
+std::int32_t DupOptions(const char* key) {
+    const std::string name(key);
+    return (name == "DuplicateToTop" && gDupToTop) || (name == "TransformPatterns" && gDupPatterns) ? 1 : 0;
+}
 
 CompList gDupDocument;
 CompList DupDocumentObjects(ViewTransform*) { return gDupDocument; }
@@ -87,6 +91,17 @@ TEST_F(ListDuplicate, CopiesSitNextToTheirSourcesMovedByTheDuplicateTransform) {
         EXPECT_EQ(a->IsSelected(), 0);
     });
     EXPECT_EQ(gNextCompId, 102);
+
+    // With "TransformPatterns" the base transform moves too.
+    SelectChainDeep(head, false);
+    a->Select(true);
+    for (bool patterns : {false, true}) {
+        gDupPatterns = patterns;
+        Undone([&] { list.DuplicateSelected(&view, list, 0, nullptr); },
+               [&] { EXPECT_EQ(a->next->GetBaseTransform().Numbers().tx, patterns ? 36.0f : 0.0f); });
+        a->Select(true);
+    }
+    gDupPatterns = false;
 }
 
 TEST_F(ListDuplicate, DependentsFollowTheCopyOfTheirMasterOrBecomePaths) {
