@@ -6,6 +6,7 @@
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "drawing/geom/float_point.h"
+#include "drawing/geom/transform_store.h"
 #include "drawing/geom/view_mapping.h"
 #include "drawing/geom/view_transform.h"
 #include "platform/winapi/winapi.h"
@@ -120,5 +121,15 @@ constinit UserBreakFn UserBreak = DefaultUserBreak;
 
 std::uint32_t DefaultGetToolModifiers() { return 0; }
 constinit GetToolModifiersFn GetToolModifiers = DefaultGetToolModifiers;
+
+}  // namespace seam
+
+namespace seam {
+
+const TransformHandle& DefaultDuplicateTransform() {
+    static const TransformHandle offset = TransformHandle::Translation(36.0f, 36.0f);
+    return offset;
+}
+constinit DuplicateTransformFn DuplicateTransform = DefaultDuplicateTransform;
 
 }  // namespace seam

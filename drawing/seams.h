@@ -257,3 +257,17 @@ extern WorkingTransformFn WorkingTransform;
 const TransformHandle* DefaultWorkingTransform();
 
 }  // namespace seam
+
+// ---- The application's options that duplication reads (AppOptions) ----
+class TransformHandle;
+
+namespace seam {
+
+// The duplicate transform that copies and clones are placed with (Cut and
+// Copy set the identity for their call, Repeat Transform the last
+// transform). Default: a translation by (36, 36) points.
+using DuplicateTransformFn = const TransformHandle& (*)();
+extern DuplicateTransformFn DuplicateTransform;
+const TransformHandle& DefaultDuplicateTransform();
+
+}  // namespace seam

@@ -21,6 +21,19 @@ void Record(ViewTransform* view, std::int16_t kind, GraphComp* c, const CompList
     seam::RecordUndo(view, kind, c, root.head, root.last);
 }
 
+void SpliceInPlace(CompList& list, GraphComp* old, GraphComp* first, GraphComp* last) {
+    first->prev = old->prev;
+    last->next = old->next;
+    if (old->prev)
+        old->prev->next = first;
+    else
+        *list.head = first;
+    if (old->next)
+        old->next->prev = last;
+    else
+        list.last = last;
+}
+
 bool IsTextBeingEdited(const GraphComp* c) {
     return c && comptype::IsText(c->TypeCode()) && seam::TextBeingEdited() == c;
 }
@@ -271,16 +284,7 @@ void CompList::PruneGroups(ViewTransform* view, const CompList* rootList) {
             RmObj(g);
         } else if (!k->next) {
             Record(view, undokind::kDissolved, g, root);
-            k->prev = g->prev;
-            k->next = g->next;
-            if (g->prev)
-                g->prev->next = k;
-            else
-                *head = k;
-            if (g->next)
-                g->next->prev = k;
-            else
-                last = k;
+            listedit::SpliceInPlace(*this, g, k, k);
             Record(view, undokind::kForGroup, k, root);
         }
         g = following;

@@ -34,7 +34,15 @@ namespace listedit {
 void Invalidate(ViewTransform* view, GraphComp* component);
 // Records one undo step for the component against the root list.
 void Record(ViewTransform* view, std::int16_t kind, GraphComp* component, const CompList& root);
+// Puts the chain first..last in the place of old in the list's chain (old
+// keeps its own links).
+void SpliceInPlace(CompList& list, GraphComp* old, GraphComp* first, GraphComp* last);
 // The text the Text tool is typing into: never removed.
 bool IsTextBeingEdited(const GraphComp* component);
 
 }  // namespace listedit
+
+// The editing view's Clone command: names the undo action 22 ("Clone"),
+// suspends the current tool, clones the selection of the view's document
+// and resumes the tool.
+void CloneSelection(ViewTransform* view);

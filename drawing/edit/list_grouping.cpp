@@ -170,16 +170,7 @@ void CompList::UngroupSelected(ViewTransform* view, const CompList& root, int mo
         GraphComp* firstChild = group->TakeChildren(&lastChild);
         for (GraphComp* k = firstChild; k && !clip; k = k->next)
             if (k->attr.FillKind() == GraphAttr::kFillClip) clip = true;
-        firstChild->prev = g->prev;
-        lastChild->next = g->next;
-        if (g->prev)
-            g->prev->next = firstChild;
-        else
-            *head = firstChild;
-        if (g->next)
-            g->next->prev = lastChild;
-        else
-            last = lastChild;
+        listedit::SpliceInPlace(*this, g, firstChild, lastChild);
         for (GraphComp* k = lastChild; k; k = k == firstChild ? nullptr : k->prev)
             Record(view, undokind::kForGroup, k, root);
         g = lastChild->next;

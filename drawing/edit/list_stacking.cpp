@@ -55,46 +55,43 @@ void InsertBefore(CompList& list, GraphComp* c, GraphComp* t) {
 
 }  // namespace
 
-void CompList::UpOne(ViewTransform* view, const CompList& root) {
-    if (!head) return;
+namespace {
+
+// Up One (up) and Down One: the components answering 1 are collected in the
+// direction of the move (entered ones are worked on on the way), each one's
+// target is the first component beyond it whose bounds overlap its own, all
+// found before anything moves, and then each moves past its target.
+void StepSelection(CompList& list, ViewTransform* view, const CompList& root, bool up) {
+    if (!list.head) return;
+    auto beyond = [up](GraphComp* c) { return up ? c->next : c->prev; };
     std::vector<GraphComp*> moving;
-    for (GraphComp* c = First(); c; c = c->next) {
+    for (GraphComp* c = up ? list.First() : list.last; c; c = beyond(c)) {
         if (Entered(c)) {
             CompList children = ChildList(c);
-            if (children.head) children.UpOne(view, root);
+            if (children.head) StepSelection(children, view, root, up);
         } else if (c->IsSelected() == 1) {
             moving.push_back(c);
         }
     }
-    // Every target is found before anything moves.
     std::vector<GraphComp*> targets;
     for (GraphComp* c : moving) {
-        GraphComp* t = c->next;
-        while (t && !Overlap(t, c)) t = t->next;
+        GraphComp* t = beyond(c);
+        while (t && !Overlap(t, c)) t = beyond(t);
         targets.push_back(t);
     }
-    for (std::size_t i = 0; i < moving.size(); ++i) MoveAbove(moving[i], targets[i], view, root);
+    for (std::size_t i = 0; i < moving.size(); ++i) {
+        if (up)
+            list.MoveAbove(moving[i], targets[i], view, root);
+        else
+            list.MoveBelow(moving[i], targets[i], view, root);
+    }
 }
 
-void CompList::DownOne(ViewTransform* view, const CompList& root) {
-    if (!head) return;
-    std::vector<GraphComp*> moving;
-    for (GraphComp* c = last; c; c = c->prev) {
-        if (Entered(c)) {
-            CompList children = ChildList(c);
-            if (children.head) children.DownOne(view, root);
-        } else if (c->IsSelected() == 1) {
-            moving.push_back(c);
-        }
-    }
-    std::vector<GraphComp*> targets;
-    for (GraphComp* c : moving) {
-        GraphComp* t = c->prev;
-        while (t && !Overlap(t, c)) t = t->prev;
-        targets.push_back(t);
-    }
-    for (std::size_t i = 0; i < moving.size(); ++i) MoveBelow(moving[i], targets[i], view, root);
-}
+}  // namespace
+
+void CompList::UpOne(ViewTransform* view, const CompList& root) { StepSelection(*this, view, root, true); }
+
+void CompList::DownOne(ViewTransform* view, const CompList& root) { StepSelection(*this, view, root, false); }
 
 void CompList::MoveAbove(GraphComp* c, GraphComp* t, ViewTransform* view, const CompList& root) {
     if (!c || (!t && c == last)) return;

@@ -438,3 +438,11 @@ int GraphAttr::CopyFill(const GraphAttr& src) {
     SetFillKind(src.FillKind());
     return changesShape ? 1 : 0;
 }
+
+void GraphAttr::SetOpacity(float value) {
+    opacity = value;
+    if (value == 1.0f)
+        flags = static_cast<std::uint16_t>(flags & ~kOpacitySet);
+    else
+        flags = static_cast<std::uint16_t>(flags | kOpacitySet);
+}

@@ -154,6 +154,10 @@ public:
     void SetColours(ColorAdjustment* block, ColourSave& spare);
     void RestoreColours(ColourSave& spare);
 
+    // Stores the opacity; exactly 1.0 clears the opacity bit, any other
+    // value sets it.
+    void SetOpacity(float value);
+
     // Eight lengths; see the README for when the dash is taken.
     void SetDash(const float* entries);
     const DashArray* Dash() const { return dash; }

@@ -162,6 +162,11 @@ public:
     bool CrossesPolyline(const FloatPoint* points, std::int32_t count) override;
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
     std::unique_ptr<PathComp> CvtPathComp() const override;
+    // The components the applied Flexbone stroke makes, mapped at the final
+    // level, as a new chain owned by the caller (nil without results): plain
+    // copies in document coordinates (identity transforms) with the path's
+    // colours and opacity worked in (drawing/edit/list_convert.cpp).
+    GraphComp* ExpandStroke();
     // The path section of the text format (path_text.cpp).
     RStream& Write(RStream& stream) override;
     RStream& Read(RStream& stream) override;

@@ -275,18 +275,18 @@ public:
         auto it = names_.find(c);
         return it != names_.end() ? it->second : "#" + std::to_string(c->id);
     }
-    std::string Describe(GraphComp* first, int depth = 0) const {
+    std::string Describe(GraphComp* first, int depth = 0, bool selection = true) const {
         std::ostringstream out;
         for (GraphComp* c = first; c; c = c->next) {
             const TransformMatrix m = c->transform.Numbers();
             out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << Of(c) << " t" << c->TypeCode() << " s"
-                << (c->flags & GraphComp::kSelected) << " m" << Of(c->GetMaster()) << " n"
+                << (selection ? c->flags & GraphComp::kSelected : 0) << " m" << Of(c->GetMaster()) << " n"
                 << Of(c->NextDependent()) << " f" << Of(c->firstDependent) << " [" << m.tx << "," << m.ty << ","
                 << m.m11 << "," << m.m22 << "]";
             if (auto* path = dynamic_cast<PathComp*>(c)) out << " nodes" << path->NodeCount();
             out << "\n";
             if (!comptype::IsText(c->TypeCode()))
-                if (GraphComp** children = ChildSlot(c)) out << Describe(*children, depth + 1);
+                if (GraphComp** children = ChildSlot(c)) out << Describe(*children, depth + 1, selection);
         }
         return out.str();
     }
@@ -341,9 +341,11 @@ inline GraphComp* OpsChain(std::vector<GraphComp*> items) {
 // Runs an operation on the tree below the head slot, checks that no link
 // names a removed component and what check checks, replays the recorded
 // steps backwards and expects the tree to be what it was.
+// Without selection, the selection plays no part in the comparison (the
+// copying operations deselect their sources, which no step records).
 inline void RunAndUndo(GraphComp** head, const TreeNames& names, const std::function<void()>& operation,
-                       const std::function<void()>& check) {
-    const std::string before = names.Describe(*head);
+                       const std::function<void()>& check, bool selection = true) {
+    const std::string before = names.Describe(*head, 0, selection);
     {
         UndoDouble undo(head);
         operation();
@@ -352,7 +354,7 @@ inline void RunAndUndo(GraphComp** head, const TreeNames& names, const std::func
         check();
         undo.ReplayAll();
     }
-    EXPECT_EQ(names.Describe(*head), before);
+    EXPECT_EQ(names.Describe(*head, 0, selection), before);
 }
 
 // A view for the operations (its invalidations are dropped).
