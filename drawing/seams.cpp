@@ -133,3 +133,35 @@ const TransformHandle& DefaultDuplicateTransform() {
 constinit DuplicateTransformFn DuplicateTransform = DefaultDuplicateTransform;
 
 }  // namespace seam
+
+// ---- Pattern definitions, the open documents and the palettes ----
+#include "drawing/model/graph_comp.h"
+#include "render/seams.h"
+
+namespace seam {
+
+int DefaultAskText(const char*, const char*, char*, int) { return 2; }
+constinit AskTextFn AskText = DefaultAskText;
+
+void DefaultForEachEditingView(EditingViewVisitFn visit, void* data) {
+    if (ViewTransform* view = CurrentEditingView()) visit(view, data);
+}
+constinit ForEachEditingViewFn ForEachEditingView = DefaultForEachEditingView;
+
+void DefaultMarkViewDocumentModified(ViewTransform*) {}
+constinit MarkViewDocumentModifiedFn MarkViewDocumentModified = DefaultMarkViewDocumentModified;
+
+std::uintptr_t DefaultViewDocumentId(ViewTransform*) { return 0; }
+constinit ViewDocumentIdFn ViewDocumentId = DefaultViewDocumentId;
+
+void DefaultSelectAllInView(ViewTransform* view, bool on) {
+    for (GraphComp* c = EditingViewFirstObject(view); c; c = c->next) c->Select(on);
+}
+constinit SelectAllInViewFn SelectAllInView = DefaultSelectAllInView;
+
+void DefaultPaletteRefresh() {}
+constinit PaletteRefreshFn UpdatePatternList = DefaultPaletteRefresh;
+constinit PaletteRefreshFn UpdatePaintPreview = DefaultPaletteRefresh;
+constinit PaletteRefreshFn RefreshGradientPalette = DefaultPaletteRefresh;
+
+}  // namespace seam

@@ -271,3 +271,51 @@ extern DuplicateTransformFn DuplicateTransform;
 const TransformHandle& DefaultDuplicateTransform();
 
 }  // namespace seam
+
+// ---- Pattern definitions, the open documents and the palettes ----
+class ViewTransform;
+
+namespace seam {
+
+// AskText(title, prompt, in/out text of maximum length + 1 bytes, maximum
+// length): the shell's modal text-input dialog; 1 when confirmed, 2
+// otherwise. Default: 2 (cancelled), the text untouched.
+using AskTextFn = int (*)(const char* title, const char* prompt, char* text, int maximum);
+extern AskTextFn AskText;
+int DefaultAskText(const char* title, const char* prompt, char* text, int maximum);
+
+// TKestrinApplication::ForEachEditingView: calls back for every editing view
+// of the open documents. Default: the current editing view, when there is
+// one (CurrentEditingView).
+using EditingViewVisitFn = void (*)(ViewTransform* view, void* data);
+using ForEachEditingViewFn = void (*)(EditingViewVisitFn visit, void* data);
+extern ForEachEditingViewFn ForEachEditingView;
+void DefaultForEachEditingView(EditingViewVisitFn visit, void* data);
+
+// Marks the document of the view's current folder modified. Default:
+// nothing to mark (no documents).
+using MarkViewDocumentModifiedFn = void (*)(ViewTransform* view);
+extern MarkViewDocumentModifiedFn MarkViewDocumentModified;
+void DefaultMarkViewDocumentModified(ViewTransform* view);
+
+// The document identifier of the view (DocInfo). Default: 0, shared.
+using ViewDocumentIdFn = std::uintptr_t (*)(ViewTransform* view);
+extern ViewDocumentIdFn ViewDocumentId;
+std::uintptr_t DefaultViewDocumentId(ViewTransform* view);
+
+// TEditingView::SelectAll(on): selects or deselects every component of the
+// view's document. Default: every top-level component of the view's list
+// (EditingViewFirstObject) selected or deselected.
+using SelectAllInViewFn = void (*)(ViewTransform* view, bool on);
+extern SelectAllInViewFn SelectAllInView;
+void DefaultSelectAllInView(ViewTransform* view, bool on);
+
+// TPaintPalette::UpdatePatternList, TPaintPalette::UpdatePreview and
+// RefreshGradientPalette. Defaults: no palettes, nothing to refresh.
+using PaletteRefreshFn = void (*)();
+extern PaletteRefreshFn UpdatePatternList;
+extern PaletteRefreshFn UpdatePaintPreview;
+extern PaletteRefreshFn RefreshGradientPalette;
+void DefaultPaletteRefresh();
+
+}  // namespace seam

@@ -1,5 +1,5 @@
 // A component list in the object text format over arbitrary bytes, after an
-// optional definition section ("+Grad", "+StrkDef" entries and "."), followed
+// optional definition section ("+Grad", "+Pat", "+StrkDef" entries and "."), followed
 // by a dependency section: every input reads or fails with an error code,
 // without a crash or a leak, and a list that read writes a text that reads
 // back and, after a second pass, writes the same text; every path read keeps
@@ -96,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     seam::CurrentDocumentId = [] { return kDocument; };
     static GradientStore gradients(nullptr);  // no library file
     gGradientStore = &gradients;
+    static PatternStore patterns(nullptr);
+    gPatternStore = &patterns;
     // The first gradient ramp builds the port layer's tables, which stay.
     static const bool rampTablesBuilt = [] {
         GradDef warmUp(0, 2, std::unique_ptr<PaintColor[]>(new PaintColor[2]),
@@ -147,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [](RFailureFrame&) {});
     // What the stores hold for the document and the gradients read inline.
     gGradientStore->FreeItems();
+    gPatternStore->FreeItems();
     gStrokeStore->Clear();
     FreeAnonymousGradients();
     blocks.CheckNoneLeft();

@@ -12,6 +12,7 @@
 #include "drawing/model/graph_comp.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/map_defn.h"
+#include "drawing/model/pat_def.h"
 #include "drawing/format/object_format.h"
 #include "drawing/format/object_header.h"
 #include "drawing/seams.h"
@@ -28,6 +29,11 @@ std::vector<std::unique_ptr<GradDef>>& AnonymousGradients() {
     return kept;
 }
 
+std::vector<std::unique_ptr<PatDef>>& StorelessPatterns() {
+    static std::vector<std::unique_ptr<PatDef>> kept;
+    return kept;
+}
+
 // A gradient that travels as a "+Grad" definition: named ones only (the
 // anonymous ones are written inline with their objects).
 void WriteGradientDefinition(RStream& stream, GradDef* gradient) {
@@ -35,6 +41,16 @@ void WriteGradientDefinition(RStream& stream, GradDef* gradient) {
     gradient->MarkWritten();
     stream.WriteCString("+Grad\n");
     gradient->Write(stream);
+}
+
+void WritePatternDefinition(RStream& stream, PatDef* pattern, DocumentId document) {
+    if (!pattern || pattern->IsWritten()) return;
+    // The art's own definitions first; marked before its art is visited, so
+    // art filled with its own pattern cannot recurse without end.
+    pattern->MarkWritten();
+    if (GroupComp* art = pattern->Art()) art->WriteDefinitions(stream, document);
+    stream.WriteCString("+Pat\n");
+    pattern->Write(stream);
 }
 
 void WriteStrokeDefinition(RStream& stream, StrkDefComp* definition, DocumentId document) {
@@ -50,8 +66,7 @@ void WriteStrokeDefinition(RStream& stream, StrkDefComp* definition, DocumentId 
 class StoreDefinitionResolver final : public DefinitionResolver {
   public:
     const char* GradientName(const GradDef& gradient) const override { return gradient.GetName(); }
-    // Pattern definitions are not built yet: none has a name to write.
-    const char* PatternName(const PatDef&) const override { return nullptr; }
+    const char* PatternName(const PatDef& pattern) const override { return pattern.GetName(); }
     const char* StrokeName(const StrkDefComp& stroke) const override { return stroke.GetName(); }
     void WriteGradient(RStream& stream, const GradDef& gradient) override { gradient.Write(stream); }
     GradDef* ReadGradient(RStream& stream) override {
@@ -63,7 +78,9 @@ class StoreDefinitionResolver final : public DefinitionResolver {
     GradDef* FindGradient(const char* name) override {
         return gGradientStore ? gGradientStore->FindGradDef(name, 0) : nullptr;
     }
-    PatDef* FindPattern(const char*) override { return nullptr; }
+    PatDef* FindPattern(const char* name) override {
+        return gPatternStore ? gPatternStore->FindPatDef(name, 0) : nullptr;
+    }
     StrkDefComp* LoadStroke(const char* name) override {
         return LoadStrokeFile(*gStrokeStore, name, nullptr);
     }
@@ -93,6 +110,30 @@ void ReadGradientEntry(RStream& stream, DocumentId document) {
     // A second definition of the name for the document is dropped; the
     // objects find the first by name.
     if (gGradientStore) gGradientStore->Add(std::move(gradient));
+}
+
+void ReadPatternEntry(RStream& stream, DocumentId document) {
+    GraphAttr header;
+    header.ReadHeader(stream);
+    if (header.typeCode != comptype::kPatternDef) {
+        AlertMsg("error");
+        RaiseError(kErrGeneral, 0);
+    }
+    auto pattern = std::make_unique<PatDef>(header);
+    pattern->Read(stream);
+    if (stream.HasError()) RaiseError(kErrIO, 0);
+    // Another entry or the section's "." follows every entry: anything else
+    // (the end of the data too) means the body was not what it claimed.
+    const char next = stream.SkipBlanks();
+    if (next != 0) stream.Unread(next);
+    if (next != '+' && next != '.') {
+        AlertMsg("error");
+        RaiseError(kErrGeneral, 0);
+    }
+    pattern->owner = document;
+    // A second definition of the name for the document is dropped; the
+    // objects find the first by name.
+    if (gPatternStore) gPatternStore->Add(std::unique_ptr<NamedDef>(pattern.release()));
 }
 
 void ReadStrokeEntry(RStream& stream, DocumentId document) {
@@ -126,13 +167,29 @@ GradDef* KeepAnonymousGradient(std::unique_ptr<GradDef> gradient) {
 void FreeAnonymousGradients() {
     std::vector<std::unique_ptr<GradDef>> kept;
     kept.swap(AnonymousGradients());  // the list's own storage goes too
+    std::vector<std::unique_ptr<PatDef>> patterns;
+    patterns.swap(StorelessPatterns());
+}
+
+PatDef* KeepStorelessPattern(std::unique_ptr<PatDef> pattern) {
+    if (!pattern) return nullptr;
+    gReleaseStorelessGradients = &FreeAnonymousGradients;
+    StorelessPatterns().push_back(std::move(pattern));
+    return StorelessPatterns().back().get();
+}
+
+PatDef* ResolveReadPattern(std::unique_ptr<PatDef> pattern) {
+    if (!pattern) return nullptr;
+    if (gPatternStore && pattern->GetName())
+        if (PatDef* stored = gPatternStore->FindPatDef(pattern->GetName(), 0)) return stored;
+    return KeepStorelessPattern(std::move(pattern));
 }
 
 RStream& GraphComp::WriteDefinitions(RStream& stream, DocumentId document) {
     if (attr.FillKind() == GraphAttr::kFillGradient) WriteGradientDefinition(stream, attr.fill.gradient);
     if (attr.StrokeKind() == GraphAttr::kStrokeGradient)
         WriteGradientDefinition(stream, attr.stroke.gradient);
-    // Pattern fills write their definitions once pattern definitions exist.
+    if (attr.FillKind() == GraphAttr::kFillPattern) WritePatternDefinition(stream, attr.fill.pattern, document);
     if (const MapDefn* mapping = attr.StrokeMapping())
         WriteStrokeDefinition(stream, mapping->strokeDef, document);
     return stream;
@@ -144,6 +201,7 @@ void GraphComp::MarkDefinitions(DocumentId) {
     };
     if (attr.FillKind() == GraphAttr::kFillGradient) mark(attr.fill.gradient);
     if (attr.StrokeKind() == GraphAttr::kStrokeGradient) mark(attr.stroke.gradient);
+    if (attr.FillKind() == GraphAttr::kFillPattern && attr.fill.pattern) attr.fill.pattern->MarkWritten();
     if (const MapDefn* mapping = attr.StrokeMapping()) mapping->strokeDef->MarkWritten();
 }
 
@@ -195,11 +253,12 @@ RStream& ReadDefinitionLibrary(RStream& stream, std::int32_t, DocumentId documen
         ReadKeyword(stream, keyword, sizeof keyword);
         if (StringCompareNoCase(keyword, "Grad") == 0) {
             ReadGradientEntry(stream, document);
+        } else if (StringCompareNoCase(keyword, "Pat") == 0) {
+            ReadPatternEntry(stream, document);
         } else if (StringCompareNoCase(keyword, "StrkDef") == 0) {
             ReadStrokeEntry(stream, document);
         } else {
-            // "Pat" entries too, until pattern definitions can be read: the
-            // body cannot be skipped, so the read fails rather than misread.
+            // The body cannot be skipped, so the read fails rather than misread.
             AlertMsg("error");
             RaiseError(kErrGeneral, 0);
         }

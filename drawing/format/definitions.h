@@ -15,6 +15,7 @@
 #include "drawing/model/named_store.h"
 
 class GraphComp;
+class PatDef;
 class RStream;
 class StrkDefComp;
 
@@ -30,7 +31,15 @@ RStream& ReadDefinitionLibrary(RStream& stream, std::int32_t ignored, DocumentId
 
 // Keeps an anonymous gradient (nil is passed through); answers it.
 GradDef* KeepAnonymousGradient(std::unique_ptr<GradDef> gradient);
-// Deletes every gradient kept (when no component uses them any more).
+// Keeps a pattern definition that belongs to no store (nil is passed
+// through); answers it.
+PatDef* KeepStorelessPattern(std::unique_ptr<PatDef> pattern);
+// A pattern definition read with an object: the store's pattern of its name
+// for the current editing view's document when there is one (the copy read is
+// deleted), else the copy, kept.
+PatDef* ResolveReadPattern(std::unique_ptr<PatDef> pattern);
+// Deletes every gradient and pattern kept (when no component uses them any
+// more).
 void FreeAnonymousGradients();
 
 // The stroke definition of that name: first the one in the store for the

@@ -15,6 +15,7 @@
 #include "drawing/model/map_defn.h"
 #include "drawing/model/path_check.h"
 #include "drawing/model/paint.h"
+#include "drawing/model/pat_def.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
 #include "drawing/model/strk_def_comp.h"
@@ -34,22 +35,25 @@ GraphComp* OverriddenArt(const GraphAttr& attr) {
 
 // "cmod: ", per overridden art part its number, the fill bit as a raw byte,
 // the paint kind and the paint, then -1. Paints that have no text form
-// (procedural ones; patterns until their definitions exist) are left out.
+// (procedural ones) are left out.
 void WriteColourOverrides(RStream& stream, const PaintList& overrides, GraphComp* art) {
     stream.WriteCString("cmod: ");
     std::int32_t number = 0;
     for (GraphComp* part = art; part; part = part->next, ++number) {
         const Paint* paint = overrides.Find(part);
-        if (!paint || paint->Kind() > Paint::kGradient) continue;
+        if (!paint || paint->Kind() > Paint::kPattern) continue;
         if (paint->Kind() == Paint::kGradient && !paint->value.gradient) continue;
+        if (paint->Kind() == Paint::kPattern && !paint->value.pattern) continue;
         stream.WriteLong(number);
         const char flag = paint->IsFill() ? kOverrideFillByte : '\0';
         stream.Write(&flag, 1);
         stream.WriteLong(paint->Kind());
         if (paint->Kind() == Paint::kColor)
             paint->value.color.Write(stream);
-        else
+        else if (paint->Kind() == Paint::kGradient)
             paint->value.gradient->Write(stream);
+        else
+            paint->value.pattern->Write(stream);
     }
     stream.WriteLong(-1);
     stream.WriteCString("\n");
@@ -83,7 +87,13 @@ std::unique_ptr<PaintList> ReadColourOverrides(RStream& stream, const GraphAttr&
             if (!gradient->Read(stream)) FailureOccurred();
             paint.SetGradient(KeepAnonymousGradient(std::move(gradient)));
         } else if (kind == Paint::kPattern) {
-            FailureOccurred();  // pattern definitions cannot be read here yet
+            GraphAttr header;
+            header.ReadHeader(stream);
+            if (header.typeCode != comptype::kPatternDef) FailureOccurred();
+            auto pattern = std::make_unique<PatDef>(header);
+            pattern->Read(stream);
+            if (stream.HasError()) FailureOccurred();
+            paint.SetPattern(ResolveReadPattern(std::move(pattern)));
         }
         if (stream.HasError()) FailureOccurred();
         overrides->Add(part, flag != 0, paint);

@@ -13,6 +13,9 @@
 #include "drawing/geom/device_range.h"
 #include "drawing/model/grad_def.h"
 #include "drawing/model/graph_comp.h"
+#include "drawing/model/map_defn.h"
+#include "drawing/model/pat_def.h"
+#include "drawing/model/strk_def_comp.h"
 #include "drawing/seams.h"
 
 namespace {
@@ -201,6 +204,12 @@ GradDef* NamedStore::FindGradDef(const char* name, DocumentId document) {
     return dynamic_cast<GradDef*>(FindName(name, document));
 }
 
+PatDef* NamedStore::FindPatDef(const char* name, DocumentId document) {
+    if (!name) return nullptr;
+    if (document == 0) document = seam::CurrentDocumentId();
+    return dynamic_cast<PatDef*>(FindName(name, document));
+}
+
 NamedDef* NamedStore::FindOrCopyShared(NamedDef* item, DocumentId document) {
     if (!item || item->owner == 0 || item->owner == document) return item;
     NamedDef* found = Find(*item, document);
@@ -359,6 +368,91 @@ RStream& ReadGradientStore(GradientStore& store, RStream& stream, DocumentId doc
 PatternStore::~PatternStore() {
     Save();
     FreeItems();
+}
+
+RStream& PatternStore::Read(RStream& stream, DocumentId document) { return ReadPatternStore(*this, stream, document); }
+
+RStream& PatternStore::Write(RStream& stream, DocumentId document) {
+    return WritePatternStore(*this, stream, document);
+}
+
+void PatternStore::WriteEntries(RStream& stream, DocumentId document) {
+    for (NamedDef* item = First(document); item; item = Next()) {
+        if (item->owner != document && item->owner != 0) continue;
+        if (PatDef* pattern = dynamic_cast<PatDef*>(item)) pattern->Write(stream);
+    }
+}
+
+void PatternStore::WriteLibrary(RStream& stream) {
+    if (stream.HasError()) return;
+    WriteEntries(stream, 0);
+    if (unreadTail_.empty()) {
+        stream.WriteCString(".");
+        stream.WriteCString("\n");
+    } else {
+        stream.Write(unreadTail_.data(), static_cast<std::int32_t>(unreadTail_.size()));
+    }
+}
+
+RStream& WritePatternStore(PatternStore& store, RStream& stream, DocumentId document) {
+    if (stream.HasError()) return stream;
+    store.WriteEntries(stream, document);
+    stream.WriteCString(".");
+    stream.WriteCString("\n");
+    return stream;
+}
+
+RStream& ReadPatternStore(PatternStore& store, RStream& stream, DocumentId document) {
+    RGuarded(
+        [&] {
+            while (!stream.HasError()) {
+                const char c = stream.SkipBlanks();
+                // The end mark, or the end of the data: nothing is left unread.
+                if (c == '.' || (c == 0 && stream.AtEnd())) {
+                    store.pendingEntry_ = -1;
+                    break;
+                }
+                if (c == 0) break;
+                stream.Unread(c);
+                // An entry begins at its first character (the blanks before it
+                // end the entry before).
+                std::int32_t entryStart = -1;
+                RTryCatch([&] { entryStart = stream.Tell(); });
+                store.pendingEntry_ = entryStart;
+                GraphAttr header;
+                header.ReadHeader(stream);
+                // Anything but a pattern definition stops the reading (and is kept).
+                if (header.typeCode != comptype::kPatternDef || stream.HasError()) break;
+                auto pattern = std::make_unique<PatDef>(header);
+                pattern->Read(stream);
+                if (stream.HasError()) break;
+                pattern->owner = document;
+                const NamedDef* found = store.Find(*pattern, document);
+                if (!(found && document != 0 && found->owner == 0))
+                    store.Add(std::unique_ptr<NamedDef>(std::move(pattern)));
+                store.pendingEntry_ = -1;
+            }
+        },
+        [&](RFailureFrame& frame) {
+            // Running out of memory is a failure of the read; a damaged
+            // entry only ends it (its text is kept).
+            if (frame.error == kErrNoMemory) RaiseError(frame.error, frame.message);
+            DebugTrace(frame.error, 1, 0, 0, "FBSTORE2", 444);
+        });
+    return stream;
+}
+
+void AddCopiesFor(ViewTransform* view, GraphAttr& a) {
+    const DocumentId document = seam::ViewDocumentId(view);
+    if (a.FillKind() == GraphAttr::kFillPattern && a.fill.pattern && gPatternStore)
+        a.SetFillPattern(dynamic_cast<PatDef*>(gPatternStore->FindOrCopyShared(a.fill.pattern, document)));
+    if (a.FillKind() == GraphAttr::kFillGradient && a.fill.gradient && gGradientStore && !a.fill.gradient->IsAnonymous())
+        a.SetFillGradient(dynamic_cast<GradDef*>(gGradientStore->FindOrCopyShared(a.fill.gradient, document)));
+    if (a.StrokeKind() == GraphAttr::kStrokeGradient && a.stroke.gradient && gGradientStore &&
+        !a.stroke.gradient->IsAnonymous())
+        a.SetStrokeGradient(dynamic_cast<GradDef*>(gGradientStore->FindOrCopyShared(a.stroke.gradient, document)));
+    if (const MapDefn* mapping = a.StrokeMapping(); mapping && gStrokeStore)
+        a.SetStroke(AsStrokeDefinition(gStrokeStore->FindOrCopyShared(mapping->strokeDef, document)));
 }
 
 StrokeStore::~StrokeStore() { Clear(); }

@@ -19,6 +19,8 @@
 
 class GraphComp;
 class GradDef;
+class GraphAttr;
+class PatDef;
 class RStream;
 class ViewTransform;
 
@@ -98,6 +100,7 @@ public:
     // As FindName; nil name gives nil; document 0 is the current editing
     // view's document (seam::CurrentDocumentId).
     GradDef* FindGradDef(const char* name, DocumentId document);
+    PatDef* FindPatDef(const char* name, DocumentId document);
 
     // The item itself when it is shared or the document's; else the
     // document's item of that name; else a shared copy, added.
@@ -176,14 +179,28 @@ private:
 RStream& ReadGradientStore(GradientStore& store, RStream& stream, DocumentId document);
 RStream& WriteGradientStore(GradientStore& store, RStream& stream, DocumentId document);
 
-// The pattern library. Pattern definitions and their "pattern.txt" text come
-// with the pattern components; until then it reads and saves nothing (so the
-// file is left as it is).
+// The pattern library: pattern definitions written as components (header
+// and body), ended by ".".
 class PatternStore final : public NamedStore {
 public:
     explicit PatternStore(const char* fileName) : NamedStore(fileName) {}
+    // Saves to the library file, then frees the items.
     ~PatternStore() override;
+    RStream& Read(RStream& stream, DocumentId document) override;
+    RStream& Write(RStream& stream, DocumentId document) override;
+
+protected:
+    bool HasLibraryFormat() const override { return true; }
+    void WriteLibrary(RStream& stream) override;
+
+private:
+    friend RStream& ReadPatternStore(PatternStore& store, RStream& stream, DocumentId document);
+    friend RStream& WritePatternStore(PatternStore& store, RStream& stream, DocumentId document);
+    void WriteEntries(RStream& stream, DocumentId document);
 };
+
+RStream& ReadPatternStore(PatternStore& store, RStream& stream, DocumentId document);
+RStream& WritePatternStore(PatternStore& store, RStream& stream, DocumentId document);
 
 // Stroke definitions, which come from stroke files: no library file.
 class StrokeStore final : public NamedStore {
@@ -222,3 +239,9 @@ using ReleaseStorelessGradientsFn = void (*)();
 extern ReleaseStorelessGradientsFn gReleaseStorelessGradients;
 // Clears the written marks of the three stores (those that exist).
 void ClearAllDefinitionMarks();
+
+// When an editing view becomes active: the pattern of a pattern fill, the
+// gradients of a gradient fill and stroke and the stroke definition of a
+// Flexbone stroke in the editor's attributes are each made the view
+// document's own or a shared one (FindOrCopyShared) and set again.
+void AddCopiesFor(ViewTransform* view, GraphAttr& editorAttributes);

@@ -137,7 +137,7 @@ TEST_F(Definitions, NamedGradientsOnceAnonymousInline) {
 
 TEST_F(Definitions, EntriesThatCannotBeReadFailTheRead) {
     for (const char* defs :
-         {"+Foo\n%G {X} L2\n", "+Pat\n%T PatDef\n", "+Grad\n%G {X} L2 junk\n", "+StrkDef\n%T Path\n"}) {
+         {"+Foo\n%G {X} L2\n", "+Pat\n%T Path\n", "+Grad\n%G {X} L2 junk\n", "+StrkDef\n%T Path\n"}) {
         SCOPED_TRACE(defs);
         seam::ClearRecordedAlerts();
         RMemoryStream in(defs);
