@@ -37,7 +37,7 @@ constexpr std::uint16_t kUncapturedId = 65535;
 constexpr float kCapturedWidth = 10.0f;
 constexpr float kWidthFactorBase = 100.0f;
 
-// The objects a walk may enter: groups (entered by the iterator), paths.
+// Whether the box of the two corners meets x 0..1, y -1..1.
 bool IsUnitSquareMet(const FloatPoint& a, const FloatPoint& b) {
     const float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
     const float y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
@@ -64,31 +64,25 @@ void MapIntoDefinitionSpace(PathComp& copy, const TransformHandle& normalise, fl
     FloatPoint handle{};
     if (flexbone) handle = copy.StrokeHandlePoint();
     auto map = [&](FloatPoint p) { return TransformPoint(normalise, TransformPoint(copy.transform, p)); };
+    auto mapAnchors = [&](AnchorList& anchors) {
+        for (std::int32_t k = 0; k < anchors.AnchorCount() && anchors.points; ++k) {
+            PathPoint& a = anchors.points[static_cast<std::size_t>(k)];
+            const FloatPoint q = map(FloatPoint{a.x, a.y});
+            a.x = q.x;
+            a.y = q.y;
+        }
+    };
     PathPoint* nodes = copy.Nodes();
     for (std::int32_t i = 0; i < copy.NodeCount(); ++i) {
         const FloatPoint p = map(FloatPoint{nodes[i].x, nodes[i].y});
         nodes[i].x = p.x;
         nodes[i].y = p.y;
-        if (AnchorList* anchors = copy.HasAnchorLists() ? copy.AnchorListOf(i) : nullptr) {
-            for (std::int32_t k = 0; k < anchors->AnchorCount() && anchors->points; ++k) {
-                PathPoint& a = anchors->points[static_cast<std::size_t>(k)];
-                const FloatPoint q = map(FloatPoint{a.x, a.y});
-                a.x = q.x;
-                a.y = q.y;
-            }
-        }
+        if (AnchorList* anchors = copy.HasAnchorLists() ? copy.AnchorListOf(i) : nullptr) mapAnchors(*anchors);
     }
     if (flexbone) {
         const FloatPoint mapped = map(handle);
         MapDefn* mapping = copy.attr.StrokeMapping();
-        if (mapping->anchors) {
-            for (std::int32_t k = 0; k < mapping->anchors->AnchorCount() && mapping->anchors->points; ++k) {
-                PathPoint& a = mapping->anchors->points[static_cast<std::size_t>(k)];
-                const FloatPoint q = map(FloatPoint{a.x, a.y});
-                a.x = q.x;
-                a.y = q.y;
-            }
-        }
+        if (mapping->anchors) mapAnchors(*mapping->anchors);
         copy.transform.Release();
         mapping->swPoint = mapped;
         copy.SetStrokeHandle(mapped.x, mapped.y);
