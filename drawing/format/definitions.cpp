@@ -15,11 +15,13 @@
 #include "drawing/model/pat_def.h"
 #include "drawing/format/object_format.h"
 #include "drawing/format/object_header.h"
+#include "drawing/format/stroke_file.h"
 #include "drawing/seams.h"
 #include "drawing/model/strk_def_comp.h"
 
 namespace seam {
-LoadStrokeFromFileFn LoadStrokeFromFileSlot = nullptr;
+// The stroke files are read from program start.
+LoadStrokeFromFileFn LoadStrokeFromFileSlot = &LoadStrokeFromFile;
 }  // namespace seam
 
 namespace {

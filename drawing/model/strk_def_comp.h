@@ -13,6 +13,7 @@
 
 class GroupComp;
 class PathComp;
+struct StrokeCaptureDocument;
 
 namespace seam {
 // Reloads the art of a definition from its stroke file (answers whether it
@@ -93,6 +94,17 @@ public:
     GraphComp* FindArtPart(PathComp& path, std::int32_t n);
     // Takes the group (the old art deleted).
     void SetArt(GroupComp* art);
+
+    // The art captured from a document (strokes/stroke_capture.h): the
+    // objects selected or lying in the box, through the inverse of the box
+    // transform; the box becomes the unit square, the frame the box
+    // transform. Nothing on a stroke page or without a transform; "Bad
+    // Stroke Name" without a name.
+    void CaptureArt(StrokeCaptureDocument& document, const TransformHandle* boxTransform, float aspect);
+    // The paths of a stroke page become the art (expanded strokes with
+    // `expand`), the box and aspect follow the page's paper, and the
+    // definition is saved to its stroke file when it has art.
+    void CommitStrokePage(StrokeCaptureDocument& page, bool expand);
 
     TransformHandle frameTransform;
     // The engine's tables: never copied or written; cleared when read.

@@ -52,7 +52,6 @@ RFixed F(double v) { return DoubleToFixed(v); }
 RFixedPoint P(double x, double y) { return RFixedPoint(F(x), F(y)); }
 
 using colortest::CMYK;
-using colortest::RGB;
 
 using TaggedAttr = TaggedTextTest;
 
@@ -80,7 +79,7 @@ T RoundTrip(T& record) {
 
 TEST_F(TaggedAttr, GradientStopAndGradientLayouts) {
     TGradientStop stop;
-    stop.color = RGB(0, 0, 1);
+    stop.color = colortest::RGB(0, 0, 1);
     stop.midpoint = F(50);
     stop.rampPosition = F(12.5);
     EXPECT_EQ(Text(stop, "stop"),
@@ -339,7 +338,7 @@ TEST_F(TaggedAttr, EveryRecordReadsBackEqual) {
     EXPECT_EQ(RoundTrip(pattern), pattern);
 
     TPaintStyle style;
-    style.fillColor = RGB(0.1, 0.2, 0.3);
+    style.fillColor = colortest::RGB(0.1, 0.2, 0.3);
     style.strokeColor = CMYK(1, 0, 0.5, 0);
     style.strokeWidth = F(0.75);
     style.miterLimit = F(2);
@@ -386,7 +385,7 @@ TEST_F(TaggedAttr, UnwrittenFieldsReadBackAsTheirDefaults) {
     // A plain group keeps no style; a style without paint keeps no colours.
     TObjectAttr object;
     object.paintStyle.hasFill = 0;
-    object.paintStyle.fillColor = RGB(0, 1, 0);
+    object.paintStyle.fillColor = colortest::RGB(0, 1, 0);
     const TObjectAttr back = RoundTrip(object);
     EXPECT_EQ(back, TObjectAttr());
     EXPECT_EQ(back.paintStyle.fillColor, TColor(TColor::kWhite));
@@ -472,7 +471,7 @@ TEST(TGradientOps, TakeGeometryKeepsNameAndASetType) {
 TEST(TPaintStyleOps, TakeStyleKeepsColourModelsAndReferences) {
     TPaintStyle other;
     other.fillColor = CMYK(0, 0.5, 1, 0);
-    other.strokeColor = RGB(0.25, 0.25, 0.25);
+    other.strokeColor = colortest::RGB(0.25, 0.25, 0.25);
     other.strokeWidth = F(3);
     other.miterLimit = F(5);
     other.hasFill = 1;
@@ -488,7 +487,7 @@ TEST(TPaintStyleOps, TakeStyleKeepsColourModelsAndReferences) {
     style.strokeColor = CMYK(0, 0, 0, 0);
     style.gradient.type = 2;
     style.TakeStyle(other);
-    EXPECT_EQ(style.fillColor, RGB(1, 0.5, 0));
+    EXPECT_EQ(style.fillColor, colortest::RGB(1, 0.5, 0));
     EXPECT_EQ(style.strokeColor, CMYK(0, 0, 0, 0.75));
     EXPECT_EQ(style.strokeWidth, F(3));
     EXPECT_EQ(style.miterLimit, F(5));
