@@ -10,6 +10,7 @@
 #include "core/memory_stream.h"
 #include "core/tests/support/failure_testing.h"
 #include "framework/tests/docking_testing.h"
+#include "framework/documents/document.h"
 #include "framework/windows/dialogs.h"
 #include "framework/windows/workspaces.h"
 
@@ -58,6 +59,8 @@ protected:
     }
     docking_testing::RDockBed bed;
     std::vector<RWindow*> windows;
+    // Outlives the windows, which leave it as they go.
+    std::unique_ptr<RDocument> document;
 };
 
 const char* const kGoldenState =
@@ -220,6 +223,32 @@ TEST_F(Workspaces, StatesGoToWindowsByIdentifierInOrder) {
     EXPECT_EQ(first->readExtra, "one");
     EXPECT_FALSE(alone->IsShownInTree());
     EXPECT_TRUE(first->IsShownInTree());
+}
+
+TEST_F(Workspaces, TheModeTakesTheApplicationsWindowsTheFrontDocumentsOrBoth) {
+    document = std::make_unique<RDocument>();
+    RStateWindow* palette = Make("PALT", {10, 10, 60, 110});
+    RStateWindow* view = Make("DOCW", {100, 100, 300, 400});
+    view->AttachContext(document.get());
+    bed.platform.frontWindow = view;
+    struct Case {
+        std::int16_t mode;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {{0, {"P"}}, {1, {"D"}}, {2, {"P", "D"}}};
+    for (const Case& c : cases) {
+        RWindowInfoList workspace;
+        workspace.Capture(c.mode);
+        std::vector<std::string> ids;
+        for (auto& state : workspace.states) ids.push_back(std::string(1, char(state->windowId.code >> 24)));
+        EXPECT_EQ(ids, c.ids) << c.mode;
+    }
+    // Applying the document's mode leaves the application's windows alone.
+    RWindowInfoList documentOnly;
+    documentOnly.Apply(kWorkspaceModeDocument, document.get());
+    EXPECT_TRUE(palette->IsShownInTree());
+    EXPECT_FALSE(view->IsShownInTree());
+    bed.platform.frontWindow = nullptr;
 }
 
 TEST_F(Workspaces, AnUnmatchedStateIsOfferedToTheApplication) {
