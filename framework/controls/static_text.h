@@ -126,6 +126,7 @@ public:
     // drawer, the maximum length, insets 2 larger; the handler is enabled.
     // Fields made in code get their text edit here too.
     virtual void Initialize(RView* superview, RPoint location, RPoint size, std::int16_t maximumLength);
+    using RStaticText::Initialize;
     // Both 0 without a text edit.
     virtual void GetSelection(std::int16_t& start, std::int16_t& end);
     // Shown and focusable: the text edit is (de)activated and all of the text selected.
