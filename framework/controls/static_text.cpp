@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
@@ -354,8 +355,8 @@ bool REditText::ProcessMenuCommand(std::int32_t number) {
 
 void REditText::ProcessSetupMenus() {
     RStaticText::ProcessSetupMenus();
-    for (std::int32_t command : {kUndoCommand, kCommandCut, kCommandCopy, kCommandPaste, kCommandClear,
-                                 kCommandSelectAll})
+    for (const std::int32_t command : std::initializer_list<std::int32_t>{
+             kUndoCommand, kCommandCut, kCommandCopy, kCommandPaste, kCommandClear, kCommandSelectAll})
         docsvc::EnableMenuCommand(command, true);
     if (RApplication* application = Application()) application->SetUndoText(false, -1);
 }

@@ -38,12 +38,8 @@ inline constexpr std::int16_t kJustifyCentre = 1;
 inline constexpr std::int16_t kJustifyRight = 2;
 inline constexpr std::int16_t kDefaultMaximumLength = 255;
 inline constexpr std::uint32_t kEditMultiLineOption = 0x2000;
-// Edit menu commands of a field, and what it announces after an edit.
-inline constexpr std::int32_t kCommandCut = 103;
-inline constexpr std::int32_t kCommandCopy = 104;
-inline constexpr std::int32_t kCommandPaste = 105;
-inline constexpr std::int32_t kCommandClear = 106;
-inline constexpr std::int32_t kCommandSelectAll = 110;
+// What a field announces after an edit (the Edit menu's commands are in
+// handlers/commands.h).
 inline constexpr std::int32_t kCommandTextEdited = 1600;
 // Validation codes: 0 valid, 2 below the minimum, 3 above the maximum or not
 // convertible, 4 empty or not a number, 5 longer than the maximum length.

@@ -263,7 +263,6 @@ void InstallClipboardBehavior() {
                  RaiseError(frame.error, frame.message);
              });
     if (RApplication* application = Application()) application->AddBehavior(behavior);
-    ClipboardSlots().applicationClosing = RenderClipboardBeforeClosing;
 }
 
 void ClipboardActivationChanged(bool activating, bool applicationSwitch) {

@@ -28,6 +28,7 @@
 #include "core/object.h"
 #include "framework/documents/clipboard_services.h"
 #include "framework/handlers/behavior.h"
+#include "framework/handlers/commands.h"
 
 class RClipboard;
 class RViewRef;
@@ -38,7 +39,6 @@ inline constexpr std::int16_t kClipboardWindowViewId = 200;
 inline constexpr std::uint32_t kClipboardAreaIdentifier = FourCharCode("SCLR");
 inline constexpr std::uint32_t kClipboardEmptyViewIdentifier = FourCharCode("CLIP");
 inline constexpr std::int32_t kCommandShowClipboard = 35;
-inline constexpr std::int32_t kCommandPaste = 105;
 // The question whether a picture goes with the contents (item 2: yes).
 inline constexpr std::int16_t kClipboardPictureAlert = 140;
 // STR# 250: the Show/Hide Clipboard item's texts.

@@ -8,6 +8,6 @@ void InstallClipboardBehavior();
 // Every activation change of the application.
 void ClipboardActivationChanged(bool activating, bool applicationSwitch);
 // The application closes: the program's contents go to the platform
-// clipboard (RenderNow(false)) before the documents close. Installing the
-// behavior puts it into the application's ClipboardSlots().applicationClosing.
+// clipboard (RenderNow(false)) before the documents close (CloseAll calls
+// it first).
 void RenderClipboardBeforeClosing();

@@ -28,6 +28,12 @@ enum RCommandNumber : std::int32_t {
     kCommandOpenLast = 29,
     kCommandClose = 31,
     kCommandQuit = 36,
+    // The Edit menu's commands.
+    kCommandCut = 103,
+    kCommandCopy = 104,
+    kCommandPaste = 105,
+    kCommandClear = 106,
+    kCommandSelectAll = 110,
     kCommandCascade = 61,
     kCommandTile = 62,
     kCommandArrangeIcons = 65,
