@@ -119,75 +119,59 @@ void CompList::MoveBelow(GraphComp* c, GraphComp* t, ViewTransform* view, const 
     Invalidate(view, c);
 }
 
-void CompList::ToFront(ViewTransform* view, const CompList& root) {
-    GraphComp* lowest = nullptr;
-    for (GraphComp* c = last; c; c = c->prev) {
+namespace {
+
+// To Front (front) and To Back: the selected components go to that end of
+// their chain by moving the others past them, each set keeping its order.
+// The walk runs from the far end towards the edge (the lowest selected
+// component for To Front, the highest for To Back); each other component
+// moves next to the anchor and becomes it. A clip that moves, or a selected
+// one that another moved past, redraws what it clips.
+void BringSelection(CompList& list, ViewTransform* view, const CompList& root, bool front) {
+    auto toward = [front](GraphComp* c) { return front ? c->prev : c->next; };
+    auto start = [&] { return front ? list.last : list.First(); };
+    GraphComp* edge = nullptr;
+    for (GraphComp* c = start(); c; c = toward(c)) {
         if (Entered(c)) {
             CompList children = ChildList(c);
-            if (children.head) children.ToFront(view, root);
+            if (children.head) BringSelection(children, view, root, front);
         } else if (c->IsSelected() == 1) {
-            lowest = c;
+            edge = c;
         }
     }
-    if (!lowest) return;
-    bool clip = IsClip(lowest);
+    if (!edge) return;
+    bool clip = IsClip(edge);
     bool moved = false;
-    GraphComp* anchor = lowest;
-    GraphComp* c = last;
-    while (c && c != lowest) {
-        GraphComp* before = c->prev;
+    GraphComp* anchor = edge;
+    GraphComp* c = start();
+    while (c && c != edge) {
+        GraphComp* following = toward(c);
         if (c->IsSelected() == 1) {
             if (moved) Invalidate(view, c);
             if (IsClip(c) && !clip)
-                for (GraphComp* x = lowest; x && x != anchor; x = x->prev) Invalidate(view, x);
+                for (GraphComp* x = edge; x && x != anchor; x = toward(x)) Invalidate(view, x);
         } else {
             Record(view, undokind::kPlace, c, root);
             moved = true;
             if (IsClip(c)) clip = true;
             if (clip) Invalidate(view, c);
-            Unlink(*this, c);
-            InsertBefore(*this, c, anchor);
+            Unlink(list, c);
+            if (front)
+                InsertBefore(list, c, anchor);
+            else
+                list.InsertAfter(c, anchor);
             anchor = c;
         }
-        c = before;
+        c = following;
     }
-    if (moved) Invalidate(view, lowest);
+    if (moved) Invalidate(view, edge);
 }
 
-void CompList::ToBack(ViewTransform* view, const CompList& root) {
-    GraphComp* highest = nullptr;
-    for (GraphComp* c = First(); c; c = c->next) {
-        if (Entered(c)) {
-            CompList children = ChildList(c);
-            if (children.head) children.ToBack(view, root);
-        } else if (c->IsSelected() == 1) {
-            highest = c;
-        }
-    }
-    if (!highest) return;
-    bool clip = IsClip(highest);
-    bool moved = false;
-    GraphComp* anchor = highest;
-    GraphComp* c = First();
-    while (c && c != highest) {
-        GraphComp* after = c->next;
-        if (c->IsSelected() == 1) {
-            if (moved) Invalidate(view, c);
-            if (IsClip(c) && !clip)
-                for (GraphComp* x = highest; x && x != anchor; x = x->next) Invalidate(view, x);
-        } else {
-            Record(view, undokind::kPlace, c, root);
-            moved = true;
-            if (IsClip(c)) clip = true;
-            if (clip) Invalidate(view, c);
-            Unlink(*this, c);
-            InsertAfter(c, anchor);
-            anchor = c;
-        }
-        c = after;
-    }
-    if (moved) Invalidate(view, highest);
-}
+}  // namespace
+
+void CompList::ToFront(ViewTransform* view, const CompList& root) { BringSelection(*this, view, root, true); }
+
+void CompList::ToBack(ViewTransform* view, const CompList& root) { BringSelection(*this, view, root, false); }
 
 namespace {
 

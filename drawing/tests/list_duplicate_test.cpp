@@ -9,6 +9,7 @@
 #include "drawing/model/clone.h"
 #include "drawing/model/rect_comp.h"
 #include "drawing/tests/list_ops_support.h"
+#include "drawing/text/text_comp.h"
 #include "render/seams.h"
 #include "strokes/seams.h"
 
@@ -126,6 +127,37 @@ TEST_F(ListDuplicate, DependentsFollowTheCopyOfTheirMasterOrBecomePaths) {
         EXPECT_EQ(copy->GetMaster(), nullptr);
         EXPECT_EQ(m->firstDependent, k);
         EXPECT_EQ(k->NextDependent(), nullptr);
+    });
+}
+
+TEST_F(ListDuplicate, ATextFollowsTheCopyOfItsPathOrBecomesGlyphs) {
+    TextStyleRun run;
+    run.style = std::make_unique<TextStyle>();
+    auto* text = Name(new TextComp("ab", run, 1, nullptr, nullptr), "T");
+    text->AttachToPath(nullptr, a);
+    text->prev = r;
+    r->next = text;
+    // With its path: the copy is a text along the path's copy.
+    a->Select(true);
+    text->Select(true);
+    Undone([&] { list.DuplicateSelected(&view, list, 0, nullptr); }, [&] {
+        GraphComp* pathCopy = a->next;
+        GraphComp* textCopy = text->next;
+        ASSERT_NE(textCopy, nullptr);
+        EXPECT_EQ(textCopy->TypeCode(), comptype::kText);
+        EXPECT_EQ(textCopy->GetMaster(), pathCopy);
+        EXPECT_EQ(pathCopy->firstDependent, textCopy);
+        EXPECT_EQ(a->firstDependent, text);
+    });
+    // Alone: an independent group of its glyphs as paths.
+    SelectChainDeep(head, false);
+    text->Select(true);
+    Undone([&] { list.DuplicateSelected(&view, list, 0, nullptr); }, [&] {
+        auto* glyphs = dynamic_cast<GroupComp*>(text->next);
+        ASSERT_NE(glyphs, nullptr);
+        EXPECT_EQ(glyphs->GetMaster(), nullptr);
+        for (GraphComp* k = glyphs->firstChild; k; k = k->next) EXPECT_TRUE(comptype::IsPathFamily(k->TypeCode()));
+        EXPECT_EQ(a->firstDependent, text);
     });
 }
 
