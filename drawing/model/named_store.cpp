@@ -246,7 +246,26 @@ void NamedStore::ClearMarks() {
     for (NamedDef* item : items_) item->ClearWritten();
 }
 
-void NamedStore::WriteLibrary(RStream& stream) { Write(stream, 0); }
+void NamedStore::WriteEntries(RStream&, DocumentId) {}
+
+RStream& NamedStore::WriteEntriesAndEnd(RStream& stream, DocumentId document) {
+    if (stream.HasError()) return stream;
+    WriteEntries(stream, document);
+    stream.WriteCString(".");
+    stream.WriteCString("\n");
+    return stream;
+}
+
+void NamedStore::WriteLibrary(RStream& stream) {
+    if (stream.HasError()) return;
+    if (unreadTail_.empty()) {
+        WriteEntriesAndEnd(stream, 0);
+        return;
+    }
+    WriteEntries(stream, 0);
+    // The unread rest begins with the entry that stopped the reader and carries its own end.
+    stream.Write(unreadTail_.data(), static_cast<std::int32_t>(unreadTail_.size()));
+}
 
 void NamedStore::Load() {
     if (!HasLibraryFormat() || !fileName_ || fileName_[0] == '\0') return;
@@ -315,24 +334,8 @@ void GradientStore::WriteEntries(RStream& stream, DocumentId document) {
     }
 }
 
-void GradientStore::WriteLibrary(RStream& stream) {
-    if (stream.HasError()) return;
-    WriteEntries(stream, 0);
-    // The unread rest begins with the entry that stopped the reader and carries its own end.
-    if (unreadTail_.empty()) {
-        stream.WriteCString(".");
-        stream.WriteCString("\n");
-    } else {
-        stream.Write(unreadTail_.data(), static_cast<std::int32_t>(unreadTail_.size()));
-    }
-}
-
 RStream& WriteGradientStore(GradientStore& store, RStream& stream, DocumentId document) {
-    if (stream.HasError()) return stream;
-    store.WriteEntries(stream, document);
-    stream.WriteCString(".");
-    stream.WriteCString("\n");
-    return stream;
+    return store.WriteEntriesAndEnd(stream, document);
 }
 
 RStream& ReadGradientStore(GradientStore& store, RStream& stream, DocumentId document) {
@@ -383,23 +386,8 @@ void PatternStore::WriteEntries(RStream& stream, DocumentId document) {
     }
 }
 
-void PatternStore::WriteLibrary(RStream& stream) {
-    if (stream.HasError()) return;
-    WriteEntries(stream, 0);
-    if (unreadTail_.empty()) {
-        stream.WriteCString(".");
-        stream.WriteCString("\n");
-    } else {
-        stream.Write(unreadTail_.data(), static_cast<std::int32_t>(unreadTail_.size()));
-    }
-}
-
 RStream& WritePatternStore(PatternStore& store, RStream& stream, DocumentId document) {
-    if (stream.HasError()) return stream;
-    store.WriteEntries(stream, document);
-    stream.WriteCString(".");
-    stream.WriteCString("\n");
-    return stream;
+    return store.WriteEntriesAndEnd(stream, document);
 }
 
 RStream& ReadPatternStore(PatternStore& store, RStream& stream, DocumentId document) {

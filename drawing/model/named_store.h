@@ -122,6 +122,9 @@ public:
     void SaveOrRaise();
     // As SaveOrRaise, a failure logged and swallowed.
     void Save();
+    // The entries of the document and ".", nothing when the stream already
+    // failed (the text of Write for stores with a library form).
+    RStream& WriteEntriesAndEnd(RStream& stream, DocumentId document);
 
     const char* FileName() const { return fileName_.get(); }
     std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
@@ -135,8 +138,13 @@ public:
 protected:
     // Whether the store has a library text form (Load and Save do nothing without).
     virtual bool HasLibraryFormat() const { return false; }
-    // The library file's contents: Write(stream, 0) by default.
+    // The library file's contents: the shared entries, then the unread rest
+    // of the file (which carries its own end) or ".".
     virtual void WriteLibrary(RStream& stream);
+    // The entries of the document (its own and the shared ones) in store
+    // order; the base has no text form.
+    virtual void WriteEntries(RStream& stream, DocumentId document);
+
     void Grow();
     void Shrink();
 
@@ -168,12 +176,10 @@ public:
 
 protected:
     bool HasLibraryFormat() const override { return true; }
-    void WriteLibrary(RStream& stream) override;
+    void WriteEntries(RStream& stream, DocumentId document) override;
 
 private:
     friend RStream& ReadGradientStore(GradientStore& store, RStream& stream, DocumentId document);
-    friend RStream& WriteGradientStore(GradientStore& store, RStream& stream, DocumentId document);
-    void WriteEntries(RStream& stream, DocumentId document);
 };
 
 RStream& ReadGradientStore(GradientStore& store, RStream& stream, DocumentId document);
@@ -191,12 +197,10 @@ public:
 
 protected:
     bool HasLibraryFormat() const override { return true; }
-    void WriteLibrary(RStream& stream) override;
+    void WriteEntries(RStream& stream, DocumentId document) override;
 
 private:
     friend RStream& ReadPatternStore(PatternStore& store, RStream& stream, DocumentId document);
-    friend RStream& WritePatternStore(PatternStore& store, RStream& stream, DocumentId document);
-    void WriteEntries(RStream& stream, DocumentId document);
 };
 
 RStream& ReadPatternStore(PatternStore& store, RStream& stream, DocumentId document);

@@ -114,17 +114,7 @@ PatDef::PatDef(const PatDef& other)
 
 PatDef::~PatDef() { DropTile(); }
 
-std::unique_ptr<NamedDef> PatDef::Clone() const {
-    std::unique_ptr<PatDef> copy;
-    RGuarded([&] { copy = std::make_unique<PatDef>(*this); },
-             [&](RFailureFrame& frame) {
-                 if (frame.error != kErrNoMemory) RaiseError(frame.error, frame.message);
-             });
-    if (!copy) return nullptr;
-    copy->owner = 0;
-    copy->markFlags = 0;
-    return copy;
-}
+std::unique_ptr<NamedDef> PatDef::Clone() const { return CloneShared(*this); }
 
 bool PatDef::IsUsedBy(const GraphComp& component) const {
     return component.attr.FillKind() == GraphAttr::kFillPattern && component.attr.fill.pattern == this;
@@ -218,17 +208,8 @@ void PatDef::DrawTileCopies(ViewTransform& view, const TransformHandle& h, Float
             const float dx = static_cast<float>(i) * e1.x + static_cast<float>(j) * e2.x - o.x;
             const float dy = static_cast<float>(i) * e1.y + static_cast<float>(j) * e2.y - o.y;
             for (GraphComp* c = leaves.First(art->firstChild, walk::kEnterGroups); c; c = leaves.Next()) {
-                TransformHandle own = std::move(c->transform);
-                // Put back on every way out, a raise inside the drawing too.
-                struct Restore {
-                    GraphComp& c;
-                    TransformHandle& own;
-                    ~Restore() {
-                        c.transform = std::move(own);
-                        c.InvalidateBounds();
-                    }
-                } restore{*c, own};
-                c->transform.CopyFrom(own).Concat(h).Translate(dx, dy);
+                const TransformLoan loan(*c);
+                c->transform.CopyFrom(loan.Own()).Concat(h).Translate(dx, dy);
                 c->InvalidateBounds();
                 GraphAttr::ColourSave spare;
                 if (colours) c->attr.SetColours(colours, spare);

@@ -15,6 +15,7 @@
 #include "drawing/model/named_store.h"
 #include "drawing/model/pat_def.h"
 #include "drawing/model/path_comp.h"
+#include "drawing/model/strk_def_comp.h"
 #include "drawing/seams.h"
 #include "render/clip.h"
 #include "render/drawing_resources.h"
@@ -248,16 +249,8 @@ std::int32_t PattDefComp::DrawComp(ViewTransform* view, std::int32_t left, std::
         if (!Qualifies(*c)) continue;
         for (std::int32_t a = 0; a < n; ++a) {
             for (std::int32_t b = 0; b < n; ++b) {
-                TransformHandle own = std::move(c->transform);
-                struct Restore {
-                    GraphComp& c;
-                    TransformHandle& own;
-                    ~Restore() {
-                        c.transform = std::move(own);
-                        c.InvalidateBounds();
-                    }
-                } restore{*c, own};
-                c->transform.CopyFrom(own)
+                const TransformLoan loan(*c);
+                c->transform.CopyFrom(loan.Own())
                     .Concat(inverse)
                     .Translate(static_cast<float>(a - n / 2) * w, static_cast<float>(b - n / 2) * h)
                     .Concat(transform);

@@ -11,6 +11,7 @@
 #include "drawing/model/group_comp.h"
 #include "drawing/model/pat_def.h"
 #include "drawing/model/path_comp.h"
+#include "drawing/model/strk_def_comp.h"
 #include "render/clip.h"
 #include "render/port.h"
 #include "render/raster.h"
@@ -111,9 +112,9 @@ void DrawArtTiles(PathComp& path, const PatternFillRequest& r, PatDef& pattern, 
             const float dx = at.x - o.x, dy = at.y - o.y;
             for (GraphComp* c = leaves.First(art->firstChild, walk::kEnterGroups); c; c = leaves.Next()) {
                 // Everything borrowed is put back on every way out.
+                const TransformLoan loan(*c);
                 struct Borrowed {
                     GraphComp& c;
-                    TransformHandle own;
                     float opacity;
                     std::uint16_t flags;
                     GraphAttr::ColourSave spare;
@@ -122,11 +123,9 @@ void DrawArtTiles(PathComp& path, const PatternFillRequest& r, PatDef& pattern, 
                         if (colours) c.attr.RestoreColours(spare);
                         c.attr.opacity = opacity;
                         c.attr.flags = flags;
-                        c.transform = std::move(own);
-                        c.InvalidateBounds();
                     }
-                } b{*c, std::move(c->transform), c->attr.opacity, c->attr.flags, {}, false};
-                c->transform.CopyFrom(b.own).Translate(dx, dy).Concat(a);
+                } b{*c, c->attr.opacity, c->attr.flags, {}, false};
+                c->transform.CopyFrom(loan.Own()).Translate(dx, dy).Concat(a);
                 c->InvalidateBounds();
                 c->attr.opacity = r.opacity;
                 if (r.opacity == 1.0f)

@@ -70,17 +70,7 @@ StrkDefComp::StrkDefComp(const StrkDefComp& other)
 
 StrkDefComp::~StrkDefComp() { DeleteArt(); }
 
-std::unique_ptr<NamedDef> StrkDefComp::Clone() const {
-    std::unique_ptr<StrkDefComp> copy;
-    RGuarded([&] { copy = std::make_unique<StrkDefComp>(*this); },
-             [&](RFailureFrame& frame) {
-                 if (frame.error != kErrNoMemory) RaiseError(frame.error, frame.message);
-             });
-    if (!copy) return nullptr;
-    copy->owner = 0;
-    copy->markFlags = 0;
-    return copy;
-}
+std::unique_ptr<NamedDef> StrkDefComp::Clone() const { return CloneShared(*this); }
 
 bool StrkDefComp::IsUsedBy(const GraphComp& component) const {
     const MapDefn* mapping = component.attr.StrokeMapping();

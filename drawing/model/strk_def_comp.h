@@ -7,6 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+
+#include "core/error_codes.h"
+#include "core/failure_frames.h"
 
 #include "drawing/model/named_store.h"
 #include "drawing/model/rect_comp.h"
@@ -125,6 +129,40 @@ private:
     std::unique_ptr<char[]> fileName_;
     std::unique_ptr<char[]> name_;
     GroupComp* art_ = nullptr;
+};
+
+// A copy of a definition made shared (owner 0, unmarked); nil when memory
+// runs out (other failures are raised).
+template <class Definition>
+std::unique_ptr<NamedDef> CloneShared(const Definition& definition) {
+    std::unique_ptr<Definition> copy;
+    RGuarded([&] { copy = std::make_unique<Definition>(definition); },
+             [&](RFailureFrame& frame) {
+                 if (frame.error != kErrNoMemory) RaiseError(frame.error, frame.message);
+             });
+    if (!copy) return nullptr;
+    copy->owner = 0;
+    copy->markFlags = 0;
+    return copy;
+}
+
+// A component's transform lent out for one drawing: the component draws
+// under another transform meanwhile and gets its own back (bounds dropped)
+// on every way out.
+class TransformLoan {
+public:
+    explicit TransformLoan(GraphComp& component) : component_(component), own_(std::move(component.transform)) {}
+    ~TransformLoan() {
+        component_.transform = std::move(own_);
+        component_.InvalidateBounds();
+    }
+    TransformLoan(const TransformLoan&) = delete;
+    TransformLoan& operator=(const TransformLoan&) = delete;
+    const TransformHandle& Own() const { return own_; }
+
+private:
+    GraphComp& component_;
+    TransformHandle own_;
 };
 
 // The stroke definition a named definition is, or nil.

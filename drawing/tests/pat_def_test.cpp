@@ -147,6 +147,12 @@ TEST_F(PatDefTest, TilesOverTheLimitAreNeverMade) {
 
 TEST_F(PatDefTest, SwappedDefinitionsKeepOneOwnerEach) {
     PushWhiteBitmap(64, 64);
+    {
+        // What the first tile of the process sets up once (the mask records).
+        FlatView view(64);
+        TransformHandle none;
+        MakePattern(10, 10, PatternSquare(0, 0, 5, RGB(255, 0, 0)))->PrepareTile(view, none, nullptr);
+    }
     const RMemStatistics start = MemGetStatistics();
     {
         auto a = MakePattern(10, 10, PatternSquare(0, 0, 15, RGB(255, 0, 0)), "first");
