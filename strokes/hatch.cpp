@@ -12,13 +12,17 @@
 #include "drawing/geom/curve_fit.h"
 #include "drawing/geom/path_point.h"
 #include "drawing/geom/view_mapping.h"
+#include "drawing/model/comp_list.h"
+#include "drawing/model/comp_type.h"
 #include "drawing/model/graph_attr.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/named_store.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/model/strk_def_comp.h"
 #include "drawing/seams.h"
+#include "render/seams.h"
 #include "render/view_drawing.h"
+#include "strokes/seams.h"
 #include "render/xbmp.h"
 
 namespace seam {
@@ -218,4 +222,46 @@ GraphComp* StrkDefComp::HatchPaths(ViewTransform* view, std::int32_t count, Path
         if (failed) break;
     }
     return job.head;
+}
+
+namespace seam {
+RunHatchDialogFn RunHatchDialog = DefaultRunHatchDialog;
+int DefaultRunHatchDialog(HatchSettings&) { return 1; }
+}  // namespace seam
+
+void HatchSelection(ViewTransform* view) {
+    HatchSettings* settings = seam::CurrentHatchSettings();
+    if (!settings) return;
+    seam::SetUndoAction(view, kHatchUndoAction);
+    CompList list = seam::DocumentObjects(view);
+    std::vector<PathComp*> targets;
+    for (GraphComp* c = list.First(); c; c = c->next)
+        if (comptype::IsPathFamily(c->TypeCode()) && c->IsSelected())
+            if (auto* path = dynamic_cast<PathComp*>(c)) targets.push_back(path);
+    if (targets.empty()) {
+        AlertMsg("No paths selected for hatching.");
+        return;
+    }
+    if (seam::RunHatchDialog(*settings) != 1) return;
+    if (!settings->pattern) {
+        AlertMsg("No hatching patterns available.");
+        return;
+    }
+    const std::int32_t layout = seam::AppOptionLong("tilepattern");
+    // "speedlinewidth" is 4 unless set.
+    std::int32_t speed = seam::AppOptionLong("speedlinewidth");
+    if (speed == 0) speed = 4;
+    GraphComp* chain = settings->pattern->HatchPaths(view, static_cast<std::int32_t>(targets.size()), targets.data(),
+                                                     layout, speed * 0.25);
+    seam::EndBusy();
+    if (!chain) return;
+    for (GraphComp* c = chain; c; c = c->next) c->Select(false);
+    for (PathComp* t : targets)
+        if (view) seam::InvalidateArea(view, t->GetDeviceBounds(view), true);
+    auto* group = new GroupComp(chain, nullptr, nullptr, false);
+    if (!settings->keepOriginals)
+        for (PathComp* t : targets) list.Delete(view, t);
+    seam::AddObject(view, group);
+    const CompList after = seam::DocumentObjects(view);
+    seam::RecordUndo(view, 1, group, after.head, after.last);
 }

@@ -35,3 +35,18 @@ using HatchSettingsFn = HatchSettings* (*)();
 extern HatchSettingsFn CurrentHatchSettings;
 HatchSettings* DefaultHatchSettings();
 }  // namespace seam
+
+// TEditingView::HatchSelection, the Hatch command over the view's selected
+// paths: the dialog, the hatch, a group of the new paths added (undo step
+// "Hatch", 49), the hatched paths deleted unless keepOriginals.
+void HatchSelection(ViewTransform* view);
+
+inline constexpr std::int16_t kHatchUndoAction = 49;
+
+namespace seam {
+// RunHatchDialog: the modal dialog over the settings; 1 for OK, 2 otherwise.
+// Default: 1, the settings as they are (no shell to ask).
+using RunHatchDialogFn = int (*)(HatchSettings& settings);
+extern RunHatchDialogFn RunHatchDialog;
+int DefaultRunHatchDialog(HatchSettings& settings);
+}  // namespace seam

@@ -7,6 +7,12 @@
 #include <vector>
 
 #include "core/seams.h"
+#include "drawing/geom/view_transform.h"
+#include "drawing/model/comp_list.h"
+#include "drawing/model/comp_type.h"
+#include "drawing/model/group_comp.h"
+#include "drawing/seams.h"
+#include "strokes/seams.h"
 #include "drawing/model/graph_comp.h"
 #include "drawing/model/map_defn.h"
 #include "drawing/model/named_store.h"
@@ -127,4 +133,106 @@ TEST_F(Hatching, NothingToStepOverBuildsNothing) {
     StrkDefComp empty(0, 0, 10, 10, nullptr, nullptr, nullptr);
     EXPECT_EQ(Hatch(empty, square.get()), nullptr);
     EXPECT_NE(Hatch(pattern, square.get()), nullptr);
+}
+
+// ---- The Hatch command over a document double ----
+
+namespace {
+
+GraphComp* gHatchDocHead = nullptr;
+std::vector<std::int16_t> gHatchActions;
+std::vector<GraphComp*> gHatchInserted;
+std::vector<GraphComp*> gHatchRemoved;
+int gHatchDialogAnswer = 1;
+
+CompList HatchDocObjects(ViewTransform*) { return CompList(&gHatchDocHead); }
+void HatchSetUndoAction(ViewTransform*, std::int16_t action) { gHatchActions.push_back(action); }
+void HatchRecordUndo(ViewTransform*, std::int16_t kind, GraphComp* component, GraphComp**, GraphComp*) {
+    if (kind == 1) gHatchInserted.push_back(component);
+    if (kind == 2) gHatchRemoved.push_back(component);
+}
+int HatchDialog(HatchSettings&) { return gHatchDialogAnswer; }
+
+}  // namespace
+
+class HatchCommand : public Hatching {
+  protected:
+    void SetUp() override {
+        Hatching::SetUp();
+        gHatchDocHead = nullptr;
+        gHatchActions.clear();
+        gHatchInserted.clear();
+        gHatchRemoved.clear();
+        gHatchDialogAnswer = 1;
+        seam::ClearRecordedAlerts();
+    }
+    void TearDown() override {
+        DeleteCompChain(&gHatchDocHead);
+        for (GraphComp* c : gHatchRemoved) delete c;
+        Hatching::TearDown();
+    }
+    PathComp* AddTarget(bool selected) {
+        PathComp* p = HatchTarget({{-0.5f, -0.5f}, {100.5f, -0.5f}, {100.5f, 100.5f}, {-0.5f, 100.5f}});
+        p->Select(selected);
+        CompList(&gHatchDocHead).Append(p);
+        return p;
+    }
+    std::vector<GraphComp*> Objects() const {
+        std::vector<GraphComp*> out;
+        for (GraphComp* c = gHatchDocHead; c; c = c->next) out.push_back(c);
+        return out;
+    }
+    ViewTransform view_;
+    RSeamOverride<seam::DocumentObjectsFn> objects_{seam::DocumentObjects, HatchDocObjects};
+    RSeamOverride<seam::SetUndoActionFn> action_{seam::SetUndoAction, HatchSetUndoAction};
+    RSeamOverride<seam::RecordUndoFn> undo_{seam::RecordUndo, HatchRecordUndo};
+    RSeamOverride<seam::RunHatchDialogFn> dialog_{seam::RunHatchDialog, HatchDialog};
+};
+
+// keepOriginals 0: the hatched path goes, only the group of new paths stays;
+// the step is named "Hatch" and the group recorded as inserted.
+TEST_F(HatchCommand, TheGroupReplacesTheHatchedPaths) {
+    StrkDefComp pattern(0, 0, 10, 10, ArtLine(0, 10, 0, 11, 2), nullptr, nullptr);
+    gTestHatch.pattern = &pattern;
+    gTestHatch.keepOriginals = false;
+    PathComp* target = AddTarget(true);
+    PathComp* other = AddTarget(false);
+    HatchSelection(&view_);
+    ASSERT_EQ(gHatchActions, std::vector<std::int16_t>{kHatchUndoAction});
+    const std::vector<GraphComp*> objects = Objects();
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0], other);
+    ASSERT_EQ(gHatchInserted, std::vector<GraphComp*>{objects[1]});
+    EXPECT_TRUE(comptype::IsGroupFamily(objects[1]->TypeCode()));
+    EXPECT_EQ(HatchChain(static_cast<GroupComp*>(objects[1])->firstChild).size(), 110u);
+    EXPECT_EQ(gHatchRemoved, std::vector<GraphComp*>{target});
+
+    // Undone backwards: the group taken out, the path back at the front.
+    CompList list(&gHatchDocHead);
+    delete list.RmObj(objects[1]);
+    list.Prepend(target);
+    gHatchRemoved.clear();
+    EXPECT_EQ(Objects(), (std::vector<GraphComp*>{target, other}));
+}
+
+TEST_F(HatchCommand, AlertsAndCancelChangeNothing) {
+    StrkDefComp pattern(0, 0, 10, 10, ArtLine(0, 10, 0, 11, 2), nullptr, nullptr);
+    AddTarget(false);
+    HatchSelection(&view_);
+    ASSERT_EQ(seam::RecordedAlerts().size(), 1u);
+    EXPECT_EQ(seam::RecordedAlerts()[0], "No paths selected for hatching.");
+    gHatchDocHead->Select(true);
+    HatchSelection(&view_);
+    ASSERT_EQ(seam::RecordedAlerts().size(), 2u);
+    EXPECT_EQ(seam::RecordedAlerts()[1], "No hatching patterns available.");
+    gTestHatch.pattern = &pattern;
+    gHatchDialogAnswer = 2;
+    HatchSelection(&view_);
+    EXPECT_EQ(Objects().size(), 1u);
+    EXPECT_TRUE(gHatchInserted.empty());
+    // keepOriginals: the path stays beside the group.
+    gHatchDialogAnswer = 1;
+    HatchSelection(&view_);
+    EXPECT_EQ(Objects().size(), 2u);
+    EXPECT_TRUE(gHatchRemoved.empty());
 }
