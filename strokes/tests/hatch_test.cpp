@@ -18,6 +18,9 @@
 #include "drawing/model/named_store.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/model/strk_def_comp.h"
+#include "drawing/format/stroke_file.h"
+#include "render/tests/render_fixture.h"
+#include "render/view_drawing.h"
 #include "strokes/hatch.h"
 
 namespace {
@@ -235,4 +238,58 @@ TEST_F(HatchCommand, AlertsAndCancelChangeNothing) {
     HatchSelection(&view_);
     EXPECT_EQ(Objects().size(), 2u);
     EXPECT_TRUE(gHatchRemoved.empty());
+}
+
+// ---- Widths from the picture of the drawing ----
+
+namespace {
+
+ViewTransform* gHatchPictureView = nullptr;
+TEditingViewDrawing* gHatchPictureDrawing = nullptr;
+TEditingViewDrawing* HatchDrawingOf(ViewTransform* view) {
+    return view == gHatchPictureView ? gHatchPictureDrawing : nullptr;
+}
+
+}  // namespace
+
+class HatchPicture : public ResourcesTest {
+  protected:
+    void SetUp() override {
+        ResourcesTest::SetUp();
+        gTestHatch = HatchSettings{};
+        gHatchPictureView = &view_;
+        gHatchPictureDrawing = &drawing_;
+    }
+    void TearDown() override {
+        DeleteCompChain(&result_);
+        gHatchPictureView = nullptr;
+        gHatchPictureDrawing = nullptr;
+        ResourcesTest::TearDown();
+    }
+    ViewTransform view_;
+    TEditingViewDrawing drawing_;
+    GraphComp* result_ = nullptr;
+    RSeamOverride<seam::HatchSettingsFn> settings_{seam::CurrentHatchSettings, TestHatchSettings};
+    RSeamOverride<seam::EditingViewDrawingFn> drawingOf_{seam::EditingViewDrawing, HatchDrawingOf};
+};
+
+// Over an empty (white) drawing the width factor is minWidthPercent / 100;
+// at 5 % or less the lines vanish.
+TEST_F(HatchPicture, OverWhiteTheWidthIsTheMinimum) {
+    std::unique_ptr<PathComp> square(HatchTarget({{-0.5f, -0.5f}, {100.5f, -0.5f}, {100.5f, 100.5f}, {-0.5f, 100.5f}}));
+    StrkDefComp pattern(0, 0, 10, 10, ArtLine(0, 10, 0, 11, 4), nullptr, nullptr);
+    PathComp* paths[1] = {square.get()};
+    gTestHatch.widthFromPicture = true;
+    gTestHatch.minWidthPercent = 50;
+    gTestHatch.maxWidthPercent = 300;
+    result_ = pattern.HatchPaths(&view_, 1, paths, kHatchGrid, 1.0);
+    const std::vector<PathComp*> lines = HatchChain(result_);
+    ASSERT_EQ(lines.size(), 110u);
+    for (PathComp* line : lines) EXPECT_FLOAT_EQ(line->attr.strokeWidth, 2.0f);
+    DeleteCompChain(&result_);
+    gTestHatch.minWidthPercent = 5;
+    EXPECT_EQ(pattern.HatchPaths(&view_, 1, paths, kHatchGrid, 1.0), nullptr);
+    // Without a view to draw the picture nothing is built.
+    gTestHatch.minWidthPercent = 50;
+    EXPECT_EQ(pattern.HatchPaths(nullptr, 1, paths, kHatchGrid, 1.0), nullptr);
 }
