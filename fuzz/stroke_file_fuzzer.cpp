@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,10 +17,14 @@
 #include "drawing/format/stroke_file.h"
 #include "drawing/model/named_store.h"
 #include "drawing/model/strk_def_comp.h"
+#include "drawing/seams.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
+
+// Alerts are neither shown nor recorded: the record would grow with every input.
+void QuietAlert(const char*, std::va_list) {}
 
 std::string Written(StrkDefComp& definition) {
     RMemoryStream out;
@@ -64,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The loader remembers the path of the first file it reads: a stroke
     // file is loaded once before blocks are counted.
     static const bool settled = [] {
+        seam::AlertMsgSlot = QuietAlert;
         RTryCatch([] {
             StrkDefComp box(0, 0, 10, 10, nullptr, nullptr, nullptr);
             box.SetName("warm-up");

@@ -20,14 +20,11 @@
 #include "drawing/model/strk_def_comp.h"
 #include "drawing/seams.h"
 #include "render/seams.h"
+#include "strokes/seams.h"
 
 namespace seam {
-DeselectAllFn DeselectAll = DefaultDeselectAll;
 SaveAnchorShapesFn SaveAnchorShapes = DefaultSaveAnchorShapes;
 
-void DefaultDeselectAll(ViewTransform*, GraphComp* first) {
-    for (GraphComp* c = first; c; c = c->next) c->Select(false);
-}
 void DefaultSaveAnchorShapes(ViewTransform*, GraphComp*) {}
 }  // namespace seam
 
@@ -248,7 +245,7 @@ void StrkDefComp::CaptureArt(StrokeCaptureDocument& document, const TransformHan
     }
     width = kCapturedWidth;
     owner = seam::CurrentDocumentId();
-    if (captured) seam::DeselectAll(document.view, document.first);
+    if (captured) seam::SelectAll(document.view, false);
 }
 
 void StrkDefComp::CommitStrokePage(StrokeCaptureDocument& page, bool expand) {
@@ -330,5 +327,5 @@ void StrkDefComp::CommitStrokePage(StrokeCaptureDocument& page, bool expand) {
         SetArt(art);
         SaveStrokeFile(*gStrokeStore, *this, page.view);
     }
-    seam::DeselectAll(page.view, page.first);
+    seam::SelectAll(page.view, false);
 }

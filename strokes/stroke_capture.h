@@ -14,8 +14,9 @@ class TransformHandle;
 class ViewTransform;
 
 // The document a capture reads: its object list, the editing view that
-// shows it (deselection, paper size, anchor shapes) and whether it is a
-// stroke page (a document that edits one stroke definition).
+// shows it (deselection through seam::SelectAll of strokes/seams.h, paper
+// size, anchor shapes) and whether it is a stroke page (a document that
+// edits one stroke definition).
 struct StrokeCaptureDocument {
     GraphComp* first = nullptr;
     ViewTransform* view = nullptr;
@@ -33,12 +34,6 @@ bool LiesInStrokeBox(GraphComp& component, const TransformHandle& transform);
 GraphComp* ExpandStroke(PathComp& path);
 
 namespace seam {
-
-// TEditingView::SelectAll(0) of the view showing the list: every object
-// deselected. Default: the top-level objects of the list deselected.
-using DeselectAllFn = void (*)(ViewTransform* view, GraphComp* first);
-extern DeselectAllFn DeselectAll;
-void DefaultDeselectAll(ViewTransform* view, GraphComp* first);
 
 // TEditingView::SaveAnchorShapes of a stroke page: the anchored paths store
 // their current node positions into the current anchor. Default: nothing

@@ -109,6 +109,11 @@ public:
     // `expand`), the box and aspect follow the page's paper, and the
     // definition is saved to its stroke file when it has art.
     void CommitStrokePage(StrokeCaptureDocument& page, bool expand);
+    // The art tiled over the paths (strokes/hatch.h) by the layout, gain the
+    // darkness gain of the widths: a new chain of open paths, each in the
+    // space of the path it was cut from, or nil.
+    GraphComp* HatchPaths(ViewTransform* view, std::int32_t count, PathComp** paths, std::int32_t layout,
+                          double gain);
 
     TransformHandle frameTransform;
     // The engine's tables: never copied or written; cleared when read.

@@ -23,6 +23,7 @@
 #include "drawing/model/strk_def_comp.h"
 #include "drawing/seams.h"
 #include "render/seams.h"
+#include "strokes/seams.h"
 #include "strokes/stroke_capture.h"
 
 namespace {
@@ -90,6 +91,8 @@ bool PaperOf(ViewTransform*, double* w, double* h) {
     *h = gPaperHeight;
     return true;
 }
+GraphComp** gCaptureList = nullptr;
+CompList CaptureObjects(ViewTransform*) { return gCaptureList ? CompList(gCaptureList) : CompList(); }
 std::string gCaptureFolder;
 const char* CaptureFolder() { return gCaptureFolder.c_str(); }
 
@@ -104,6 +107,7 @@ class StrokeCapture : public ::testing::Test {
         gCaptureFolder = root_.string() + "/";
         gStrokeStore->Clear();
         gPaperWidth = gPaperHeight = 0.0;
+        gCaptureList = nullptr;
         seam::ClearRecordedAlerts();
     }
     void TearDown() override {
@@ -114,6 +118,7 @@ class StrokeCapture : public ::testing::Test {
     RSeamOverride<seam::CurrentDocumentIdFn> document_{seam::CurrentDocumentId, CaptureDocument};
     RSeamOverride<seam::EditingViewPaperSizeFn> paper_{seam::EditingViewPaperSize, PaperOf};
     RSeamOverride<seam::StrokeFolderPathFn> folder_{seam::StrokeFolderPath, CaptureFolder};
+    RSeamOverride<seam::DocumentObjectsFn> objects_{seam::DocumentObjects, CaptureObjects};
 };
 
 // A box over two paths and a selected third outside it: all three, mapped
@@ -129,7 +134,9 @@ TEST_F(StrokeCapture, TheBoxAndTheSelectionAreCaptured) {
     // Definition space onto the box (0, -10)-(50, 10).
     TransformHandle box;
     box.Scale(50.0f, 10.0f);
-    StrokeCaptureDocument document{doc.head, nullptr, false};
+    ViewTransform view;
+    gCaptureList = &doc.head;
+    StrokeCaptureDocument document{doc.head, &view, false};
     def.CaptureArt(document, &box, 2.5f);
 
     const std::vector<GraphComp*> art = ArtOf(def);
@@ -233,6 +240,7 @@ TEST_F(StrokeCapture, CommitExpandsStrokesButSelfAndUnderscore) {
     doc.objects.back()->attr.SetStroke(other.get());
     doc.Add(Square(50, -10, 20, true));
     ViewTransform view;
+    gCaptureList = &doc.head;
     StrokeCaptureDocument page{doc.head, &view, true};
 
     StrkDefComp def(0, 0, 1, 1, nullptr, nullptr, nullptr);
