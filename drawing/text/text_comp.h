@@ -103,7 +103,7 @@ public:
     std::unique_ptr<GroupComp> ConvertToGroup() const;
     // Moves the text's width, angle, Flexbone stroke and plain colours into
     // its glyphs and clears its own.
-    void PushAttributesToChildren();
+    void PushAttributesToChildren() override;
 
     // ---- Layout (text_layout.cpp) ----
     void RebuildGlyphs(std::int32_t first, std::int32_t last);
