@@ -1,6 +1,6 @@
 // Every library file the drawing stores read at start-up and save at exit,
 // with each file call and each allocation of one session failing in turn.
-// Stores added later (patterns, stroke files) join the table.
+// Stores added later join the table (stroke files are not read at start-up).
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -17,6 +17,8 @@
 #include "drawing/model/grad_def.h"
 #include "drawing/model/named_store.h"
 #include "drawing/seams.h"
+#include "drawing/tests/model_test_support.h"
+#include "drawing/tests/pattern_test_support.h"
 
 namespace {
 
@@ -69,9 +71,28 @@ void GradientLibrarySession(const char* path) {
     RTryCatch([&] { FinishDefinitionStores(); });
 }
 
+std::string PatternLibraryText() { return Golden("pattern_library.txt"); }
+
+// Start-up makes and loads the stores, a new pattern is kept, exit saves.
+void PatternLibrarySession(const char* path) {
+    RTryCatch([&] {
+        const std::string gradients = std::string(path) + ".gradients";
+        StartDefinitionStores(gradients.c_str(), path);
+    });
+    RTryCatch([&] {
+        std::unique_ptr<PatDef> stripes = MakePattern(8, 8, PatternSquare(0, 0, 4, RGB(0, 0, 255)), "Stripes");
+        // A name that could not be set is no change of the library.
+        const char* name = stripes->GetName();
+        if (gPatternStore && name && std::strcmp(name, "Stripes") == 0)
+            gPatternStore->Add(std::unique_ptr<NamedDef>(std::move(stripes)));
+    });
+    RTryCatch([&] { FinishDefinitionStores(); });
+}
+
 const LibraryFileSession kSessions[] = {
     {"spot colours", kSpotColorFileName, SpotColorText, SpotColorSession},
     {"gradient library", kGradientLibraryFileName, GradientLibraryText, GradientLibrarySession},
+    {"pattern library", kPatternLibraryFileName, PatternLibraryText, PatternLibrarySession},
 };
 
 class LibraryFileFaults : public ::testing::TestWithParam<LibraryFileSession> {};
@@ -84,6 +105,7 @@ TEST_P(LibraryFileFaults, AnyOneFailureLeavesTheOldFileOrTheNewOne) {
     CheckLibraryFileFaults(GetParam(), pattern);
     EXPECT_EQ(gNamedColors, nullptr);
     EXPECT_EQ(gGradientStore, nullptr);
+    EXPECT_EQ(gPatternStore, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, LibraryFileFaults, ::testing::ValuesIn(kSessions),
