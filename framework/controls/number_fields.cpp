@@ -12,7 +12,6 @@
 #include "core/seams.h"
 #include "framework/platform/bevels.h"
 #include "framework/platform/look_and_feel.h"
-#include "framework/platform/polygon.h"
 #include "framework/platform/port.h"
 #include "framework/seams.h"
 
@@ -275,17 +274,19 @@ void RNumberArrows::DrawContent(const RRect& area) {
             port.ResetPen();
             port.OutlineRect(rect);
         }
-        // A triangle as high as it is half wide, pointing away from the other arrow.
+        // A filled triangle pointing away from the other arrow, one line a row
+        // from its tip (one pixel) to its base (twice the half-width and one).
         const std::int32_t h = (rect.left + rect.right) / 2;
         const std::int32_t middle = (rect.top + rect.bottom) / 2;
-        const std::int32_t tip = part == kArrowPartUp ? middle - halfWidth / 2 : middle + halfWidth / 2;
-        const std::int32_t base = part == kArrowPartUp ? tip + halfWidth : tip - halfWidth;
-        RPolygon triangle(4);
-        triangle.Begin(h, tip);
-        triangle.AddPoint(h + halfWidth, base);
-        triangle.AddPoint(h - halfWidth, base);
-        triangle.AddPoint(h, tip);
-        port.FillPolygon(triangle, look.buttonText.red, look.buttonText.green, look.buttonText.blue);
+        const std::int32_t rows = halfWidth / 2 + 1;
+        const std::int32_t tip = part == kArrowPartUp ? middle - rows / 2 : middle + rows / 2;
+        port.SetPen(4, 0, 1, look.buttonText.red, look.buttonText.green, look.buttonText.blue);
+        for (std::int32_t r = 0; r < rows; ++r) {
+            const auto v = static_cast<std::int16_t>(part == kArrowPartUp ? tip + r : tip - r);
+            const std::int32_t reach = std::min(halfWidth, 2 * r);
+            port.DrawLine(static_cast<std::int16_t>(h - reach), v, static_cast<std::int16_t>(h + reach + 1), v);
+        }
+        port.ResetPen();
         if (!look.threeD && IsPressed(part)) port.InvertArea(rect);
     }
     if (dragZone_) {
