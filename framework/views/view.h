@@ -404,6 +404,8 @@ protected:
     void SetClipToVisible(bool on) { clipToVisible_ = on ? 1 : 0; }
     // The dimmed flag alone (readers; SetDimmed applies it).
     void SetDimmedFlag(bool dimmed) { dimmed_ = dimmed ? 1 : 0; }
+    // Push buttons announce themselves with 40 when they become the target.
+    void SetAnnouncesAsButton(bool on) { announcesAsButton_ = on ? 1 : 0; }
 
 private:
     void SetSuperview(RView* view);
