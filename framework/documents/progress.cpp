@@ -13,13 +13,12 @@
 #include "framework/seams.h"
 #include "framework/views/view_loader.h"
 #include "framework/views/view_ref.h"
+#include "framework/views/view_text.h"
 #include "framework/windows/window.h"
 
 KESTRIN_REGISTER_CLASS(TProgressBar, "TProgressBar");
 
 namespace {
-
-void NoViewText(RView&, const RString&, bool) {}
 
 // The program-wide stack of running tasks: made by the first Begin, freed
 // when End empties it.
@@ -49,7 +48,6 @@ std::int32_t FloorToInt(double value) {
 
 }  // namespace
 
-RSetViewTextFn gSetViewText = NoViewText;
 bool gBusyCursorsEnabled = true;
 
 // ---- TProgressTask ----------------------------------------------------------------
@@ -150,11 +148,11 @@ void TProgressTask::SetTitle(const RString& text) {
 void TProgressTask::SetMessage(const RString& text) {
     if (!display_) return;
     if (RView* message = display_->FindViewById(RFourCharCode(kProgressMessageIdentifier)))
-        gSetViewText(*message, text, true);
+        SetViewText(*message, text, true);
 }
 
 void TProgressTask::ShowText(RView* item, const RString& text) {
-    if (item) gSetViewText(*item, text, true);
+    if (item) SetViewText(*item, text, true);
 }
 
 void TProgressTask::ShowAmount(std::int32_t amount) {
