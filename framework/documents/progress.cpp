@@ -39,6 +39,19 @@ RWindow* ShownPanelWindow(RApplication& application) {
     return panel && panel->IsShownInTree() ? panel : nullptr;
 }
 
+// floor(amount / total x 100), exactly; total is not 0.
+std::int32_t FloorPercent(std::int32_t amount, std::int32_t total) {
+    std::int64_t numerator = std::int64_t{amount} * 100;
+    std::int64_t denominator = total;
+    if (denominator < 0) {
+        numerator = -numerator;
+        denominator = -denominator;
+    }
+    std::int64_t quotient = numerator / denominator;
+    if (numerator % denominator != 0 && numerator < 0) --quotient;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(quotient, INT32_MIN, INT32_MAX));
+}
+
 std::int32_t FloorToInt(double value) {
     value = std::floor(value);
     if (!(value > -2147483648.0)) return INT32_MIN;
@@ -156,9 +169,10 @@ void TProgressTask::ShowText(RView* item, const RString& text) {
 }
 
 void TProgressTask::ShowAmount(std::int32_t amount) {
-    // A total of 0 (an empty file, say) shows 0 % and an empty bar.
-    const std::int32_t percent =
-        total_ != 0 ? FloorToInt(static_cast<double>(amount) / static_cast<double>(total_) * 100.0) : 0;
+    // A total of 0 (an empty file, say) shows 0 % and an empty bar. The
+    // floor is taken in integers: in floating point 29 of 100 would be
+    // 28.999... and show 28 %.
+    const std::int32_t percent = total_ != 0 ? FloorPercent(amount, total_) : 0;
     char text[32];
     std::snprintf(text, sizeof text, "%d %%", static_cast<int>(percent));
     ShowText(percentItem_, RString63(text));

@@ -132,6 +132,10 @@ TEST_F(ProgressTest, TheDialogOpensAfter120TicksAndRedrawsAtMostEvery30) {
     gNow += 31;
     task.SetProgress(2, 3);
     EXPECT_EQ(TextsOf("PERC").back(), "66 %");
+    // The floor of the exact ratio: 29 of 100 is 29 %, not the 28 of 0.29 x 100 in floating point.
+    gNow += 31;
+    task.SetProgress(29, 100);
+    EXPECT_EQ(ShownText(*dialog, "PERC"), "29 %");
     task.End();
     EXPECT_EQ(WindowsAlive(), 0);
     EXPECT_FALSE(TProgressTask::IsProgressRunning());
