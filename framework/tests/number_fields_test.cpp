@@ -17,6 +17,7 @@
 #include "framework/controls/return_behavior.h"
 #include "framework/controls/time_field.h"
 #include "framework/controls/unit_fields.h"
+#include "framework/platform/look_and_feel.h"
 #include "framework/tests/number_fields_testing.h"
 #include "framework/tests/resource_fixture.h"
 #include "framework/views/view_loader.h"
@@ -327,6 +328,35 @@ TEST_F(NumberFields, CursorsOverTheArrowsTheGripAndTheField) {
     fields.bed.platform.shellLog.clear();
     num->AdjustCursor({1, 40}, nullptr);
     EXPECT_EQ(fields.Cursors(), std::vector<std::string>{"cursor 1"});
+}
+
+TEST_F(NumberFields, TheArrowsDrawFlatOrBevelledAndShowThePressedArrow) {
+    RNumberArrows& arrows = *num->Arrows();
+    RTestPort& port = fields.bed.Native()->port;
+    auto count = [&](const char* call) {
+        return std::count_if(port.log.begin(), port.log.end(),
+                             [&](const std::string& line) { return line.rfind(call, 0) == 0; });
+    };
+    // Flat: both arrows outlined, their triangles and the grip drawn as lines.
+    port.log.clear();
+    arrows.DrawNow();
+    EXPECT_EQ(count("OutlineRect"), 2);
+    EXPECT_GE(count("DrawLine "), 6);
+    // A press inverts the arrow once, the release once more; pressing it again changes nothing.
+    port.log.clear();
+    arrows.DrawPart(kArrowPartUp, true);
+    arrows.DrawPart(kArrowPartUp, true);
+    arrows.DrawPart(kArrowPartUp, false);
+    EXPECT_EQ(count("InvertArea"), 2);
+    // Bevelled: raised arrows, and a sunken one while pressed.
+    LookAndFeel().threeD = 1;
+    port.log.clear();
+    arrows.DrawNow();
+    EXPECT_EQ(count("OutlineRect"), 0);
+    arrows.DrawPart(kArrowPartDown, true);
+    EXPECT_TRUE(arrows.IsPressed(kArrowPartDown));
+    EXPECT_EQ(count("InvertArea"), 0);
+    InitLookAndFeel();
 }
 
 TEST_F(NumberFields, TheVNumberTextAnnounces1500WhenItIsLeft) {
