@@ -139,4 +139,25 @@ TEST_F(StandardButtons, ADimmedDefaultButtonIgnoresReturn) {
     delete dialog;
 }
 
+TEST_F(StandardButtons, TheDefaultButtonDrawsItsRingWhileTheDialogIsActive) {
+    RStdDialog* dialog = Open(1, 500, false);
+    ASSERT_NE(dialog, nullptr);
+    RButton* ok = Button(dialog, kOkButtonIdentifier);
+    ASSERT_NE(ok, nullptr);
+    std::vector<std::string>& calls = platform.controls.ControlOf(ok)->log;
+    const auto commands = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& line : calls)
+            if (line.rfind("command 3", 0) == 0) lines.push_back(line);
+        return lines;
+    };
+    calls.clear();
+    dialog->DispatchCommand(kCommandTargetNotice, dialog, nullptr);
+    EXPECT_EQ(commands(), std::vector<std::string>{"command 38"});
+    calls.clear();
+    dialog->DispatchCommand(kCommandButtonTargetNotice, dialog, nullptr);
+    EXPECT_EQ(commands(), std::vector<std::string>{"command 39"});
+    delete dialog;
+}
+
 }  // namespace standard_buttons_tests
