@@ -205,12 +205,12 @@ const char* const kButtonSource = R"(
         root = RView {
             size = (200, 300)
             subviews = [
-                RButton { identifier = 'ok  '  location = (10, 100)  size = (10, 40)  vertical = current  horizontal = current
+                RButton { identifier = 'ok  '  location = (10, 100)  command = 3  size = (10, 40)  vertical = current  horizontal = current
                           margins = { top = 1  left = 2  bottom = 3  right = 4 }  title_list = 900 },
                 signature('butn', { identifier = 'plan'  location = (40, 10)  size = (20, 50)  title_list = 900  title_index = 2 }),
-                RCheckBox { identifier = 'chk '  location = (70, 10)  size = (16, 100)  checked = 1  title_list = 900  title_index = 2 },
-                RRadio { identifier = 'rad1'  location = (90, 10)  size = (16, 100)  on = 1  title_list = 900  title_index = 3 },
-                RRadio { identifier = 'rad2'  location = (110, 10)  size = (16, 100) },
+                RCheckBox { identifier = 'chk '  location = (70, 10)  size = (16, 100)  command = 4  checked = 1  title_list = 900  title_index = 2 },
+                RRadio { identifier = 'rad1'  location = (90, 10)  size = (16, 100)  command = 12  on = 1  title_list = 900  title_index = 3 },
+                RRadio { identifier = 'rad2'  location = (110, 10)  size = (16, 100)  command = 12 },
             ]
         }
     }
