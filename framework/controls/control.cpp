@@ -37,6 +37,7 @@ void RegisterControlUnit() {
     RegisterClassSignature("RScrollViewScrollBar", FourCharCode("ssbr"));
     RegisterClassSignature("RStaticText", FourCharCode("stat"));
     RegisterClassSignature("REditText", FourCharCode("edit"));
+    RegisterClassSignature("REditNumber", FourCharCode("nmbr"));
 }
 
 // ---- Reading -------------------------------------------------------------------------

@@ -376,6 +376,10 @@ public:
     bool ClipsToVisible() const { return clipToVisible_ != 0; }
     bool AnnouncesAsButton() const { return announcesAsButton_ != 0; }
     bool TargetAfterSubviews() const { return targetAfterSubviews_ != 0; }
+    // The input flags that controls set for themselves (number and time fields, their arrows).
+    void SetTakesMouse(bool on) { takesMouse_ = on ? 1 : 0; }
+    void SetSubviewsTakeMouse(bool on) { subviewsTakeMouse_ = on ? 1 : 0; }
+    void SetTargetAfterSubviews(bool on) { targetAfterSubviews_ = on ? 1 : 0; }
     virtual std::int16_t CursorId() { return cursorId_; }
     std::int16_t HelpId() const { return helpId_; }
     void SetHelpId(std::int16_t id) { helpId_ = id; }
