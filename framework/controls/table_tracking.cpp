@@ -41,7 +41,7 @@ void RTableSelectionTracker::SetAnchor(RPoint16 cell) {
     if (!extend_ || previous_.IsEmpty()) return;
     const RRect16 bounds = previous_.Bounds();
     anchor_.h = cell.h < bounds.left ? static_cast<std::int16_t>(bounds.right - 1) : bounds.left;
-    anchor_.v = cell.v <= bounds.top ? bounds.top : static_cast<std::int16_t>(bounds.bottom - 1);
+    anchor_.v = cell.v >= bounds.top ? bounds.top : static_cast<std::int16_t>(bounds.bottom - 1);
 }
 
 void RTableSelectionTracker::UpdateForCell(RPoint16 cell) {
