@@ -197,6 +197,11 @@ public:
     virtual void RecalcFrame(RRect& frame);
     virtual void SuperviewResized(const RRect& oldFrame, const RRect& newFrame, bool redraw);
     virtual void SubviewChanged(RView*, const RRect&, const RRect&, bool) {}
+    // A change of this view's value (a table's selection) passes up the
+    // superviews; the root's document hears nothing of it yet.
+    virtual void NotifyDocument(RObject* value) {
+        if (superview_) superview_->NotifyDocument(value);
+    }
     void RecalcFrameTree();
     virtual void UpdateVisibleArea();
     // Passes the rectangle up in the superview's coordinates; the enclosing
