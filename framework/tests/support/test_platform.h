@@ -31,6 +31,7 @@
 #include "framework/platform/text_style.h"
 #include "framework/seams.h"
 #include "framework/tests/support/test_clipboard.h"
+#include "framework/tests/support/test_color_dialog.h"
 #include "framework/tests/support/test_controls.h"
 #include "framework/tests/support/test_menus.h"
 
@@ -486,6 +487,9 @@ public:
 
     // ---- Native controls and text edits (test_controls.h).
     RTestControlDoubles controls;
+
+    // ---- The colour dialog (test_color_dialog.h): scripted colours or a cancel.
+    RTestColorDialog colorDialog;
 
     // ---- Documents' files: what every test file answers for the room on its disk.
     std::uint32_t freeSectors = 1u << 20;
