@@ -93,6 +93,8 @@ public:
     void SetWantsFocus(bool on) { wantsFocus_ = on ? 1 : 0; }
     bool IsHilited() const { return hilited_ != 0; }
     std::uint16_t Accelerator() const { return accelerator_; }
+    // A button that shows a subview's title takes that subview's letter over (0: none).
+    void SetAccelerator(std::uint16_t character) { accelerator_ = static_cast<std::uint8_t>(character); }
     bool IsBlank() const { return blank_ != 0; }
     std::uint8_t ReservedFlag() const { return reserved_; }
 

@@ -88,6 +88,9 @@ struct RApplicationUnitSlots {
     // Initialize after the views'.
     void (*registerWindowUnit)() = nullptr;
     void (*registerControlUnit)() = nullptr;
+    // The dialog-item unit's register-all step (it runs the button unit's
+    // first), run by Initialize after the control unit's.
+    void (*registerDialogItemUnit)() = nullptr;
     // The application's Tab behavior, attached first by Initialize.
     RBehavior* (*makeTabBehavior)() = nullptr;
     // A new view loader with no resource file of its own; the caller owns it.
@@ -142,6 +145,9 @@ struct RWindowSlots {
     void (*relayoutDocks)(RPoint16 clientSize) = nullptr;
     void (*runToolbarsDialog)() = nullptr;
     void (*deleteDockManager)() = nullptr;
+    // Whether a window floats (a pop-up there never takes the target); filled
+    // by the dialog view's unit.
+    bool (*isFloating)(const RWindow& window) = nullptr;
 };
 // The panel window's View resource and its toggle command.
 inline constexpr std::int16_t kPanelWindowViewId = 851;

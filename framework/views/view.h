@@ -141,6 +141,9 @@ public:
     bool IsAncestorOf(const RView* view) const;
     virtual RView* GetRootView();
     virtual void AttachContext(RDocument* document);
+    // The document is going away while the view lives on (a window that hides
+    // instead of closing): the view stops pointing at it.
+    virtual void ForgetDocument(RDocument* document);
     // Every subview first, then the visible area; losing the window while the
     // application's target drops that target.
     virtual void NativeWindowChanged(RNativeWindow* window);
@@ -401,6 +404,8 @@ protected:
     void SetLocalOriginField(RPoint origin) { localOrigin_ = origin; }
     // The dimmed flag alone (readers; SetDimmed applies it).
     void SetDimmedFlag(bool dimmed) { dimmed_ = dimmed ? 1 : 0; }
+    // Push buttons announce themselves with 40 when they become the target.
+    void SetAnnouncesAsButton(bool on) { announcesAsButton_ = on ? 1 : 0; }
 
 private:
     void SetSuperview(RView* view);

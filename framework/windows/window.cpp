@@ -263,6 +263,17 @@ void RWindow::Hide() {
                 application->SetTarget(current->GetTarget());
 }
 
+void RWindow::ForgetDocument(RDocument* document) {
+    if (Document() != document) return;
+    RView::ForgetDocument(document);
+    if (RApplication* application = Application()) {
+        application->AddWindow(this);
+        if (NextHandler() == document) SetNextHandler(application);
+    } else if (NextHandler() == document) {
+        SetNextHandler(nullptr);
+    }
+}
+
 void RWindow::Close() {
     Hide();
     if (disposesOnClose_) delete this;

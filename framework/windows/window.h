@@ -166,6 +166,8 @@ public:
     void Show() override;
     void Hide() override;
     void AttachContext(RDocument* document) override;
+    // The window becomes the application's again, handing its commands on to it.
+    void ForgetDocument(RDocument* document) override;
     void MoveResize(const RRect& frame, bool redraw) override;
     void RecalcFrame(RRect& frame) override;
     bool FocusSuperview() override;
