@@ -379,6 +379,7 @@ public:
     std::uint8_t ActiveState() const { return activeState_; }
     std::uint8_t InactiveState() const { return inactiveState_; }
     bool ClipsToVisible() const { return clipToVisible_ != 0; }
+    void SetClipToVisible(bool on) { clipToVisible_ = on ? 1 : 0; }
     bool AnnouncesAsButton() const { return announcesAsButton_ != 0; }
     bool TargetAfterSubviews() const { return targetAfterSubviews_ != 0; }
     // The input flags that controls set for themselves (number and time fields, their arrows).
@@ -410,7 +411,6 @@ protected:
     void SetIdentifierQuietly(RFourCharCode code) { SetIdentifier(code); }
     // The local origin alone: the scroll views keep their position there.
     void SetLocalOriginField(RPoint origin) { localOrigin_ = origin; }
-    void SetClipToVisible(bool on) { clipToVisible_ = on ? 1 : 0; }
     // The dimmed flag alone (readers; SetDimmed applies it).
     void SetDimmedFlag(bool dimmed) { dimmed_ = dimmed ? 1 : 0; }
     // Push buttons announce themselves with 40 when they become the target.
