@@ -395,8 +395,10 @@ void TToolbarView::Layout(std::int16_t side, RPoint16& size, bool apply) {
         }
         size = {ClampToShort(all.right - all.left), ClampToShort(all.bottom - all.top)};
     }
-    vertical_ = vertical ? 1 : 0;
     if (apply) {
+        // Only a layout that is applied is the toolbar's; a proposal asked
+        // about leaves it as it stands.
+        vertical_ = vertical ? 1 : 0;
         SetSize({size.v, size.h}, false);
         Invalidate();
     }
