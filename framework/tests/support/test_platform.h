@@ -107,6 +107,9 @@ public:
     RImage* AttachImage(RImage* image, std::int16_t originH, std::int16_t originV) override;
     bool HasImage() override;
     void PutPixel(std::int16_t h, std::int16_t v, const RColorRGB16& color) override;
+    // Logged only: "FillPolygon h v h v ... rrrr gggg bbbb" and "ResetBrush".
+    void FillPolygon(const RPolygon& polygon, std::uint16_t red, std::uint16_t green, std::uint16_t blue) override;
+    void ResetBrush() override;
 
     // The width the metric gives a text in the current font.
     std::int16_t MetricWidth(std::int32_t bytes) const;
