@@ -125,6 +125,12 @@ TEST_F(ProgressTest, TheDialogOpensAfter120TicksAndRedrawsAtMostEvery30) {
     EXPECT_EQ(TextsOf("PERC").back(), "30 %");
     EXPECT_EQ(bar->FilledWidth(), 69);
     EXPECT_EQ(ShownText(*dialog, "PERC"), "30 %");
+    // ... and draws it at once, right-justified.
+    auto* native = dynamic_cast<RTestNativeWindow*>(dialog->NativeWindow());
+    ASSERT_NE(native, nullptr);
+    EXPECT_TRUE(std::any_of(native->port.log.begin(), native->port.log.end(), [](const std::string& line) {
+        return line.rfind("DrawTextInRect", 0) == 0 && line.find("\"30 %\" 2") != std::string::npos;
+    }));
     task.SetMessage(RString63("page 2"));
     EXPECT_EQ(TextsOf("MESS"), (std::vector<std::string>{"page 2"}));
     EXPECT_EQ(ShownText(*dialog, "MESS"), "page 2");
