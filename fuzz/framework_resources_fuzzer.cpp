@@ -42,6 +42,7 @@
 #include "framework/views/view_loader.h"
 #include "framework/windows/window.h"
 #include "framework/controls/control.h"
+#include "framework/controls/dialog_items.h"
 #include "framework/toolbars/tool_list.h"
 #include "framework/toolbars/toolbar_view.h"
 #include "tools/resource_map.h"
@@ -67,6 +68,52 @@ public:
     void SetItemText(std::int16_t, const RString&) override {}
 };
 RDialogTemplate* NewQuietDialog(RMacDialog&) { return new RQuietDialog; }
+
+// A native control of the kinds the platform makes (push button, check box,
+// radio button, scroll bar, pop-up list) that shows nothing and keeps its
+// 16-bit numbers, so that View trees of controls are read to the end.
+class RQuietControl final : public RNativeControl {
+public:
+    bool IsVisible() override { return false; }
+    void Show() override {}
+    void Hide() override {}
+    void SetHilite(std::int16_t) override {}
+    void SetEnabled(bool) override {}
+    std::int16_t GetMaximum() override { return maximum_; }
+    std::int16_t GetMinimum() override { return minimum_; }
+    void GetTitle(RString& title) override { title = title_; }
+    std::int16_t GetValue() override { return value_; }
+    void MoveTo(std::int16_t, std::int16_t) override {}
+    void Resize(std::int16_t, std::int16_t) override {}
+    void SetMaximum(std::int16_t maximum) override { maximum_ = maximum; }
+    void SetMinimum(std::int16_t minimum) override { minimum_ = minimum; }
+    void SetTitle(const RString& title) override { title_ = ""; title_.Append(title); }
+    void SetValue(std::int16_t value) override { value_ = value; }
+    void SetVisible(bool) override {}
+    void Draw() override {}
+    void Flash() override {}
+    void PlaceInWindow(RNativeWindow*) override {}
+    void Track(RPoint16) override {}
+    void SetFocused(bool) override {}
+    void SetTextStyle(const RTextStyle&) override {}
+
+private:
+    RString255 title_;
+    std::int16_t value_ = 0;
+    std::int16_t minimum_ = 0;
+    std::int16_t maximum_ = 0;
+};
+RNativeControl* NewQuietControl(RNativeWindow*, const RRect16&, const RString& title, std::int16_t,
+                                std::int16_t value, std::int16_t minimum, std::int16_t maximum, std::int16_t kind,
+                                RView*) {
+    if (kind != 0 && kind != 1 && kind != 2 && kind != 16 && kind != 1016) return nullptr;
+    auto* control = new RQuietControl;
+    control->SetTitle(title);
+    control->SetMinimum(minimum);
+    control->SetMaximum(maximum);
+    control->SetValue(value);
+    return control;
+}
 
 // An image over a malloc'd buffer of its exact size (so AddressSanitizer sees
 // any access past it) with a colour table of 2^depth entries up to 8 bits.
@@ -306,6 +353,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string path = "/tmp/kestrin-framework-fuzz-" + std::to_string(getpid()) + ".rsrc";
     static const bool installed = [] {
         seam::NewPlatformDialog = NewQuietDialog;
+        seam::NewPlatformControl = NewQuietControl;
         // The shared drawers and their table live for the whole run.
         RegisterDrawerClasses();
         // The file list keeps the storage it grew for its first file: make it
@@ -317,6 +365,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // computes its default rectangle once.
         RegisterWindowUnit();
         RegisterControlUnit();
+        // The dialog items' signatures (`butn`, `popp`, `clus`, `pict`, ...).
+        RegisterDialogItemUnit();
         // The toolbar list (made on first use) keeps the storage its first
         // toolbar grew.
         {

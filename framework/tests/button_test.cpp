@@ -138,7 +138,7 @@ TEST_F(Buttons, TheKeysOfButtonsAndCheckBoxes) {
     EXPECT_TRUE(Hilites(button).empty());
 }
 
-TEST_F(Buttons, ACheckBoxTogglesOnEveryCommandFourAndChecksOnlyBySetters) {
+TEST_F(Buttons, ANativeClickTogglesACheckBoxBeforeItsCommandGoesOn) {
     auto* box = Named(new RCheckBox, "chk ");
     box->Initialize(bed.window, {40, 10}, {16, 100}, kSizeKept, kSizeKept, RString31("Box"), true);
     EXPECT_TRUE(box->IsChecked());

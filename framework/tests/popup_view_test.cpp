@@ -130,16 +130,21 @@ TEST_F(Popups, AMenuIdWithoutAMenuLeavesAnEmptyList) {
 TEST_F(Popups, TheNativeListIsMadeAgainWhenShownAndAttached) {
     RPopupView* popup = MakePopup();
     EXPECT_EQ(popup->GetValue(), 3);
-    const std::int32_t made = bed.platform.controls.controlsMade;
+    RTestControlDoubles& doubles = bed.platform.controls;
+    const std::int32_t made = doubles.controlsMade;
+    const std::int32_t alive = doubles.controlsMade - doubles.controlsDeleted;
     popup->Show();
-    EXPECT_EQ(bed.platform.controls.controlsMade, made + 1);
+    EXPECT_EQ(doubles.controlsMade, made + 1);
+    // The new list replaces the old one and keeps the value and the range.
+    EXPECT_EQ(doubles.controlsMade - doubles.controlsDeleted, alive);
     EXPECT_EQ(popup->GetValue(), 3);
     EXPECT_EQ(Native(popup).maximum, 4);
     popup->NativeWindowChanged(nullptr);
-    EXPECT_EQ(bed.platform.controls.controlsMade, made + 1);
+    EXPECT_EQ(doubles.controlsMade, made + 1);
     popup->NativeWindowChanged(bed.window->NativeWindow());
-    EXPECT_EQ(bed.platform.controls.controlsMade, made + 2);
-    EXPECT_EQ(bed.platform.controls.controlsDeleted, made + 1 - 1 + 1);
+    EXPECT_EQ(doubles.controlsMade, made + 2);
+    EXPECT_EQ(doubles.controlsMade - doubles.controlsDeleted, alive);
+    EXPECT_EQ(Native(popup).value, 3);
 }
 
 TEST_F(Popups, ItemsFromCode) {
