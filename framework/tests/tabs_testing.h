@@ -28,10 +28,27 @@ inline std::vector<rescomp::RResourceEntry> CompileWithTabResources(const std::s
     return compiler.Compile();
 }
 
-// The compiled source as the current resource file for the object's life.
+// The resource of that type and id replaced by (or, when there is none, added as) the data.
+inline void PutResource(std::vector<rescomp::RResourceEntry>& entries, const char (&type)[5], std::int16_t id,
+                        std::vector<std::uint8_t> data) {
+    const std::uint32_t code = rescomp::FourCharCode(type);
+    for (rescomp::RResourceEntry& entry : entries)
+        if (entry.type == code && entry.id == id) {
+            entry.data = std::move(data);
+            return;
+        }
+    rescomp::RResourceEntry entry;
+    entry.type = code;
+    entry.id = id;
+    entry.data = std::move(data);
+    entries.push_back(std::move(entry));
+}
+
+// The compiled source (or entries) as the current resource file for the object's life.
 class RTabResources {
 public:
     explicit RTabResources(const std::string& source) : file_(CompileWithTabResources(source)) {}
+    explicit RTabResources(std::vector<rescomp::RResourceEntry> entries) : file_(std::move(entries)) {}
     RResourceFile* File() const { return file_.File(); }
 
 private:

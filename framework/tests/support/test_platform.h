@@ -99,6 +99,10 @@ public:
     void GrayArea(const RRect16& rect) override;
     // Logged only.
     void CopyFromPort(RPort& other, const RRect16& rect) override;
+    // Logged only (the tab buttons' faces).
+    void FillRoundedRect(const RRect16& rect, std::uint16_t red, std::uint16_t green, std::uint16_t blue,
+                         std::int16_t corner) override;
+    void OutlineRoundedRect(const RRect16& rect, std::int16_t corner) override;
     void DrawTextInRect(const RRect16& rect, const RString& text, std::int16_t justification,
                         std::int16_t options) override;
     std::int16_t TextWidth(const RString& text) override;
