@@ -221,6 +221,8 @@ public:
     RFixed CachedValue() const { return cached_; }
     RFixed FixedMinimum() const { return RFixed(Minimum()); }
     RFixed FixedMaximum() const { return RFixed(Maximum()); }
+    // The owner's limits; the shown value is not changed.
+    void SetFixedRange(RFixed minimum, RFixed maximum) { SetRange(minimum.value, maximum.value); }
 
 protected:
     // value + delta, saturated to 32 bits and then clamped by SetFixedValue.

@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "core/error_codes.h"
 #include "core/tests/support/failure_testing.h"
 #include "framework/controls/number_fields.h"
+#include "framework/controls/return_behavior.h"
+#include "framework/controls/time_field.h"
+#include "framework/controls/unit_fields.h"
 #include "framework/tests/number_fields_testing.h"
 #include "framework/tests/resource_fixture.h"
 #include "framework/views/view_loader.h"
@@ -107,6 +111,26 @@ TEST_F(NumberFields, ReadingTheRangeTheArrowsAndTheSignature) {
     EXPECT_EQ(content.right, 100);
     std::unique_ptr<RObject> made(NewObjectBySignature(kEditNumberTypeCode));
     EXPECT_NE(dynamic_cast<REditNumber*>(made.get()), nullptr);
+}
+
+TEST(NumberFieldClasses, EachRegisteredNameMakesItsClass) {
+    struct Case {
+        const char* name;
+        bool (*isIt)(RObject*);
+    };
+    const Case cases[] = {
+        {"REditNumber", [](RObject* o) { return typeid(*o) == typeid(REditNumber); }},
+        {"TVNumberText", [](RObject* o) { return typeid(*o) == typeid(TVNumberText); }},
+        {"TFixedNumberText", [](RObject* o) { return typeid(*o) == typeid(TFixedNumberText); }},
+        {"TUnitNumberText", [](RObject* o) { return typeid(*o) == typeid(TUnitNumberText); }},
+        {"REditTime", [](RObject* o) { return typeid(*o) == typeid(REditTime); }},
+        {"TEditTextReturnBehavior", [](RObject* o) { return typeid(*o) == typeid(TEditTextReturnBehavior); }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<RObject> made(NewObjectByClassName(c.name));
+        ASSERT_NE(made, nullptr) << c.name;
+        EXPECT_TRUE(c.isIt(made.get())) << c.name;
+    }
 }
 
 TEST_F(NumberFields, SetValueClampsAndTheBlankState) {

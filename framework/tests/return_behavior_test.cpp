@@ -4,11 +4,13 @@
 // not the target, are left alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/object.h"
+#include "framework/controls/button.h"
 #include "framework/controls/number_fields.h"
 #include "framework/controls/return_behavior.h"
 #include "framework/tests/number_fields_testing.h"
@@ -20,8 +22,6 @@ namespace return_behavior_tests {
 
 using number_fields_testing::FindField;
 using number_fields_testing::RFieldBed;
-using window_testing::MakeLoggingView;
-using window_testing::RLoggingView;
 
 const char* const kDialogSource = R"(
     resource 'STR#' 300 { strings = [ "bad", "small", "large", "number", "too long" ] }
@@ -36,6 +36,7 @@ const char* const kDialogSource = R"(
                 REditNumber { identifier = 'num1'  location = (10, 10)  size = (20, 100)  command = 1600
                               minimum = 0  maximum = 10 },
                 REditText { identifier = 'name'  location = (40, 10)  size = (20, 100) },
+                RButton { identifier = 'ok  '  location = (70, 200)  size = (20, 60)  command = 77 },
             ]
         }
     }
@@ -44,11 +45,10 @@ const char* const kDialogSource = R"(
 class ReturnBehavior : public ::testing::Test {
 protected:
     ReturnBehavior() {
-        ok = MakeLoggingView(fields.bed.window, "ok  ", {150, 200, 170, 260});
-        ok->commandNumber = 77;
         root = GetViewLoader().NewView(nullptr, fields.parent, 700, {}, true);
         num = FindField<REditNumber>(root, "num1");
         name = FindField<REditText>(root, "name");
+        ok = FindField<RButton>(root, "ok  ");
         // The Return behavior goes first, as the dialogs attach it.
         std::unique_ptr<RObject> made(NewObjectByClassName("TEditTextReturnBehavior"));
         auto* behavior = dynamic_cast<TEditTextReturnBehavior*>(made.get());
@@ -56,6 +56,11 @@ protected:
         fields.bed.window->AddBehavior(static_cast<TEditTextReturnBehavior*>(made.release()));
         fields.bed.window->AddBehavior(
             new RDialogBehavior(true, RFourCharCode(kOkButtonIdentifier), RFourCharCode(kCancelButtonIdentifier)));
+    }
+    // The number of times the default button flashed (its native control hilited).
+    std::size_t Flashes() {
+        const std::vector<std::string>& calls = fields.bed.platform.controls.ControlOf(ok)->log;
+        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "hilite 1"));
     }
     // The key from the target up its chain, as the application sends it.
     void Key(std::uint16_t character) {
@@ -70,18 +75,21 @@ protected:
 
     RFieldBed fields;
     RTemporaryResourceFile file{kDialogSource};
-    RLoggingView* ok = nullptr;
+    // The button's flash waits on the clock.
+    RSteppingTicks ticks;
+    RButton* ok = nullptr;
     RView* root = nullptr;
     REditNumber* num = nullptr;
     REditText* name = nullptr;
 };
 
 TEST_F(ReturnBehavior, AnInvalidFieldIsReportedAndTheDefaultButtonIsNotPressed) {
-    ASSERT_TRUE(num && name);
+    ASSERT_TRUE(num && name && ok);
     ASSERT_TRUE(num->MakeTarget());
     fields.Type(*num, "12");
     Key(13);
     EXPECT_TRUE(fields.Commands().empty());
+    EXPECT_EQ(Flashes(), 0u);
     EXPECT_EQ(fields.bed.application.GetTarget(), num);
     // The report puts the accepted text back and shows message 3.
     EXPECT_EQ(fields.Shown(*num), "0");
@@ -97,7 +105,9 @@ TEST_F(ReturnBehavior, AValidFieldCommitsBeforeTheDefaultButtonIsPressed) {
     const std::vector<std::string> commands = fields.Commands();
     ASSERT_GE(commands.size(), 2u);
     EXPECT_EQ(commands.front(), "command prnt 1500 from num1");
-    EXPECT_EQ(commands.back(), "command ok   77 from WIND");
+    // The button flashed and sent its command as its own.
+    EXPECT_EQ(commands.back(), "command prnt 77 from ok  ");
+    EXPECT_EQ(Flashes(), 1u);
     // The press made the button the target: the field resigned with its text.
     EXPECT_EQ(fields.bed.application.GetTarget(), ok);
     EXPECT_STREQ(num->StoredText().CStr(), "7");
