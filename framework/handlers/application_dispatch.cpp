@@ -605,6 +605,11 @@ void RApplication::TogglePanelWindow() {
     if (slots.statusBarShownChanged) slots.statusBarShownChanged();
 }
 
+RWindow* RApplication::GetPanelWindow() {
+    const RWindowSlots& slots = WindowSlots();
+    return panelWindow_ && slots.isShown && slots.isShown(*panelWindow_) ? panelWindow_ : nullptr;
+}
+
 void RApplication::RemoveWindow(RWindow* window) {
     if (window == panelWindow_) panelWindow_ = nullptr;
     windows_.Remove(window);

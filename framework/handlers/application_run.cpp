@@ -273,6 +273,7 @@ void RApplication::Initialize(RFourCharCode documentType, RFourCharCode creator)
     if (auto* registerClasses = ApplicationUnitSlots().registerClasses) registerClasses();
     if (auto* registerWindows = ApplicationUnitSlots().registerWindowUnit) registerWindows();
     if (auto* registerControls = ApplicationUnitSlots().registerControlUnit) registerControls();
+    if (auto* registerDialogItems = ApplicationUnitSlots().registerDialogItemUnit) registerDialogItems();
     // The units that register their own classes and signatures (toolbars,
     // windows, drawers, controls, scroll views, dialog items, tables) join
     // here as they are built; the application's own comes last.

@@ -252,6 +252,16 @@ void RTestPort::FillRectColor(const RRect16& rect, std::uint16_t red, std::uint1
             target_->SetColorAt(h - origin_.h, v - origin_.v, RColorRGB16{red, green, blue});
 }
 
+void RTestPort::FillRoundedRect(const RRect16& rect, std::uint16_t red, std::uint16_t green, std::uint16_t blue,
+                                std::int16_t corner) {
+    Log(Format("FillRoundedRect %d %d %d %d %04x %04x %04x %d", rect.top, rect.left, rect.bottom, rect.right, red,
+               green, blue, corner));
+}
+
+void RTestPort::OutlineRoundedRect(const RRect16& rect, std::int16_t corner) {
+    Log(Format("OutlineRoundedRect %d %d %d %d %d", rect.top, rect.left, rect.bottom, rect.right, corner));
+}
+
 void RTestPort::DrawTextInRect(const RRect16& rect, const RString& text, std::int16_t justification,
                                std::int16_t options) {
     Log(Format("DrawTextInRect %d %d %d %d \"%s\" %d %d", rect.top, rect.left, rect.bottom, rect.right, text.CStr(),
