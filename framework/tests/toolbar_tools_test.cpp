@@ -228,6 +228,10 @@ TEST_F(ToolSelection, ACommandButtonsKeySendsItsCommandToTheTarget) {
 TEST(ToolbarApplication, InitializeMakesTheListAndAttachesTheToolKeysSecond) {
     docking_testing::RDockBed bed;
     RProgramResourceFile resources;
+    // The list is made by the application's start.
+    ASSERT_TRUE(!gToolbarList || gToolbarList->IsEmpty());
+    delete gToolbarList;
+    gToolbarList = nullptr;
     bed.application.Initialize(RFourCharCode(FourCharCode("TEXT")), RFourCharCode(FourCharCode("VXRE")));
     if (gStartDockWindow) bed.made.push_back(gStartDockWindow);
     EXPECT_NE(gToolbarList, nullptr);

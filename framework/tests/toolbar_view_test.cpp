@@ -273,8 +273,12 @@ TEST(ToolbarLayout, WithoutApplyNothingIsStoredAndEachSideHasItsProposal) {
     EXPECT_EQ(size, (RPoint16{23, 68}));
     EXPECT_EQ(RectsText(*toolbar), before);
     EXPECT_EQ(toolbar->Size(), (RPoint{21, 74}));
+    bed.bed.Native()->log.clear();
     toolbar->ArrangeForSide(kToolbarSideVertical);
     EXPECT_EQ(toolbar->Size(), (RPoint{68, 23}));
+    // Applied, the layout repaints the toolbar.
+    EXPECT_NE(std::find(bed.bed.Native()->log.begin(), bed.bed.Native()->log.end(), "dirty 0 0 68 23"),
+              bed.bed.Native()->log.end()) << testing::PrintToString(bed.bed.Native()->log);
     EXPECT_TRUE(toolbar->IsVertical());
     toolbar->ArrangeForSide(kToolbarSideHorizontal);
     EXPECT_EQ(toolbar->Size(), (RPoint{21, 74}));
