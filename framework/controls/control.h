@@ -120,7 +120,7 @@ private:
 // command number. The hilite the control had before the click comes back
 // first when the release is outside (nothing is sent) and before a toggle
 // (command number 4), so a toggling control changes once per click.
-class RControlTracker final : public RMouseAction {
+class RControlTracker : public RMouseAction {
 public:
     RControlTracker(RControl& control, RPoint anchor);
     RMouseAction* TrackStep(std::int32_t phase, RPoint start, RPoint previous, RPoint& current, bool moved) override;

@@ -95,6 +95,13 @@ struct RApplicationUnitSlots {
     RBehavior* (*makeTabBehavior)() = nullptr;
     // A new view loader with no resource file of its own; the caller owns it.
     RViewLoader* (*makeViewLoader)() = nullptr;
+    // The toolbars: the toolbar list made by Initialize, the tool-key
+    // behavior it attaches second, and the bracket of the menu set-up
+    // around which the toolbars collect their command states.
+    void (*createToolbarList)() = nullptr;
+    RBehavior* (*makeToolKeyBehavior)() = nullptr;
+    void (*beginToolEnableUpdate)() = nullptr;
+    void (*endToolEnableUpdate)() = nullptr;
 };
 RApplicationUnitSlots& ApplicationUnitSlots();
 
@@ -189,6 +196,11 @@ public:
     // The panel window (nil when none); menu command 68 shows or hides it.
     RWindow* PanelWindow() const { return panelWindow_; }
     void TogglePanelWindow();
+    // The panel window while it shows, else nil.
+    RWindow* GetPanelWindow();
+    // The status window, which holds the status view `PSt `: the panel
+    // window while it shows (a window shows its own bar otherwise); nil when none.
+    RWindow* StatusWindow() { return GetPanelWindow(); }
     // The menu bars (application_menus.cpp): SetUpMenuBars, the About item of
     // the application's bar labelled, CMNU 128 added to the second bar.
     virtual void SetupMenuBar();

@@ -197,6 +197,11 @@ public:
     virtual void RecalcFrame(RRect& frame);
     virtual void SuperviewResized(const RRect& oldFrame, const RRect& newFrame, bool redraw);
     virtual void SubviewChanged(RView*, const RRect&, const RRect&, bool) {}
+    // A change of this view's value (a table's selection) passes up the
+    // superviews; the root's document hears nothing of it yet.
+    virtual void NotifyDocument(RObject* value) {
+        if (superview_) superview_->NotifyDocument(value);
+    }
     void RecalcFrameTree();
     virtual void UpdateVisibleArea();
     // Passes the rectangle up in the superview's coordinates; the enclosing
@@ -374,6 +379,7 @@ public:
     std::uint8_t ActiveState() const { return activeState_; }
     std::uint8_t InactiveState() const { return inactiveState_; }
     bool ClipsToVisible() const { return clipToVisible_ != 0; }
+    void SetClipToVisible(bool on) { clipToVisible_ = on ? 1 : 0; }
     bool AnnouncesAsButton() const { return announcesAsButton_ != 0; }
     bool TargetAfterSubviews() const { return targetAfterSubviews_ != 0; }
     // The input flags that controls set for themselves (number and time fields, their arrows).
@@ -405,7 +411,6 @@ protected:
     void SetIdentifierQuietly(RFourCharCode code) { SetIdentifier(code); }
     // The local origin alone: the scroll views keep their position there.
     void SetLocalOriginField(RPoint origin) { localOrigin_ = origin; }
-    void SetClipToVisible(bool on) { clipToVisible_ = on ? 1 : 0; }
     // The dimmed flag alone (readers; SetDimmed applies it).
     void SetDimmedFlag(bool dimmed) { dimmed_ = dimmed ? 1 : 0; }
     // Push buttons announce themselves with 40 when they become the target.
