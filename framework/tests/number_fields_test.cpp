@@ -110,6 +110,9 @@ TEST_F(NumberFields, ReadingTheRangeTheArrowsAndTheSignature) {
     EXPECT_EQ(bare->Arrows(), nullptr);
     bare->ContentRect(content);
     EXPECT_EQ(content.right, 100);
+    // A fixed field reads its value as 16.16.
+    EXPECT_EQ(fixed->GetFixedValue(), RFixed(0x18000));
+    EXPECT_EQ(fields.Shown(*fixed), "1.50");
     std::unique_ptr<RObject> made(NewObjectBySignature(kEditNumberTypeCode));
     EXPECT_NE(dynamic_cast<REditNumber*>(made.get()), nullptr);
 }
