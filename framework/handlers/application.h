@@ -142,6 +142,10 @@ struct RWindowSlots {
     void (*relayoutDocks)(RPoint16 clientSize) = nullptr;
     void (*runToolbarsDialog)() = nullptr;
     void (*deleteDockManager)() = nullptr;
+    // The default button of a view's window: the view named by the window's
+    // dialog behavior's default identifier (nil without a window, a behavior
+    // or such a view); the window is answered as a handler.
+    RView* (*defaultButton)(RView& view, REventHandler*& window) = nullptr;
 };
 // The panel window's View resource and its toggle command.
 inline constexpr std::int16_t kPanelWindowViewId = 851;
