@@ -434,6 +434,22 @@ const char* const kTableSource = R"(
     resource 'View' 53 { root = RTextTableView { size = (0, 0)  rows = 1  columns = 1  text_style = 999 } }
 )";
 
+TEST_F(Tables, ClassesAreRegisteredByNameAndSignature) {
+    RegisterTableUnit();
+    const std::pair<std::uint32_t, const char*> classes[] = {
+        {kTableTypeCode, "RTableView"}, {kTextTableTypeCode, "RTextTableView"}, {FourCharCode("lstg"), "RTextListView"}};
+    for (auto [signature, name] : classes) {
+        RObject* object = NewObjectBySignature(signature);
+        ASSERT_NE(object, nullptr) << name;
+        auto* table = dynamic_cast<RTableView*>(object);
+        ASSERT_NE(table, nullptr) << name;
+        EXPECT_EQ(table->TypeCode(), signature) << name;
+        delete object;
+    }
+    // The list base is only a base.
+    EXPECT_EQ(RaisedBy([] { delete NewObjectOfClass("RListView"); }), -30011);
+}
+
 TEST_F(Tables, ReadingTakesNegativeSizesAsNone) {
     RegisterTableUnit();
     RTemporaryResourceFile file{kTableSource};
