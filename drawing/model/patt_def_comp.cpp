@@ -349,7 +349,22 @@ std::unique_ptr<PatDef> PattDefComp::BuildPatDef(ViewTransform* view, const char
     return pattern;
 }
 
+namespace {
+
+// The last pattern this box defined may since have been deleted from the
+// store (the library emptied, its document closed): only a pattern the store
+// still holds may give the name and owner of the next one.
+bool StoreHolds(const PatDef* pattern) {
+    if (!pattern || !gPatternStore) return false;
+    for (std::int32_t i = 0; i < gPatternStore->Count(); ++i)
+        if (gPatternStore->At(i) == pattern) return true;
+    return false;
+}
+
+}  // namespace
+
 void PattDefComp::DefinePattern(ViewTransform* view) {
+    if (!StoreHolds(lastPattern)) lastPattern = nullptr;
     PatDef* const former = lastPattern;
     const DocumentId document = former ? former->owner : 0;
     char name[kNameLimit + 1] = {};

@@ -290,6 +290,25 @@ TEST_F(PattDefCompTest, DefinePatternNewOverwriteAndDecline) {
     EXPECT_FLOAT_EQ(static_cast<PathComp*>(stored->Art()->firstChild)->Nodes()[0].x, 0.5f);
 }
 
+// The pattern the box defined last may be deleted from the store; the next
+// definition must not read it for its name (AddressSanitizer watches).
+TEST_F(PattDefCompTest, ALastPatternDeletedFromTheStoreIsForgotten) {
+    auto* box = new PattDefComp(0, 0, 10, 10, nullptr, nullptr);
+    Document({box, PatternSquare(1, 1, 3, RGB(255, 0, 0))});
+    doc_.askAnswers = {"Bricks"};
+    box->DefinePattern(&view_);
+    ASSERT_EQ(gPatternStore->Count(), 1);
+    gPatternStore->FreeItems();
+    doc_.dialogs.clear();
+    doc_.askAnswers = {"Tiles"};
+    box->DefinePattern(&view_);
+    ASSERT_FALSE(doc_.dialogs.empty());
+    EXPECT_EQ(doc_.dialogs[0], "Define Pattern: Please Enter the name of new pattern []");
+    ASSERT_EQ(gPatternStore->Count(), 1);
+    EXPECT_EQ(box->lastPattern, AsPatternDefinition(gPatternStore->At(0)));
+    EXPECT_STREQ(box->lastPattern->GetName(), "Tiles");
+}
+
 TEST_F(PattDefCompTest, TheBoxDrawsItsFramesAndThePreview) {
     auto* box = new PattDefComp(10, 10, 20, 20, nullptr, nullptr);
     auto* art = PatternSquare(12, 12, 4, RGB(255, 0, 0));

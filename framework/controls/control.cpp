@@ -38,6 +38,7 @@ void RegisterControlUnit() {
     RegisterClassSignature("RScrollViewScrollBar", FourCharCode("ssbr"));
     RegisterClassSignature("RStaticText", FourCharCode("stat"));
     RegisterClassSignature("REditText", FourCharCode("edit"));
+    RegisterClassSignature("REditNumber", FourCharCode("nmbr"));
     // Tables and lists.
     RegisterTableUnit();
 }

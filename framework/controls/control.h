@@ -93,6 +93,8 @@ public:
     void SetWantsFocus(bool on) { wantsFocus_ = on ? 1 : 0; }
     bool IsHilited() const { return hilited_ != 0; }
     std::uint16_t Accelerator() const { return accelerator_; }
+    // A button that shows a subview's title takes that subview's letter over (0: none).
+    void SetAccelerator(std::uint16_t character) { accelerator_ = static_cast<std::uint8_t>(character); }
     bool IsBlank() const { return blank_ != 0; }
     std::uint8_t ReservedFlag() const { return reserved_; }
 
@@ -118,7 +120,7 @@ private:
 // command number. The hilite the control had before the click comes back
 // first when the release is outside (nothing is sent) and before a toggle
 // (command number 4), so a toggling control changes once per click.
-class RControlTracker final : public RMouseAction {
+class RControlTracker : public RMouseAction {
 public:
     RControlTracker(RControl& control, RPoint anchor);
     RMouseAction* TrackStep(std::int32_t phase, RPoint start, RPoint previous, RPoint& current, bool moved) override;

@@ -16,6 +16,7 @@
 #include "framework/platform/port.h"
 #include "framework/seams.h"
 #include "framework/views/drawers.h"
+#include "framework/views/view_text.h"
 
 KESTRIN_REGISTER_CLASS(RStaticText, "RStaticText");
 KESTRIN_REGISTER_CLASS(REditText, "REditText");
@@ -52,6 +53,25 @@ public:
 private:
     RTextEdit& edit_;
 };
+
+// Units that know an item only as a view (a progress display, a dialog's
+// name field) reach its text through the views' text slots.
+bool TextOfView(RView& view, RString& text) {
+    auto* field = dynamic_cast<RStaticText*>(&view);
+    if (!field) return false;
+    field->GetText(text);
+    return true;
+}
+
+void SetTextOfView(RView& view, const RString& text, bool redraw) {
+    if (auto* field = dynamic_cast<RStaticText*>(&view)) field->SetText(text, redraw);
+}
+
+const bool gViewTextSlotsFilled = [] {
+    ViewTextSlots().get = TextOfView;
+    ViewTextSlots().set = SetTextOfView;
+    return true;
+}();
 
 }  // namespace
 

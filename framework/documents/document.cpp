@@ -34,6 +34,13 @@ RDocument::RDocument() {
 }
 
 RDocument::~RDocument() {
+    // A view or a window that outlives its document (a window that hides on
+    // close) would otherwise keep it as its context and next handler. Each
+    // forgets it; the walk goes from the end because a window may leave lists.
+    for (std::int32_t i = views_.Count(); i >= 1; --i) {
+        if (i > views_.Count()) continue;
+        static_cast<RView*>(views_.At(i))->ForgetDocument(this);
+    }
     if (RApplication* application = Application()) application->RemoveDocument(this);
 }
 

@@ -13,13 +13,12 @@
 #include "framework/seams.h"
 #include "framework/views/view_loader.h"
 #include "framework/views/view_ref.h"
+#include "framework/views/view_text.h"
 #include "framework/windows/window.h"
 
 KESTRIN_REGISTER_CLASS(TProgressBar, "TProgressBar");
 
 namespace {
-
-void NoViewText(RView&, const RString&, bool) {}
 
 // The program-wide stack of running tasks: made by the first Begin, freed
 // when End empties it.
@@ -40,6 +39,19 @@ RWindow* ShownPanelWindow(RApplication& application) {
     return panel && panel->IsShownInTree() ? panel : nullptr;
 }
 
+// floor(amount / total x 100), exactly; total is not 0.
+std::int32_t FloorPercent(std::int32_t amount, std::int32_t total) {
+    std::int64_t numerator = std::int64_t{amount} * 100;
+    std::int64_t denominator = total;
+    if (denominator < 0) {
+        numerator = -numerator;
+        denominator = -denominator;
+    }
+    std::int64_t quotient = numerator / denominator;
+    if (numerator % denominator != 0 && numerator < 0) --quotient;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(quotient, INT32_MIN, INT32_MAX));
+}
+
 std::int32_t FloorToInt(double value) {
     value = std::floor(value);
     if (!(value > -2147483648.0)) return INT32_MIN;
@@ -49,7 +61,6 @@ std::int32_t FloorToInt(double value) {
 
 }  // namespace
 
-RSetViewTextFn gSetViewText = NoViewText;
 bool gBusyCursorsEnabled = true;
 
 // ---- TProgressTask ----------------------------------------------------------------
@@ -150,17 +161,18 @@ void TProgressTask::SetTitle(const RString& text) {
 void TProgressTask::SetMessage(const RString& text) {
     if (!display_) return;
     if (RView* message = display_->FindViewById(RFourCharCode(kProgressMessageIdentifier)))
-        gSetViewText(*message, text, true);
+        SetViewText(*message, text, true);
 }
 
 void TProgressTask::ShowText(RView* item, const RString& text) {
-    if (item) gSetViewText(*item, text, true);
+    if (item) SetViewText(*item, text, true);
 }
 
 void TProgressTask::ShowAmount(std::int32_t amount) {
-    // A total of 0 (an empty file, say) shows 0 % and an empty bar.
-    const std::int32_t percent =
-        total_ != 0 ? FloorToInt(static_cast<double>(amount) / static_cast<double>(total_) * 100.0) : 0;
+    // A total of 0 (an empty file, say) shows 0 % and an empty bar. The
+    // floor is taken in integers: in floating point 29 of 100 would be
+    // 28.999... and show 28 %.
+    const std::int32_t percent = total_ != 0 ? FloorPercent(amount, total_) : 0;
     char text[32];
     std::snprintf(text, sizeof text, "%d %%", static_cast<int>(percent));
     ShowText(percentItem_, RString63(text));

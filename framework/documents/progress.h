@@ -49,12 +49,6 @@ inline constexpr std::int32_t kProgressUnitShift = 4;
 inline constexpr std::int16_t kBusyCursorFirst = 4000;
 inline constexpr std::int16_t kAlternateBusyCursorFirst = 4002;
 
-// How an item of a progress display shows a text. Plain views show none; the
-// text views install their own setter when they are linked. Tests install one
-// that records.
-using RSetViewTextFn = void (*)(RView& view, const RString& text, bool redraw);
-extern RSetViewTextFn gSetViewText;
-
 class TProgressTask {
 public:
     TProgressTask(std::int32_t total, const RString& title, bool cancellable);

@@ -88,10 +88,20 @@ struct RApplicationUnitSlots {
     // Initialize after the views'.
     void (*registerWindowUnit)() = nullptr;
     void (*registerControlUnit)() = nullptr;
+    // The dialog-item unit's register-all step (it runs the button unit's
+    // first), run by Initialize after the control unit's.
+    void (*registerDialogItemUnit)() = nullptr;
     // The application's Tab behavior, attached first by Initialize.
     RBehavior* (*makeTabBehavior)() = nullptr;
     // A new view loader with no resource file of its own; the caller owns it.
     RViewLoader* (*makeViewLoader)() = nullptr;
+    // The toolbars: the toolbar list made by Initialize, the tool-key
+    // behavior it attaches second, and the bracket of the menu set-up
+    // around which the toolbars collect their command states.
+    void (*createToolbarList)() = nullptr;
+    RBehavior* (*makeToolKeyBehavior)() = nullptr;
+    void (*beginToolEnableUpdate)() = nullptr;
+    void (*endToolEnableUpdate)() = nullptr;
 };
 RApplicationUnitSlots& ApplicationUnitSlots();
 
@@ -142,6 +152,9 @@ struct RWindowSlots {
     void (*relayoutDocks)(RPoint16 clientSize) = nullptr;
     void (*runToolbarsDialog)() = nullptr;
     void (*deleteDockManager)() = nullptr;
+    // Whether a window floats (a pop-up there never takes the target); filled
+    // by the dialog view's unit.
+    bool (*isFloating)(const RWindow& window) = nullptr;
     // The default button of a view's window: the view named by the window's
     // dialog behavior's default identifier (nil without a window, a behavior
     // or such a view); the window is answered as a handler.
@@ -187,6 +200,11 @@ public:
     // The panel window (nil when none); menu command 68 shows or hides it.
     RWindow* PanelWindow() const { return panelWindow_; }
     void TogglePanelWindow();
+    // The panel window while it shows, else nil.
+    RWindow* GetPanelWindow();
+    // The status window, which holds the status view `PSt `: the panel
+    // window while it shows (a window shows its own bar otherwise); nil when none.
+    RWindow* StatusWindow() { return GetPanelWindow(); }
     // The menu bars (application_menus.cpp): SetUpMenuBars, the About item of
     // the application's bar labelled, CMNU 128 added to the second bar.
     virtual void SetupMenuBar();

@@ -246,9 +246,15 @@ void RApplication::RequestCursorUpdate() {
 void RApplication::SetupMenus() {
     if (!IsActive()) return;
     DisableAllMenuItems();
+    // The toolbars collect the commands' states with the bar, not with a
+    // context menu's pop-up bar.
+    const RApplicationUnitSlots& slots = ApplicationUnitSlots();
+    const bool toolbars = !PopUpMenuBar() && slots.beginToolEnableUpdate && slots.endToolEnableUpdate;
+    if (toolbars) slots.beginToolEnableUpdate();
     SetUndoText(true, -1);
     GetTarget()->DispatchSetupMenus();
     EnableSubmenuItems();
+    if (toolbars) slots.endToolEnableUpdate();
 }
 
 void RApplication::SetupMenusAfter(REvent& event) {
@@ -597,6 +603,11 @@ void RApplication::TogglePanelWindow() {
     if (!panelWindow_ || !slots.setShown || !slots.isShown) return;
     slots.setShown(*panelWindow_, !slots.isShown(*panelWindow_));
     if (slots.statusBarShownChanged) slots.statusBarShownChanged();
+}
+
+RWindow* RApplication::GetPanelWindow() {
+    const RWindowSlots& slots = WindowSlots();
+    return panelWindow_ && slots.isShown && slots.isShown(*panelWindow_) ? panelWindow_ : nullptr;
 }
 
 void RApplication::RemoveWindow(RWindow* window) {

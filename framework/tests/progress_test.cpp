@@ -9,6 +9,9 @@
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/tests/support/failure_testing.h"
+#include "framework/controls/button.h"
+#include "framework/controls/control.h"
+#include "framework/controls/dialog_items.h"
 #include "framework/documents/progress.h"
 #include "framework/handlers/application.h"
 #include "framework/platform/look_and_feel.h"
@@ -16,6 +19,7 @@
 #include "framework/tests/window_testing.h"
 #include "framework/views/drawers.h"
 #include "framework/views/view_loader.h"
+#include "framework/views/view_text.h"
 #include "framework/windows/dialogs.h"
 #include "framework/windows/window.h"
 
@@ -30,11 +34,22 @@ bool TestEscape() {
     gEscape = false;
     return pressed;
 }
-// "PERC 50 %", one line per text an item is given.
+// "PERC 50 %", one line per text an item is given; the item then shows it
+// as the program's text views do.
+using RSetTextFn = void (*)(RView& view, const RString& text, bool redraw);
+RSetTextFn gShownBy = nullptr;
 std::vector<std::string> gTexts;
-void RecordText(RView& view, const RString& text, bool) {
+void RecordText(RView& view, const RString& text, bool redraw) {
     const std::uint32_t c = view.Identifier().code;
     gTexts.push_back(std::string{char(c >> 24), char(c >> 16), char(c >> 8), char(c)} + " " + text.CStr());
+    if (gShownBy) gShownBy(view, text, redraw);
+}
+
+// What the item of a display shows now ("-" for an item without a text).
+std::string ShownText(RWindow& display, const char (&id)[5]) {
+    RView* item = display.FindViewById(RFourCharCode(FourCharCode(id)));
+    RString255 text;
+    return item && GetViewText(*item, text) ? text.CStr() : "-";
 }
 
 std::vector<std::string> TextsOf(const std::string& id) {
@@ -53,6 +68,8 @@ protected:
         gEscape = false;
         gTexts.clear();
         RegisterDrawerClasses();
+        RegisterControlUnit();
+        RegisterDialogItemUnit();
     }
     ~ProgressTest() override { InitLookAndFeel(); }
     // One Update `ticks` after the last.
@@ -64,7 +81,8 @@ protected:
 
     RSeamOverride<seam::CurrentTicksFn> ticks_{seam::CurrentTicks, TestTicks};
     RSeamOverride<seam::ButtonQueryFn> escape_{seam::WasEscapePressed, TestEscape};
-    RSeamOverride<RSetViewTextFn> texts_{gSetViewText, RecordText};
+    RSetTextFn shownBy_ = gShownBy = ViewTextSlots().set;
+    RSeamOverride<RSetTextFn> texts_{ViewTextSlots().set, RecordText};
     RProgramResourceFile data_;
     RTestPlatform platform;
     RApplication application;
@@ -106,8 +124,16 @@ TEST_F(ProgressTest, TheDialogOpensAfter120TicksAndRedrawsAtMostEvery30) {
     UpdateAfter(task, 1, 1);
     EXPECT_EQ(TextsOf("PERC").back(), "30 %");
     EXPECT_EQ(bar->FilledWidth(), 69);
+    EXPECT_EQ(ShownText(*dialog, "PERC"), "30 %");
+    // ... and draws it at once, right-justified.
+    auto* native = dynamic_cast<RTestNativeWindow*>(dialog->NativeWindow());
+    ASSERT_NE(native, nullptr);
+    EXPECT_TRUE(std::any_of(native->port.log.begin(), native->port.log.end(), [](const std::string& line) {
+        return line.rfind("DrawTextInRect", 0) == 0 && line.find("\"30 %\" 2") != std::string::npos;
+    }));
     task.SetMessage(RString63("page 2"));
     EXPECT_EQ(TextsOf("MESS"), (std::vector<std::string>{"page 2"}));
+    EXPECT_EQ(ShownText(*dialog, "MESS"), "page 2");
     task.SetTitle(RString63("Exporting page 2"));
     dialog->GetTitle(title);
     EXPECT_STREQ(title.CStr(), "Exporting page 2");
@@ -115,6 +141,10 @@ TEST_F(ProgressTest, TheDialogOpensAfter120TicksAndRedrawsAtMostEvery30) {
     gNow += 31;
     task.SetProgress(2, 3);
     EXPECT_EQ(TextsOf("PERC").back(), "66 %");
+    // The floor of the exact ratio: 29 of 100 is 29 %, not the 28 of 0.29 x 100 in floating point.
+    gNow += 31;
+    task.SetProgress(29, 100);
+    EXPECT_EQ(ShownText(*dialog, "PERC"), "29 %");
     task.End();
     EXPECT_EQ(WindowsAlive(), 0);
     EXPECT_FALSE(TProgressTask::IsProgressRunning());
@@ -128,6 +158,8 @@ TEST_F(ProgressTest, WithoutMeasurableProgressTheDotsCycle) {
     // The prompt item gets the (empty) prompt at opening, then 1, 2, 3, 0, 1 and 2 dots.
     EXPECT_EQ(TextsOf("PROM"), (std::vector<std::string>{"", ".", "..", "...", "", ".", ".."}));
     EXPECT_EQ(TextsOf("PERC"), (std::vector<std::string>{"0 %"}));
+    ASSERT_NE(task.Display(), nullptr);
+    EXPECT_EQ(ShownText(*task.Display(), "PROM"), "..");
     task.End();
 }
 
@@ -184,10 +216,14 @@ TEST_F(ProgressTest, CancelInTheDialogEndsTheTaskAndUnwindsSilently) {
     // View 4002: a modeless dialog with its Cancel button.
     ASSERT_NE(dialog->DialogBehavior(), nullptr);
     EXPECT_FALSE(dialog->IsDialogDismissed());
-    EXPECT_NE(dialog->FindViewById(RFourCharCode(kCancelButtonIdentifier)), nullptr);
+    auto* cancel = dynamic_cast<RButton*>(dialog->FindViewById(RFourCharCode(kCancelButtonIdentifier)));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_STREQ(platform.controls.ControlOf(cancel)->title.CStr(), "Cancel");
     UpdateAfter(task, 31, 1);
     EXPECT_TRUE(task.IsActive());
-    dialog->DialogBehavior()->Dismiss(RFourCharCode(kCancelButtonIdentifier), false);
+    // The user clicks it: the native button sends the button's command.
+    cancel->DispatchCommand(cancel->GetCommandNumber(), cancel, nullptr);
+    EXPECT_TRUE(dialog->IsDialogDismissed());
     std::int32_t message = 0;
     EXPECT_EQ(RaisedBy([&] { UpdateAfter(task, 31, 1); }, &message), kErrSilent);
     EXPECT_TRUE(IsCancel(0, message));
@@ -229,8 +265,8 @@ resource 'View' 851 {
         identifier = 'PANL'  size = (40, 400)  kind_code = 4
         subviews = [
             TProgressBar { identifier = 'PBAR'  location = (4, 4)  size = (16, 100)  shown = 0 },
-            RView { identifier = 'PERC'  location = (4, 110)  size = (16, 40)  shown = 0 },
-            RView { identifier = 'STTX'  location = (4, 160)  size = (16, 200) },
+            RStaticText { identifier = 'PERC'  location = (4, 110)  size = (16, 40)  shown = 0 },
+            RStaticText { identifier = 'STTX'  location = (4, 160)  size = (16, 200) },
         ]
     }
 }
@@ -268,6 +304,8 @@ TEST_F(ProgressPanelTest, InPlaceTheTaskShowsInTheShownPanelAtOnce) {
     EXPECT_EQ(TextsOf("PERC"), (std::vector<std::string>{"0 %", "25 %"}));
     task.SetTitle(RString63("Converting 2"));
     EXPECT_EQ(TextsOf("STTX").back(), "Converting 2");
+    EXPECT_EQ(ShownText(*panel, "STTX"), "Converting 2");
+    EXPECT_EQ(ShownText(*panel, "PBAR"), "-");
     task.End();
     // The amount goes back to 0 and bar and percentage hide; the panel stays.
     EXPECT_EQ(TextsOf("PERC").back(), "0 %");

@@ -161,6 +161,29 @@ TEST_F(WindowMenuTest, AWindowJoiningADocumentLeavesTheApplicationAndTakesTheNam
     EXPECT_FALSE(Alive(window));
 }
 
+// A window that only hides on close outlives its document: it becomes the
+// application's window again instead of pointing at the freed document, and
+// so do its views (AddressSanitizer catches a use after free here).
+TEST_F(WindowMenuTest, AWindowThatOutlivesItsDocumentReturnsToTheApplication) {
+    auto* document = new RWindowMenuDocument("Plan");
+    RWindow* window = Open(402, document, false);
+    ASSERT_NE(window, nullptr);
+    window->SetDisposesOnClose(false);
+    auto* part = new RView;
+    window->AddSubview(part);
+    part->AttachContext(document);
+    document->CloseAndFree();
+    ASSERT_TRUE(Alive(window));
+    EXPECT_EQ(window->Document(), nullptr);
+    EXPECT_EQ(window->NextHandler(), &application_);
+    EXPECT_EQ(application_.Windows().IndexOf(window), 1);
+    EXPECT_EQ(part->Document(), nullptr);
+    // Commands and its end go to the application alone.
+    window->RequestClose();
+    delete window;
+    EXPECT_EQ(application_.Windows().IndexOf(window), 0);
+}
+
 TEST_F(WindowMenuTest, RequestCloseAsksTheDocument) {
     auto* document = new RWindowMenuDocument("Plan");
     RWindow* first = Open(402, document, false);

@@ -10,6 +10,7 @@
 #include "core/memory_stream.h"
 #include "core/tests/support/failure_testing.h"
 #include "framework/tests/docking_testing.h"
+#include "framework/controls/static_text.h"
 #include "framework/documents/document.h"
 #include "framework/windows/dialogs.h"
 #include "framework/windows/workspaces.h"
@@ -351,14 +352,12 @@ TEST_F(Workspaces, TheListShowsTheNamesOfTheCurrentList) {
 }
 
 TEST_F(Workspaces, TheSaveDialogStaysOpenWhileTheNameIsEmpty) {
-    static std::string name;
-    RSeamOverride<RViewTextFn> text(gViewTextOf, [](RView&, RString& out) { out = RString255(name.c_str()); });
     struct RCommandLog final : public RWindow {
         void ProcessCommand(std::int32_t number, RObject*, void*) override { commands.push_back(number); }
         std::vector<std::int32_t> commands;
     };
     RCommandLog dialog;
-    auto* field = new RView;
+    auto* field = new RStaticText;
     field->SetIdentifier(RFourCharCode(kWorkspaceNameIdentifier));
     dialog.AddSubview(field);
     auto* ok = new RView;
@@ -366,12 +365,18 @@ TEST_F(Workspaces, TheSaveDialogStaysOpenWhileTheNameIsEmpty) {
     dialog.AddSubview(ok);
     auto* behavior = new TWSSaveDlgBehavior;
     dialog.AddBehavior(behavior);
-    name = "";
     behavior->ProcessCommand(kCommandDismissingButton, ok, nullptr);
     behavior->ProcessCommand(kCommandDismissingButton, field, nullptr);
-    name = "Mine";
+    field->SetText(RString255("Mine"), false);
     behavior->ProcessCommand(kCommandDismissingButton, ok, nullptr);
     EXPECT_EQ(dialog.commands, (std::vector<std::int32_t>{kCommandDismissingButton, kCommandDismissingButton}));
+    // A name item that shows no text cannot tell: the button acts.
+    delete field;
+    auto* plain = new RView;
+    plain->SetIdentifier(RFourCharCode(kWorkspaceNameIdentifier));
+    dialog.AddSubview(plain);
+    behavior->ProcessCommand(kCommandDismissingButton, ok, nullptr);
+    EXPECT_EQ(dialog.commands.size(), 3u);
 }
 
 }  // namespace workspace_tests

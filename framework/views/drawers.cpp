@@ -269,13 +269,24 @@ void RTextureDrawer::Draw(RView& view, const RRect& area) {
     }
 }
 
+RTabViewHostFn gTabViewHost = nullptr;
+
 void RBorderGrayDrawer::Draw(RView& view, const RRect&) {
     RRect inner{32000, 32000, -32000, -32000};
-    for (std::int32_t i = 1; i <= view.SubviewCount(); ++i) {
-        RRect frame;
-        view.SubviewAt(i)->GetFrame(frame);
-        inner = {std::min(inner.top, frame.top), std::min(inner.left, frame.left), std::max(inner.bottom, frame.bottom),
-                 std::max(inner.right, frame.right)};
+    RView* tabs = gTabViewHost ? view.FindViewById(RFourCharCode(FourCharCode("TABV"))) : nullptr;
+    if (RView* host = tabs ? gTabViewHost(*tabs) : nullptr) {
+        // The frame of the tab view's content, wherever it sits in the tree.
+        const RRect e = host->Extent();
+        const RPoint topLeft = view.WindowToLocalPoint(host->LocalToWindow({e.top, e.left}));
+        const RPoint bottomRight = view.WindowToLocalPoint(host->LocalToWindow({e.bottom, e.right}));
+        inner = {topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
+    } else {
+        for (std::int32_t i = 1; i <= view.SubviewCount(); ++i) {
+            RRect frame;
+            view.SubviewAt(i)->GetFrame(frame);
+            inner = {std::min(inner.top, frame.top), std::min(inner.left, frame.left),
+                     std::max(inner.bottom, frame.bottom), std::max(inner.right, frame.right)};
+        }
     }
     const RRect e = view.Extent();
     const RRect pieces[4] = {{e.top, e.left, inner.top, e.right},

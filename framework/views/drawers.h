@@ -313,6 +313,12 @@ public:
     void Draw(RView& view, const RRect& area) override;
 };
 
+// The host view of a tab view (the view `TABV`), whose frame the border-gray
+// drawer leaves clear; the tab views fill it when the program is linked. Nil,
+// or an answer of nil: the union of the subviews' frames.
+using RTabViewHostFn = RView* (*)(RView& tabView);
+extern RTabViewHostFn gTabViewHost;
+
 // ---- The shared drawers and their table.
 extern RDimDrawer* gDimDrawer;
 extern RMainDrawer* gMainDrawer;

@@ -248,6 +248,10 @@ void RView::AttachContext(RDocument* document) {
     if (gAddViewToDocument) gAddViewToDocument(*document, *this);
 }
 
+void RView::ForgetDocument(RDocument* document) {
+    if (document_ == document) document_ = nullptr;
+}
+
 void RView::NativeWindowChanged(RNativeWindow* window) {
     for (std::int32_t i = 1; i <= subviews_.Count(); ++i) SubviewAt(i)->NativeWindowChanged(window);
     UpdateVisibleArea();

@@ -141,6 +141,9 @@ public:
     bool IsAncestorOf(const RView* view) const;
     virtual RView* GetRootView();
     virtual void AttachContext(RDocument* document);
+    // The document is going away while the view lives on (a window that hides
+    // instead of closing): the view stops pointing at it.
+    virtual void ForgetDocument(RDocument* document);
     // Every subview first, then the visible area; losing the window while the
     // application's target drops that target.
     virtual void NativeWindowChanged(RNativeWindow* window);
@@ -376,8 +379,13 @@ public:
     std::uint8_t ActiveState() const { return activeState_; }
     std::uint8_t InactiveState() const { return inactiveState_; }
     bool ClipsToVisible() const { return clipToVisible_ != 0; }
+    void SetClipToVisible(bool on) { clipToVisible_ = on ? 1 : 0; }
     bool AnnouncesAsButton() const { return announcesAsButton_ != 0; }
     bool TargetAfterSubviews() const { return targetAfterSubviews_ != 0; }
+    // The input flags that controls set for themselves (number and time fields, their arrows).
+    void SetTakesMouse(bool on) { takesMouse_ = on ? 1 : 0; }
+    void SetSubviewsTakeMouse(bool on) { subviewsTakeMouse_ = on ? 1 : 0; }
+    void SetTargetAfterSubviews(bool on) { targetAfterSubviews_ = on ? 1 : 0; }
     virtual std::int16_t CursorId() { return cursorId_; }
     std::int16_t HelpId() const { return helpId_; }
     void SetHelpId(std::int16_t id) { helpId_ = id; }
@@ -403,9 +411,10 @@ protected:
     void SetIdentifierQuietly(RFourCharCode code) { SetIdentifier(code); }
     // The local origin alone: the scroll views keep their position there.
     void SetLocalOriginField(RPoint origin) { localOrigin_ = origin; }
-    void SetClipToVisible(bool on) { clipToVisible_ = on ? 1 : 0; }
     // The dimmed flag alone (readers; SetDimmed applies it).
     void SetDimmedFlag(bool dimmed) { dimmed_ = dimmed ? 1 : 0; }
+    // Push buttons announce themselves with 40 when they become the target.
+    void SetAnnouncesAsButton(bool on) { announcesAsButton_ = on ? 1 : 0; }
 
 private:
     void SetSuperview(RView* view);

@@ -263,6 +263,17 @@ void RWindow::Hide() {
                 application->SetTarget(current->GetTarget());
 }
 
+void RWindow::ForgetDocument(RDocument* document) {
+    if (Document() != document) return;
+    RView::ForgetDocument(document);
+    if (RApplication* application = Application()) {
+        application->AddWindow(this);
+        if (NextHandler() == document) SetNextHandler(application);
+    } else if (NextHandler() == document) {
+        SetNextHandler(nullptr);
+    }
+}
+
 void RWindow::Close() {
     Hide();
     if (disposesOnClose_) delete this;
@@ -340,6 +351,11 @@ void RWindow::Activate(bool activating) {
         RView::Activate(activating);
     }
     RApplication* application = Application();
+    // The application's status bar follows the window that comes to the front.
+    if (activating && application && StatusViewSlots().restoreDefault)
+        if (RWindow* statusWindow = application->StatusWindow())
+            if (RView* status = statusWindow->FindViewById(statusViewId_))
+                StatusViewSlots().restoreDefault(*status, false, false);
     const bool floating = attributes_.floating != 0;
     // A window that becomes active brings its own menus into a new bar.
     if (activating && !wasActive && !floating && !IsModal() && application && application->MenuBarPerWindow() &&

@@ -166,6 +166,8 @@ public:
     void Show() override;
     void Hide() override;
     void AttachContext(RDocument* document) override;
+    // The window becomes the application's again, handing its commands on to it.
+    void ForgetDocument(RDocument* document) override;
     void MoveResize(const RRect& frame, bool redraw) override;
     void RecalcFrame(RRect& frame) override;
     bool FocusSuperview() override;
@@ -194,6 +196,13 @@ public:
     void DismissWithoutButton();
     // Only for a window that toggles, and only on a change.
     void SetFloating(bool floating);
+    // The status view (identifier `PSt `) of the application's status
+    // window, or of this window while the application shows none; nil when
+    // there is none. Refresh restores its default text, drawn at once
+    // (forced, or only when the text changed); the message shows in its `STTX`.
+    RView* FindStatusView();
+    void RefreshStatusView(bool force);
+    void ShowStatusMessage(const RString& text);
     // The clicks-while-inactive flag that stopping floating puts back.
     void RememberActsWhileInactive() { rememberedActsWhileInactive_ = actsWhileInactive_; }
     // The area the window is placed in: the MDI client for a document window
@@ -302,6 +311,15 @@ private:
     std::int16_t iconId_ = kDefaultIconId;
     std::uint8_t rememberedActsWhileInactive_ = 0;
 };
+
+// What a window asks of its status view; the status unit
+// (controls/status_view.h) fills these when the program is linked. Empty
+// entries, or a view that is no status view, do nothing.
+struct RStatusViewSlots {
+    void (*restoreDefault)(RView& view, bool drawNow, bool force) = nullptr;
+    void (*setMessage)(RView& view, const RString& text) = nullptr;
+};
+RStatusViewSlots& StatusViewSlots();
 
 // The window list: nil before the first window read from a resource.
 extern RPtrList* gWindowList;

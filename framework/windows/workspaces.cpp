@@ -11,6 +11,7 @@
 #include "framework/handlers/application.h"
 #include "framework/platform/port.h"
 #include "framework/seams.h"
+#include "framework/views/view_text.h"
 #include "framework/windows/dialogs.h"
 #include "framework/windows/docking.h"
 #include "framework/windows/window.h"
@@ -21,7 +22,6 @@ KESTRIN_REGISTER_CLASS(TWSSaveDlgBehavior, "TWSSaveDlgBehavior");
 const char* const kSystemPalettesName = "System Palettes";
 const char* const kDefaultDocumentName = "Default Document";
 RWorkspaceManager* gWorkspaceManager = nullptr;
-RViewTextFn gViewTextOf = nullptr;
 
 namespace {
 
@@ -465,13 +465,12 @@ void TWSListView::DrawContent(const RRect&) {
 
 void TWSSaveDlgBehavior::ProcessCommand(std::int32_t number, RObject* source, void* data) {
     auto* sender = dynamic_cast<REventHandler*>(source);
-    if (number == kCommandDismissingButton && sender && sender->Identifier() == RFourCharCode(kOkButtonIdentifier) &&
-        gViewTextOf)
+    if (number == kCommandDismissingButton && sender && sender->Identifier() == RFourCharCode(kOkButtonIdentifier))
         if (auto* owner = dynamic_cast<RView*>(Owner()))
             if (RView* field = owner->FindViewById(RFourCharCode(kWorkspaceNameIdentifier))) {
+                // A field that shows no text cannot tell: the button acts.
                 RString255 text;
-                gViewTextOf(*field, text);
-                if (text.Length() == 0) return;
+                if (GetViewText(*field, text) && text.Length() == 0) return;
             }
     RBehavior::ProcessCommand(number, source, data);
 }

@@ -150,11 +150,6 @@ extern RWorkspaceManager* gWorkspaceManager;
 RWorkspaceManager& WorkspaceManager();
 void DeleteWorkspaceManager();
 
-// The text of a view, for the save dialog's name field; the text controls
-// install it. Nil: the dialog cannot tell and lets its button act.
-using RViewTextFn = void (*)(RView& view, RString& text);
-extern RViewTextFn gViewTextOf;
-
 // One row per workspace of the current list, showing its name.
 class TWSListView : public RView {
 public:

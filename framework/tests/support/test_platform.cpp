@@ -16,6 +16,7 @@
 #include "framework/handlers/application.h"
 #include "framework/handlers/commands.h"
 #include "framework/platform/file_types.h"
+#include "framework/platform/polygon.h"
 #include "platform/winapi/winapi.h"
 
 namespace {
@@ -225,6 +226,15 @@ void RTestPort::OutlineRect(const RRect16& rect) {
     }
 }
 
+void RTestPort::FillPolygon(const RPolygon& polygon, std::uint16_t red, std::uint16_t green, std::uint16_t blue) {
+    std::string line = "FillPolygon";
+    for (std::int32_t i = 0; i < polygon.PointCount(); ++i)
+        line += " " + std::to_string(polygon.Points()[i].h) + " " + std::to_string(polygon.Points()[i].v);
+    Log(line + Format(" %04x %04x %04x", red, green, blue));
+}
+
+void RTestPort::ResetBrush() { Log("ResetBrush"); }
+
 void RTestPort::GrayArea(const RRect16& rect) {
     Log(Format("GrayArea %d %d %d %d", rect.top, rect.left, rect.bottom, rect.right));
 }
@@ -240,6 +250,16 @@ void RTestPort::FillRectColor(const RRect16& rect, std::uint16_t red, std::uint1
     for (std::int32_t v = rect.top; v < rect.bottom; ++v)
         for (std::int32_t h = rect.left; h < rect.right; ++h)
             target_->SetColorAt(h - origin_.h, v - origin_.v, RColorRGB16{red, green, blue});
+}
+
+void RTestPort::FillRoundedRect(const RRect16& rect, std::uint16_t red, std::uint16_t green, std::uint16_t blue,
+                                std::int16_t corner) {
+    Log(Format("FillRoundedRect %d %d %d %d %04x %04x %04x %d", rect.top, rect.left, rect.bottom, rect.right, red,
+               green, blue, corner));
+}
+
+void RTestPort::OutlineRoundedRect(const RRect16& rect, std::int16_t corner) {
+    Log(Format("OutlineRoundedRect %d %d %d %d %d", rect.top, rect.left, rect.bottom, rect.right, corner));
 }
 
 void RTestPort::DrawTextInRect(const RRect16& rect, const RString& text, std::int16_t justification,
