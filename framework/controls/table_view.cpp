@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/object.h"
 #include "core/resource_file.h"
 #include "core/rstring.h"
 #include "framework/controls/table_tracking.h"
+#include "framework/handlers/application.h"
 #include "framework/platform/port.h"
 #include "framework/seams.h"
 #include "framework/views/drawers.h"
-#include "framework/windows/dialogs.h"
-#include "framework/windows/window.h"
 
 KESTRIN_REGISTER_CLASS(RTableView, "RTableView");
 KESTRIN_REGISTER_CLASS(RTextTableView, "RTextTableView");
@@ -171,7 +171,18 @@ void RTableView::InitTable(RDocument* document, RView* superview, RPoint locatio
 void RTableView::ReadTextFields(RResourceDataStream& stream) {
     stream.ReadBigEndianShort(textStyleId_);
     stream.ReadByte(textOption_);
-    if (textStyleId_ != kNoTextStyle) textStyle_.ReadTextStyle(static_cast<std::int16_t>(textStyleId_));
+    if (textStyleId_ != kNoTextStyle) {
+        // As for controls, a missing style keeps the default one; damaged
+        // style data goes on as a failure.
+        RTextStyle style;
+        bool found = true;
+        RGuarded([&] { style.ReadTextStyle(static_cast<std::int16_t>(textStyleId_)); },
+                 [&](RFailureFrame& frame) {
+                     if (frame.error != kErrNilPointer) RaiseError(frame.error, frame.message);
+                     found = false;
+                 });
+        if (found) textStyle_ = style;
+    }
     UpdateTextMetrics();
     if (rows_ > 0 && RowHeight(1) == 0)
         SetRowHeights(1, rows_, static_cast<std::int16_t>(lineHeight_ + verticalSpacing_));
@@ -742,10 +753,11 @@ void RTableView::ClickHook(RPoint point, REvent* event, RPoint16) {
             DispatchCommand(kCommandTableDoubleClick, this, event);
             return;
         }
-        RWindow* window = OwningWindow();
-        RDialogBehavior* dialog = window ? window->DialogBehavior() : nullptr;
-        if (!dialog) return;
-        if (RView* button = window->FindViewById(dialog->DefaultButton()))
+        // The window's own default-button lookup (its dialog behavior's
+        // default identifier), reached through the window unit's slot.
+        REventHandler* window = nullptr;
+        auto* defaultButton = WindowSlots().defaultButton;
+        if (RView* button = defaultButton ? defaultButton(*this, window) : nullptr)
             QueueCommand(new RCommandBase(kCommandTableDefaultButton, button, window));
         return;
     }

@@ -155,6 +155,10 @@ struct RWindowSlots {
     // Whether a window floats (a pop-up there never takes the target); filled
     // by the dialog view's unit.
     bool (*isFloating)(const RWindow& window) = nullptr;
+    // The default button of a view's window: the view named by the window's
+    // dialog behavior's default identifier (nil without a window, a behavior
+    // or such a view); the window is answered as a handler.
+    RView* (*defaultButton)(RView& view, REventHandler*& window) = nullptr;
 };
 // The panel window's View resource and its toggle command.
 inline constexpr std::int16_t kPanelWindowViewId = 851;

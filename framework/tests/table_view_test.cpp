@@ -230,8 +230,43 @@ TEST_F(Tables, SelectionIsClippedAndRedrawsOnlyWhatChanged) {
     // Off for the block minus the cell (two runs: column 3 rows 2-3, column 4
     // row 2), on for nothing new.
     EXPECT_EQ(PortLines("OutlineRect").size(), 2u);
+    // The selection's area is invalidated in one rectangle (window
+    // coordinates: the table sits at 10, 10).
+    bed.Native()->log.clear();
+    table->SetSelectionRegion(region, false, false, true);
+    table->InvalidateSelection();
+    EXPECT_NE(std::find(bed.Native()->log.begin(), bed.Native()->log.end(), "dirty 30 70 70 130"),
+              bed.Native()->log.end());
     table->ClearSelection(false);
     EXPECT_FALSE(table->HasSelection());
+}
+
+// A view that records what its subviews ask it to reveal.
+class RRevealHost final : public RView {
+public:
+    void RevealRect(const RRect& rect, RPoint minimum, bool) override {
+        revealed = rect;
+        this->minimum = minimum;
+    }
+    RRect revealed;
+    RPoint minimum;
+};
+
+TEST_F(Tables, ScrollIntoViewRevealsTheSelectedBlock) {
+    auto* host = window_testing::MakeLoggingView<RRevealHost>(bed.window, "host", {0, 0, 200, 300});
+    auto* table = new RLoggingTable;
+    table->InitTable(nullptr, host, {10, 10}, {0, 0}, kSizeKept, kSizeKept, 4, 4, 20, 30, false, false, 0, 0, false);
+    table->SetRowHeights(3, 1, 40);
+    RRectRegion block;
+    block.AddRect({2, 2, 4, 4});  // rows 2-3, columns 2-3
+    table->SetSelectionRegion(block, false, false, true);
+    table->ScrollIntoView(false);
+    EXPECT_EQ(host->revealed, (RRect{30, 40, 90, 100}));
+    EXPECT_EQ(host->minimum, (RPoint{40, 30}));
+    // Without a selection the whole table.
+    table->ClearSelection(false);
+    table->ScrollIntoView(false);
+    EXPECT_EQ(host->revealed, (RRect{10, 10, 110, 130}));
 }
 
 TEST_F(Tables, ArrowKeysMoveAndShiftExtendsOnlyWithSeveralCells) {
@@ -392,7 +427,28 @@ const char* const kTableSource = R"(
     resource 'View' 51 {
         root = RTextTableView { size = (0, 0)  rows = 2  columns = 1  row_height = 0  column_width = 0 }
     }
+    resource 'TxSt' 300 { style = bold  size = 20  font = "Serif" }
+    resource 'View' 52 {
+        root = RTextTableView { size = (0, 0)  rows = 2  columns = 1  text_style = 300  text_option = 7 }
+    }
+    resource 'View' 53 { root = RTextTableView { size = (0, 0)  rows = 1  columns = 1  text_style = 999 } }
 )";
+
+TEST_F(Tables, ClassesAreRegisteredByNameAndSignature) {
+    RegisterTableUnit();
+    const std::pair<std::uint32_t, const char*> classes[] = {
+        {kTableTypeCode, "RTableView"}, {kTextTableTypeCode, "RTextTableView"}, {FourCharCode("lstg"), "RTextListView"}};
+    for (auto [signature, name] : classes) {
+        RObject* object = NewObjectBySignature(signature);
+        ASSERT_NE(object, nullptr) << name;
+        auto* table = dynamic_cast<RTableView*>(object);
+        ASSERT_NE(table, nullptr) << name;
+        EXPECT_EQ(table->TypeCode(), signature) << name;
+        delete object;
+    }
+    // The list base is only a base.
+    EXPECT_EQ(RaisedBy([] { delete NewObjectOfClass("RListView"); }), -30011);
+}
 
 TEST_F(Tables, ReadingTakesNegativeSizesAsNone) {
     RegisterTableUnit();
@@ -415,6 +471,19 @@ TEST_F(Tables, ReadingTakesNegativeSizesAsNone) {
     EXPECT_EQ(textTable->RowHeight(2), 16);
     EXPECT_EQ(textTable->TextStyleId(), 65535);
     delete text;
+    // A style read from its TxSt, and a missing one that keeps the default.
+    RView* styled = GetViewLoader().NewView(nullptr, nullptr, 52, {}, true);
+    auto* styledTable = dynamic_cast<RTextTableView*>(styled);
+    ASSERT_NE(styledTable, nullptr);
+    EXPECT_EQ(styledTable->TextStyle().Size(), 20);
+    EXPECT_STREQ(styledTable->TextStyle().FontName(), "Serif");
+    EXPECT_EQ(styledTable->TextOption(), 7);
+    EXPECT_EQ(styledTable->LineHeight(), 24);
+    delete styled;
+    RView* missing = GetViewLoader().NewView(nullptr, nullptr, 53, {}, true);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(static_cast<RTextTableView*>(missing)->TextStyle().Size(), 12);
+    delete missing;
 }
 
 TEST_F(Tables, EveryTruncationOfTheFieldsFailsWithoutALeak) {
@@ -428,6 +497,58 @@ TEST_F(Tables, EveryTruncationOfTheFieldsFailsWithoutALeak) {
         EXPECT_NE(RaisedBy([&] { delete GetViewLoader().NewView(nullptr, nullptr, 50, {}, true); }), 0) << cut;
         EXPECT_EQ(BlocksInUse(), before) << cut;
     }
+}
+
+// A table whose cell sizes follow the dialog units.
+class RScaledTable final : public RTableView {
+public:
+    bool ScalesCellSizes() override { return true; }
+};
+KESTRIN_REGISTER_CLASS(RScaledTable, "RScaledTable");
+
+TEST_F(Tables, CellSizesAreScaledOnlyWhenTheTableAsks) {
+    RTemporaryResourceFile file{R"(
+        class RScaledTable : RTableView {}
+        resource 'View' 54 {
+            root = RView {
+                size = (100, 100)
+                subviews = [ RTableView { size = (0, 0)  rows = 1  columns = 1  row_height = 10  column_width = 20 },
+                             RScaledTable { size = (0, 0)  rows = 1  columns = 1  row_height = 10  column_width = 20 } ]
+            }
+        }
+    )"};
+    RDialogBaseUnitsScope units(16, 32);
+    RView* root = GetViewLoader().NewView(nullptr, nullptr, 54, {}, true);
+    ASSERT_NE(root, nullptr);
+    auto* plain = static_cast<RTableView*>(root->SubviewAt(1));
+    auto* scaled = static_cast<RTableView*>(root->SubviewAt(2));
+    EXPECT_EQ(plain->RowHeight(1), 10);
+    EXPECT_EQ(plain->ColumnWidth(1), 20);
+    EXPECT_EQ(scaled->RowHeight(1), 20);
+    EXPECT_EQ(scaled->ColumnWidth(1), 40);
+    delete root;
+}
+
+// A text table whose cells read "column,row".
+class RNumberTable final : public RTextTableView {
+public:
+    void GetCellText(RPoint16 cell, RString& text) override {
+        text = (std::to_string(cell.h) + "," + std::to_string(cell.v)).c_str();
+    }
+};
+
+TEST_F(Tables, TextCellsAreDrawnInTheirContentRectangles) {
+    auto* table = new RNumberTable;
+    table->InitTextTable(nullptr, bed.window, {0, 0}, {0, 0}, kSizeKept, kSizeKept, 2, 2, 20, 40, false, false, 2, 4,
+                         true, RTextStyle("A", 10, 0));
+    table->SetJustification(1);
+    table->InsertColumns(3, 1, 0);  // a column of no width draws no text
+    bed.Native()->port.log.clear();
+    table->DrawNow();
+    EXPECT_EQ(PortLines("DrawTextInRect"),
+              (std::vector<std::string>{"DrawTextInRect 1 2 19 38 \"1,1\" 1 0", "DrawTextInRect 1 42 19 78 \"2,1\" 1 0",
+                                        "DrawTextInRect 21 2 39 38 \"1,2\" 1 0", "DrawTextInRect 21 42 39 78 \"2,2\" 1 0"}));
+    EXPECT_EQ(table->LineHeight(), 14);
 }
 
 }  // namespace table_view_tests
