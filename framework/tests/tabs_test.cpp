@@ -285,6 +285,9 @@ TEST_F(TabsTest, ABadTabsResourceKeepsTheTabsReadBeforeTheDataEnded) {
         std::vector<rescomp::RResourceEntry> entries = CompileWithTabResources(kSource);
         PutResource(entries, "TABS", 920, c.data);
         RTabResources bad(std::move(entries));
+        // The arrows' titles: the file keeps the string list it read.
+        RString255 arrow;
+        FetchListString(arrow, 552, 1);
         const std::uint64_t before = BlocksInUse();
         std::unique_ptr<RView> root;
         std::int16_t error = RTryCatch([&] { root.reset(GetViewLoader().NewView(nullptr, nullptr, 920, {}, true)); });
