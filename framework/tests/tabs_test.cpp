@@ -423,8 +423,13 @@ TEST_F(TabsTest, CtrlTabAndTheArrowsMoveBetweenKeyboardTabsWrappingBothWays) {
         EXPECT_EQ(tabs.CurrentTab(), step.then);
         EXPECT_EQ(Hilited(tabs), (std::vector<std::int32_t>{step.then}));
     }
-    // Tab without Ctrl is the view's.
+    // Tab without Ctrl is the view's; Space does not press a tab.
     PressKey(tabs, 9, false, false);
+    EXPECT_EQ(tabs.CurrentTab(), 4);
+    REvent space;
+    space.kind = REventKind::kKeyDown;
+    space.character = ' ';
+    Button(tabs, 1).ProcessKeyDown(space);
     EXPECT_EQ(tabs.CurrentTab(), 4);
 }
 
