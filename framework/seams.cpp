@@ -5,6 +5,7 @@
 
 #include "core/rstring.h"
 #include "framework/platform/image.h"
+#include "framework/platform/text_style.h"
 
 namespace seam {
 
@@ -88,6 +89,10 @@ bool DefaultFontForTextStyle(const RTextStyle&, std::uint16_t& fontId) {
     return false;
 }
 
+std::int16_t DefaultTextStyleLineHeight(const RTextStyle& style) {
+    return static_cast<std::int16_t>((style.Size() == 0 ? 12 : style.Size()) + 4);
+}
+
 void DefaultStandardColorTable(RColorRGB16 (&table)[256]) {
     for (RColorRGB16& entry : table)
         entry = RColorRGB16{};
@@ -145,6 +150,7 @@ PopUpBarMenuAtPointFn PopUpBarMenuAtPoint = DefaultPopUpBarMenu;
 PopUpCellMenuAtPointFn PopUpCellMenuAtPoint = DefaultPopUpCellMenu;
 PickColorWithDialogFn PickColorWithDialog = DefaultPickColor;
 FontForTextStyleFn FontForTextStyle = DefaultFontForTextStyle;
+TextStyleLineHeightFn TextStyleLineHeight = DefaultTextStyleLineHeight;
 GetStandardColorTableFn GetStandardColorTable = DefaultStandardColorTable;
 
 const RDefaultPlatformRecord& DefaultPlatformRecord() { return gRecord; }

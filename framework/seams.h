@@ -197,6 +197,11 @@ extern PickColorWithDialogFn PickColorWithDialog;
 // new font was made.
 using FontForTextStyleFn = bool (*)(const RTextStyle& style, std::uint16_t& fontId);
 extern FontForTextStyleFn FontForTextStyle;
+// The height of one line of a text style in pixels (ascent + descent +
+// external leading of its font). The default, without font metrics, is the
+// point size (12 for 0) + 4.
+using TextStyleLineHeightFn = std::int16_t (*)(const RTextStyle& style);
+extern TextStyleLineHeightFn TextStyleLineHeight;
 
 // ---- Images ------------------------------------------------------------------
 

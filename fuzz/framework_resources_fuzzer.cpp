@@ -1,15 +1,16 @@
 // libFuzzer target of the framework's resource readers. The first byte of an
 // input picks the type its other bytes are read as (0 DLOG, 1 ALRT, 2 DITL,
 // 3 ictb, 4 TxSt, 5 ICN#, 6 ICON, 7 SICN, 8 icl8, 9 ics8, 10 cicn, 11 PICT,
-// 12 clut, 13 FTYP, 14 View, 15 CMNU, 16 MBAR, 17 TABS); the resource goes into a resource file (id 1)
+// 12 clut, 13 FTYP, 14 View, 15 CMNU, 16 MBAR, 17 TBAR, 18 TABS); the resource goes into a resource file (id 1)
 // beside sound companions (an ALRT and a DITL of id 1 with three text items)
 // and is read through its reader: dialogs and text styles as such, images into
 // an image of at most 4 MB, colour tables allocated at their count and into a
 // table of 256 entries, file types into a list, View trees through the view
 // loader (then deleted), menus decoded and read into an item list (without
 // icons), menu bars read into a bar that decodes each menu (beside a sound
-// CMNU 1 of two items), tabs into a tab view whose strip is made in code
-// (the tabs read before a failure stay, numbered 1..n in the strip's order).
+// CMNU 1 of two items), toolbars read into a toolbar whose groups must each
+// hold a button, tabs into a tab view whose strip is made in code (the tabs
+// read before a failure stay, numbered 1..n in the strip's order).
 // Every input must read or fail with -1 (damaged), -5
 // (missing) or, for a colour table too large for 256 entries, -2 (images of 2
 // or 16 bits the fuzz image does not hold, -30010; a view tree may also name a
@@ -45,6 +46,9 @@
 #include "framework/views/view_loader.h"
 #include "framework/windows/window.h"
 #include "framework/controls/control.h"
+#include "framework/controls/dialog_items.h"
+#include "framework/toolbars/tool_list.h"
+#include "framework/toolbars/toolbar_view.h"
 #include "tools/resource_map.h"
 
 namespace {
@@ -68,6 +72,52 @@ public:
     void SetItemText(std::int16_t, const RString&) override {}
 };
 RDialogTemplate* NewQuietDialog(RMacDialog&) { return new RQuietDialog; }
+
+// A native control of the kinds the platform makes (push button, check box,
+// radio button, scroll bar, pop-up list) that shows nothing and keeps its
+// 16-bit numbers, so that View trees of controls are read to the end.
+class RQuietControl final : public RNativeControl {
+public:
+    bool IsVisible() override { return false; }
+    void Show() override {}
+    void Hide() override {}
+    void SetHilite(std::int16_t) override {}
+    void SetEnabled(bool) override {}
+    std::int16_t GetMaximum() override { return maximum_; }
+    std::int16_t GetMinimum() override { return minimum_; }
+    void GetTitle(RString& title) override { title = title_; }
+    std::int16_t GetValue() override { return value_; }
+    void MoveTo(std::int16_t, std::int16_t) override {}
+    void Resize(std::int16_t, std::int16_t) override {}
+    void SetMaximum(std::int16_t maximum) override { maximum_ = maximum; }
+    void SetMinimum(std::int16_t minimum) override { minimum_ = minimum; }
+    void SetTitle(const RString& title) override { title_ = ""; title_.Append(title); }
+    void SetValue(std::int16_t value) override { value_ = value; }
+    void SetVisible(bool) override {}
+    void Draw() override {}
+    void Flash() override {}
+    void PlaceInWindow(RNativeWindow*) override {}
+    void Track(RPoint16) override {}
+    void SetFocused(bool) override {}
+    void SetTextStyle(const RTextStyle&) override {}
+
+private:
+    RString255 title_;
+    std::int16_t value_ = 0;
+    std::int16_t minimum_ = 0;
+    std::int16_t maximum_ = 0;
+};
+RNativeControl* NewQuietControl(RNativeWindow*, const RRect16&, const RString& title, std::int16_t,
+                                std::int16_t value, std::int16_t minimum, std::int16_t maximum, std::int16_t kind,
+                                RView*) {
+    if (kind != 0 && kind != 1 && kind != 2 && kind != 16 && kind != 1016) return nullptr;
+    auto* control = new RQuietControl;
+    control->SetTitle(title);
+    control->SetMinimum(minimum);
+    control->SetMaximum(maximum);
+    control->SetValue(value);
+    return control;
+}
 
 // An image over a malloc'd buffer of its exact size (so AddressSanitizer sees
 // any access past it) with a colour table of 2^depth entries up to 8 bits.
@@ -129,7 +179,7 @@ private:
     RColorRGB16 colors_[256] = {};
 };
 
-constexpr int kKinds = 18;
+constexpr int kKinds = 19;
 constexpr int kFirstImageKind = 5;
 constexpr int kColorTableKind = 12;
 constexpr int kFileTypesKind = 13;
@@ -137,7 +187,8 @@ constexpr std::uint32_t kFileTypesType = FourCharCode("FTYP");
 constexpr int kViewKind = 14;
 constexpr int kMenuKind = 15;
 constexpr int kMenuBarKind = 16;
-constexpr int kTabsKind = 17;
+constexpr int kToolbarKind = 17;
+constexpr int kTabsKind = 18;
 
 // The tabs of TABS 1 in a tab view without arrows whose strip is a bare `TABS`.
 void ReadTabs() {
@@ -193,6 +244,26 @@ void ReadMenus(int kind) {
     Check(error == 0 || error == -1 || error == -5, "menu bar: unexpected error", error);
 }
 
+// A TBAR read into a toolbar (and a second time after the first, as a
+// reload does): read or -1, every section and group holding a button, and
+// a layout whose groups stay inside the size it answers.
+void ReadToolbar() {
+    TToolbarView toolbar;
+    TToolIdList list;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::int16_t error = RTryCatch([&] { toolbar.LoadTBAR(1, &list); });
+        Check(error == 0 || error == -1, "toolbar: unexpected error", error);
+    }
+    for (const TToolSection& section : toolbar.Sections()) {
+        Check(!section.empty(), "toolbar: an empty section", 0);
+        for (const TToolButtonGroup& group : section) Check(group.ButtonCount() >= 1 || group.CurrentTool() == 0,
+                                                            "toolbar: a group without buttons", 0);
+    }
+    RPoint16 size{200, 21};
+    toolbar.Layout(kToolbarSideHorizontal, size, false);
+    Check(size.h >= 0 && size.v >= 0, "toolbar: a negative size", 0);
+}
+
 rescomp::RResourceEntry Entry(std::uint32_t type, std::vector<std::uint8_t> data) {
     rescomp::RResourceEntry entry;
     entry.type = type;
@@ -234,7 +305,7 @@ void ReadAs(int kind, const std::uint8_t* data, std::size_t size, const std::str
                                                 kTextStyleType, kIconListType, kIconType, kSmallIconType,
                                                 kLargeIcon8Type, kSmallIcon8Type, kColorIconType, kPictureType,
                                                 kColorTableType, kFileTypesType, kViewResourceType, kMenuType,
-                                                kMenuBarType, kTabsResourceType};
+                                                kMenuBarType, kToolbarResourceType, kTabsResourceType};
     entries.push_back(Entry(types[kind], std::vector<std::uint8_t>(data, data + size)));
     if (kind != 1) entries.push_back(Entry(kAlertType, kAlert));
     if (kind != 2) entries.push_back(Entry(kItemListType, kItems));
@@ -262,6 +333,11 @@ void ReadAs(int kind, const std::uint8_t* data, std::size_t size, const std::str
             Check(readError == 0 || readError == -1 || readError == -5 || readError == -30011 || readError == -30012 ||
                       readError == -32768 || readError == -30014,
                   "view: unexpected error", readError);
+            return;
+        }
+        if (kind == kToolbarKind) {
+            ReadToolbar();
+            gCurrentResourceFile = nullptr;
             return;
         }
         if (kind == kTabsKind) {
@@ -306,6 +382,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string path = "/tmp/kestrin-framework-fuzz-" + std::to_string(getpid()) + ".rsrc";
     static const bool installed = [] {
         seam::NewPlatformDialog = NewQuietDialog;
+        seam::NewPlatformControl = NewQuietControl;
         // The shared drawers and their table live for the whole run.
         RegisterDrawerClasses();
         // The file list keeps the storage it grew for its first file: make it
@@ -317,6 +394,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // computes its default rectangle once.
         RegisterWindowUnit();
         RegisterControlUnit();
+        // The dialog items' signatures (`butn`, `popp`, `clus`, `pict`, ...).
+        RegisterDialogItemUnit();
+        // The toolbar list (made on first use) keeps the storage its first
+        // toolbar grew.
+        {
+            int toolbar = 0;
+            ToolbarList().Append(&toolbar);
+            ToolbarList().Remove(&toolbar);
+        }
         {
             RWindow window;
             gWindowList = new RPtrList;

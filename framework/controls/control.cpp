@@ -1,4 +1,5 @@
 #include "framework/controls/control.h"
+#include "framework/controls/table_view.h"
 
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
@@ -37,6 +38,9 @@ void RegisterControlUnit() {
     RegisterClassSignature("RScrollViewScrollBar", FourCharCode("ssbr"));
     RegisterClassSignature("RStaticText", FourCharCode("stat"));
     RegisterClassSignature("REditText", FourCharCode("edit"));
+    RegisterClassSignature("REditNumber", FourCharCode("nmbr"));
+    // Tables and lists.
+    RegisterTableUnit();
 }
 
 // ---- Reading -------------------------------------------------------------------------

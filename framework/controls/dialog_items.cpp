@@ -16,4 +16,9 @@ const bool gDialogItemUnitFilled = [] {
 
 void RegisterDialogItemUnit() {
     RegisterButtonUnit();
+    RegisterClassSignature("RGroupView", FourCharCode("clus"));
+    RegisterClassSignature("RIcon", FourCharCode("icon"));
+    RegisterClassSignature("RSmallIcon", FourCharCode("sicn"));
+    RegisterClassSignature("RPicture", FourCharCode("pict"));
+    RegisterClassSignature("RDlogView", FourCharCode("dlog"));
 }

@@ -95,6 +95,13 @@ struct RApplicationUnitSlots {
     RBehavior* (*makeTabBehavior)() = nullptr;
     // A new view loader with no resource file of its own; the caller owns it.
     RViewLoader* (*makeViewLoader)() = nullptr;
+    // The toolbars: the toolbar list made by Initialize, the tool-key
+    // behavior it attaches second, and the bracket of the menu set-up
+    // around which the toolbars collect their command states.
+    void (*createToolbarList)() = nullptr;
+    RBehavior* (*makeToolKeyBehavior)() = nullptr;
+    void (*beginToolEnableUpdate)() = nullptr;
+    void (*endToolEnableUpdate)() = nullptr;
 };
 RApplicationUnitSlots& ApplicationUnitSlots();
 

@@ -246,9 +246,15 @@ void RApplication::RequestCursorUpdate() {
 void RApplication::SetupMenus() {
     if (!IsActive()) return;
     DisableAllMenuItems();
+    // The toolbars collect the commands' states with the bar, not with a
+    // context menu's pop-up bar.
+    const RApplicationUnitSlots& slots = ApplicationUnitSlots();
+    const bool toolbars = !PopUpMenuBar() && slots.beginToolEnableUpdate && slots.endToolEnableUpdate;
+    if (toolbars) slots.beginToolEnableUpdate();
     SetUndoText(true, -1);
     GetTarget()->DispatchSetupMenus();
     EnableSubmenuItems();
+    if (toolbars) slots.endToolEnableUpdate();
 }
 
 void RApplication::SetupMenusAfter(REvent& event) {

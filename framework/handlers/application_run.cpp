@@ -269,6 +269,7 @@ void RApplication::Initialize(RFourCharCode documentType, RFourCharCode creator)
     RegisterClassSignature("RIncludeView", FourCharCode("inc@"));
     RegisterClassSignature("RScrollView", FourCharCode("scrl"));
     RegisterClassSignature("RMouseAction", FourCharCode("trak"));
+    if (auto* createToolbarList = ApplicationUnitSlots().createToolbarList) createToolbarList();
     if (auto* registerClasses = ApplicationUnitSlots().registerClasses) registerClasses();
     if (auto* registerWindows = ApplicationUnitSlots().registerWindowUnit) registerWindows();
     if (auto* registerControls = ApplicationUnitSlots().registerControlUnit) registerControls();
@@ -282,6 +283,7 @@ void RApplication::Initialize(RFourCharCode documentType, RFourCharCode creator)
         QueueCommand(eventLoop_);
     }
     if (auto* makeTab = ApplicationUnitSlots().makeTabBehavior) AddBehavior(makeTab());
+    if (auto* makeToolKeys = ApplicationUnitSlots().makeToolKeyBehavior) AddBehavior(makeToolKeys());
     AddBehavior(new RToolTipBehavior);
     if (auto* openDock = WindowSlots().openStartDockWindow) openDock();
 }

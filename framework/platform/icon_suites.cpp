@@ -378,7 +378,7 @@ void RIconSuiteCache::PlotVariant(RPort& port, RRect16& rect, std::int32_t id, s
     }
     const RRect16& cell = suite->cells[index];
     if (centred) {
-        port.DrawImageAligned(*strip_, cell, rect, 1, 0);
+        port.DrawImageAligned(*strip_, cell, rect, 1, TransferMode());
         return;
     }
     const auto w = static_cast<std::int16_t>(
@@ -388,7 +388,7 @@ void RIconSuiteCache::PlotVariant(RPort& port, RRect16& rect, std::int32_t id, s
     const RRect16 source{cell.top, cell.left, static_cast<std::int16_t>(cell.top + h),
                          static_cast<std::int16_t>(cell.left + w)};
     rect = RRect16{rect.top, rect.left, static_cast<std::int16_t>(rect.top + h), static_cast<std::int16_t>(rect.left + w)};
-    port.DrawImage(*strip_, source, rect, 0);
+    port.DrawImage(*strip_, source, rect, TransferMode());
 }
 
 void RIconSuiteCache::PlotAtPoint(RPort& port, RPoint16 point, std::int32_t id, std::uint16_t look) {

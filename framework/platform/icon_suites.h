@@ -65,6 +65,10 @@ public:
 
     void SetPictureMode(bool on) { pictureMode_ = on; }
     void SetGrowth(std::int16_t growth) { growth_ = growth; }
+    // Cells of a dithering cache are drawn with transfer mode 5 (pictures
+    // shown on a screen of fewer colours), others with mode 0.
+    void SetDithering(bool on) { dithering_ = on; }
+    bool Dithers() const { return dithering_; }
 
     // Makes sure the suite has every look asked for; answers the full id.
     std::int32_t Load(std::int32_t id, std::uint16_t looks);
@@ -139,6 +143,9 @@ private:
     bool pictureMode_ = false;
     std::int16_t growth_ = 0;
     std::int16_t maximum_ = 0;
+    bool dithering_ = false;
+
+    std::int16_t TransferMode() const { return dithering_ ? 5 : 0; }
 };
 
 // The shared cache of 32 x 32 looks: made on first use with depth 0, capacity

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 #include "core/tests/support/failure_testing.h"
 #include "framework/controls/button.h"
 #include "framework/controls/dialog_items.h"
+#include "framework/controls/group_view.h"
+#include "framework/controls/icon_view.h"
+#include "framework/controls/popup_view.h"
+#include "framework/windows/dlog_view.h"
 #include "framework/platform/look_and_feel.h"
 #include "framework/tests/resource_fixture.h"
 #include "framework/tests/window_testing.h"
@@ -138,7 +143,7 @@ TEST_F(Buttons, TheKeysOfButtonsAndCheckBoxes) {
     EXPECT_TRUE(Hilites(button).empty());
 }
 
-TEST_F(Buttons, ACheckBoxTogglesOnEveryCommandFourAndChecksOnlyBySetters) {
+TEST_F(Buttons, ANativeClickTogglesACheckBoxBeforeItsCommandGoesOn) {
     auto* box = Named(new RCheckBox, "chk ");
     box->Initialize(bed.window, {40, 10}, {16, 100}, kSizeKept, kSizeKept, RString31("Box"), true);
     EXPECT_TRUE(box->IsChecked());
@@ -205,12 +210,12 @@ const char* const kButtonSource = R"(
         root = RView {
             size = (200, 300)
             subviews = [
-                RButton { identifier = 'ok  '  location = (10, 100)  size = (10, 40)  vertical = current  horizontal = current
+                RButton { identifier = 'ok  '  location = (10, 100)  command = 3  size = (10, 40)  vertical = current  horizontal = current
                           margins = { top = 1  left = 2  bottom = 3  right = 4 }  title_list = 900 },
                 signature('butn', { identifier = 'plan'  location = (40, 10)  size = (20, 50)  title_list = 900  title_index = 2 }),
-                RCheckBox { identifier = 'chk '  location = (70, 10)  size = (16, 100)  checked = 1  title_list = 900  title_index = 2 },
-                RRadio { identifier = 'rad1'  location = (90, 10)  size = (16, 100)  on = 1  title_list = 900  title_index = 3 },
-                RRadio { identifier = 'rad2'  location = (110, 10)  size = (16, 100) },
+                RCheckBox { identifier = 'chk '  location = (70, 10)  size = (16, 100)  command = 4  checked = 1  title_list = 900  title_index = 2 },
+                RRadio { identifier = 'rad1'  location = (90, 10)  size = (16, 100)  command = 12  on = 1  title_list = 900  title_index = 3 },
+                RRadio { identifier = 'rad2'  location = (110, 10)  size = (16, 100)  command = 12 },
             ]
         }
     }
@@ -260,6 +265,39 @@ TEST_F(ButtonResources, ARadioOnAtLoadSendsTwelveOnce) {
     ASSERT_NE(ReadTree(), nullptr);
     EXPECT_EQ(std::count(log.begin(), log.end(), "window 12 from rad1 checked"), 1);
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("rad2") != std::string::npos; }), 0);
+}
+
+// ---- Registration ------------------------------------------------------------------------------
+
+TEST(DialogItemUnit, TheApplicationRunsItAndItRegistersEverySignature) {
+    EXPECT_EQ(ApplicationUnitSlots().registerDialogItemUnit, &RegisterDialogItemUnit);
+    RegisterDialogItemUnit();
+    struct Case {
+        const char* signature;
+        bool (*made)(RObject*);
+    };
+    const Case cases[] = {
+        {"butn", [](RObject* o) { return dynamic_cast<RButton*>(o) != nullptr; }},
+        {"chkb", [](RObject* o) { return dynamic_cast<RCheckBox*>(o) != nullptr; }},
+        {"radb", [](RObject* o) { return dynamic_cast<RRadio*>(o) != nullptr; }},
+        {"popp", [](RObject* o) { return dynamic_cast<RPopupView*>(o) != nullptr; }},
+        {"clus", [](RObject* o) { return dynamic_cast<RGroupView*>(o) != nullptr; }},
+        {"icon", [](RObject* o) { return dynamic_cast<RIcon*>(o) != nullptr; }},
+        {"sicn", [](RObject* o) { return dynamic_cast<RSmallIcon*>(o) != nullptr; }},
+        {"pict", [](RObject* o) { return dynamic_cast<RPicture*>(o) != nullptr; }},
+        {"dlog", [](RObject* o) { return dynamic_cast<RDlogView*>(o) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t code = std::uint32_t(std::uint8_t(c.signature[0])) << 24 |
+                                   std::uint32_t(std::uint8_t(c.signature[1])) << 16 |
+                                   std::uint32_t(std::uint8_t(c.signature[2])) << 8 | std::uint8_t(c.signature[3]);
+        std::unique_ptr<RObject> object(NewObjectBySignature(code));
+        EXPECT_TRUE(c.made(object.get())) << c.signature;
+        // A view answers its signature as its type code, a small icon `icon`.
+        if (auto* view = dynamic_cast<RView*>(object.get())) {
+            EXPECT_EQ(view->TypeCode(), code == kSmallIconSignature ? kIconTypeCode : code) << c.signature;
+        }
+    }
 }
 
 }  // namespace button_tests

@@ -10,6 +10,7 @@
 #include "core/tests/support/failure_testing.h"
 #include "framework/controls/dialog_items.h"
 #include "framework/controls/popup_view.h"
+#include "framework/platform/icon_suites.h"
 #include "framework/tests/resource_fixture.h"
 #include "framework/tests/window_testing.h"
 #include "framework/views/view_loader.h"
@@ -19,7 +20,24 @@ namespace popup_view_tests {
 using window_testing::RLoggingWindow;
 using window_testing::RWindowBed;
 
-const char* const kPopupSource = R"(
+// 32 rows of 32 characters.
+std::string IconRows(char c) {
+    std::string rows = "[";
+    for (int i = 0; i < 32; ++i) rows += "\"" + std::string(32, c) + (i < 31 ? "\", " : "\"");
+    return rows + "]";
+}
+
+const std::string kPopupSource = R"(
+    resource 'clut' 8 { entries = [ (0, 0xFFFF, 0xFFFF, 0xFFFF), (1, 0, 0, 0) ] }
+    resource 'ICN#' 257 {
+        icon = { legend = [('.', 0), ('#', 1)]  rows = )" + IconRows('#') + R"( }
+        mask = { legend = [('.', 0), ('#', 1)]  rows = )" + IconRows('#') + R"( }
+    }
+    resource 'CMNU' 912 {
+        menu_id = 93
+        title = "Icons"
+        items = [ { text = "Big"  icon = 1 }, { text = "\0"  icon = 1 }, { text = " x"  icon = 1 } ]
+    }
     resource 'STR#' 910 { strings = [ "&Units" ] }
     resource 'CMNU' 910 {
         menu_id = 91
@@ -45,16 +63,20 @@ protected:
         window_testing::gLog = &log;
         bed.window->Show();
         RegisterDialogItemUnit();
+        DeleteSharedIconCache();
     }
-    ~Popups() override { window_testing::gLog = nullptr; }
+    ~Popups() override {
+        window_testing::gLog = nullptr;
+        DeleteSharedIconCache();
+    }
     RView* ReadTree() { return GetViewLoader().NewView(nullptr, bed.window, 910, {}, true); }
     RPopupView* Find(RView* root, const char (&id)[5]) {
         return dynamic_cast<RPopupView*>(root->FindViewById(RFourCharCode(FourCharCode(id))));
     }
-    RPopupView* MakePopup() {
+    RPopupView* MakePopup(std::int16_t menu = 910) {
         auto* popup = new RPopupView;
         popup->SetIdentifier(RFourCharCode(FourCharCode("code")));
-        popup->Initialize(bed.window, {100, 10}, {20, 120}, kSizeKept, kSizeKept, 65535, 0, 910, 3, RTextStyle());
+        popup->Initialize(bed.window, {100, 10}, {20, 120}, kSizeKept, kSizeKept, 65535, 0, menu, 3, RTextStyle());
         return popup;
     }
     RTestNativeControl& Native(RView* view) { return *bed.platform.controls.ControlOf(view); }
@@ -108,16 +130,21 @@ TEST_F(Popups, AMenuIdWithoutAMenuLeavesAnEmptyList) {
 TEST_F(Popups, TheNativeListIsMadeAgainWhenShownAndAttached) {
     RPopupView* popup = MakePopup();
     EXPECT_EQ(popup->GetValue(), 3);
-    const std::int32_t made = bed.platform.controls.controlsMade;
+    RTestControlDoubles& doubles = bed.platform.controls;
+    const std::int32_t made = doubles.controlsMade;
+    const std::int32_t alive = doubles.controlsMade - doubles.controlsDeleted;
     popup->Show();
-    EXPECT_EQ(bed.platform.controls.controlsMade, made + 1);
+    EXPECT_EQ(doubles.controlsMade, made + 1);
+    // The new list replaces the old one and keeps the value and the range.
+    EXPECT_EQ(doubles.controlsMade - doubles.controlsDeleted, alive);
     EXPECT_EQ(popup->GetValue(), 3);
     EXPECT_EQ(Native(popup).maximum, 4);
     popup->NativeWindowChanged(nullptr);
-    EXPECT_EQ(bed.platform.controls.controlsMade, made + 1);
+    EXPECT_EQ(doubles.controlsMade, made + 1);
     popup->NativeWindowChanged(bed.window->NativeWindow());
-    EXPECT_EQ(bed.platform.controls.controlsMade, made + 2);
-    EXPECT_EQ(bed.platform.controls.controlsDeleted, made + 1 - 1 + 1);
+    EXPECT_EQ(doubles.controlsMade, made + 2);
+    EXPECT_EQ(doubles.controlsMade - doubles.controlsDeleted, alive);
+    EXPECT_EQ(Native(popup).value, 3);
 }
 
 TEST_F(Popups, ItemsFromCode) {
@@ -194,6 +221,40 @@ TEST_F(Popups, DrawingItems) {
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_NE(texts[0].find("Points"), std::string::npos);
     EXPECT_NE(texts[1].find("Inches"), std::string::npos);
+}
+
+TEST_F(Popups, AnItemWithAnIconIsAsTallAsItsIconAndDrawsItBesideOrInPlaceOfItsText) {
+    RPopupView* popup = MakePopup(912);
+    ASSERT_EQ(popup->CountItems(), 3);
+    EXPECT_EQ(popup->ItemHeight(1), 32);
+    RTestPort& port = bed.Native()->port;
+    const auto drawn = [&](std::int16_t item) {
+        port.log.clear();
+        popup->DrawItem(item, port, {0, 10, 32, 200}, false);
+        std::vector<std::string> lines;
+        for (const std::string& line : port.log)
+            if (line.rfind("DrawImage", 0) == 0 || line.rfind("DrawTextInRect", 0) == 0) lines.push_back(line);
+        return lines;
+    };
+    // The icon at the left, the text 6 pixels behind it.
+    std::vector<std::string> lines = drawn(1);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("-> 0 10 32 42"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("DrawTextInRect 0 48 32 200 \"Big\"", 0), 0u) << lines[1];
+    // An empty text or one that begins with a blank: the icon alone, centred.
+    for (std::int16_t item : {std::int16_t(2), std::int16_t(3)}) {
+        lines = drawn(item);
+        ASSERT_EQ(lines.size(), 1u) << item;
+        EXPECT_NE(lines[0].find("-> 0 89 32 121"), std::string::npos) << lines[0];
+    }
+}
+
+TEST_F(Popups, APopupInAFloatingWindowNeverTakesTheTarget) {
+    RPopupView* popup = MakePopup();
+    popup->SetCanBeTarget(true);
+    EXPECT_TRUE(popup->CanBeTarget());
+    bed.window->Attributes().floating = 1;
+    EXPECT_FALSE(popup->CanBeTarget());
 }
 
 }  // namespace popup_view_tests

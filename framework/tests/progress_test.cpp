@@ -9,7 +9,9 @@
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/tests/support/failure_testing.h"
+#include "framework/controls/button.h"
 #include "framework/controls/control.h"
+#include "framework/controls/dialog_items.h"
 #include "framework/documents/progress.h"
 #include "framework/handlers/application.h"
 #include "framework/platform/look_and_feel.h"
@@ -67,6 +69,7 @@ protected:
         gTexts.clear();
         RegisterDrawerClasses();
         RegisterControlUnit();
+        RegisterDialogItemUnit();
     }
     ~ProgressTest() override { InitLookAndFeel(); }
     // One Update `ticks` after the last.
@@ -122,6 +125,12 @@ TEST_F(ProgressTest, TheDialogOpensAfter120TicksAndRedrawsAtMostEvery30) {
     EXPECT_EQ(TextsOf("PERC").back(), "30 %");
     EXPECT_EQ(bar->FilledWidth(), 69);
     EXPECT_EQ(ShownText(*dialog, "PERC"), "30 %");
+    // ... and draws it at once, right-justified.
+    auto* native = dynamic_cast<RTestNativeWindow*>(dialog->NativeWindow());
+    ASSERT_NE(native, nullptr);
+    EXPECT_TRUE(std::any_of(native->port.log.begin(), native->port.log.end(), [](const std::string& line) {
+        return line.rfind("DrawTextInRect", 0) == 0 && line.find("\"30 %\" 2") != std::string::npos;
+    }));
     task.SetMessage(RString63("page 2"));
     EXPECT_EQ(TextsOf("MESS"), (std::vector<std::string>{"page 2"}));
     EXPECT_EQ(ShownText(*dialog, "MESS"), "page 2");
@@ -207,10 +216,14 @@ TEST_F(ProgressTest, CancelInTheDialogEndsTheTaskAndUnwindsSilently) {
     // View 4002: a modeless dialog with its Cancel button.
     ASSERT_NE(dialog->DialogBehavior(), nullptr);
     EXPECT_FALSE(dialog->IsDialogDismissed());
-    EXPECT_NE(dialog->FindViewById(RFourCharCode(kCancelButtonIdentifier)), nullptr);
+    auto* cancel = dynamic_cast<RButton*>(dialog->FindViewById(RFourCharCode(kCancelButtonIdentifier)));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_STREQ(platform.controls.ControlOf(cancel)->title.CStr(), "Cancel");
     UpdateAfter(task, 31, 1);
     EXPECT_TRUE(task.IsActive());
-    dialog->DialogBehavior()->Dismiss(RFourCharCode(kCancelButtonIdentifier), false);
+    // The user clicks it: the native button sends the button's command.
+    cancel->DispatchCommand(cancel->GetCommandNumber(), cancel, nullptr);
+    EXPECT_TRUE(dialog->IsDialogDismissed());
     std::int32_t message = 0;
     EXPECT_EQ(RaisedBy([&] { UpdateAfter(task, 31, 1); }, &message), kErrSilent);
     EXPECT_TRUE(IsCancel(0, message));

@@ -197,6 +197,11 @@ public:
     virtual void RecalcFrame(RRect& frame);
     virtual void SuperviewResized(const RRect& oldFrame, const RRect& newFrame, bool redraw);
     virtual void SubviewChanged(RView*, const RRect&, const RRect&, bool) {}
+    // A change of this view's value (a table's selection) passes up the
+    // superviews; the root's document hears nothing of it yet.
+    virtual void NotifyDocument(RObject* value) {
+        if (superview_) superview_->NotifyDocument(value);
+    }
     void RecalcFrameTree();
     virtual void UpdateVisibleArea();
     // Passes the rectangle up in the superview's coordinates; the enclosing
@@ -377,6 +382,10 @@ public:
     void SetClipToVisible(bool on) { clipToVisible_ = on ? 1 : 0; }
     bool AnnouncesAsButton() const { return announcesAsButton_ != 0; }
     bool TargetAfterSubviews() const { return targetAfterSubviews_ != 0; }
+    // The input flags that controls set for themselves (number and time fields, their arrows).
+    void SetTakesMouse(bool on) { takesMouse_ = on ? 1 : 0; }
+    void SetSubviewsTakeMouse(bool on) { subviewsTakeMouse_ = on ? 1 : 0; }
+    void SetTargetAfterSubviews(bool on) { targetAfterSubviews_ = on ? 1 : 0; }
     virtual std::int16_t CursorId() { return cursorId_; }
     std::int16_t HelpId() const { return helpId_; }
     void SetHelpId(std::int16_t id) { helpId_ = id; }

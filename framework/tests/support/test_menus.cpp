@@ -8,6 +8,8 @@
 #include "core/resource_file.h"
 #include "framework/documents/menu_item_list.h"
 #include "framework/documents/menus.h"
+#include "framework/documents/menu_view.h"
+#include "framework/tests/support/test_platform.h"
 
 namespace {
 
@@ -54,6 +56,28 @@ std::int32_t TestPopUpBarMenu(RMenuBar& bar, std::int16_t menuId, RNativeWindow*
     if (choice < 1 || choice > static_cast<std::int16_t>(menu->items.size())) return 0;
     const RTestMenuBar::RItem& item = menu->items[static_cast<std::size_t>(choice - 1)];
     return item.enabled && !item.separator && item.submenu == 0 ? item.command : 0;
+}
+
+std::int16_t TestPopUpCellMenu(RView& view, RNativeWindow*, std::int16_t h, std::int16_t v, bool column) {
+    RTestMenuDoubles* doubles = RTestMenuDoubles::Current();
+    auto* menu = dynamic_cast<RMenuView*>(&view);
+    if (!doubles || !menu) return 0;
+    const std::int16_t count = menu->ItemCount();
+    doubles->log.push_back("pop up cells " + std::to_string(count) + At(h, v) + (column ? " column" : " row"));
+    const std::int16_t choice = NextChoice(*doubles);
+    const std::int16_t width = menu->CellWidth();
+    const std::int16_t height = menu->CellHeight();
+    auto cell = [&](std::int16_t item) {
+        const auto at = static_cast<std::int16_t>(item - 1);
+        return column ? RRect16{static_cast<std::int16_t>(at * height), 0, static_cast<std::int16_t>((at + 1) * height),
+                                width}
+                      : RRect16{0, static_cast<std::int16_t>(at * width), height,
+                                static_cast<std::int16_t>((at + 1) * width)};
+    };
+    for (std::int16_t item = 1; item <= count; ++item) menu->DrawMenuItem(*doubles->cellPort, cell(item), item, false);
+    if (choice < 1 || choice > count) return 0;
+    menu->DrawMenuItem(*doubles->cellPort, cell(choice), choice, true);
+    return choice;
 }
 
 std::string PlainText(const std::string& text) {
@@ -325,9 +349,11 @@ RTestMenuDoubles::RTestMenuDoubles()
     : menu_(seam::NewPlatformMenu, NewTestMenuBar),
       popUp_(seam::PopUpMenuAtPoint, TestPopUpList),
       barPopUp_(seam::PopUpBarMenuAtPoint, TestPopUpBarMenu),
+      cellPopUp_(seam::PopUpCellMenuAtPoint, TestPopUpCellMenu),
       printer_(seam::NewPlatformPrinter, NewTestPrinter),
       previous_(gCurrentMenuDoubles) {
     gCurrentMenuDoubles = this;
+    cellPort = std::make_unique<RTestPort>();
 }
 
 RTestMenuDoubles::~RTestMenuDoubles() { gCurrentMenuDoubles = previous_; }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "framework/seams.h"
 
 class RTestMenuDoubles;
+class RTestPort;
 
 // One bar's menus in memory. Each bar takes the next number of the doubles
 // and logs its calls as "<number> <call>".
@@ -133,6 +135,12 @@ public:
     // Item commands are read back from the bar's items at each pop-up, so a
     // test can check what the set-up enabled while the menu was up.
     std::vector<std::vector<RTestMenuBar::RItem>> popUpItems;
+    // The cell pop-up of a menu view (seam::PopUpCellMenuAtPoint) logs "pop
+    // up cells <count> at h v column|row", takes its choice from the same
+    // script, and draws every cell through the view's DrawMenuItem into
+    // cellPort (each cell in its place from (0, 0)), then the chosen one
+    // again highlighted, as the pointer resting on it would.
+    std::unique_ptr<RTestPort> cellPort;
 
     // ---- The printer.
     bool hasPrinter = true;
@@ -147,6 +155,7 @@ private:
     RSeamOverride<seam::NewPlatformMenuFn> menu_;
     RSeamOverride<seam::PopUpMenuAtPointFn> popUp_;
     RSeamOverride<seam::PopUpBarMenuAtPointFn> barPopUp_;
+    RSeamOverride<seam::PopUpCellMenuAtPointFn> cellPopUp_;
     RSeamOverride<seam::NewPlatformPrinterFn> printer_;
     RTestMenuDoubles* previous_ = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "framework/handlers/application.h"
 #include "framework/handlers/commands.h"
 #include "framework/platform/file_types.h"
+#include "framework/platform/polygon.h"
 #include "platform/winapi/winapi.h"
 
 namespace {
@@ -224,6 +225,15 @@ void RTestPort::OutlineRect(const RRect16& rect) {
         Plot(rect.right - 1, v);
     }
 }
+
+void RTestPort::FillPolygon(const RPolygon& polygon, std::uint16_t red, std::uint16_t green, std::uint16_t blue) {
+    std::string line = "FillPolygon";
+    for (std::int32_t i = 0; i < polygon.PointCount(); ++i)
+        line += " " + std::to_string(polygon.Points()[i].h) + " " + std::to_string(polygon.Points()[i].v);
+    Log(line + Format(" %04x %04x %04x", red, green, blue));
+}
+
+void RTestPort::ResetBrush() { Log("ResetBrush"); }
 
 void RTestPort::GrayArea(const RRect16& rect) {
     Log(Format("GrayArea %d %d %d %d", rect.top, rect.left, rect.bottom, rect.right));

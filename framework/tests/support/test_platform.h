@@ -31,6 +31,7 @@
 #include "framework/platform/text_style.h"
 #include "framework/seams.h"
 #include "framework/tests/support/test_clipboard.h"
+#include "framework/tests/support/test_color_dialog.h"
 #include "framework/tests/support/test_controls.h"
 #include "framework/tests/support/test_menus.h"
 
@@ -110,6 +111,9 @@ public:
     RImage* AttachImage(RImage* image, std::int16_t originH, std::int16_t originV) override;
     bool HasImage() override;
     void PutPixel(std::int16_t h, std::int16_t v, const RColorRGB16& color) override;
+    // Logged only: "FillPolygon h v h v ... rrrr gggg bbbb" and "ResetBrush".
+    void FillPolygon(const RPolygon& polygon, std::uint16_t red, std::uint16_t green, std::uint16_t blue) override;
+    void ResetBrush() override;
 
     // The width the metric gives a text in the current font.
     std::int16_t MetricWidth(std::int32_t bytes) const;
@@ -490,6 +494,9 @@ public:
 
     // ---- Native controls and text edits (test_controls.h).
     RTestControlDoubles controls;
+
+    // ---- The colour dialog (test_color_dialog.h): scripted colours or a cancel.
+    RTestColorDialog colorDialog;
 
     // ---- Documents' files: what every test file answers for the room on its disk.
     std::uint32_t freeSectors = 1u << 20;
