@@ -248,9 +248,9 @@ TEST_F(NumberFields, AHeldArrowRepeatsEvery15TicksThreeTimesThenEvery7) {
         std::uint32_t tick;
         std::int32_t value;
     };
-    // A step once more than the delay has passed since the last one.
-    const Step steps[] = {{1010, 0}, {1015, 0}, {1016, 1}, {1031, 1}, {1032, 2}, {1048, 3},
-                          {1055, 3}, {1056, 4}, {1064, 5}, {1071, 5}, {1072, 6}};
+    // A step once the delay has passed since the last one: 15, 15, 15, then 7.
+    const Step steps[] = {{1010, 0}, {1014, 0}, {1015, 1}, {1029, 1}, {1030, 2}, {1045, 3},
+                          {1051, 3}, {1052, 4}, {1059, 5}, {1065, 5}, {1066, 6}};
     for (const Step& s : steps) {
         RManualTicks::now = s.tick;
         tracker.TrackStep(1, on, on, on, false);
