@@ -11,6 +11,7 @@
 
 #include "core/object.h"
 #include "core/tests/support/failure_testing.h"
+#include "framework/controls/icon_view.h"
 #include "framework/controls/scroll_bar.h"
 #include "framework/controls/static_text.h"
 #include "framework/platform/icon_suites.h"
@@ -168,20 +169,32 @@ TEST_F(Wizard, TheIconCacheIsMadeOnceFromTheFirstPicture) {
 
 TEST_F(Wizard, CellsAreDrawnThroughThePrototypeAndFramedForStatesFourAndOne) {
     RResourceFile* programFile = gCurrentResourceFile;
-    RTemporaryResourceFile file{R"(
-        resource 'PICT' 700 { picture = { legend = [('a', (0, 0, 0))]  rows = ["aaa", "aaa"] } }
-    )"};
+    std::string pictures;
+    for (int id = 700; id < 707; ++id)
+        pictures += "resource 'PICT' " + std::to_string(id) +
+                    " { picture = { legend = [('a', (0, 0, 0))]  rows = [\"aaa\", \"aaa\"] } }\n";
+    RTemporaryResourceFile file{pictures};
     // The program's file behind it has the colour table that icons index.
     file.File()->SetNextFile(programFile);
     data.file = file.File();
     TWizardGridView* grid = MakeGrid(300);
     context.retitlesFollowButton = false;
-    grid->SetWizardData(Prototype(50, 100), false, &context, &data, &flags, 1);
+    std::unique_ptr<TWizardCell> prototype = Prototype(50, 100);
+    auto* picture = new RPicture;
+    picture->SetIdentifier(RFourCharCode(kWizardPictureId));
+    prototype->AddSubview(picture);
+    picture->MoveResize({16, 0, 50, 100}, false);
+    prototype->AfterTreeRead(nullptr);
+    grid->SetWizardData(std::move(prototype), false, &context, &data, &flags, 1);
     bed.Native()->port.log.clear();
     grid->DrawNow();
     const std::vector<std::string> texts = Lines(bed.Native()->port.log, "DrawTextInRect");
     ASSERT_EQ(texts.size(), 7u);  // the two cells after item 7 draw nothing
     EXPECT_NE(texts[4].find("\"Item 5\""), std::string::npos) << texts[4];
+    // Each item's picture, from the dithering cache.
+    const std::vector<std::string> images = Lines(bed.Native()->port.log, "DrawImage");
+    ASSERT_EQ(images.size(), 7u);
+    EXPECT_NE(images[0].find("mode 5"), std::string::npos) << images[0];
     EXPECT_EQ(grid->Prototype()->Superview(), nullptr);
     RRectRegion cells;
     cells.AddRect({1, 1, 2, 2});

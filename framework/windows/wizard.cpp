@@ -7,6 +7,7 @@
 #include "core/failure_frames.h"
 #include "core/object.h"
 #include "core/resource_file.h"
+#include "framework/controls/icon_view.h"
 #include "framework/controls/platform_control.h"
 #include "framework/controls/static_text.h"
 #include "framework/platform/icon_suites.h"
@@ -20,8 +21,6 @@ KESTRIN_REGISTER_CLASS(TWizardCell, "TWizardCell");
 KESTRIN_REGISTER_CLASS(TWizardGridView, "TWizardGridView");
 KESTRIN_REGISTER_CLASS(RWizardMoreInfo, "RWizardMoreInfo");
 KESTRIN_REGISTER_CLASS(RTextPanel, "RTextPanel");
-
-RSetPictureIconFn gSetPictureIcon = nullptr;
 
 namespace {
 
@@ -54,7 +53,7 @@ void TWizardCell::AfterTreeRead(RDocument* document) {
 }
 
 void TWizardCell::SetContent(RIconSuiteCache* cache, std::int32_t iconId, const RString& title, const RString& help) {
-    if (iconId != 0 && picture_ && gSetPictureIcon) gSetPictureIcon(*picture_, cache, iconId, false);
+    if (auto* picture = dynamic_cast<RPicture*>(picture_); picture && iconId != 0) picture->SetIcon(cache, iconId);
     if (auto* text = dynamic_cast<RStaticText*>(title_)) text->SetText(title, false);
     if (auto* text = dynamic_cast<RStaticText*>(help_)) text->SetText(help, false);
 }

@@ -84,18 +84,12 @@ struct TWizardContext {
     RView* cellSizeView = nullptr;
 };
 
-// How the cell's picture view `PREV` is given its icon (cache, icon id,
-// redraw): the picture views fill this when they are linked; until then the
-// cell shows no icon.
-using RSetPictureIconFn = void (*)(RView& picture, RIconSuiteCache* cache, std::int32_t iconId, bool redraw);
-extern RSetPictureIconFn gSetPictureIcon;
-
 class TWizardCell : public RView {
 public:
     // Finds `PREV`, `TITL` and `HELP` (nil when missing).
     void AfterTreeRead(RDocument* document) override;
-    // The icon when the id is not 0; the title and help texts (static texts)
-    // without redraw.
+    // The picture (an RPicture) shows the icon when the id is not 0; the title
+    // and help texts (static texts) take theirs without redraw.
     virtual void SetContent(RIconSuiteCache* cache, std::int32_t iconId, const RString& title, const RString& help);
 
     RView* Picture() const { return picture_; }
