@@ -14,8 +14,9 @@
 // Every input must read or fail with -1 (damaged), -5
 // (missing) or, for a colour table too large for 256 entries, -2 (images of 2
 // or 16 bits the fuzz image does not hold, -30010; a view tree may also name a
-// class or signature nobody registered, -30011, -30012, -32768, or include
-// itself, -30014), with the image unlocked and no block left behind.
+// class or signature nobody registered, -30011, -30012, -32768, include
+// itself, -30014, or hold a colour chooser without its model pop-up, -192),
+// with the image unlocked and no block left behind.
 #include <unistd.h>
 
 #include <cstdint>
@@ -331,7 +332,7 @@ void ReadAs(int kind, const std::uint8_t* data, std::size_t size, const std::str
                 RTryCatch([] { delete GetViewLoader().NewView(nullptr, nullptr, 1, {}, false); });
             gCurrentResourceFile = nullptr;
             Check(readError == 0 || readError == -1 || readError == -5 || readError == -30011 || readError == -30012 ||
-                      readError == -32768 || readError == -30014,
+                      readError == -32768 || readError == -30014 || readError == -192,
                   "view: unexpected error", readError);
             return;
         }
