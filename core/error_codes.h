@@ -112,6 +112,8 @@ inline constexpr std::int16_t kErrUnsupportedFormat = -30009;
 // View resources that include one another deeper than the view loader reads
 // (an include chain that comes back to itself).
 inline constexpr std::int16_t kErrViewNestingTooDeep = -30014;
+// A colour chooser's View resource without its colour model pop-up.
+inline constexpr std::int16_t kErrNoColorModelPopup = -192;
 
 // Documents and their files.
 // The type of a file to open cannot be told.

@@ -1,7 +1,7 @@
 // libFuzzer target of the framework's resource readers. The first byte of an
 // input picks the type its other bytes are read as (0 DLOG, 1 ALRT, 2 DITL,
 // 3 ictb, 4 TxSt, 5 ICN#, 6 ICON, 7 SICN, 8 icl8, 9 ics8, 10 cicn, 11 PICT,
-// 12 clut, 13 FTYP, 14 View, 15 CMNU, 16 MBAR, 17 TBAR); the resource goes into a resource file (id 1)
+// 12 clut, 13 FTYP, 14 View, 15 CMNU, 16 MBAR, 17 TBAR, 18 TABS); the resource goes into a resource file (id 1)
 // beside sound companions (an ALRT and a DITL of id 1 with three text items)
 // and is read through its reader: dialogs and text styles as such, images into
 // an image of at most 4 MB, colour tables allocated at their count and into a
@@ -9,7 +9,9 @@
 // loader (then deleted), menus decoded and read into an item list (without
 // icons), menu bars read into a bar that decodes each menu (beside a sound
 // CMNU 1 of two items), toolbars read into a toolbar whose groups must each
-// hold a button. Every input must read or fail with -1 (damaged), -5
+// hold a button, tabs into a tab view whose strip is made in code (the tabs
+// read before a failure stay, numbered 1..n in the strip's order).
+// Every input must read or fail with -1 (damaged), -5
 // (missing) or, for a colour table too large for 256 entries, -2 (images of 2
 // or 16 bits the fuzz image does not hold, -30010; a view tree may also name a
 // class or signature nobody registered, -30011, -30012, -32768, or include
@@ -28,6 +30,7 @@
 #include "core/resource_file.h"
 #include "core/icon_layouts.h"
 #include "framework/documents/mac_dialog.h"
+#include "framework/documents/tabs_view.h"
 #include "framework/documents/menu_bar.h"
 #include "framework/documents/menu_item_list.h"
 #include "framework/documents/menus.h"
@@ -39,6 +42,7 @@
 #include "framework/seams.h"
 #include "framework/views/drawers.h"
 #include "framework/views/view.h"
+#include "framework/views/scroll_view.h"
 #include "framework/views/view_loader.h"
 #include "framework/windows/window.h"
 #include "framework/controls/control.h"
@@ -175,7 +179,7 @@ private:
     RColorRGB16 colors_[256] = {};
 };
 
-constexpr int kKinds = 18;
+constexpr int kKinds = 19;
 constexpr int kFirstImageKind = 5;
 constexpr int kColorTableKind = 12;
 constexpr int kFileTypesKind = 13;
@@ -184,6 +188,26 @@ constexpr int kViewKind = 14;
 constexpr int kMenuKind = 15;
 constexpr int kMenuBarKind = 16;
 constexpr int kToolbarKind = 17;
+constexpr int kTabsKind = 18;
+
+// The tabs of TABS 1 in a tab view without arrows whose strip is a bare `TABS`.
+void ReadTabs() {
+    TTabsView tabs;
+    tabs.SetScrollArrows(false);
+    tabs.MoveResize({0, 0, 24, 300}, false);
+    auto* bar = new RScrollView;
+    bar->SetIdentifier(RFourCharCode(kTabBarIdentifier));
+    tabs.AddSubview(bar);
+    tabs.SetTabBar(bar);
+    const std::int16_t error = RTryCatch([&] { tabs.ReadTabs(1); });
+    Check(error == 0 || error == -1, "tabs: unexpected error", error);
+    const std::int32_t count = bar->SubviewCount();
+    Check(count == static_cast<std::int32_t>(tabs.TabRecords().size()), "tabs: records and buttons differ", 0);
+    for (std::int32_t i = 1; i <= count; ++i) {
+        Check(bar->SubviewAt(i)->Identifier().code == static_cast<std::uint32_t>(i), "tabs: out of order", 0);
+        Check(tabs.TabRecords()[static_cast<std::size_t>(i - 1)].id == i, "tabs: record out of order", 0);
+    }
+}
 
 // A menu bar that only decodes the menus it is given.
 class RDecodingMenuBar final : public RMenuBar {
@@ -281,7 +305,7 @@ void ReadAs(int kind, const std::uint8_t* data, std::size_t size, const std::str
                                                 kTextStyleType, kIconListType, kIconType, kSmallIconType,
                                                 kLargeIcon8Type, kSmallIcon8Type, kColorIconType, kPictureType,
                                                 kColorTableType, kFileTypesType, kViewResourceType, kMenuType,
-                                                kMenuBarType, kToolbarResourceType};
+                                                kMenuBarType, kToolbarResourceType, kTabsResourceType};
     entries.push_back(Entry(types[kind], std::vector<std::uint8_t>(data, data + size)));
     if (kind != 1) entries.push_back(Entry(kAlertType, kAlert));
     if (kind != 2) entries.push_back(Entry(kItemListType, kItems));
@@ -313,6 +337,11 @@ void ReadAs(int kind, const std::uint8_t* data, std::size_t size, const std::str
         }
         if (kind == kToolbarKind) {
             ReadToolbar();
+            gCurrentResourceFile = nullptr;
+            return;
+        }
+        if (kind == kTabsKind) {
+            ReadTabs();
             gCurrentResourceFile = nullptr;
             return;
         }

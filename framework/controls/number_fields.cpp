@@ -371,7 +371,7 @@ RMouseAction* RNumberArrowsTracker::TrackStep(std::int32_t phase, RPoint, RPoint
             }
             if (part == pressedPart_ && !dragMode_) {
                 arrows_.DrawPart(part, true);
-                if (static_cast<std::int64_t>(now - lastStep_) > repeatDelay_) {
+                if (static_cast<std::int64_t>(now - lastStep_) >= repeatDelay_) {
                     Send(part);
                     lastStep_ = now;
                     if (++repeats_ == kArrowRepeatsBeforeFaster) repeatDelay_ /= 2;

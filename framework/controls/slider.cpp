@@ -15,6 +15,9 @@
 #include "framework/platform/port.h"
 #include "framework/seams.h"
 #include "framework/views/view_loader.h"
+#include "framework/views/view_ref.h"
+#include "framework/windows/dialogs.h"
+#include "framework/controls/number_fields.h"
 
 KESTRIN_REGISTER_CLASS(TSlider, "TSlider");
 KESTRIN_REGISTER_CLASS(TLogSlider, "TLogSlider");
@@ -382,7 +385,52 @@ bool TSlider::ProcessKeyDown(REvent& event) {
     return RStaticText::ProcessKeyDown(event);
 }
 
-void TSlider::RunValueDialog() {}
+void TSlider::RunValueDialog() {
+    RHeapString minimumText;
+    RHeapString maximumText;
+    RFixed scale;
+    FormatValue(minimum_, minimumText, scale);
+    FormatValue(maximum_, maximumText, scale);
+    // Values of "^" and "*" titles are 16.16 numbers; the others whole ones.
+    const RString& title = StoredText();
+    const bool fixedValued = title.FindChar('^', 1) != 0 || title.FindChar('*', 1) != 0;
+    const double unit = fixedValued ? kFixedOne : 1.0;
+    const double factor = static_cast<double>(scale.value) / kFixedOne;
+
+    auto* window = dynamic_cast<RWindow*>(GetViewLoader().OpenWindow(kSliderValueDialog, Document()));
+    RaiseIfNull(window);
+    // The modal run may close (and delete) the dialog, or the slider's own
+    // window may go meanwhile: both are held weakly.
+    RViewRef* dialogRef = window->GetViewRef();
+    dialogRef->AddRef();
+    RViewRef* sliderRef = GetViewRef();
+    sliderRef->AddRef();
+    const auto closeDialog = [&] {
+        if (auto* alive = dynamic_cast<RWindow*>(dialogRef->View())) alive->Close();
+        dialogRef->Release();
+        sliderRef->Release();
+    };
+    RGuarded(
+        [&] {
+            auto* field = dynamic_cast<TFixedNumberText*>(window->FindViewById(RFourCharCode(FourCharCode("VALU"))));
+            auto* low = dynamic_cast<RStaticText*>(window->FindViewById(RFourCharCode(FourCharCode("MINV"))));
+            auto* high = dynamic_cast<RStaticText*>(window->FindViewById(RFourCharCode(FourCharCode("MAXV"))));
+            if (!field || !low || !high) RaiseError(kErrNilPointer, 0);
+            bool clipped = false;
+            field->SetFixedValue(DoubleToFixedClipped(GetValue() / unit * factor, &clipped), false);
+            low->SetText(minimumText, false);
+            high->SetText(maximumText, false);
+            const bool accepted = window->PoseModally() == RFourCharCode(kOkButtonIdentifier);
+            if (!accepted || !dialogRef->View() || !sliderRef->View()) return;
+            const double typed = FixedToDouble(field->GetFixedValue()) / (factor != 0.0 ? factor : 1.0);
+            SetValue(TruncateToLong(std::round(typed * unit)), true);
+        },
+        [&](RFailureFrame& failure) {
+            closeDialog();
+            RaiseError(failure.error, failure.message);
+        });
+    closeDialog();
+}
 
 // ---- The logarithmic sliders ----------------------------------------------------------------
 

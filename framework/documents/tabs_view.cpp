@@ -550,10 +550,12 @@ void TTabButton::SetHilite(bool on, bool redraw) {
     if (IsHilited() == on) return;
     SetHiliteFlag(on);
     if (keyboardTab_) return;
-    if (on)
-        AddDrawer(gHiliteDrawer, kHiliteDrawerPhase, false);
-    else
-        RemoveDrawer(gHiliteDrawer, false);
+    if (gHiliteDrawer) {
+        if (on)
+            AddDrawer(gHiliteDrawer, kHiliteDrawerPhase, false);
+        else
+            RemoveDrawer(gHiliteDrawer, false);
+    }
     if (redraw && HasVisibleArea()) DrawTitle(Title(), TitleRect(ContentPortRect()));
 }
 

@@ -418,4 +418,6 @@ RIconSuiteCache& GetSharedIconCache() {
 
 void DeleteSharedIconCache() { gSharedIconCache.reset(); }
 
+bool HasSharedIconCache() { return gSharedIconCache != nullptr; }
+
 const RPtrList& IconSuiteCaches() { return gIconSuiteCaches; }

@@ -153,5 +153,7 @@ private:
 RIconSuiteCache& GetSharedIconCache();
 // Deletes the shared cache (the next GetSharedIconCache makes a new one).
 void DeleteSharedIconCache();
+// Whether the shared cache has been made (asking does not make it).
+bool HasSharedIconCache();
 // Every cache that exists, oldest first (RIconSuiteCache items).
 const RPtrList& IconSuiteCaches();

@@ -34,6 +34,7 @@ const char* const kClusterSource = R"(
                     ]
                 },
                 RGroupView { identifier = 'empt'  location = (130, 0)  size = (40, 200) },
+                RGroupView { identifier = 'ulng'  location = (130, 0)  size = (40, 200)  user_long = 1 },
             ]
         }
     }
@@ -195,6 +196,16 @@ TEST_F(Clusters, AFrameOnlyForATitleOrAUserNumber) {
     const RRect16 portRect = titled->LocalToPortRect(titled->Extent());
     EXPECT_TRUE(has("OutlineRect " + std::to_string(portRect.top + 1 + 8) + " " + std::to_string(portRect.left + 1)));
     EXPECT_TRUE(has("DrawTextInRect " + std::to_string(portRect.top) + " " + std::to_string(portRect.left + 16)));
+    // A user number alone frames the whole content, with no title.
+    auto* framed = dynamic_cast<RGroupView*>(root->FindViewById(Code("ulng")));
+    ASSERT_NE(framed, nullptr);
+    port.log.clear();
+    framed->SetOwnPort(&port);
+    framed->DrawContent(framed->Extent());
+    framed->SetOwnPort(nullptr);
+    const RRect16 framedRect = framed->LocalToPortRect(framed->Extent());
+    EXPECT_TRUE(has("OutlineRect " + std::to_string(framedRect.top + 1) + " " + std::to_string(framedRect.left + 1)));
+    EXPECT_FALSE(has("DrawTextInRect"));
 }
 
 }  // namespace group_view_tests

@@ -17,6 +17,7 @@
 #include "framework/controls/return_behavior.h"
 #include "framework/controls/time_field.h"
 #include "framework/controls/unit_fields.h"
+#include "framework/platform/look_and_feel.h"
 #include "framework/tests/number_fields_testing.h"
 #include "framework/tests/resource_fixture.h"
 #include "framework/views/view_loader.h"
@@ -109,6 +110,9 @@ TEST_F(NumberFields, ReadingTheRangeTheArrowsAndTheSignature) {
     EXPECT_EQ(bare->Arrows(), nullptr);
     bare->ContentRect(content);
     EXPECT_EQ(content.right, 100);
+    // A fixed field reads its value as 16.16.
+    EXPECT_EQ(fixed->GetFixedValue(), RFixed(0x18000));
+    EXPECT_EQ(fields.Shown(*fixed), "1.50");
     std::unique_ptr<RObject> made(NewObjectBySignature(kEditNumberTypeCode));
     EXPECT_NE(dynamic_cast<REditNumber*>(made.get()), nullptr);
 }
@@ -244,9 +248,9 @@ TEST_F(NumberFields, AHeldArrowRepeatsEvery15TicksThreeTimesThenEvery7) {
         std::uint32_t tick;
         std::int32_t value;
     };
-    // A step once more than the delay has passed since the last one.
-    const Step steps[] = {{1010, 0}, {1015, 0}, {1016, 1}, {1031, 1}, {1032, 2}, {1048, 3},
-                          {1055, 3}, {1056, 4}, {1064, 5}, {1071, 5}, {1072, 6}};
+    // A step once the delay has passed since the last one: 15, 15, 15, then 7.
+    const Step steps[] = {{1010, 0}, {1014, 0}, {1015, 1}, {1029, 1}, {1030, 2}, {1045, 3},
+                          {1051, 3}, {1052, 4}, {1059, 5}, {1065, 5}, {1066, 6}};
     for (const Step& s : steps) {
         RManualTicks::now = s.tick;
         tracker.TrackStep(1, on, on, on, false);
@@ -327,6 +331,35 @@ TEST_F(NumberFields, CursorsOverTheArrowsTheGripAndTheField) {
     fields.bed.platform.shellLog.clear();
     num->AdjustCursor({1, 40}, nullptr);
     EXPECT_EQ(fields.Cursors(), std::vector<std::string>{"cursor 1"});
+}
+
+TEST_F(NumberFields, TheArrowsDrawFlatOrBevelledAndShowThePressedArrow) {
+    RNumberArrows& arrows = *num->Arrows();
+    RTestPort& port = fields.bed.Native()->port;
+    auto count = [&](const char* call) {
+        return std::count_if(port.log.begin(), port.log.end(),
+                             [&](const std::string& line) { return line.rfind(call, 0) == 0; });
+    };
+    // Flat: both arrows outlined, their triangles and the grip drawn as lines.
+    port.log.clear();
+    arrows.DrawNow();
+    EXPECT_EQ(count("OutlineRect"), 2);
+    EXPECT_GE(count("DrawLine "), 6);
+    // A press inverts the arrow once, the release once more; pressing it again changes nothing.
+    port.log.clear();
+    arrows.DrawPart(kArrowPartUp, true);
+    arrows.DrawPart(kArrowPartUp, true);
+    arrows.DrawPart(kArrowPartUp, false);
+    EXPECT_EQ(count("InvertArea"), 2);
+    // Bevelled: raised arrows, and a sunken one while pressed.
+    LookAndFeel().threeD = 1;
+    port.log.clear();
+    arrows.DrawNow();
+    EXPECT_EQ(count("OutlineRect"), 0);
+    arrows.DrawPart(kArrowPartDown, true);
+    EXPECT_TRUE(arrows.IsPressed(kArrowPartDown));
+    EXPECT_EQ(count("InvertArea"), 0);
+    InitLookAndFeel();
 }
 
 TEST_F(NumberFields, TheVNumberTextAnnounces1500WhenItIsLeft) {

@@ -127,6 +127,20 @@ TEST_F(StandardButtons, EscapePressesCancelWithoutValidation) {
     delete dialog;
 }
 
+TEST_F(StandardButtons, AClickOnOkDismissesWithoutAFlash) {
+    RStdDialog* dialog = Open(2, 510, false);
+    ASSERT_NE(dialog, nullptr);
+    RButton* ok = Button(dialog, kOkButtonIdentifier);
+    ASSERT_NE(ok, nullptr);
+    // The native button reports the click by sending the button's command number from the button.
+    platform.controls.trackScript.push_back({.parts = {}, .thumb = -1, .endPart = 0, .clicked = true});
+    ok->ClickHook({5, 5}, nullptr, {});
+    EXPECT_TRUE(Hilites(ok).empty());
+    EXPECT_TRUE(dialog->IsDialogDismissed());
+    EXPECT_EQ(dialog->DialogBehavior()->DismissingIdentifier(), RFourCharCode(kOkButtonIdentifier));
+    delete dialog;
+}
+
 TEST_F(StandardButtons, ADimmedDefaultButtonIgnoresReturn) {
     RStdDialog* dialog = Open(1, 500, false);
     ASSERT_NE(dialog, nullptr);

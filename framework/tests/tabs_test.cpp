@@ -285,6 +285,9 @@ TEST_F(TabsTest, ABadTabsResourceKeepsTheTabsReadBeforeTheDataEnded) {
         std::vector<rescomp::RResourceEntry> entries = CompileWithTabResources(kSource);
         PutResource(entries, "TABS", 920, c.data);
         RTabResources bad(std::move(entries));
+        // The arrows' titles: the file keeps the string list it read.
+        RString255 arrow;
+        FetchListString(arrow, 552, 1);
         const std::uint64_t before = BlocksInUse();
         std::unique_ptr<RView> root;
         std::int16_t error = RTryCatch([&] { root.reset(GetViewLoader().NewView(nullptr, nullptr, 920, {}, true)); });
@@ -420,8 +423,13 @@ TEST_F(TabsTest, CtrlTabAndTheArrowsMoveBetweenKeyboardTabsWrappingBothWays) {
         EXPECT_EQ(tabs.CurrentTab(), step.then);
         EXPECT_EQ(Hilited(tabs), (std::vector<std::int32_t>{step.then}));
     }
-    // Tab without Ctrl is the view's.
+    // Tab without Ctrl is the view's; Space does not press a tab.
     PressKey(tabs, 9, false, false);
+    EXPECT_EQ(tabs.CurrentTab(), 4);
+    REvent space;
+    space.kind = REventKind::kKeyDown;
+    space.character = ' ';
+    Button(tabs, 1).ProcessKeyDown(space);
     EXPECT_EQ(tabs.CurrentTab(), 4);
 }
 

@@ -3,6 +3,7 @@
 // cycle, command buttons, and the menu's cells, tips and choices.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class RCommandTarget final : public RView {
 public:
     bool ProcessMenuCommand(std::int32_t number) override {
         commands.push_back(number);
+        if (onCommand) onCommand();
         return true;
     }
     void ProcessSetupMenus() override {
@@ -39,6 +41,7 @@ public:
     }
     std::vector<std::int32_t> commands;
     std::int32_t setups = 0;
+    std::function<void()> onCommand;
 };
 
 // Groups at 0-23 Pen (1), 23-46 Brush (2), 46-69 the pop-out Eraser (3) /
@@ -179,6 +182,17 @@ TEST_F(ButtonTracking, ACommandButtonSendsItsCommandOnceAndTheMenusFollowAtOnce)
     // Released elsewhere it sends nothing.
     Click({{Middle(Group(3))}, {{10, 200}, 2}});
     EXPECT_EQ(target->commands.size(), 1u);
+}
+
+// A command that empties the toolbar (as loading its buttons again does)
+// leaves the tracker no group to redraw; AddressSanitizer watches.
+TEST_F(ButtonTracking, ACommandThatEmptiesTheToolbarLeavesTheTrackerNothingToRedraw) {
+    target->onCommand = [this] { toolbar->ClearSections(); };
+    toolbar->log.clear();
+    Click({{Middle(Group(3))}, {Middle(Group(3)), 2}});
+    EXPECT_EQ(target->commands, (std::vector<std::int32_t>{900}));
+    EXPECT_TRUE(toolbar->Sections().empty());
+    EXPECT_EQ(toolbar->log, std::vector<std::string>{"5 selected"}) << "only the press is drawn";
 }
 
 TEST_F(ButtonTracking, TheClickGoesThroughTheApplicationsTrackingLoop) {

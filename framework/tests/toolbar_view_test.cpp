@@ -458,6 +458,26 @@ TEST(ToolbarClicks, AToolbarReadFromAViewResourceLoadsItsTbarAndJoinsTheList) {
     EXPECT_EQ(ToolbarList().IndexOf(toolbar), 0);
 }
 
+TEST(ToolbarClicks, OnlyALocalToolbarsLocationFollowsTheDialogUnits) {
+    RToolbarBed bed(TbarSource(100, "T", Tools({1})) +
+                    "resource 'View' 300 { root = RView { size = (100, 100) subviews = [\n"
+                    "    TToolbarView { identifier = 'shrd'  location = (10, 10)  size = (21, 23)  user_long = 100 },\n"
+                    "    TLocalToolbarView { identifier = 'locl'  location = (10, 10)  size = (21, 23)  user_long = 100 },\n"
+                    "] } }");
+    RDialogBaseUnitsScope units(16, 32);
+    RView* root = GetViewLoader().NewView(nullptr, bed.bed.window, 300, {}, true);
+    ASSERT_NE(root, nullptr);
+    RView* shared = root->FindViewById(RFourCharCode(FourCharCode("shrd")));
+    RView* local = root->FindViewById(RFourCharCode(FourCharCode("locl")));
+    ASSERT_NE(shared, nullptr);
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(shared->Location(), (RPoint{10, 10}));
+    EXPECT_EQ(local->Location(), (RPoint{20, 20}));
+    EXPECT_EQ(local->Size(), (RPoint{21, 23}));
+    EXPECT_EQ(ToolbarList().IndexOf(local), 0);
+    delete root;
+}
+
 // The target of the question: records what it is asked and answers from a script.
 class RAskedView final : public RView {
 public:

@@ -10,6 +10,7 @@
 #include "framework/platform/icon_suites.h"
 #include "framework/seams.h"
 #include "framework/toolbars/toolbar_view.h"
+#include "framework/views/view_ref.h"
 
 KESTRIN_REGISTER_CLASS(RToolMenuView, "RToolMenuView");
 
@@ -62,13 +63,23 @@ RMouseAction* TToolButtonTracker::TrackStep(std::int32_t phase, RPoint, RPoint, 
 void TToolButtonTracker::Perform() {
     if (commandClick_) {
         if (!pressed_) return;
+        // The command may close the toolbar's window or load its buttons
+        // again: the pressed group is redrawn only while it still exists.
+        RViewRef* toolbar = toolbar_.GetViewRef();
+        toolbar->AddRef();
         if (RApplication* application = Application()) {
             application->GetTarget()->DispatchMenuCommand(pressed_->own.command);
             // The menus' states (and with them the toolbars') follow at once.
             application->RequestMenuSetup();
             if (application->TakeQueuedEvents(REventKind::kMenuSetup, nullptr) > 0) application->SetupMenus();
         }
-        toolbar_.RedrawGroup(*pressed_, pressed_->state != 0);
+        const bool alive = toolbar->View() != nullptr;
+        toolbar->Release();
+        if (!alive) return;
+        bool held = false;
+        for (TToolSection& section : toolbar_.Sections())
+            for (TToolButtonGroup& group : section) held = held || &group == pressed_;
+        if (held) toolbar_.RedrawGroup(*pressed_, pressed_->state != 0);
         return;
     }
     if (!pressed_) {
