@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "core/array.h"
 #include "core/rect.h"
@@ -37,6 +38,9 @@ public:
     // Removes, last to first, rectangles with left >= right or top >= bottom.
     void PurgeEmpty();
     void Assign(const RRectRegion& other);
+    // Exchanges the rectangles without allocating (a change made aside is
+    // committed this way, so a failure on the way leaves the region as it was).
+    void Swap(RRectRegion& other) noexcept { std::swap(rects_, other.rects_); }
     void AddRect(const RRect16& r);
     void AddRegion(const RRectRegion& other);
     void SubtractRect(const RRect16& r);

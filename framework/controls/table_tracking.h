@@ -106,7 +106,8 @@ public:
     RCellIterator(const RTableView* table, const RRectRegion& region, bool rowsForward = true,
                   bool columnsForward = true, bool order = true);
     // Over the table's selection.
-    RCellIterator(const RTableView& table, bool rowsForward, bool columnsForward, bool order);
+    explicit RCellIterator(const RTableView& table, bool rowsForward = true, bool columnsForward = true,
+                           bool order = true);
 
     void First(RPoint16& cell);
     void Next(RPoint16& cell);

@@ -518,11 +518,18 @@ void RTableView::SetSelectionRegion(const RRectRegion& cells, bool extend, bool 
     if (redraw) old.Assign(selection_);
     RRectRegion copy(cells);
     copy.IntersectWithRect({1, 1, static_cast<std::int16_t>(rows_ + 1), static_cast<std::int16_t>(columns_ + 1)});
-    if (!select) selection_.SubtractRegion(copy);
-    else if (extend) selection_.AddRegion(copy);
-    else selection_.Assign(copy);
+    // The new selection and its hilited copy are made aside and swapped in,
+    // so that running out of memory on the way leaves the old ones as they were.
+    if (!select || extend) {
+        RRectRegion next(selection_);
+        if (!select) next.SubtractRegion(copy);
+        else next.AddRegion(copy);
+        copy.Swap(next);
+    }
+    RRectRegion hilited(copy);
+    selection_.Swap(copy);
+    hilited_.Swap(hilited);
     NotifyDocument(this);
-    hilited_.Assign(selection_);
     if (redraw) {
         const std::int16_t state = CurrentDrawingState();
         difference.Assign(old);

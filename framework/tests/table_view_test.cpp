@@ -104,6 +104,28 @@ TEST(TableAxis, UniformFlagTotalsAndIndexes) {
     // The size keeps its sign in the low half of the entry.
     axis.Insert(1, 1, -4);
     EXPECT_EQ(axis.SizeAt(1), -4);
+    // An axis made uniform again by a removal compares later insertions with
+    // the size it now has, not with the first size it ever had.
+    RTableAxis widths;
+    widths.Insert(1, 3, 10);
+    widths.Insert(4, 1, 25);
+    widths.Remove(1, 3);
+    EXPECT_TRUE(widths.IsUniform());
+    widths.Insert(2, 1, 10);
+    EXPECT_FALSE(widths.IsUniform());
+    EXPECT_EQ(widths.Sum(1, 2), 35);
+}
+
+TEST_F(Tables, SetRowHeightsSkipsOnlyUniformRowsOfThatHeight) {
+    RLoggingTable* table = Make(3, 1, 20, 30);
+    bed.Native()->log.clear();
+    table->SetRowHeights(1, 3, 20);
+    EXPECT_TRUE(bed.Native()->log.empty());
+    table->InsertRows(4, 1, 35);
+    table->SetRowHeights(1, 4, 20);
+    EXPECT_EQ(table->RowHeight(4), 20);
+    EXPECT_TRUE(table->RowAxis().IsUniform());
+    EXPECT_EQ(table->Size().v, 80);
 }
 
 TEST_F(Tables, FrameIsTheSumOfTheAxesAndAnEmptyTableDrawsNothing) {
