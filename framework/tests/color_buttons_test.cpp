@@ -345,8 +345,9 @@ TEST(ColorWindowFailures, AWindowWithoutItsChooserOrPanelsFailsAndLeaksNothing) 
         RTemporaryResourceFile file{c.source + palette};
         // A first run fills what lives for the program (caches, the signature table).
         EXPECT_EQ(RaisedBy([&] { GetViewLoader().OpenWindow(800, nullptr); }), c.error);
-        // A pop-up that has loaded its menu leaves a block behind when it is
-        // deleted (the pop-up's own matter); each failed window held one.
+        // A pop-up measuring its items sets the font of the test platform's
+        // fallback port, which logs the call as a line that stays: each failed
+        // window's pop-up adds that line, and nothing else may remain.
         std::uint64_t before = BlocksInUse();
         delete PopupWithMenu();
         const std::uint64_t popupLeftover = BlocksInUse() - before;
