@@ -63,6 +63,7 @@ struct TWizardItem {
 struct TWizardData {
     TWizardData();
     ~TWizardData();
+    // The items in order; the records are the owner's (not freed here).
     std::vector<TWizardItem*> items;
     std::int16_t ItemCount() const { return static_cast<std::int16_t>(items.size()); }
     // The file of the items' pictures (nil: the current chain).
