@@ -1,5 +1,7 @@
 #include "framework/controls/status_view.h"
 
+#include <algorithm>
+
 #include "core/resource_file.h"
 #include "framework/controls/static_text.h"
 #include "framework/handlers/application.h"
@@ -97,7 +99,9 @@ void TStatusView::SetMessage(const RString& text) {
     const bool widened = width + kMessageFit > view->Size().h;
     if (widened) {
         view->SetSize({view->Size().v, width + kWidenedTextMargin}, false);
-        SetSize({Size().v, view->Location().h + width + kWidenedViewMargin}, false);
+        // A text view narrower than the strip (its own resource's) must not
+        // make the strip narrower.
+        SetSize({Size().v, std::max(Size().h, view->Location().h + width + kWidenedViewMargin)}, false);
     }
     view->SetText(text, true);
     if (widened && Superview())

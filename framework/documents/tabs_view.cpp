@@ -96,10 +96,11 @@ void TTabsView::AddTab(std::int32_t id, std::int16_t pageViewId, const RString& 
     RaiseIfNull(tabBar_);
     TNonPlatformButton* button = MakeTabButton();
     RaiseIfNull(button);
-    lastButton_ = button;
-    // The button deletes itself when it cannot join the strip.
+    // The button deletes itself when it cannot join the strip, so it is the
+    // last button only once it has joined.
     button->InitNonPlatformButton(tabBar_, {0, 0}, {Size().v - kTabBottomGap, kNewTabWidth}, kSizeStored, kSizeStored,
                                   title);
+    lastButton_ = button;
     auto* tab = dynamic_cast<TTabButton*>(button);
     if (tab) tab->SetCapitalize(capitalizeTitles_ != 0);
     const std::int32_t count = static_cast<std::int32_t>(tabRecords_.size());
@@ -285,14 +286,39 @@ void TTabsView::SelectTab(std::int32_t id) {
             preloadedPage_.reset(LoadPageView(id));
             preloadedFor_ = id;
         }
-        if (RControl* old = TabButton(currentTab_)) old->SetHilite(false, false);
         const std::int32_t old = currentTab_;
-        currentTab_ = id;
-        if (RControl* button = TabButton(id)) {
-            if (keyboardTabs_) button->MakeTarget();
-            button->SetHilite(true, false);
-        }
-        TabChanged(id, old);
+        RControl* oldButton = TabButton(old);
+        RControl* button = TabButton(id);
+        const bool oldWasOn = oldButton && oldButton->IsHilited();
+        const bool newWasOn = button && button->IsHilited();
+        RApplication* application = Application();
+        REventHandler* target = application ? application->GetTarget() : nullptr;
+        RView* page = currentPage_.Get();
+        bool changing = false;
+        RGuarded(
+            [&] {
+                if (oldButton) oldButton->SetHilite(false, false);
+                currentTab_ = id;
+                if (button) {
+                    if (keyboardTabs_) button->MakeTarget();
+                    button->SetHilite(true, false);
+                }
+                changing = true;
+                TabChanged(id, old);
+            },
+            [&](RFailureFrame& failure) {
+                // A failure (memory) before the page changed puts the tab, the
+                // highlight and the target back; one after it leaves the new
+                // tab with its page.
+                preloadedPage_.reset();
+                if (!changing || (pagesOn_ && currentPage_.Get() == page)) {
+                    if (button) button->SetHilite(newWasOn, false);
+                    if (oldButton) oldButton->SetHilite(oldWasOn, false);
+                    currentTab_ = old;
+                    if (application && target && application->GetTarget() != target) application->SetTarget(target);
+                }
+                RaiseError(failure.error, failure.message);
+            });
         preloadedPage_.reset();
         RSaveFocus focus;
         DrawNow();
@@ -309,12 +335,17 @@ void TTabsView::TabChanged(std::int32_t newId, std::int32_t oldId) {
         currentTab_ = oldId;
         return;
     }
+    // What can fail (the page's reference, a place among the host's
+    // subviews) comes before the old page goes, so a failure leaves that page
+    // in place and frees the new one.
+    RHeldView held;
+    held.Set(page.get());
+    page->SetSize(host->Size(), false);
+    host->AddSubview(page.get());
+    RView* installed = page.release();
     RView* previous = currentPage_.Get();
     PageRemoving(oldId, previous);
     delete currentPage_.Get();
-    page->SetSize(host->Size(), false);
-    RView* installed = page.release();
-    host->AddSubview(installed);
     PageInstalled(currentTab_, installed);
     currentPage_.Set(installed);
     host->Invalidate();

@@ -180,6 +180,20 @@ TEST_F(StatusViewTest, AMessageWidensTheViewNeverShrinksItAndRestoringBringsTheD
     EXPECT_EQ(ShownText(status), "Ready");
 }
 
+TEST_F(StatusViewTest, AMessageWideningANarrowerTextViewOfItsOwnLeavesTheViewsWidth) {
+    // `STTX` at 5, 60 wide, in a view 100 wide: a 60-pixel message widens the
+    // text view to 80; the view would come to 5 + 60 + 14 = 79.
+    std::unique_ptr<RView> own(GetViewLoader().NewView(nullptr, nullptr, 702, {}, true));
+    TStatusView& status = StatusOf(*own);
+    status.SetMessage(RString255("Exporting!"));
+    EXPECT_EQ(status.TextView()->Size(), (RPoint{14, 80}));
+    EXPECT_EQ(status.Size(), (RPoint{20, 100}));
+    // A message the view cannot hold still widens it.
+    status.SetMessage(RString255("Exporting drawing 12"));
+    EXPECT_EQ(status.TextView()->Size(), (RPoint{14, 140}));
+    EXPECT_EQ(status.Size(), (RPoint{20, 139}));
+}
+
 TEST_F(StatusViewTest, WithoutItsTextViewAMessageOnlySetsTheFlag) {
     RWindow& window = Open(700);
     TStatusView& status = StatusOf(window);

@@ -11,6 +11,7 @@
 
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
+#include "core/memory_manager.h"
 #include "core/seams.h"
 #include "core/tests/support/failure_testing.h"
 #include "framework/documents/tabs_view.h"
@@ -396,6 +397,85 @@ TEST_F(TabsTest, AMissingPageViewLeavesTheTabTheHighlightAndThePageAsTheyWere) {
     EXPECT_EQ(Hilited(tabs), (std::vector<std::int32_t>{1}));
     EXPECT_EQ(tabs.CurrentPage(), page);
     EXPECT_EQ(tabs.HostView()->SubviewCount(), 1);
+}
+
+// A failing allocation at any step of a change of tab leaves the tab, its
+// highlight and the page as they were, or changes all three: never a tab
+// without its page, a page the view has lost, or one left over in the host.
+TEST_F(TabsTest, AFailingAllocationAtAnyStepOfATabChangeChangesAllOrNothing) {
+    // The tree is not in a window, so nothing draws: only the change can fail.
+    const auto select = [](TTabsView& tabs, std::int32_t id, std::uint64_t skip) {
+        MemTestFailAllocations(skip, 1);
+        const std::optional<std::int16_t> raised = RaisedBy([&] { tabs.SelectTab(id); });
+        MemTestClearAllocationFailures();
+        return raised;
+    };
+    // Tab 2 from none (its button and the host have never held anything),
+    // then from tab 1 of the same tab view.
+    for (const bool fromFirst : {false, true}) {
+        SCOPED_TRACE(fromFirst ? "from tab 1" : "from none");
+        std::uint64_t steps = 0;
+        {
+            std::unique_ptr<RView> root(GetViewLoader().NewView(nullptr, nullptr, 900, {}, true));
+            TTabsView& tabs = TabsOf(*root);
+            if (fromFirst) tabs.SelectTab(1);
+            const std::uint64_t start = MemTestAllocationCount();
+            tabs.SelectTab(2);
+            steps = MemTestAllocationCount() - start;
+        }
+        ASSERT_GT(steps, 5u);
+        for (std::uint64_t skip = 0; skip <= steps; ++skip) {
+            SCOPED_TRACE(skip);
+            std::unique_ptr<RView> root(GetViewLoader().NewView(nullptr, nullptr, 900, {}, true));
+            TTabsView& tabs = TabsOf(*root);
+            if (fromFirst) tabs.SelectTab(1);
+            const std::int32_t was = tabs.CurrentTab();
+            RView* page = tabs.CurrentPage();
+            const std::uint64_t before = BlocksInUse();
+            const std::optional<std::int16_t> raised = select(tabs, 2, skip);
+            const std::uint64_t after = BlocksInUse();
+            const std::vector<std::int32_t> on = Hilited(tabs);
+            RView* host = tabs.HostView();
+            if (raised) {
+                EXPECT_EQ(*raised, kErrNoMemory);
+                EXPECT_EQ(tabs.CurrentTab(), was);
+                EXPECT_EQ(on, fromFirst ? std::vector<std::int32_t>{1} : std::vector<std::int32_t>{});
+                EXPECT_EQ(tabs.CurrentPage(), page);
+                EXPECT_EQ(host->SubviewCount(), fromFirst ? 1 : 0);
+                EXPECT_EQ(after, before);
+                continue;
+            }
+            EXPECT_EQ(tabs.CurrentTab(), 2);
+            EXPECT_EQ(on, (std::vector<std::int32_t>{2}));
+            ASSERT_NE(tabs.CurrentPage(), nullptr);
+            EXPECT_EQ(tabs.CurrentPage()->Identifier(), Code("PG02"));
+            EXPECT_EQ(host->SubviewCount(), 1);
+            break;
+        }
+    }
+}
+
+// The button a failed AddTab made is gone: the view never answers it as the
+// last button.
+TEST_F(TabsTest, AFailedAddTabLeavesTheLastButtonOneThatIsInTheStrip) {
+    for (std::uint64_t skip = 0; skip < 8; ++skip) {
+        SCOPED_TRACE(skip);
+        // A strip without tabs (no TABS 0): the first button makes its list.
+        RView root;
+        auto* tabs = new TTabsView;
+        tabs->SetScrollArrows(false);
+        root.AddSubview(tabs);
+        tabs->MoveResize({0, 0, 24, 200}, false);
+        tabs->AfterTreeRead(nullptr);
+        ASSERT_EQ(tabs->TabBar()->SubviewCount(), 0);
+        MemTestFailAllocations(skip, 1);
+        const std::optional<std::int16_t> raised =
+            RaisedBy([&] { tabs->AddTab(-1, -1, RString63("Extra"), true, false); });
+        MemTestClearAllocationFailures();
+        const std::int32_t count = tabs->TabBar()->SubviewCount();
+        EXPECT_EQ(tabs->LastButton(), count == 0 ? nullptr : tabs->TabBar()->SubviewAt(count));
+        if (!raised) break;
+    }
 }
 
 // ---- Keyboard tabs -----------------------------------------------------------------------
