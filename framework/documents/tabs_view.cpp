@@ -114,9 +114,10 @@ void TTabsView::AddTab(std::int32_t id, std::int16_t pageViewId, const RString& 
         button->SetIdentifier(RFourCharCode(static_cast<std::uint32_t>(-1)));
         const std::int32_t at = std::clamp(id, 1, count + 1);
         tabRecords_.insert(tabRecords_.begin() + (at - 1), record);
-        // The new button is last: the buttons from position `at` go behind it.
+        // The new button is last: the buttons from position `at` up to it go
+        // behind it.
         std::vector<RView*> behind;
-        while (tabBar_->SubviewCount() > at) behind.push_back(tabBar_->SubviewAt(at));
+        for (std::int32_t i = at; i < tabBar_->SubviewCount(); ++i) behind.push_back(tabBar_->SubviewAt(i));
         for (RView* view : behind) tabBar_->RemoveSubview(view);
         for (RView* view : behind) tabBar_->AddSubview(view);
     } else {

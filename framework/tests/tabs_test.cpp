@@ -315,6 +315,27 @@ TEST_F(TabsTest, AMissingTabsResourceGivesAViewWithoutTabs) {
     EXPECT_EQ(tabs.TabBar()->SubviewCount(), 6);
 }
 
+TEST_F(TabsTest, AnInsertedTabTakesItsPlaceAndTheTabsAreNumberedAgain) {
+    std::unique_ptr<RView> root(GetViewLoader().NewView(nullptr, nullptr, 920, {}, true));
+    TTabsView& tabs = TabsOf(*root);
+    tabs.SelectTab(3);
+    tabs.AddTab(2, -1, RString63("new"), true, true);
+    tabs.AddTab(1, -1, RString63("first"), true, true);
+    const char* const titles[] = {"first", "a", "new", "b", "c", "d", "e", "f"};
+    ASSERT_EQ(tabs.TabBar()->SubviewCount(), 8);
+    ASSERT_EQ(tabs.TabRecords().size(), 8u);
+    for (std::int32_t i = 1; i <= 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tabs.TabBar()->SubviewAt(i)->Identifier().code, static_cast<std::uint32_t>(i));
+        EXPECT_STREQ(Button(tabs, i).Title().CStr(), titles[i - 1]);
+        EXPECT_EQ(tabs.TabRecords()[static_cast<std::size_t>(i - 1)].id, i);
+        EXPECT_STREQ(tabs.TabRecords()[static_cast<std::size_t>(i - 1)].title.CStr(), titles[i - 1]);
+    }
+    // The current tab follows its button ("c").
+    EXPECT_EQ(tabs.CurrentTab(), 5);
+    EXPECT_TRUE(Button(tabs, 5).IsHilited());
+}
+
 // ---- Widths ------------------------------------------------------------------------------
 
 TEST_F(TabsTest, ATabIsItsBoldTitlePlus8AtLeastTheMinimum) {
