@@ -127,6 +127,23 @@ TEST_F(Wizard, NarrowGridsAndBadPrototypesAreRefused) {
     EXPECT_EQ(grid->Rows(), 0);
 }
 
+TEST_F(Wizard, ArrowKeysStayOnTheItems) {
+    TWizardGridView* grid = MakeGrid(300);
+    grid->SetWizardData(Prototype(50, 100), true, &context, &data, &flags, 6);  // column 3, row 2
+    REvent event;
+    event.kind = REventKind::kKeyDown;
+    event.character = 31;  // down, onto the cell after item 7
+    EXPECT_EQ(RaisedBy([&] { EXPECT_TRUE(grid->ProcessKeyDown(event)); }), kNothingRaised);
+    RPoint16 selected;
+    grid->FirstSelectedCell(selected);
+    EXPECT_EQ(selected, (RPoint16{3, 2}));
+    event.character = 28;  // left, onto item 5
+    grid->ProcessKeyDown(event);
+    grid->FirstSelectedCell(selected);
+    EXPECT_EQ(selected, (RPoint16{2, 2}));
+    EXPECT_EQ(FollowTitle(), "&Finish");
+}
+
 TEST_F(Wizard, ASelectionRetitlesTheFollowButtonByTheItemsFlag) {
     TWizardGridView* grid = MakeGrid(300);
     grid->SetWizardData(Prototype(50, 100), true, &context, &data, &flags, 1);
