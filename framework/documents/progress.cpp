@@ -52,6 +52,14 @@ std::int32_t FloorPercent(std::int32_t amount, std::int32_t total) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(quotient, INT32_MIN, INT32_MAX));
 }
 
+// The amount done after an increment, held at the limits of 32 bits: the
+// sixteenths of a large file come near them, and the sum must neither
+// overflow nor wrap to a negative percentage.
+std::int32_t AddAmounts(std::int32_t current, std::int32_t increment) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{current} + increment, INT32_MIN, INT32_MAX));
+}
+
 std::int32_t FloorToInt(double value) {
     value = std::floor(value);
     if (!(value > -2147483648.0)) return INT32_MIN;
@@ -100,6 +108,7 @@ void TProgressTask::Update(std::int16_t increment, bool force) {
     lastTick_ = now;
     const std::int32_t shift = std::clamp<std::int32_t>(kProgressUnitShift + scaleShift_, 0, 31);
     const auto amount = static_cast<std::int32_t>(static_cast<std::uint32_t>(std::int32_t{increment}) << shift);
+    const std::int32_t next = AddAmounts(current_, amount);
 
     RApplication* application = Application();
     if (application && application->IsActive() && !display_ && !displayTried_ &&
@@ -119,11 +128,11 @@ void TProgressTask::Update(std::int16_t increment, bool force) {
                 ShowText(statusItem_, text);
                 display_->DrawNow();
             } else {
-                ShowAmount(current_ + amount);
+                ShowAmount(next);
             }
         }
         lastShownTick_ = now;
-        lastShownAmount_ = current_ + amount;
+        lastShownAmount_ = next;
         if (cancellable_ && display_)
             RGuarded([&] { CheckCancel(); },
                      [&](RFailureFrame& frame) {
@@ -131,7 +140,7 @@ void TProgressTask::Update(std::int16_t increment, bool force) {
                          RaiseError(frame.error, frame.message);
                      });
     }
-    current_ += amount;
+    current_ = AddAmounts(current_, amount);
 }
 
 void TProgressTask::CheckCancel() {

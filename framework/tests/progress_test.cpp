@@ -177,6 +177,23 @@ TEST_F(ProgressTest, ATotalOfZeroOpensTheDisplayButNeverRedrawsTheBar) {
     task.End();
 }
 
+TEST_F(ProgressTest, AmountsStopAtTheLimitsOf32BitsInsteadOfOverflowing) {
+    // Sixteenths of a large file come near the 32-bit limit: the amount done
+    // stays at the limit, and the display shows a full bar rather than a wrapped one.
+    TProgressTask task(10, RString63("Huge"), false);
+    task.Begin();
+    task.SetProgress(INT32_MAX - 16, INT32_MAX);
+    UpdateAfter(task, 121, 2);
+    EXPECT_EQ(task.Current(), INT32_MAX);
+    EXPECT_EQ(task.LastShownAmount(), INT32_MAX);
+    ASSERT_NE(task.Display(), nullptr);
+    EXPECT_EQ(ShownText(*task.Display(), "PERC"), "100 %");
+    task.SetProgress(INT32_MIN + 16, INT32_MAX);
+    UpdateAfter(task, 31, -2);
+    EXPECT_EQ(task.Current(), INT32_MIN);
+    task.End();
+}
+
 TEST_F(ProgressTest, NestedTasksKeepProgressRunningUntilTheOuterOneEnds) {
     EXPECT_FALSE(TProgressTask::IsProgressRunning());
     TProgressTask outer(5, RString63("Outer"), false);
