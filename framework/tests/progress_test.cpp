@@ -272,6 +272,18 @@ TEST_F(ProgressTest, SpinBusyCursorAlternatesWithinEachSet) {
               8);
 }
 
+// The platform raises this while setting a cursor.
+std::int16_t gCursorFailure = 0;
+void FailingSetCursor(std::int16_t) { RaiseError(gCursorFailure, 0); }
+
+TEST_F(ProgressTest, SpinBusyCursorIgnoresRunningOutOfMemoryAndPassesOtherFailuresOn) {
+    RSeamOverride<seam::SetCursorByIdFn> failing{seam::SetCursorById, FailingSetCursor};
+    gCursorFailure = kErrNoMemory;
+    EXPECT_EQ(RTryCatch([] { SpinBusyCursor(false); }), 0);
+    gCursorFailure = kErrIO;
+    EXPECT_EQ(RTryCatch([] { SpinBusyCursor(true); }), kErrIO);
+}
+
 // ---- Bad resources and the panel --------------------------------------------------------
 
 // The panel (View 851, opened by the application) and progress dialogs that
