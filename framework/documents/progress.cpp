@@ -309,7 +309,10 @@ void TProgressBar::DrawContent(const RRect&) {
     const std::int32_t limit = std::min<std::int32_t>(extent.left + filledWidth_, extent.right);
     if (LookAndFeel().segmentedProgress) {
         const std::int32_t step = (extent.right - extent.left - 4) / 20;
-        if (step <= 0) return;
+        // Cells are 2 pixels narrower than the step and inset by 2 at top and
+        // bottom: a bar too small for that has no cell to show, and the port
+        // must not be handed empty or inverted rectangles.
+        if (step <= 2 || extent.bottom - extent.top <= 4) return;
         for (std::int32_t left = extent.left + 2; left + step - 2 <= limit; left += step) {
             const RRect16 cell{static_cast<std::int16_t>(extent.top + 2), static_cast<std::int16_t>(left),
                                static_cast<std::int16_t>(extent.bottom - 2),

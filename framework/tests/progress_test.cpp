@@ -396,11 +396,14 @@ TEST(ProgressBarDrawing, CellsOrOneRectangleInTheProgressColour) {
         bool segmented;
         std::int16_t filled;
         std::vector<std::string> fills;
+        std::int16_t width = 104;
     } const cases[] = {
         // 104 wide: cells of (104 - 4) / 20 = 5 from left + 2, each 3 wide.
         {"segmented, two cells fit", true, 12,
          {"FillRectColor 2 2 18 5 0000 0000 8000", "FillRectColor 2 7 18 10 0000 0000 8000"}},
         {"segmented, nothing fits", true, 4, {}},
+        // 44 wide: steps of 2 leave cells of no width, so none is drawn.
+        {"segmented, too narrow for cells", true, 40, {}, 44},
         {"plain, inset by 2", false, 30, {"FillRectColor 2 2 18 28 0000 0000 8000"}},
         {"plain, stops at the extent", false, 500, {"FillRectColor 2 2 18 102 0000 0000 8000"}},
         {"plain, empty", false, 0, {}},
@@ -410,7 +413,7 @@ TEST(ProgressBarDrawing, CellsOrOneRectangleInTheProgressColour) {
         auto* bar = new TProgressBar;
         bar->SetIdentifier(RFourCharCode(kProgressBarIdentifier));
         bed.window->AddSubview(bar);
-        bar->MoveResize({0, 0, 20, 104}, false);
+        bar->MoveResize({0, 0, 20, c.width}, false);
         bed.window->Show();
         LookAndFeel().segmentedProgress = c.segmented ? 1 : 0;
         bar->SetFilledWidth(c.filled);
