@@ -321,10 +321,12 @@ void TProgressBar::DrawContent(const RRect&) {
         }
         return;
     }
+    // Compared before narrowing: at the edge of port coordinates limit - 2
+    // would wrap round to the far side and fill the whole row.
+    if (limit - 2 <= extent.left + 2 || extent.bottom - extent.top <= 4) return;
     const RRect16 filled{static_cast<std::int16_t>(extent.top + 2), static_cast<std::int16_t>(extent.left + 2),
                          static_cast<std::int16_t>(extent.bottom - 2), static_cast<std::int16_t>(limit - 2)};
-    if (filled.right > filled.left && filled.bottom > filled.top)
-        port->FillRectColor(filled, color.red, color.green, color.blue);
+    port->FillRectColor(filled, color.red, color.green, color.blue);
 }
 
 // ---- The busy cursor ----------------------------------------------------------------

@@ -428,6 +428,23 @@ TEST(ProgressBarDrawing, CellsOrOneRectangleInTheProgressColour) {
     InitLookAndFeel();
 }
 
+TEST(ProgressBarDrawing, AnEmptyBarAtTheEdgeOfPortCoordinatesFillsNothing) {
+    // Far left of the port its extent is clamped to -32767, where the fill's
+    // right edge (the limit less 2) lies below what 16 bits hold.
+    window_testing::RWindowBed bed;
+    auto* bar = new TProgressBar;
+    bed.window->AddSubview(bar);
+    bar->MoveResize({0, -40000, 20, -39896}, false);
+    bed.window->Show();
+    ASSERT_TRUE(bar->Focus(true));
+    ASSERT_EQ(bar->PortExtentRect().left, -32767);
+    RTestNativeWindow* native = bed.Native();
+    native->port.log.clear();
+    bar->DrawContent(bar->Extent());
+    EXPECT_TRUE(std::none_of(native->port.log.begin(), native->port.log.end(),
+                             [](const std::string& line) { return line.compare(0, 13, "FillRectColor") == 0; }));
+}
+
 // ---- RSaveFocus ------------------------------------------------------------------------
 
 TEST(SaveFocus, GivesTheFocusBackUnlessTheViewIsGone) {
