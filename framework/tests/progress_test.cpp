@@ -100,6 +100,19 @@ TEST_F(ProgressTest, ATaskThatEndsWithin120TicksNeverShowsADisplay) {
     EXPECT_TRUE(gTexts.empty());
 }
 
+TEST_F(ProgressTest, TheDisplayWaitsUntilTheApplicationIsActive) {
+    TProgressTask task(10, RString63("Exporting"), false);
+    task.Begin();
+    application.SetActive(false, false);
+    UpdateAfter(task, 121, 1);
+    EXPECT_EQ(task.Display(), nullptr);
+    application.SetActive(true, false);
+    UpdateAfter(task, 1, 1);
+    EXPECT_NE(task.Display(), nullptr);
+    task.End();
+    EXPECT_EQ(WindowsAlive(), 0);
+}
+
 TEST_F(ProgressTest, TheDialogOpensAfter120TicksAndRedrawsAtMostEvery30) {
     TProgressTask task(10, RString63("Exporting"), false);
     task.Begin();
