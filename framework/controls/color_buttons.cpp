@@ -42,6 +42,9 @@ RColorWindow& EnsureColorWindow() {
         RaiseError(kErrNilPointer, 0);
     }
     gColorWindow = window;
+    // A window made again after the last one closed edits the button that is
+    // still current, as the first one did.
+    if (gCurrentButton) gCurrentButton->UpdateColorWindow();
     return *window;
 }
 

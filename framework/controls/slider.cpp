@@ -397,8 +397,13 @@ void TSlider::RunValueDialog() {
     const double unit = fixedValued ? kFixedOne : 1.0;
     const double factor = static_cast<double>(scale.value) / kFixedOne;
 
-    auto* window = dynamic_cast<RWindow*>(GetViewLoader().OpenWindow(kSliderValueDialog, Document()));
-    RaiseIfNull(window);
+    RView* opened = GetViewLoader().OpenWindow(kSliderValueDialog, Document());
+    auto* window = dynamic_cast<RWindow*>(opened);
+    // A View 1703 that is no window is of no use and nobody else holds it.
+    if (!window) {
+        delete opened;
+        RaiseError(kErrNilPointer, 0);
+    }
     // The modal run may close (and delete) the dialog, or the slider's own
     // window may go meanwhile: both are held weakly.
     RViewRef* dialogRef = window->GetViewRef();

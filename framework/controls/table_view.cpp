@@ -21,7 +21,9 @@ namespace {
 
 constexpr std::uint16_t kShiftKey = 8;
 constexpr std::uint16_t kNoTextStyle = 65535;
-constexpr std::int16_t kMaxCells = 32767;
+// A region's bottom and right edges are exclusive and 16-bit, so the edge
+// after the last row or column must fit too.
+constexpr std::int16_t kMaxCells = 32766;
 
 std::unique_ptr<RRectRegion> gScratch[5];
 
@@ -507,8 +509,8 @@ void RTableView::ClearSelection(bool redraw) {
 void RTableView::SelectCellRange(const RRect16& range, bool extend, bool redraw, bool select) {
     scratch_.Clear();
     if (!(range == RRect16{}))
-        scratch_.AddRect({range.top, range.left, static_cast<std::int16_t>(range.bottom + 1),
-                          static_cast<std::int16_t>(range.right + 1)});
+        scratch_.AddRect({range.top, range.left, static_cast<std::int16_t>(std::min(range.bottom + 1, 32767)),
+                          static_cast<std::int16_t>(std::min(range.right + 1, 32767))});
     SetSelectionRegion(scratch_, extend, redraw, select);
 }
 
@@ -733,6 +735,9 @@ bool RTableView::ProcessKeyDown(REvent& event) {
         case 30: moves = cell.v > 1; if (moves) --cell.v; break;
         default: moves = cell.v < rows_; if (moves) ++cell.v; break;
     }
+    // A grid may refuse cells inside it (a wizard's cells after its last
+    // item): the selection does not move onto them.
+    moves = moves && IsValidCell(cell);
     if (moves) {
         const bool extend = (seam::GetModifierKeys() & kShiftKey) != 0 && !singleSelection_;
         SelectCell(cell, extend, true, true);

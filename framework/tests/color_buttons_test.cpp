@@ -303,6 +303,14 @@ TEST_F(ColorWindows, TheWindowsDestructorForgetsIt) {
     one->ClickHook({5, 5}, &event, {});
     ASSERT_NE(RColorWindow::Current(), nullptr);
     EXPECT_TRUE(RColorWindow::Current()->IsShownInTree());
+    // The window made again edits the button that was current all along.
+    EXPECT_EQ(RColorWindow::Current()->Chooser()->Target(), one);
+    // So does one that a later palette makes.
+    delete RColorWindow::Current();
+    palette2 = Open(801);
+    ASSERT_NE(RColorWindow::Current(), nullptr);
+    EXPECT_EQ(TFramableColorButton::Current(), one);
+    EXPECT_EQ(RColorWindow::Current()->Chooser()->Target(), one);
 }
 
 RPopupView* PopupWithMenu() {

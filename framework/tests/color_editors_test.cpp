@@ -195,6 +195,32 @@ TEST_F(Choosers, ThePickButtonOffersTheDialogAndACancelDoesNothing) {
     EXPECT_EQ(Sent("1600 from SAMP"), 0u);
 }
 
+// Without panel 1702 a switch to CMYK fails with -5 and frees the old panel;
+// the chooser holds no panel then and takes an RGB colour again.
+TEST(ChooserFailures, AMissingCMYKPanelFailsLeavingNoPanelBehind) {
+    RegisterDialogItemUnit();
+    RWindowBed bed;
+    std::string resources = color_testing::ColorControlResources();
+    resources.replace(resources.find("resource 'View' 1702"), 20, "resource 'View' 1792");
+    RTemporaryResourceFile file{resources + kChooserSource};
+    auto* chooser = dynamic_cast<TColorChooser*>(GetViewLoader().NewView(nullptr, bed.window, 810, {}, true));
+    ASSERT_NE(chooser, nullptr);
+    TColor cmyk;
+    cmyk.SetCMYK16(0, 0, 0, 0x8000);
+    EXPECT_EQ(RaisedBy([&] { chooser->SetColor(cmyk, true, true); }), kErrNilPointer);
+    EXPECT_EQ(chooser->Editor(), nullptr);
+    // Edits reach no freed panel.
+    EXPECT_EQ(RaisedBy([&] { chooser->ProcessCommand(kCommandValueChanged, nullptr, nullptr); }), kNothingRaised);
+    const std::uint64_t before = BlocksInUse();
+    EXPECT_EQ(RaisedBy([&] { chooser->SwitchEditor(kCMYKModelItem, true); }), kErrNilPointer);
+    EXPECT_EQ(BlocksInUse(), before);
+    TColor rgb;
+    rgb.SetRGB16(0, 0x4000, 0);
+    EXPECT_EQ(RaisedBy([&] { chooser->SetColor(rgb, false, false); }), kNothingRaised);
+    EXPECT_NE(dynamic_cast<TRGBEditor*>(chooser->Editor()), nullptr);
+    EXPECT_EQ(Find<TSlider>(chooser, "G   ")->GetValue(), 0x4000);
+}
+
 TEST(ColorEditors, TheHSLEditorShowsNothingAndReadsRed) {
     THSLEditor editor;
     editor.ShowColor(TColor(TColor::kBlue), true);

@@ -112,24 +112,36 @@ TEST_F(SliderDialogs, TheDialogShowsTheValueInItsScaleAndOKSetsIt) {
     EXPECT_EQ(opacity->GetValue(), 0x4000);
 }
 
-TEST(SliderDialogFailures, ADialogWithoutItsValueFieldFailsAndLeavesNothing) {
-    RWindowBed bed;
-    RegisterDialogItemUnit();
-    bed.window->Show();
-    // The program's dialog with its value field renamed.
-    std::string source = color_testing::ColorControlResources();
-    source.replace(source.find("identifier = 'VALU'"), 19, "identifier = 'XXXX'");
-    RTemporaryResourceFile file{source + kDialogSliders};
-    RView* root = GetViewLoader().NewView(nullptr, bed.window, 720, {}, true);
-    auto* size = Find<TSlider>(root, "size");
-    ASSERT_NE(size, nullptr);
-    REvent event;
-    event.clickCount = 2;
-    EXPECT_EQ(RaisedBy([&] { size->ClickHook({5, 5}, &event, {}); }), kErrNilPointer);
-    const std::uint64_t before = BlocksInUse();
-    EXPECT_EQ(RaisedBy([&] { size->ClickHook({5, 5}, &event, {}); }), kErrNilPointer);
-    EXPECT_EQ(BlocksInUse(), before);
-    EXPECT_EQ(size->GetValue(), 12);
+TEST(SliderDialogFailures, ADialogWithoutItsValueFieldOrWindowFailsAndLeavesNothing) {
+    const std::string program = color_testing::ColorControlResources();
+    struct Case {
+        const char* what;
+        std::string source;
+    };
+    // The program's dialog with its value field renamed, and a View 1703 that is no window.
+    std::string renamed = program;
+    renamed.replace(renamed.find("identifier = 'VALU'"), 19, "identifier = 'XXXX'");
+    std::string noWindow = program;
+    noWindow.replace(noWindow.find("resource 'View' 1703"), 20, "resource 'View' 1793");
+    noWindow += "resource 'View' 1703 { root = RView { size = (20, 20) } }\n";
+    const Case cases[] = {{"no VALU", renamed}, {"no window", noWindow}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RWindowBed bed;
+        RegisterDialogItemUnit();
+        bed.window->Show();
+        RTemporaryResourceFile file{c.source + kDialogSliders};
+        RView* root = GetViewLoader().NewView(nullptr, bed.window, 720, {}, true);
+        auto* size = Find<TSlider>(root, "size");
+        ASSERT_NE(size, nullptr);
+        REvent event;
+        event.clickCount = 2;
+        EXPECT_EQ(RaisedBy([&] { size->ClickHook({5, 5}, &event, {}); }), kErrNilPointer);
+        const std::uint64_t before = BlocksInUse();
+        EXPECT_EQ(RaisedBy([&] { size->ClickHook({5, 5}, &event, {}); }), kErrNilPointer);
+        EXPECT_EQ(BlocksInUse(), before);
+        EXPECT_EQ(size->GetValue(), 12);
+    }
 }
 
 // ---- The register-all step ------------------------------------------------------------------

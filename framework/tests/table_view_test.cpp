@@ -322,6 +322,21 @@ TEST_F(Tables, ArrowKeysMoveAndShiftExtendsOnlyWithSeveralCells) {
     bed.platform.modifierKeys = 0;
 }
 
+TEST_F(Tables, TheLargestTableStillSelectsItsLastCell) {
+    // The exclusive edge after the last row must fit in 16 bits.
+    RLoggingTable* table = Make(32767, 1, 1, 10);
+    EXPECT_EQ(table->Rows(), 32766);
+    table->AppendRows(1, 1);
+    EXPECT_EQ(table->Rows(), 32766);
+    table->SelectCell({1, 32766}, false, false, true);
+    RPoint16 cell;
+    table->FirstSelectedCell(cell);
+    EXPECT_EQ(cell, (RPoint16{1, 32766}));
+    // A range reaching past the 16-bit cells keeps the part inside the table.
+    table->SelectCellRange({32765, 1, 32767, 1}, false, false, true);
+    EXPECT_EQ(table->Selection().Bounds(), (RRect16{32765, 1, 32767, 2}));
+}
+
 TEST_F(Tables, SelectAllSelectsEveryCellEachWithItsOwnRedraw) {
     RLoggingTable* table = Make(3, 4);
     bed.Native()->port.log.clear();

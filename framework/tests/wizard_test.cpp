@@ -125,6 +125,33 @@ TEST_F(Wizard, NarrowGridsAndBadPrototypesAreRefused) {
     EXPECT_EQ(RaisedBy([&] { grid->SetWizardData(Prototype(50, 100), false, &context, nullptr, &flags, 1); }),
               kErrNilPointer);
     EXPECT_EQ(grid->Rows(), 0);
+    // Wider than the table's most columns: the rows follow the columns it took.
+    TWizardData many;
+    many.items.assign(32767, &items[0]);
+    TWizardGridView* wide = MakeGrid(40000);
+    wide->SetWizardData(Prototype(10, 1), false, nullptr, &many, nullptr, 32767);
+    EXPECT_EQ(wide->Columns(), 32766);
+    EXPECT_EQ(wide->Rows(), 2);
+    RPoint16 selected;
+    wide->FirstSelectedCell(selected);
+    EXPECT_EQ(selected, (RPoint16{1, 2}));
+}
+
+TEST_F(Wizard, ArrowKeysStayOnTheItems) {
+    TWizardGridView* grid = MakeGrid(300);
+    grid->SetWizardData(Prototype(50, 100), true, &context, &data, &flags, 6);  // column 3, row 2
+    REvent event;
+    event.kind = REventKind::kKeyDown;
+    event.character = 31;  // down, onto the cell after item 7
+    EXPECT_EQ(RaisedBy([&] { EXPECT_TRUE(grid->ProcessKeyDown(event)); }), kNothingRaised);
+    RPoint16 selected;
+    grid->FirstSelectedCell(selected);
+    EXPECT_EQ(selected, (RPoint16{3, 2}));
+    event.character = 28;  // left, onto item 5
+    grid->ProcessKeyDown(event);
+    grid->FirstSelectedCell(selected);
+    EXPECT_EQ(selected, (RPoint16{2, 2}));
+    EXPECT_EQ(FollowTitle(), "&Finish");
 }
 
 TEST_F(Wizard, ASelectionRetitlesTheFollowButtonByTheItemsFlag) {

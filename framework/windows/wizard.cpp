@@ -89,8 +89,11 @@ void TWizardGridView::SetWizardData(std::unique_ptr<TWizardCell> prototype, bool
     const std::int32_t count = data->ItemCount();
     if (count > 0) {
         // At least one column, however narrow the grid.
-        const std::int32_t columns = std::clamp<std::int32_t>(Size().h / cellSize.h, 1, 32767);
-        AppendColumns(static_cast<std::int16_t>(columns), ClampToShort(cellSize.h));
+        AppendColumns(static_cast<std::int16_t>(std::clamp<std::int32_t>(Size().h / cellSize.h, 1, 32767)),
+                      ClampToShort(cellSize.h));
+        // The rows and the item's cell follow the columns the table took (it
+        // holds at most 32,766).
+        const std::int32_t columns = std::max<std::int32_t>(Columns(), 1);
         AppendRows(static_cast<std::int16_t>((count + columns - 1) / columns), ClampToShort(cellSize.v));
         if (n >= 1 && n <= count)
             SelectCell({static_cast<std::int16_t>((n - 1) % columns + 1), static_cast<std::int16_t>((n - 1) / columns + 1)},
