@@ -261,8 +261,12 @@ void ReadToolbar() {
                                                             "toolbar: a group without buttons", 0);
     }
     RPoint16 size{200, 21};
-    toolbar.Layout(kToolbarSideHorizontal, size, false);
+    toolbar.Layout(kToolbarSideHorizontal, size, true);
     Check(size.h >= 0 && size.v >= 0, "toolbar: a negative size", 0);
+    const RRect16 bounds{0, 0, size.v, size.h};
+    for (const TToolSection& section : toolbar.Sections())
+        for (const TToolButtonGroup& group : section)
+            Check(bounds.ContainsRect(group.rect), "toolbar: a group outside the size answered", 0);
 }
 
 rescomp::RResourceEntry Entry(std::uint32_t type, std::vector<std::uint8_t> data) {

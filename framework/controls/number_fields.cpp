@@ -64,6 +64,16 @@ bool ParseWholeNumber(const RString& text, std::int64_t& value) {
     return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
 }
 
+// A typed fixed-point number at or below the lower fixed limit, before any
+// scaling: what the field refuses as too small rather than too large.
+bool TypedBelowFixedLimit(const RString& text) {
+    if (!HasNumberForm(text, ".,") || text.CharAt(0) != '-') return false;
+    RFixed typed;
+    // Reading a number this far below raises the overflow itself.
+    if (RTryCatch([&] { typed = text.ToFixed(); }) != 0) return true;
+    return typed.value <= gFixedMin.value;
+}
+
 }  // namespace
 
 // ---- REditNumber --------------------------------------------------------------------------
@@ -455,7 +465,7 @@ std::int16_t TFixedNumberText::FindInvalidCode() {
     RFixed value;
     bool failed = false;
     RGuarded([&] { value = GetFixedValue(); }, [&](RFailureFrame&) { failed = true; });
-    if (failed) return kInvalidAboveMaximum;
+    if (failed) return TypedBelowFixedLimit(text) ? kInvalidBelowMinimum : kInvalidAboveMaximum;
     if (value.value < Minimum()) return kInvalidBelowMinimum;
     if (value.value > Maximum()) return kInvalidAboveMaximum;
     return kValid;

@@ -193,8 +193,9 @@ public:
 //
 // Typed values of 32767.0 or more, or of -32767.0 or less, are out of range:
 // reading them raises 32000 (fixed-point overflow) as a product that
-// overflows does, so validation reports both with code 3. A stray character
-// after a digit raises -7, also code 3 in validation.
+// overflows does, so validation reports them as out of range: code 2 for a
+// typed number at or below -32767.0, code 3 for the others. A stray
+// character after a digit raises -7, also code 3 in validation.
 class TFixedNumberText : public TVNumberText {
 public:
     // The value clamped, divided by the scale, written with the decimals.

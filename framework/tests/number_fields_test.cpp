@@ -437,7 +437,9 @@ TEST_F(NumberFields, TypedFixedValuesOutOfRangeAreRefused) {
         // 32767 and more used to become 32767.0 unscaled: a larger entry gave a smaller value.
         {"32767", 1, kInvalidAboveMaximum},
         {"40000", 72, kInvalidAboveMaximum},
-        {"-40000", 1, kInvalidAboveMaximum},
+        // As far below: too small, not too large.
+        {"-40000", 1, kInvalidBelowMinimum},
+        {"-32767", 72, kInvalidBelowMinimum},
         // Overflowing once scaled.
         {"500", 72, kInvalidAboveMaximum},
         {"400", 72, kValid},

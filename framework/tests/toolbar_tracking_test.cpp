@@ -184,6 +184,22 @@ TEST_F(ButtonTracking, ACommandButtonSendsItsCommandOnceAndTheMenusFollowAtOnce)
     EXPECT_EQ(target->commands.size(), 1u);
 }
 
+TEST_F(ButtonTracking, AReleaseOverAButtonOfTheOtherKindDoesNothing) {
+    // A tool click let go over the command button: no tool 5, no command.
+    toolbar->log.clear();
+    Click({{Middle(Group(0))}, {Middle(Group(3)), 2}});
+    EXPECT_EQ(CurrentTool(), 1);
+    ASSERT_FALSE(toolbar->log.empty());
+    EXPECT_EQ(toolbar->log.front(), "1 plain");
+    EXPECT_EQ(toolbar->log.back(), "1 selected");
+    // A command click let go over a tool button: nothing sent, Pen still shown.
+    toolbar->log.clear();
+    Click({{Middle(Group(3))}, {Middle(Group(1)), 2}});
+    EXPECT_EQ(CurrentTool(), 1);
+    EXPECT_EQ(toolbar->log, (std::vector<std::string>{"5 selected", "5 plain", "2 selected", "2 plain", "1 selected"}));
+    EXPECT_TRUE(target->commands.empty());
+}
+
 // A command that empties the toolbar (as loading its buttons again does)
 // leaves the tracker no group to redraw; AddressSanitizer watches.
 TEST_F(ButtonTracking, ACommandThatEmptiesTheToolbarLeavesTheTrackerNothingToRedraw) {

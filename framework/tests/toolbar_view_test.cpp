@@ -163,6 +163,12 @@ TEST(ToolbarRead, ACommandNoMenuListsGetsAHiddenItemAndFollowsItsEnabledState) {
     ASSERT_EQ(menu->items.size(), 2u);
     EXPECT_EQ(menu->items[1].command, 900);
     EXPECT_TRUE(menu->items[1].text.empty());
+    // Read again, the toolbar finds its hidden item and adds no second one.
+    toolbar->ClearSections();
+    toolbar->LoadTBAR(100, nullptr);
+    RPoint16 laid{300, 21};
+    toolbar->Layout(kToolbarSideHorizontal, laid, true);
+    EXPECT_EQ(menu->items.size(), 2u);
     // The enabling cycle: command buttons follow their menu state, tool
     // buttons what the program enables, and only changed groups redraw.
     std::vector<TToolButtonGroup>& groups = toolbar->Sections()[0];

@@ -63,6 +63,12 @@ RMouseAction* TToolButtonTracker::TrackStep(std::int32_t phase, RPoint, RPoint, 
 void TToolButtonTracker::Perform() {
     if (commandClick_) {
         if (!pressed_) return;
+        // Released over a tool button, a command click sends nothing: -1 and
+        // -2 are no menu commands.
+        if (!IsCommandCode(pressed_->own.command)) {
+            RestoreLooks();
+            return;
+        }
         // The command may close the toolbar's window or load its buttons
         // again: the pressed group is redrawn only while it still exists.
         RViewRef* toolbar = toolbar_.GetViewRef();
@@ -86,11 +92,16 @@ void TToolButtonTracker::Perform() {
         if (start_) toolbar_.RedrawGroup(*start_, true);
         return;
     }
-    if (!toolbar_.TrySelectTool(pressed_->CurrentTool())) {
-        toolbar_.Focus(true);
-        toolbar_.RedrawGroup(*pressed_, pressed_->state != 0);
-        if (start_) toolbar_.RedrawGroup(*start_, true);
-    }
+    // Released over a command button, a tool click selects nothing: the
+    // button's number names no tool, and asking for it would leave every
+    // toolbar without one.
+    if (IsCommandCode(pressed_->own.command) || !toolbar_.TrySelectTool(pressed_->CurrentTool())) RestoreLooks();
+}
+
+void TToolButtonTracker::RestoreLooks() {
+    toolbar_.Focus(true);
+    toolbar_.RedrawGroup(*pressed_, pressed_->state != 0);
+    if (start_) toolbar_.RedrawGroup(*start_, true);
 }
 
 // ---- The tool menu ----------------------------------------------------------------------

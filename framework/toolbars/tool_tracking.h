@@ -32,6 +32,9 @@ public:
     bool CommandClick() const { return commandClick_ != 0; }
 
 private:
+    // The pressed group in its own look, the start group selected.
+    void RestoreLooks();
+
     TToolButtonGroup* pressed_ = nullptr;
     TToolButtonGroup* start_ = nullptr;
     TToolButtonGroup* clicked_ = nullptr;
