@@ -52,6 +52,14 @@ std::int32_t FloorPercent(std::int32_t amount, std::int32_t total) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(quotient, INT32_MIN, INT32_MAX));
 }
 
+// The amount done after an increment, held at the limits of 32 bits: the
+// sixteenths of a large file come near them, and the sum must neither
+// overflow nor wrap to a negative percentage.
+std::int32_t AddAmounts(std::int32_t current, std::int32_t increment) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{current} + increment, INT32_MIN, INT32_MAX));
+}
+
 std::int32_t FloorToInt(double value) {
     value = std::floor(value);
     if (!(value > -2147483648.0)) return INT32_MIN;
@@ -100,6 +108,7 @@ void TProgressTask::Update(std::int16_t increment, bool force) {
     lastTick_ = now;
     const std::int32_t shift = std::clamp<std::int32_t>(kProgressUnitShift + scaleShift_, 0, 31);
     const auto amount = static_cast<std::int32_t>(static_cast<std::uint32_t>(std::int32_t{increment}) << shift);
+    const std::int32_t next = AddAmounts(current_, amount);
 
     RApplication* application = Application();
     if (application && application->IsActive() && !display_ && !displayTried_ &&
@@ -119,11 +128,11 @@ void TProgressTask::Update(std::int16_t increment, bool force) {
                 ShowText(statusItem_, text);
                 display_->DrawNow();
             } else {
-                ShowAmount(current_ + amount);
+                ShowAmount(next);
             }
         }
         lastShownTick_ = now;
-        lastShownAmount_ = current_ + amount;
+        lastShownAmount_ = next;
         if (cancellable_ && display_)
             RGuarded([&] { CheckCancel(); },
                      [&](RFailureFrame& frame) {
@@ -131,7 +140,7 @@ void TProgressTask::Update(std::int16_t increment, bool force) {
                          RaiseError(frame.error, frame.message);
                      });
     }
-    current_ += amount;
+    current_ = AddAmounts(current_, amount);
 }
 
 void TProgressTask::CheckCancel() {
@@ -300,7 +309,10 @@ void TProgressBar::DrawContent(const RRect&) {
     const std::int32_t limit = std::min<std::int32_t>(extent.left + filledWidth_, extent.right);
     if (LookAndFeel().segmentedProgress) {
         const std::int32_t step = (extent.right - extent.left - 4) / 20;
-        if (step <= 0) return;
+        // Cells are 2 pixels narrower than the step and inset by 2 at top and
+        // bottom: a bar too small for that has no cell to show, and the port
+        // must not be handed empty or inverted rectangles.
+        if (step <= 2 || extent.bottom - extent.top <= 4) return;
         for (std::int32_t left = extent.left + 2; left + step - 2 <= limit; left += step) {
             const RRect16 cell{static_cast<std::int16_t>(extent.top + 2), static_cast<std::int16_t>(left),
                                static_cast<std::int16_t>(extent.bottom - 2),
@@ -309,10 +321,12 @@ void TProgressBar::DrawContent(const RRect&) {
         }
         return;
     }
+    // Compared before narrowing: at the edge of port coordinates limit - 2
+    // would wrap round to the far side and fill the whole row.
+    if (limit - 2 <= extent.left + 2 || extent.bottom - extent.top <= 4) return;
     const RRect16 filled{static_cast<std::int16_t>(extent.top + 2), static_cast<std::int16_t>(extent.left + 2),
                          static_cast<std::int16_t>(extent.bottom - 2), static_cast<std::int16_t>(limit - 2)};
-    if (filled.right > filled.left && filled.bottom > filled.top)
-        port->FillRectColor(filled, color.red, color.green, color.blue);
+    port->FillRectColor(filled, color.red, color.green, color.blue);
 }
 
 // ---- The busy cursor ----------------------------------------------------------------

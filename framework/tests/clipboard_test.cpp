@@ -156,6 +156,40 @@ TEST_F(ClipboardTest, CopyDeactivateReactivateTwiceThenPasteImportsOnce) {
     EXPECT_EQ(platform.clipboard.openReads, 0);
 }
 
+// Records the change notices the behavior sends about itself.
+class RNoticeRecorder final : public RDependencyManager {
+public:
+    RNoticeRecorder() : saved_(gDependencyManager) { gDependencyManager = this; }
+    ~RNoticeRecorder() override { gDependencyManager = saved_; }
+    void Forget(RObject*) override {}
+    void Changed(RObject* object, std::int32_t what, void*) override {
+        if (object == gClipboardBehavior) notices.push_back(what);
+    }
+    void AddDependent(RObject*, RObject*, void*, std::int32_t) override {}
+    void RemoveDependencies(RObject*) override {}
+    std::vector<std::int32_t> notices;
+
+private:
+    RDependencyManager* saved_;
+};
+
+TEST_F(ClipboardTest, ApplicationSwitchesAreNoticedAsChangesOfTheBehavior) {
+    RNoticeRecorder recorder;
+    Copy("leaf");
+    Switch(false);
+    Switch(true);
+    // Only application switches count; data the program cannot take leaves
+    // the contents, unnoticed.
+    application.SetActive(false, false);
+    Switch(false);
+    platform.clipboard.CopyFromOtherProgram(FourCharCode("PICT"), Bytes("x"));
+    RClipboardData* before = behavior->Contents();
+    Switch(true);
+    EXPECT_EQ(behavior->Contents(), before);
+    EXPECT_EQ(recorder.notices, (std::vector<std::int32_t>{kClipboardDeactivatedNotice, kClipboardForeignNotice,
+                                                           kClipboardDeactivatedNotice}));
+}
+
 TEST_F(ClipboardTest, AfterReactivationTheDataIsThereForAnotherProgram) {
     Copy("moon");
     Switch(false);

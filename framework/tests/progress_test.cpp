@@ -100,6 +100,19 @@ TEST_F(ProgressTest, ATaskThatEndsWithin120TicksNeverShowsADisplay) {
     EXPECT_TRUE(gTexts.empty());
 }
 
+TEST_F(ProgressTest, TheDisplayWaitsUntilTheApplicationIsActive) {
+    TProgressTask task(10, RString63("Exporting"), false);
+    task.Begin();
+    application.SetActive(false, false);
+    UpdateAfter(task, 121, 1);
+    EXPECT_EQ(task.Display(), nullptr);
+    application.SetActive(true, false);
+    UpdateAfter(task, 1, 1);
+    EXPECT_NE(task.Display(), nullptr);
+    task.End();
+    EXPECT_EQ(WindowsAlive(), 0);
+}
+
 TEST_F(ProgressTest, TheDialogOpensAfter120TicksAndRedrawsAtMostEvery30) {
     TProgressTask task(10, RString63("Exporting"), false);
     task.Begin();
@@ -174,6 +187,23 @@ TEST_F(ProgressTest, ATotalOfZeroOpensTheDisplayButNeverRedrawsTheBar) {
     EXPECT_EQ(TextsOf("PROM"), (std::vector<std::string>{""}));
     task.ShowAmount(48);
     EXPECT_EQ(TextsOf("PERC").back(), "0 %");
+    task.End();
+}
+
+TEST_F(ProgressTest, AmountsStopAtTheLimitsOf32BitsInsteadOfOverflowing) {
+    // Sixteenths of a large file come near the 32-bit limit: the amount done
+    // stays at the limit, and the display shows a full bar rather than a wrapped one.
+    TProgressTask task(10, RString63("Huge"), false);
+    task.Begin();
+    task.SetProgress(INT32_MAX - 16, INT32_MAX);
+    UpdateAfter(task, 121, 2);
+    EXPECT_EQ(task.Current(), INT32_MAX);
+    EXPECT_EQ(task.LastShownAmount(), INT32_MAX);
+    ASSERT_NE(task.Display(), nullptr);
+    EXPECT_EQ(ShownText(*task.Display(), "PERC"), "100 %");
+    task.SetProgress(INT32_MIN + 16, INT32_MAX);
+    UpdateAfter(task, 31, -2);
+    EXPECT_EQ(task.Current(), INT32_MIN);
     task.End();
 }
 
@@ -253,6 +283,18 @@ TEST_F(ProgressTest, SpinBusyCursorAlternatesWithinEachSet) {
     EXPECT_EQ(std::count_if(platform.shellLog.begin(), platform.shellLog.end(),
                             [](const std::string& line) { return line.compare(0, 7, "cursor ") == 0; }),
               8);
+}
+
+// The platform raises this while setting a cursor.
+std::int16_t gCursorFailure = 0;
+void FailingSetCursor(std::int16_t) { RaiseError(gCursorFailure, 0); }
+
+TEST_F(ProgressTest, SpinBusyCursorIgnoresRunningOutOfMemoryAndPassesOtherFailuresOn) {
+    RSeamOverride<seam::SetCursorByIdFn> failing{seam::SetCursorById, FailingSetCursor};
+    gCursorFailure = kErrNoMemory;
+    EXPECT_EQ(RTryCatch([] { SpinBusyCursor(false); }), 0);
+    gCursorFailure = kErrIO;
+    EXPECT_EQ(RTryCatch([] { SpinBusyCursor(true); }), kErrIO);
 }
 
 // ---- Bad resources and the panel --------------------------------------------------------
@@ -367,11 +409,14 @@ TEST(ProgressBarDrawing, CellsOrOneRectangleInTheProgressColour) {
         bool segmented;
         std::int16_t filled;
         std::vector<std::string> fills;
+        std::int16_t width = 104;
     } const cases[] = {
         // 104 wide: cells of (104 - 4) / 20 = 5 from left + 2, each 3 wide.
         {"segmented, two cells fit", true, 12,
          {"FillRectColor 2 2 18 5 0000 0000 8000", "FillRectColor 2 7 18 10 0000 0000 8000"}},
         {"segmented, nothing fits", true, 4, {}},
+        // 44 wide: steps of 2 leave cells of no width, so none is drawn.
+        {"segmented, too narrow for cells", true, 40, {}, 44},
         {"plain, inset by 2", false, 30, {"FillRectColor 2 2 18 28 0000 0000 8000"}},
         {"plain, stops at the extent", false, 500, {"FillRectColor 2 2 18 102 0000 0000 8000"}},
         {"plain, empty", false, 0, {}},
@@ -381,7 +426,7 @@ TEST(ProgressBarDrawing, CellsOrOneRectangleInTheProgressColour) {
         auto* bar = new TProgressBar;
         bar->SetIdentifier(RFourCharCode(kProgressBarIdentifier));
         bed.window->AddSubview(bar);
-        bar->MoveResize({0, 0, 20, 104}, false);
+        bar->MoveResize({0, 0, 20, c.width}, false);
         bed.window->Show();
         LookAndFeel().segmentedProgress = c.segmented ? 1 : 0;
         bar->SetFilledWidth(c.filled);
@@ -394,6 +439,23 @@ TEST(ProgressBarDrawing, CellsOrOneRectangleInTheProgressColour) {
         EXPECT_EQ(fills, c.fills) << c.what;
     }
     InitLookAndFeel();
+}
+
+TEST(ProgressBarDrawing, AnEmptyBarAtTheEdgeOfPortCoordinatesFillsNothing) {
+    // Far left of the port its extent is clamped to -32767, where the fill's
+    // right edge (the limit less 2) lies below what 16 bits hold.
+    window_testing::RWindowBed bed;
+    auto* bar = new TProgressBar;
+    bed.window->AddSubview(bar);
+    bar->MoveResize({0, -40000, 20, -39896}, false);
+    bed.window->Show();
+    ASSERT_TRUE(bar->Focus(true));
+    ASSERT_EQ(bar->PortExtentRect().left, -32767);
+    RTestNativeWindow* native = bed.Native();
+    native->port.log.clear();
+    bar->DrawContent(bar->Extent());
+    EXPECT_TRUE(std::none_of(native->port.log.begin(), native->port.log.end(),
+                             [](const std::string& line) { return line.compare(0, 13, "FillRectColor") == 0; }));
 }
 
 // ---- RSaveFocus ------------------------------------------------------------------------
