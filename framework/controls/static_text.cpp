@@ -82,13 +82,7 @@ RStaticText::RStaticText() { SetCommandNumber(kStaticTextCommand); }
 void RStaticText::Initialize(RView* superview, RPoint location, RPoint size, std::int32_t horizontal,
                              std::int32_t vertical, std::uint16_t listId, std::uint16_t index) {
     Init(superview ? superview->Document() : nullptr, superview, location, size, horizontal, vertical);
-    listId_ = listId;
-    listIndex_ = index;
-    if (listId != kNoTextList) {
-        RString255 text;
-        FetchListString(text, static_cast<std::int16_t>(listId), index);
-        SetText(text, false);
-    }
+    TakeListText(listId, index);
     REventHandler::SetEnabled(false);
 }
 
@@ -139,14 +133,17 @@ void RStaticText::SetText(const RString& text, bool redraw) {
 
 void RStaticText::SetTextFromList(std::uint16_t listId, std::uint16_t index, bool redraw) {
     TextWillChange();
+    TakeListText(listId, index);
+    if (redraw) Invalidate();
+}
+
+void RStaticText::TakeListText(std::uint16_t listId, std::uint16_t index) {
     listId_ = listId;
     listIndex_ = index;
-    if (listId != kNoTextList) {
-        RString255 text;
-        FetchListString(text, static_cast<std::int16_t>(listId), index);
-        SetText(text, false);
-    }
-    if (redraw) Invalidate();
+    if (listId == kNoTextList) return;
+    RString255 text;
+    FetchListString(text, static_cast<std::int16_t>(listId), index);
+    SetText(text, false);
 }
 
 void RStaticText::SetParameterTexts(const RString& p0, const RString& p1, const RString& p2, const RString& p3) {

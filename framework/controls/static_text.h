@@ -102,6 +102,9 @@ protected:
     void StoreText(const RString& text) { text_ = text; }
 
 private:
+    // Keeps the list and index and shows their text (none for no list).
+    void TakeListText(std::uint16_t listId, std::uint16_t index);
+
     std::uint16_t listId_ = kNoTextList;
     std::uint16_t listIndex_ = 0;
     RHeapString text_;

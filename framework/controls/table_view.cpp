@@ -357,83 +357,80 @@ void RTableView::ShiftCells(int axis, std::int16_t at, std::int16_t count) {
 }
 
 void RTableView::InsertColumns(std::int16_t at, std::int16_t count, std::int16_t width) {
-    // An insertion past the end would leave the axis and the count apart.
-    if (at < 1 || count < 1 || at > columns_ + 1) return;
-    count = static_cast<std::int16_t>(std::min<std::int32_t>(count, kMaxCells - columns_));
-    if (count < 1) return;
-    columnAxis_.Insert(at, count, NonNegative(width));
-    columns_ = static_cast<std::int16_t>(columns_ + count);
-    ShiftCells(1, at, count);
-    RecalcFrameTree();
-    RRect rect;
-    ColumnsRect(std::max<std::int16_t>(at, 1), static_cast<std::int16_t>(std::max(columns_ - at + 1, 1)), rect);
-    InvalidateLocalRect(rect);
+    InsertLines(1, at, count, width);
 }
 
 void RTableView::InsertRows(std::int16_t at, std::int16_t count, std::int16_t height) {
-    if (at < 1 || count < 1 || at > rows_ + 1) return;
-    count = static_cast<std::int16_t>(std::min<std::int32_t>(count, kMaxCells - rows_));
-    if (count < 1) return;
-    rowAxis_.Insert(at, count, NonNegative(height));
-    rows_ = static_cast<std::int16_t>(rows_ + count);
-    ShiftCells(0, at, count);
-    RecalcFrameTree();
-    RRect rect;
-    RowsRect(std::max<std::int16_t>(at, 1), static_cast<std::int16_t>(std::max(rows_ - at + 1, 1)), rect);
-    InvalidateLocalRect(rect);
+    InsertLines(0, at, count, height);
 }
 
-void RTableView::DeleteColumns(std::int16_t first, std::int16_t count) {
-    if (first < 1 || count < 1 || first + count - 1 > columns_) return;
-    RRect rect;
-    ColumnsRect(first, static_cast<std::int16_t>(std::max(columns_ - first + 1, 1)), rect);
-    columnAxis_.Remove(first, count);
-    columns_ = static_cast<std::int16_t>(columns_ - count);
-    ShiftCells(1, first, static_cast<std::int16_t>(-count));
-    RecalcFrameTree();
-    InvalidateLocalRect(rect);
-}
+void RTableView::DeleteColumns(std::int16_t first, std::int16_t count) { DeleteLines(1, first, count); }
 
-void RTableView::DeleteRows(std::int16_t first, std::int16_t count) {
-    if (first < 1 || count < 1 || first + count - 1 > rows_) return;
-    RRect rect;
-    RowsRect(first, static_cast<std::int16_t>(std::max(rows_ - first + 1, 1)), rect);
-    rowAxis_.Remove(first, count);
-    rows_ = static_cast<std::int16_t>(rows_ - count);
-    ShiftCells(0, first, static_cast<std::int16_t>(-count));
-    RecalcFrameTree();
-    InvalidateLocalRect(rect);
-}
+void RTableView::DeleteRows(std::int16_t first, std::int16_t count) { DeleteLines(0, first, count); }
 
 void RTableView::SetColumnWidths(std::int16_t first, std::int16_t count, std::int16_t width) {
-    width = NonNegative(width);
-    if (columnAxis_.IsUniform() && ColumnWidth(1) == width) return;
-    if (count < 1 || first > columns_) return;
-    first = std::max<std::int16_t>(first, 1);
-    count = static_cast<std::int16_t>(std::min<std::int32_t>(count, columns_ - first + 1));
-    RRect rect;
-    ColumnsRect(first, static_cast<std::int16_t>(columns_ - first + 1), rect);
-    InvalidateLocalRect(rect);
-    columnAxis_.Remove(first, count);
-    columnAxis_.Insert(first, count, width);
-    RecalcFrameTree();
-    ColumnsRect(first, static_cast<std::int16_t>(columns_ - first + 1), rect);
-    InvalidateLocalRect(rect);
+    SetLineSizes(1, first, count, width);
 }
 
 void RTableView::SetRowHeights(std::int16_t first, std::int16_t count, std::int16_t height) {
-    height = NonNegative(height);
-    if (rowAxis_.IsUniform() && RowHeight(1) == height) return;
-    if (count < 1 || first > rows_) return;
-    first = std::max<std::int16_t>(first, 1);
-    count = static_cast<std::int16_t>(std::min<std::int32_t>(count, rows_ - first + 1));
-    RRect rect;
-    RowsRect(first, static_cast<std::int16_t>(rows_ - first + 1), rect);
-    InvalidateLocalRect(rect);
-    rowAxis_.Remove(first, count);
-    rowAxis_.Insert(first, count, height);
+    SetLineSizes(0, first, count, height);
+}
+
+// ---- Rows and columns alike -------------------------------------------------------------
+
+std::int16_t RTableView::LineSize(int axis, std::int16_t index) {
+    return axis == 0 ? RowHeight(index) : ColumnWidth(index);
+}
+
+void RTableView::LinesRect(int axis, std::int16_t first, std::int16_t count, RRect& rect) {
+    if (axis == 0)
+        RowsRect(first, count, rect);
+    else
+        ColumnsRect(first, count, rect);
+}
+
+void RTableView::InsertLines(int axis, std::int16_t at, std::int16_t count, std::int16_t size) {
+    std::int16_t& lines = LineCount(axis);
+    // An insertion past the end would leave the axis and the count apart.
+    if (at < 1 || count < 1 || at > lines + 1) return;
+    count = static_cast<std::int16_t>(std::min<std::int32_t>(count, kMaxCells - lines));
+    if (count < 1) return;
+    LineAxis(axis).Insert(at, count, NonNegative(size));
+    lines = static_cast<std::int16_t>(lines + count);
+    ShiftCells(axis, at, count);
     RecalcFrameTree();
-    RowsRect(first, static_cast<std::int16_t>(rows_ - first + 1), rect);
+    RRect rect;
+    LinesRect(axis, std::max<std::int16_t>(at, 1), static_cast<std::int16_t>(std::max(lines - at + 1, 1)), rect);
+    InvalidateLocalRect(rect);
+}
+
+void RTableView::DeleteLines(int axis, std::int16_t first, std::int16_t count) {
+    std::int16_t& lines = LineCount(axis);
+    if (first < 1 || count < 1 || first + count - 1 > lines) return;
+    RRect rect;
+    LinesRect(axis, first, static_cast<std::int16_t>(std::max(lines - first + 1, 1)), rect);
+    LineAxis(axis).Remove(first, count);
+    lines = static_cast<std::int16_t>(lines - count);
+    ShiftCells(axis, first, static_cast<std::int16_t>(-count));
+    RecalcFrameTree();
+    InvalidateLocalRect(rect);
+}
+
+void RTableView::SetLineSizes(int axis, std::int16_t first, std::int16_t count, std::int16_t size) {
+    size = NonNegative(size);
+    RTableAxis& sizes = LineAxis(axis);
+    const std::int16_t lines = LineCount(axis);
+    if (sizes.IsUniform() && LineSize(axis, 1) == size) return;
+    if (count < 1 || first > lines) return;
+    first = std::max<std::int16_t>(first, 1);
+    count = static_cast<std::int16_t>(std::min<std::int32_t>(count, lines - first + 1));
+    RRect rect;
+    LinesRect(axis, first, static_cast<std::int16_t>(lines - first + 1), rect);
+    InvalidateLocalRect(rect);
+    sizes.Remove(first, count);
+    sizes.Insert(first, count, size);
+    RecalcFrameTree();
+    LinesRect(axis, first, static_cast<std::int16_t>(lines - first + 1), rect);
     InvalidateLocalRect(rect);
 }
 

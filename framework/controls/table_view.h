@@ -225,6 +225,15 @@ private:
     // The selected and hilited cells follow an insertion (count > 0) or a
     // deletion (count < 0) of rows (axis 0) or columns (axis 1) at `at`.
     void ShiftCells(int axis, std::int16_t at, std::int16_t count);
+    // The rows (axis 0) or the columns (axis 1) as one, for the operations
+    // the two share: their count, their sizes, the rectangle of a run of them.
+    std::int16_t& LineCount(int axis) { return axis == 0 ? rows_ : columns_; }
+    RTableAxis& LineAxis(int axis) { return axis == 0 ? rowAxis_ : columnAxis_; }
+    std::int16_t LineSize(int axis, std::int16_t index);
+    void LinesRect(int axis, std::int16_t first, std::int16_t count, RRect& rect);
+    void InsertLines(int axis, std::int16_t at, std::int16_t count, std::int16_t size);
+    void DeleteLines(int axis, std::int16_t first, std::int16_t count);
+    void SetLineSizes(int axis, std::int16_t first, std::int16_t count, std::int16_t size);
 
     RTextStyle textStyle_;
     std::uint16_t textStyleId_ = 65535;
