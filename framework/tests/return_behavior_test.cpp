@@ -23,12 +23,7 @@ namespace return_behavior_tests {
 using number_fields_testing::FindField;
 using number_fields_testing::RFieldBed;
 
-const char* const kDialogSource = R"(
-    resource 'STR#' 300 { strings = [ "bad", "small", "large", "number", "too long" ] }
-    resource 'ALRT' 300 { bounds = (80, 100, 190, 440)  items = 300 }
-    resource 'DITL' 300 {
-        items = [ button { bounds = (78, 250, 98, 330)  text = "OK" }, static_text { bounds = (10, 20, 70, 330)  text = "^0" } ]
-    }
+const std::string kDialogSource = window_testing::kValidationAlertSource + R"(
     resource 'View' 700 {
         root = RView {
             size = (100, 300)

@@ -19,13 +19,8 @@ namespace static_text_tests {
 
 using window_testing::RWindowBed;
 
-const char* const kTextSource = R"(
+const std::string kTextSource = window_testing::kValidationAlertSource + R"(
     resource 'STR#' 700 { strings = [ "&Name:", "Second" ] }
-    resource 'STR#' 300 { strings = [ "bad", "small", "large", "number", "too long" ] }
-    resource 'ALRT' 300 { bounds = (80, 100, 190, 440)  items = 300 }
-    resource 'DITL' 300 {
-        items = [ button { bounds = (78, 250, 98, 330)  text = "OK" }, static_text { bounds = (10, 20, 70, 330)  text = "^0" } ]
-    }
     resource 'View' 700 {
         root = RView {
             size = (200, 300)

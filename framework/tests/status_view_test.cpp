@@ -64,25 +64,16 @@ resource 'View' 703 "Own bar" {
 }
 )";
 
-class StatusViewTest : public ::testing::Test {
+class StatusViewTest : public tabs_testing::RTabWindowsTest {
 protected:
-    StatusViewTest() { RegisterDrawerClasses(); }
-    ~StatusViewTest() override { InitLookAndFeel(); }
+    StatusViewTest() : RTabWindowsTest(kSource) {}
 
-    // The window of View `id`, shown; the test owns it.
-    RWindow& Open(std::int16_t id) {
-        auto* window = dynamic_cast<RWindow*>(GetViewLoader().OpenWindow(id, nullptr));
-        EXPECT_NE(window, nullptr);
-        windows_.emplace_back(window);
-        window->Show();
-        return *window;
-    }
     // The panel window, opened as the application does at start and shown.
     RWindow& OpenPanel() {
         LookAndFeel().opensPanelWindow = 1;
         application.AfterInitialize();
         EXPECT_NE(application.PanelWindow(), nullptr);
-        windows_.emplace_back(application.PanelWindow());
+        Keep(application.PanelWindow());
         return *application.PanelWindow();
     }
     static TStatusView& StatusOf(RView& root, const char (&id)[5] = "PSt ") {
@@ -100,13 +91,6 @@ protected:
         for (const std::string& line : platform.NativeWindowOf(window)->log) n += line.rfind("dirty", 0) == 0;
         return n;
     }
-
-    RTabResources resources_{kSource};
-    RTestPlatform platform;
-    RApplication application;
-
-private:
-    std::vector<std::unique_ptr<RWindow>> windows_;
 };
 
 TEST_F(StatusViewTest, TheTextViewIsMadeInsideTheViewWhenTheResourceHasNone) {

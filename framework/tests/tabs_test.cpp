@@ -125,22 +125,10 @@ resource 'View' 950 "Widths" {
 }
 )";
 
-class TabsTest : public ::testing::Test {
+class TabsTest : public tabs_testing::RTabWindowsTest {
 protected:
-    TabsTest() {
-        gCommands.clear();
-        RegisterDrawerClasses();
-    }
-    ~TabsTest() override { InitLookAndFeel(); }
+    TabsTest() : RTabWindowsTest(kSource) { gCommands.clear(); }
 
-    // The window of View `id`, shown; the test owns it.
-    RWindow& Open(std::int16_t id) {
-        auto* window = dynamic_cast<RWindow*>(GetViewLoader().OpenWindow(id, nullptr));
-        EXPECT_NE(window, nullptr);
-        windows_.emplace_back(window);
-        window->Show();
-        return *window;
-    }
     template <class Tabs = TTabsView>
     static Tabs& TabsOf(RView& root) {
         auto* tabs = dynamic_cast<Tabs*>(root.FindViewById(Code("TABV")));
@@ -174,13 +162,6 @@ protected:
         tracker.TrackStep(0, inside, inside, inside, false);
         tracker.TrackStep(2, inside, inside, inside, false);
     }
-
-    RTabResources resources_{kSource};
-    RTestPlatform platform;
-    RApplication application;
-
-private:
-    std::vector<std::unique_ptr<RWindow>> windows_;
 };
 
 // ---- Reading -----------------------------------------------------------------------------

@@ -5,13 +5,20 @@
 #pragma once
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "framework/handlers/application.h"
+#include "framework/platform/look_and_feel.h"
 #include "framework/tests/resource_fixture.h"
+#include "framework/tests/support/test_platform.h"
+#include "framework/views/drawers.h"
+#include "framework/views/view_loader.h"
+#include "framework/windows/window.h"
 #include "tools/resource_compiler.h"
 
 namespace tabs_testing {
@@ -53,6 +60,32 @@ public:
 
 private:
     RTemporaryResourceFile file_;
+};
+
+// A test over windows of a source compiled with the tab resources: the
+// platform and the application live for the test, and the windows it opens
+// or keeps are deleted before them.
+class RTabWindowsTest : public ::testing::Test {
+protected:
+    explicit RTabWindowsTest(const std::string& source) : resources_(source) { RegisterDrawerClasses(); }
+    ~RTabWindowsTest() override { InitLookAndFeel(); }
+
+    // The window of View `id`, shown; the test owns it.
+    RWindow& Open(std::int16_t id) {
+        auto* window = dynamic_cast<RWindow*>(GetViewLoader().OpenWindow(id, nullptr));
+        EXPECT_NE(window, nullptr);
+        Keep(window);
+        window->Show();
+        return *window;
+    }
+    void Keep(RWindow* window) { windows_.emplace_back(window); }
+
+    RTabResources resources_;
+    RTestPlatform platform;
+    RApplication application;
+
+private:
+    std::vector<std::unique_ptr<RWindow>> windows_;
 };
 
 }  // namespace tabs_testing

@@ -24,6 +24,16 @@ inline std::string RectText(const RRect16& r) {
 }
 
 // The log the views, drawers and behaviors below write into (nil: none).
+// The alert an editable field reports an invalid entry through: alert 300,
+// its message in STR# 300 (bad, small, large, number, too long).
+inline const std::string kValidationAlertSource = R"(
+    resource 'STR#' 300 { strings = [ "bad", "small", "large", "number", "too long" ] }
+    resource 'ALRT' 300 { bounds = (80, 100, 190, 440)  items = 300 }
+    resource 'DITL' 300 {
+        items = [ button { bounds = (78, 250, 98, 330)  text = "OK" }, static_text { bounds = (10, 20, 70, 330)  text = "^0" } ]
+    }
+)";
+
 inline std::vector<std::string>* gLog = nullptr;
 inline void Note(const std::string& line) {
     if (gLog) gLog->push_back(line);
