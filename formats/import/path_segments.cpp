@@ -1,0 +1,199 @@
+#include "formats/import/path_segments.h"
+
+#include <utility>
+
+#include "render/drawing_sink.h"
+
+namespace {
+
+// Copies of a segment's nodes, owned until the new segment holds them, so a
+// failed allocation leaks none.
+std::unique_ptr<TImportNode> CopyNode(const TImportNode* node) {
+    return node ? std::make_unique<TImportNode>(*node) : nullptr;
+}
+
+void DeleteNode(TImportNode*& node) {
+    delete node;
+    node = nullptr;
+}
+
+RFixed ClampedReflection(RFixed node, RFixed point) {
+    const std::int64_t reflected = 2 * static_cast<std::int64_t>(node.value) - point.value;
+    if (reflected > gFixedMax.value) return gFixedMax;
+    if (reflected < gFixedMin.value) return gFixedMin;
+    return RFixed(static_cast<std::int32_t>(reflected));
+}
+
+}  // namespace
+
+// ---- Lines -------------------------------------------------------------------------
+
+std::unique_ptr<TPathSegment> TLineSegment::Clone() const {
+    auto start = CopyNode(start_);
+    auto end = CopyNode(end_);
+    auto copy = std::make_unique<TLineSegment>(start.get(), end.get());
+    start.release();
+    end.release();
+    return copy;
+}
+
+void TLineSegment::DeleteNodes() {
+    DeleteNode(start_);
+    DeleteNode(end_);
+}
+
+void TLineSegment::Emit(TDrawingSink& sink) const { sink.LineTo(end_->Point()); }
+
+void TLineSegment::EmitReversed(TDrawingSink& sink) const { sink.LineTo(start_->Point()); }
+
+std::int32_t TLineSegment::Kind(TImportNode** a, TImportNode** b) const {
+    if (a) *a = nullptr;
+    if (b) *b = nullptr;
+    return kLine;
+}
+
+void TLineSegment::Bounds(TImportBounds& box) const {
+    box.Add(start_->Point());
+    box.Add(end_->Point());
+}
+
+void TLineSegment::ToRecord(RFixedSegment& record, bool) const {
+    record = RFixedSegment();
+    record.type = RFixedSegment::kLine;
+    record.points[0] = start_->Point();
+    record.points[1] = end_->Point();
+}
+
+void TLineSegment::Reverse() { std::swap(start_, end_); }
+
+// ---- Quadratics ----------------------------------------------------------------------
+
+std::unique_ptr<TPathSegment> TQuadSegment::Clone() const {
+    auto start = CopyNode(start_);
+    auto control = CopyNode(control_);
+    auto end = CopyNode(end_);
+    auto copy = std::make_unique<TQuadSegment>(start.get(), control.get(), end.get());
+    start.release();
+    control.release();
+    end.release();
+    return copy;
+}
+
+void TQuadSegment::DeleteNodes() {
+    DeleteNode(start_);
+    DeleteNode(control_);
+    DeleteNode(end_);
+}
+
+void TQuadSegment::Emit(TDrawingSink& sink) const { sink.QuadTo(control_->Point(), end_->Point()); }
+
+void TQuadSegment::EmitReversed(TDrawingSink& sink) const { sink.QuadTo(control_->Point(), start_->Point()); }
+
+std::int32_t TQuadSegment::Kind(TImportNode** a, TImportNode** b) const {
+    if (a) *a = control_;
+    if (b) *b = nullptr;
+    return kQuadratic;
+}
+
+void TQuadSegment::Bounds(TImportBounds& box) const {
+    box.Add(start_->Point());
+    box.Add(control_->Point());
+    box.Add(end_->Point());
+}
+
+void TQuadSegment::ToRecord(RFixedSegment& record, bool simplify) const {
+    record = RFixedSegment();
+    if (simplify && IsStraight()) {
+        record.type = RFixedSegment::kLine;
+        record.points[0] = start_->Point();
+        record.points[1] = end_->Point();
+        return;
+    }
+    record.type = RFixedSegment::kQuadratic;
+    record.points[0] = start_->Point();
+    record.points[1] = control_->Point();
+    record.points[2] = end_->Point();
+}
+
+void TQuadSegment::Reverse() { std::swap(start_, end_); }
+
+bool TQuadSegment::IsStraight() const {
+    const RFixedPoint q = control_->Point();
+    return q == start_->Point() || q == end_->Point();
+}
+
+// ---- Cubics ----------------------------------------------------------------------------
+
+std::unique_ptr<TPathSegment> TCubicSegment::Clone() const {
+    auto start = CopyNode(start_);
+    auto control1 = CopyNode(control1_);
+    auto control2 = CopyNode(control2_);
+    auto end = CopyNode(end_);
+    auto copy = std::make_unique<TCubicSegment>(start.get(), control1.get(), control2.get(), end.get());
+    start.release();
+    control1.release();
+    control2.release();
+    end.release();
+    return copy;
+}
+
+void TCubicSegment::DeleteNodes() {
+    DeleteNode(start_);
+    DeleteNode(control1_);
+    DeleteNode(control2_);
+    DeleteNode(end_);
+}
+
+void TCubicSegment::Emit(TDrawingSink& sink) const {
+    sink.CurveTo(control1_->Point(), control2_->Point(), end_->Point());
+}
+
+void TCubicSegment::EmitReversed(TDrawingSink& sink) const {
+    sink.CurveTo(control2_->Point(), control1_->Point(), start_->Point());
+}
+
+std::int32_t TCubicSegment::Kind(TImportNode** a, TImportNode** b) const {
+    if (a) *a = control1_;
+    if (b) *b = control2_;
+    return kCubic;
+}
+
+void TCubicSegment::Bounds(TImportBounds& box) const {
+    box.Add(start_->Point());
+    box.Add(control1_->Point());
+    box.Add(control2_->Point());
+    box.Add(end_->Point());
+}
+
+void TCubicSegment::ToRecord(RFixedSegment& record, bool simplify) const {
+    record = RFixedSegment();
+    if (simplify && IsStraight()) {
+        record.type = RFixedSegment::kLine;
+        record.points[0] = start_->Point();
+        record.points[1] = end_->Point();
+        return;
+    }
+    record.type = RFixedSegment::kCubic;
+    record.points[0] = start_->Point();
+    record.points[1] = control1_->Point();
+    record.points[2] = control2_->Point();
+    record.points[3] = end_->Point();
+}
+
+void TCubicSegment::Reverse() {
+    std::swap(start_, end_);
+    std::swap(control1_, control2_);
+}
+
+bool TCubicSegment::IsStraight() const {
+    return control1_->Point() == start_->Point() && control2_->Point() == end_->Point();
+}
+
+// ---- Handles -------------------------------------------------------------------------------
+
+void ReflectHandle(const TImportNode& node, RFixedPoint point, TImportNode& handle) {
+    handle = node;
+    handle.x = ClampedReflection(node.x, point.x);
+    handle.y = ClampedReflection(node.y, point.y);
+    handle.Refresh();
+}
