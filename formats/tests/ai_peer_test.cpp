@@ -1,0 +1,177 @@
+// Illustrator files written by other programs from PostScript this test
+// writes: Ghostscript's ps2ai (the AI3 dialect with "%%BeginSetup") and
+// pstoedit's plot-ai driver (AI5 with a tile box and a layer). Each file is
+// read into a recording sink; the paths' points must be the PostScript's
+// within 0.01 point and the fill colours its colours within 1/255. A test
+// skips when its tool is missing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/file_stream.h"
+#include "core/tests/support/failure_testing.h"
+#include "formats/illustrator/ai_reader.h"
+#include "render/drawing_sink.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Rectangles, a curve, grey and CMYK colours and an even-odd compound shape.
+const char kPeerPostScript[] =
+    "%!PS\n"
+    "newpath 10 10 moveto 90 10 lineto 90 60 lineto 10 60 lineto closepath 0.2 setgray fill\n"
+    "newpath 20 70 moveto 30 120 70 120 80 70 curveto 0.1 0.5 0.9 0.05 setcmykcolor 2 setlinewidth stroke\n"
+    "newpath 100 100 moveto 180 100 lineto 180 180 lineto 100 180 lineto closepath\n"
+    "120 120 moveto 120 160 lineto 160 160 lineto 160 120 lineto closepath 1 1 0 0 setcmykcolor eofill\n"
+    "showpage\n";
+
+struct PeerPath {
+    std::vector<RFixedPoint> points;  // the MoveTo point, then every point of every segment
+    TPaintStyle style;
+    std::int32_t depth = 0;  // open objects around it
+};
+
+class PeerSink : public TDrawingSink {
+public:
+    std::vector<PeerPath> paths;
+    std::vector<std::int32_t> compoundSubpaths;  // per compound object
+    bool ended = false;
+
+    void BeginObject(const TObjectAttr& a) override {
+        modes_.push_back(a.mode);
+        if (a.mode == kObjectCompoundPath) compoundSubpaths.push_back(0);
+    }
+    void EndObject() override {
+        if (!modes_.empty()) modes_.pop_back();
+    }
+    void MoveTo(const RFixedPoint& p, const TPaintStyle& s) override {
+        paths.push_back({{p}, s, static_cast<std::int32_t>(modes_.size())});
+        if (!modes_.empty() && modes_.back() == kObjectCompoundPath) ++compoundSubpaths.back();
+    }
+    void LineTo(const RFixedPoint& p) override { paths.back().points.push_back(p); }
+    void CurveTo(const RFixedPoint& a, const RFixedPoint& b, const RFixedPoint& c) override {
+        for (const RFixedPoint& p : {a, b, c}) paths.back().points.push_back(p);
+    }
+    void EndDocument() override { ended = true; }
+
+private:
+    std::vector<std::uint32_t> modes_;
+};
+
+fs::path PeerDirectory() {
+    const fs::path dir = fs::temp_directory_path() / ("kestrin-ai-peer-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Runs the command line; true when it exits with 0 and made the output file.
+bool RunPeer(const std::string& command, const fs::path& output) {
+    return std::system(command.c_str()) == 0 && fs::exists(output) && fs::file_size(output) > 0;
+}
+
+bool Near(RFixedPoint p, double x, double y) {
+    return std::fabs(FixedToDouble(p.x) - x) <= 0.01 && std::fabs(FixedToDouble(p.y) - y) <= 0.01;
+}
+
+// The path whose points are exactly these (in any order and direction, the
+// closing repeat of the first point allowed), or nil.
+const PeerPath* FindPeerPath(const PeerSink& sink, const std::vector<std::pair<double, double>>& corners) {
+    for (const PeerPath& path : sink.paths) {
+        bool all = true;
+        for (const RFixedPoint& p : path.points) {
+            bool known = false;
+            for (const auto& c : corners) known = known || Near(p, c.first, c.second);
+            all = all && known;
+        }
+        for (const auto& c : corners) {
+            bool found = false;
+            for (const RFixedPoint& p : path.points) found = found || Near(p, c.first, c.second);
+            all = all && found;
+        }
+        if (all) return &path;
+    }
+    return nullptr;
+}
+
+void ExpectCmyk(const TColor& color, double c, double m, double y, double k) {
+    EXPECT_TRUE(color.IsCMYK());
+    const double expected[4] = {c, m, y, k};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(FixedToDouble(color.Component(i)), expected[i], 1.0 / 255) << i;
+}
+
+void ReadPeerFile(const fs::path& file, PeerSink& sink) {
+    const auto raised = RaisedBy([&] {
+        RFileStream in(file.c_str(), RStream::kModeRead, kFileStreamBufferSize);
+        ReadIllustrator(in, sink, nullptr, nullptr);
+    });
+    ASSERT_EQ(raised, kNothingRaised);
+    ASSERT_TRUE(sink.ended);
+}
+
+// What both peers must give.
+void ExpectPeerDrawing(const PeerSink& sink) {
+    const PeerPath* grey = FindPeerPath(sink, {{10, 10}, {90, 10}, {90, 60}, {10, 60}});
+    ASSERT_NE(grey, nullptr);
+    EXPECT_TRUE(grey->style.hasFill);
+    ExpectCmyk(grey->style.fillColor, 0, 0, 0, 0.8);
+
+    const PeerPath* curve = FindPeerPath(sink, {{20, 70}, {30, 120}, {70, 120}, {80, 70}});
+    ASSERT_NE(curve, nullptr);
+    EXPECT_TRUE(curve->style.hasStroke);
+    EXPECT_EQ(curve->style.strokeWidth, DoubleToFixed(2));
+    ASSERT_EQ(curve->points.size(), 4u);  // a move and one cubic
+    EXPECT_TRUE(Near(curve->points[1], 30, 120));
+
+    const PeerPath* outer = FindPeerPath(sink, {{100, 100}, {180, 100}, {180, 180}, {100, 180}});
+    const PeerPath* inner = FindPeerPath(sink, {{120, 120}, {160, 120}, {160, 160}, {120, 160}});
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(inner, nullptr);
+    ExpectCmyk(outer->style.fillColor, 1, 1, 0, 0);
+    ExpectCmyk(inner->style.fillColor, 1, 1, 0, 0);
+}
+
+TEST(AIPeerTest, GhostscriptPs2ai) {
+    fs::path converter;
+    if (fs::exists("/usr/share/ghostscript")) {
+        for (const auto& entry : fs::recursive_directory_iterator("/usr/share/ghostscript"))
+            if (entry.path().filename() == "ps2ai.ps") converter = entry.path();
+    }
+    if (!fs::exists("/usr/bin/gs") || converter.empty()) GTEST_SKIP() << "Ghostscript or its ps2ai.ps is missing";
+    const fs::path dir = PeerDirectory();
+    const fs::path input = dir / "shapes.ps", output = dir / "ps2ai.ai";
+    std::ofstream(input) << kPeerPostScript;
+    ASSERT_TRUE(RunPeer("/usr/bin/gs -q -dSAFER -dNODISPLAY '" + converter.string() + "' '" + input.string() + "' > '" +
+                            output.string() + "'",
+                        output));
+    PeerSink sink;
+    ReadPeerFile(output, sink);
+    ExpectPeerDrawing(sink);
+    // The even-odd shape is one compound path of two subpaths.
+    ASSERT_EQ(sink.compoundSubpaths.size(), 1u);
+    EXPECT_EQ(sink.compoundSubpaths[0], 2);
+    fs::remove_all(dir);
+}
+
+TEST(AIPeerTest, PstoeditPlotAi) {
+    if (!fs::exists("/usr/bin/pstoedit")) GTEST_SKIP() << "pstoedit is missing";
+    const fs::path dir = PeerDirectory();
+    const fs::path input = dir / "shapes.ps", output = dir / "pstoedit.ai";
+    std::ofstream(input) << kPeerPostScript;
+    ASSERT_TRUE(RunPeer("/usr/bin/pstoedit -q -f plot-ai '" + input.string() + "' '" + output.string() +
+                            "' > /dev/null 2>&1",
+                        output));
+    PeerSink sink;
+    ReadPeerFile(output, sink);
+    ExpectPeerDrawing(sink);
+    fs::remove_all(dir);
+}
+
+}  // namespace
