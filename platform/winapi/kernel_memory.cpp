@@ -319,7 +319,7 @@ constinit bool gBudgetSet = false;
 constinit SIZE_T gBudget = 0;
 constinit SIZE_T gBudgetBaseBytes = 0;
 
-// a - (taken - given back since base), within [0, the SIZE_T range].
+// figure - (taken - given back since base), within [0, the SIZE_T range].
 SIZE_T LessTakenSince(std::uint64_t figure, SIZE_T baseBytes) {
     if (gLiveBytes >= baseBytes) {
         const std::uint64_t taken = gLiveBytes - baseBytes;
@@ -331,10 +331,7 @@ SIZE_T LessTakenSince(std::uint64_t figure, SIZE_T baseBytes) {
 
 SIZE_T AvailablePageFile() {
     if (gFixedSet) return gFixedAvailPageFile;
-    if (gBudgetSet) {
-        const SIZE_T used = gLiveBytes > gBudgetBaseBytes ? gLiveBytes - gBudgetBaseBytes : 0;
-        return gBudget > used ? gBudget - used : 0;
-    }
+    if (gBudgetSet) return LessTakenSince(gBudget, gBudgetBaseBytes);
     const long now = MonotonicMilliseconds();
     if (!gSampled || now - gSampledAt >= kSampleMilliseconds || now < gSampledAt) {
         gSampledAvailable = ReadSystemAvailable();

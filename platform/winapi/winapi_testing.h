@@ -13,8 +13,9 @@ void WinTestClearGlobalAllocFailures();
 void WinTestSetAvailPageFile(SIZE_T bytes);
 void WinTestResetAvailPageFile();
 // A memory budget: the available page file becomes the budget less the bytes
-// of global blocks taken since this call (and not given back yet), so it
-// shrinks as the program allocates. A fixed figure set above wins over it.
+// of global blocks taken since this call, net of those given back (older
+// blocks freed raise it), so it shrinks as the program allocates. A fixed
+// figure set above wins over it.
 void WinTestSetMemoryBudget(SIZE_T bytes);
 void WinTestClearMemoryBudget();
 // Bytes of the live global blocks (their callers' sizes).
