@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/memory_manager.h"
+#include "core/resource_file.h"
 #include "core/tests/support/failure_testing.h"
 #include "framework/seams.h"
 #include "imaging/tests/tiles_test_support.h"
@@ -301,6 +302,24 @@ TEST_F(MemoryReserveTest, DeletedReservesPutTheirHandlersBack) {
         SetPlentyOfMemory();
         MemFree(block);
     }
+}
+
+// The base name comes from string list 6500: short enough for names of eight
+// characters with a number of three digits.
+TEST_F(MemoryReserveTest, ScratchFilesTakeTheBaseNameOfTheResourceFile) {
+    RResourceFile* file = OpenResourceFile(KESTRIN_RESOURCE_FILE);
+    ASSERT_NE(file, nullptr);
+    RResourceFile* saved = gCurrentResourceFile;
+    gCurrentResourceFile = file;
+    RString255 base;
+    FetchListString(base, kScratchFileNameList, 1);
+    gCurrentResourceFile = saved;
+    CloseResourceFile(file);
+    ASSERT_FALSE(base.IsEmpty());
+    EXPECT_LE(base.Length(), 5);
+    TTileCacheManager reserve(base);
+    TTileCache cache(&reserve, folder_.Text(), 1, 1, 64);
+    EXPECT_EQ(ScratchPathOf(cache), folder_.Path() + base.CStr() + std::to_string(cache.ScratchNumber()));
 }
 
 }  // namespace

@@ -31,6 +31,9 @@
 
 class TTileCache;
 
+// The string list whose item 1 is the scratch files' base name.
+inline constexpr std::int16_t kScratchFileNameList = 6500;
+
 class TTileCacheManager {
 public:
     // Free bytes to keep.

@@ -82,7 +82,7 @@ void TTile::Save() {
     // The offset changes only when the whole block is written; until then the
     // tile keeps its flags, so a failed save loses nothing.
     Cache().WriteBlock(data_, fileOffset_);
-    flags_ = static_cast<std::uint16_t>((flags_ | kSaved) & ~(kChanged | kOpenForWrite));
+    flags_ = static_cast<std::uint16_t>((flags_ | kSaved) & ~kChanged);
 }
 
 void TTile::Evict() {
