@@ -7,6 +7,7 @@
 
 #include "drawing/seams.h"
 #include "editing/seams.h"
+#include "editing/view/folder_view.h"
 #include "render/port.h"
 #include "render/raster.h"
 #include "tools/resource_compiler.h"
@@ -33,6 +34,7 @@ void EditingTest::SetUp() {
 }
 
 void EditingTest::TearDown() {
+    gHitTolerance = 3.0;
     PopPensTo(-1);
     PopBrushesTo(-1);
     RestorePortState(PortState{-1, -1, 0});
