@@ -6,8 +6,9 @@
 #include <fstream>
 
 #include "drawing/seams.h"
+#include "editing/core/editing_seams.h"
 #include "editing/seams.h"
-#include "editing/view/folder_view.h"
+#include "editing/view/editing_view.h"
 #include "render/port.h"
 #include "render/raster.h"
 #include "tools/resource_compiler.h"
@@ -30,10 +31,13 @@ void EditingTest::SetUp() {
     WinTestClearMessageBoxes();
     WinTestClearMessages();
     WinTestReleaseAllKeys();
+    InstallEditingSeams();
     start_ = WinTestGetGdiCounts();
 }
 
 void EditingTest::TearDown() {
+    UninstallEditingSeams();
+    gEditingView = nullptr;
     gHitTolerance = 3.0;
     PopPensTo(-1);
     PopBrushesTo(-1);

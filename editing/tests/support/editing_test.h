@@ -1,6 +1,7 @@
 // EditingTest: the fixture of the editing layer's tests. The port layer and
 // the renderer are set up, alerts, message boxes, cursors, options and the
-// message queue cleared; at the end the GDI object counts must be what they
+// message queue cleared, the editing seams installed; at the end the seams go
+// back to graphics' defaults and the GDI object counts must be what they
 // were.
 #pragma once
 
