@@ -2,6 +2,7 @@
 
 #include "drawing/seams.h"
 #include "drawing/text/text_comp.h"
+#include "editing/core/translation_table.h"
 #include "editing/view/editing_view.h"
 #include "render/seams.h"
 
@@ -46,6 +47,7 @@ ViewTransform* CurrentEditingView() { return gEditingView; }
 }  // namespace
 
 void InstallEditingSeams() {
+    seam::AlertMsgSlot = EditorAlertMsg;
     seam::HitTolerance = HitTolerance;
     seam::IsDocRectVisible = IsDocRectVisible;
     seam::InvalidateArea = InvalidateArea;
@@ -56,6 +58,7 @@ void InstallEditingSeams() {
 }
 
 void UninstallEditingSeams() {
+    seam::AlertMsgSlot = seam::DefaultAlertMsg;
     seam::HitTolerance = seam::DefaultHitTolerance;
     seam::IsDocRectVisible = seam::DefaultIsDocRectVisible;
     seam::InvalidateArea = seam::DefaultInvalidateArea;

@@ -7,6 +7,7 @@
 
 #include "drawing/seams.h"
 #include "editing/core/editing_seams.h"
+#include "editing/core/translation_table.h"
 #include "editing/seams.h"
 #include "editing/view/editing_view.h"
 #include "render/port.h"
@@ -38,6 +39,7 @@ void EditingTest::SetUp() {
 void EditingTest::TearDown() {
     UninstallEditingSeams();
     gEditingView = nullptr;
+    gTranslationTable.Free();
     gHitTolerance = 3.0;
     PopPensTo(-1);
     PopBrushesTo(-1);

@@ -1,8 +1,8 @@
 // EditingTest: the fixture of the editing layer's tests. The port layer and
 // the renderer are set up, alerts, message boxes, cursors, options and the
 // message queue cleared, the editing seams installed; at the end the seams go
-// back to graphics' defaults and the GDI object counts must be what they
-// were.
+// back to graphics' defaults, the translation table is freed and the GDI
+// object counts must be what they were.
 #pragma once
 
 #include <cstdint>
