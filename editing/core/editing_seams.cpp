@@ -1,7 +1,10 @@
 #include "editing/core/editing_seams.h"
 
+#include "drawing/format/object_format.h"
 #include "drawing/seams.h"
+#include "drawing/text/selection_summary.h"
 #include "drawing/text/text_comp.h"
+#include "editing/core/ed_state.h"
 #include "editing/core/translation_table.h"
 #include "editing/view/editing_view.h"
 #include "render/seams.h"
@@ -13,6 +16,23 @@ namespace {
 // own default answer.
 TFolderView* AsView(ViewTransform* view) { return dynamic_cast<TFolderView*>(view); }
 const TFolderView* AsView(const ViewTransform* view) { return dynamic_cast<const TFolderView*>(view); }
+
+const GraphAttr* EditorAttributes() { return gEdState ? &gEdState->currentAttributes : nullptr; }
+GraphAttr* CurrentAttributes() { return gEdState ? &gEdState->currentAttributes : nullptr; }
+
+void EndBusy() {
+    if (gEdState) gEdState->EndBusy();
+}
+void AdvanceBusy() {
+    if (gEdState) gEdState->ShowBusy(true);
+}
+void ShowBusyFromList(int animate) {
+    if (gEdState) gEdState->ShowBusy(animate != 0);
+}
+bool UserBreak() { return gUserBreak != 0; }
+void BeginBusy(const char* text) {
+    if (gEdState) gEdState->BeginAbortable(text);
+}
 
 double HitTolerance(const ViewTransform*) { return gHitTolerance; }
 
@@ -48,10 +68,17 @@ ViewTransform* CurrentEditingView() { return gEditingView; }
 
 void InstallEditingSeams() {
     seam::AlertMsgSlot = EditorAlertMsg;
+    seam::EditorAttributes = EditorAttributes;
+    seam::CurrentAttributes = CurrentAttributes;
+    seam::EndBusy = EndBusy;
+    seam::AdvanceBusy = AdvanceBusy;
+    seam::UserBreak = UserBreak;
+    seam::ShowBusySlot = ShowBusyFromList;
     seam::HitTolerance = HitTolerance;
     seam::IsDocRectVisible = IsDocRectVisible;
     seam::InvalidateArea = InvalidateArea;
     seam::ViewBounds = ViewBounds;
+    seam::BeginBusy = BeginBusy;
     seam::EditingViewBounds = EditingViewBounds;
     seam::InvalidateWholeView = InvalidateWholeView;
     seam::CurrentEditingView = CurrentEditingView;
@@ -59,10 +86,17 @@ void InstallEditingSeams() {
 
 void UninstallEditingSeams() {
     seam::AlertMsgSlot = seam::DefaultAlertMsg;
+    seam::EditorAttributes = seam::DefaultEditorAttributes;
+    seam::CurrentAttributes = seam::DefaultCurrentAttributes;
+    seam::EndBusy = seam::DefaultEndBusy;
+    seam::AdvanceBusy = seam::DefaultAdvanceBusy;
+    seam::UserBreak = seam::DefaultUserBreak;
+    seam::ShowBusySlot = nullptr;
     seam::HitTolerance = seam::DefaultHitTolerance;
     seam::IsDocRectVisible = seam::DefaultIsDocRectVisible;
     seam::InvalidateArea = seam::DefaultInvalidateArea;
     seam::ViewBounds = seam::DefaultViewBounds;
+    seam::BeginBusy = seam::DefaultBeginBusy;
     seam::EditingViewBounds = seam::DefaultEditingViewBounds;
     seam::InvalidateWholeView = seam::DefaultInvalidateWholeView;
     seam::CurrentEditingView = seam::DefaultCurrentEditingView;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/seams.h"
+#include "drawing/text/selection_summary.h"
 #include "drawing/text/text_comp.h"
 #include "editing/tests/support/editing_test.h"
 #include "editing/tests/support/test_view_owner.h"
@@ -105,6 +106,8 @@ TEST_F(EditingViewTest, GraphicsReachesTheViewThroughTheInstalledSeams) {
     EXPECT_FALSE(seam::DefaultIsDocRectVisible(view, DeviceRect{10, 10, 20, 20}, 20, -15, 30, -12));
     gHitTolerance = 0.75;
     EXPECT_EQ(seam::HitTolerance(&view), 0.75);
+    EXPECT_EQ(seam::CurrentAttributes(), &gEdState->currentAttributes);
+    EXPECT_EQ(seam::EditorAttributes(), &gEdState->currentAttributes);
 
     // A bare mapping that is no editing view gets graphics' defaults.
     ViewTransform bare;

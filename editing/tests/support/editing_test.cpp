@@ -32,13 +32,19 @@ void EditingTest::SetUp() {
     WinTestClearMessageBoxes();
     WinTestClearMessages();
     WinTestReleaseAllKeys();
+    gUserBreak = 0;
+    edState_ = std::make_unique<EdState>();
+    gEdState = edState_.get();
     InstallEditingSeams();
     start_ = WinTestGetGdiCounts();
 }
 
 void EditingTest::TearDown() {
     UninstallEditingSeams();
+    gEdState = nullptr;
+    edState_.reset();
     gEditingView = nullptr;
+    gUserBreak = 0;
     gTranslationTable.Free();
     gHitTolerance = 3.0;
     PopPensTo(-1);

@@ -1,8 +1,9 @@
 // EditingTest: the fixture of the editing layer's tests. The port layer and
-// the renderer are set up, alerts, message boxes, cursors, options and the
-// message queue cleared, the editing seams installed; at the end the seams go
-// back to graphics' defaults, the translation table is freed and the GDI
-// object counts must be what they were.
+// the renderer are set up, alerts, message boxes, cursors and the message
+// queue cleared, an editor state made current (gEdState, reset), the editing
+// seams installed; at the end the seams go back to graphics' defaults, the
+// state and the translation table are freed and the GDI object counts must
+// be what they were.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/resource_file.h"
+#include "editing/core/ed_state.h"
 #include "platform/winapi/winapi_testing.h"
 #include "render/pen_brush.h"
 
@@ -23,6 +25,8 @@ protected:
 
     // The texts of the message boxes shown so far.
     static std::vector<std::string> MessageBoxTexts();
+
+    std::unique_ptr<EdState> edState_;
 
 private:
     xPen nullPen_;
