@@ -83,8 +83,8 @@ TransformHandle& DefaultOptionDuplicateTransform() {
 }
 constinit OptionDuplicateTransformFn OptionDuplicateTransform = DefaultOptionDuplicateTransform;
 
-void DefaultSetCursorById(std::int16_t id) { CursorRecord().push_back(id); }
-constinit SetCursorByIdFn SetCursorById = DefaultSetCursorById;
+void DefaultSetEditorCursor(std::int16_t id) { CursorRecord().push_back(id); }
+constinit SetEditorCursorFn SetEditorCursor = DefaultSetEditorCursor;
 
 const std::vector<std::int16_t>& RecordedCursorIds() { return CursorRecord(); }
 void ClearRecordedCursorIds() { CursorRecord().clear(); }

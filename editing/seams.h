@@ -78,11 +78,13 @@ TransformHandle& DefaultOptionDuplicateTransform();
 
 // ---- The platform layer ----
 
-// SetCursorById: a standard cursor or a cursor resource. Default: the id is
+// The platform layer's SetCursorById for the editor: a standard cursor or a
+// cursor resource. (The framework has a slot of that name of its own; the
+// shell installs the same function into both.) Default: the id is
 // remembered (RecordedCursorIds), nothing is shown.
-using SetCursorByIdFn = void (*)(std::int16_t id);
-extern SetCursorByIdFn SetCursorById;
-void DefaultSetCursorById(std::int16_t id);
+using SetEditorCursorFn = void (*)(std::int16_t id);
+extern SetEditorCursorFn SetEditorCursor;
+void DefaultSetEditorCursor(std::int16_t id);
 // The ids the default has been given, oldest first.
 const std::vector<std::int16_t>& RecordedCursorIds();
 void ClearRecordedCursorIds();

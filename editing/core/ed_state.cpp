@@ -45,7 +45,7 @@ void EdState::Reset() {
     breakPolling = 0;
 }
 
-void EdState::ShowCursor(std::int16_t id) { seam::SetCursorById(id); }
+void EdState::ShowCursor(std::int16_t id) { seam::SetEditorCursor(id); }
 
 std::uint16_t EdState::SetCursor(std::uint16_t id) {
     normalCursor = static_cast<std::int16_t>(id);

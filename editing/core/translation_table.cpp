@@ -147,7 +147,7 @@ const char* TranslationTable::Lookup(const char* format) const {
     return found->block.get() + found->translationAt;
 }
 
-void TranslationTable::Free() { entries_.clear(); }
+void TranslationTable::Free() { std::vector<Entry>().swap(entries_); }
 
 void EditorAlertMsg(const char* format, std::va_list args) {
     const char* translated = gTranslationTable.Lookup(format ? format : "");

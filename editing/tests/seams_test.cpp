@@ -40,8 +40,8 @@ TEST_F(EditingSeamsTest, SetOptionValueKeepsTheValueUntilReset) {
 }
 
 TEST_F(EditingSeamsTest, TheCursorSlotRemembersTheIds) {
-    seam::SetCursorById(1010);
-    seam::SetCursorById(500);
+    seam::SetEditorCursor(1010);
+    seam::SetEditorCursor(500);
     EXPECT_EQ(seam::RecordedCursorIds(), (std::vector<std::int16_t>{1010, 500}));
     seam::ClearRecordedCursorIds();
     EXPECT_TRUE(seam::RecordedCursorIds().empty());
