@@ -83,9 +83,10 @@ TEST(EpsWriter, PaintingSinglePathsCompoundsAndClips) {
         w.EndPath();
         w.EndDocument();
     }));
-    EXPECT_EQ(single,
-              "0 0 moveto\r\n1 0 lineto\r\n0 0 lineto\r\nclosepath\r\ngsave\r\n1 0 0 setrgbcolor\r\nfill\r\ngrestore\r\n"
-              "gsave\r\n0 0 0 setrgbcolor\r\n2 setlinewidth\r\n1 setlinecap\r\nstroke\r\ngrestore\r\nnewpath\r\n");
+    EXPECT_EQ(
+        single,
+        "0 0 moveto\r\n1 0 lineto\r\n0 0 lineto\r\nclosepath\r\ngsave\r\n1 0 0 setrgbcolor\r\nfill\r\ngrestore\r\n"
+        "gsave\r\n0 0 0 setrgbcolor\r\n2 setlinewidth\r\n1 setlinecap\r\nstroke\r\ngrestore\r\nnewpath\r\n");
 
     TPaintStyle cmyk;
     cmyk.hasFill = 1;
@@ -124,7 +125,7 @@ TEST(EpsWriter, RefusesWhatItCannotDoAndNamesTheProgram) {
     for (std::int32_t feature = 0; feature < 6; ++feature) EXPECT_EQ(writer.Supports(feature), 0);
 
     RSeamOverride<seam::ApplicationNameFn> name{seam::ApplicationName,
-                                                 [](RString& text) { text.AssignCString("Tester"); }};
+                                                [](RString& text) { text.AssignCString("Tester"); }};
     const std::string empty = EpsOf([](TEPSWriter& w) {
         w.BeginDocument(TBoundsAttr());
         w.EndDocument();
