@@ -67,6 +67,17 @@ TEST(EpsWriter, FlippingTurnsYOverWithinThePage) {
         },
         false, true));
     EXPECT_EQ(body, "5 790 moveto\r\n15 0 lineto\r\nnewpath\r\n");
+
+    // Beyond the 16.16 range the flip saturates instead of wrapping.
+    const std::string far = EpsBody(EpsOf(
+        [&](TEPSWriter& w) {
+            w.BeginDocument(TBoundsAttr());
+            w.MoveTo(P(0, -32767), TPaintStyle());
+            w.EndPath();
+            w.EndDocument();
+        },
+        false, true));
+    EXPECT_EQ(far, "0 32767 moveto\r\nclosepath\r\nnewpath\r\n");
 }
 
 TEST(EpsWriter, PaintingSinglePathsCompoundsAndClips) {
