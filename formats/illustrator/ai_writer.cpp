@@ -163,7 +163,15 @@ void TIllustratorWriter::QuadTo(const RFixedPoint& control, const RFixedPoint& e
     const RFixedPoint p = Mapped(end);
     const RFixedPoint c1 = ThirdTowards(p0, q);
     const RFixedPoint c2 = ThirdTowards(p, q);
-    TPostScriptLine(stream_).Number(c1.x).Number(c1.y).Number(c2.x).Number(c2.y).Number(p.x).Number(p.y).Word("c").End();
+    TPostScriptLine(stream_)
+        .Number(c1.x)
+        .Number(c1.y)
+        .Number(c2.x)
+        .Number(c2.y)
+        .Number(p.x)
+        .Number(p.y)
+        .Word("c")
+        .End();
     TOutputSink::QuadTo(control, end);
 }
 
@@ -171,7 +179,15 @@ void TIllustratorWriter::CurveTo(const RFixedPoint& control1, const RFixedPoint&
     const RFixedPoint c1 = Mapped(control1);
     const RFixedPoint c2 = Mapped(control2);
     const RFixedPoint p = Mapped(end);
-    TPostScriptLine(stream_).Number(c1.x).Number(c1.y).Number(c2.x).Number(c2.y).Number(p.x).Number(p.y).Word("c").End();
+    TPostScriptLine(stream_)
+        .Number(c1.x)
+        .Number(c1.y)
+        .Number(c2.x)
+        .Number(c2.y)
+        .Number(p.x)
+        .Number(p.y)
+        .Word("c")
+        .End();
     TOutputSink::CurveTo(control1, control2, end);
 }
 

@@ -101,8 +101,8 @@ CompList& TImportBuilder::CurrentList() {
 void TImportBuilder::AppendToCurrent(GraphComp* component) {
     CompList& list = CurrentList();
     list.Append(component);
-    const bool intoFirstLayer = !patternOpen_ && containers_.size() == 1 && containers_[0].group == firstLayer_ &&
-                                firstLayer_ != nullptr;
+    const bool intoFirstLayer =
+        !patternOpen_ && containers_.size() == 1 && containers_[0].group == firstLayer_ && firstLayer_ != nullptr;
     if (intoFirstLayer || &list == target_.topLevel) imported_.push_back(component);
 }
 
@@ -260,9 +260,9 @@ void TImportBuilder::BuildPath() {
         }
     }
     const auto segments = static_cast<std::int32_t>(counts.size());
-    auto path = std::make_unique<PathComp>(segments, segments > 1 ? counts.data() : nullptr,
-                                           static_cast<std::int32_t>(nodes_.size()), nodes_.data(), &attributes,
-                                           &transform);
+    auto path =
+        std::make_unique<PathComp>(segments, segments > 1 ? counts.data() : nullptr,
+                                   static_cast<std::int32_t>(nodes_.size()), nodes_.data(), &attributes, &transform);
     path->Select(false);
     nodes_.clear();
     nodes_.shrink_to_fit();
@@ -335,9 +335,9 @@ void TImportBuilder::PaintStyleToAttr(const TPaintStyle& style, GraphAttr& out) 
                                         : nullptr;
         if (found) out.SetFillGradient(found);
     } else if (!style.pattern.name.IsEmpty()) {
-        PatDef* found = gPatternStore ? gPatternStore->FindPatDef(StoredPatternName(style.pattern.name.CStr()),
-                                                                  target_.document)
-                                      : nullptr;
+        PatDef* found = gPatternStore
+                            ? gPatternStore->FindPatDef(StoredPatternName(style.pattern.name.CStr()), target_.document)
+                            : nullptr;
         if (found) out.SetFillPattern(found);
     }
 }
@@ -412,9 +412,15 @@ void TImportBuilder::BeginText(const TObjectAttr& attributes, const TTextBlockAt
     // The block's kind (its first field) gives the alignment.
     std::uint16_t layout = 1;
     switch (block.unused) {
-        case 1: layout = 2; break;
-        case 3: layout = 3; break;
-        default: layout = 1; break;
+        case 1:
+            layout = 2;
+            break;
+        case 3:
+            layout = 3;
+            break;
+        default:
+            layout = 1;
+            break;
     }
     text_ = std::make_unique<TextComp>(nullptr, run_, layout, &graph, &transform);
     nextChar_ = 0;
@@ -538,9 +544,9 @@ void TImportBuilder::EndPattern() {
         return;
     }
     TransformHandle identity;
-    auto definition = std::make_unique<PatDef>(ToFloat(pattern_.tileMin.x), ToFloat(pattern_.tileMin.y),
-                                               ToFloat(pattern_.tileMax.x), ToFloat(pattern_.tileMax.y), art,
-                                               nullptr, &identity, name.c_str());
+    auto definition =
+        std::make_unique<PatDef>(ToFloat(pattern_.tileMin.x), ToFloat(pattern_.tileMin.y), ToFloat(pattern_.tileMax.x),
+                                 ToFloat(pattern_.tileMax.y), art, nullptr, &identity, name.c_str());
     definition->owner = target_.document;
     patternNames_.emplace_back(pattern_.name.CStr(), name);
     gPatternStore->Add(std::unique_ptr<NamedDef>(definition.release()));

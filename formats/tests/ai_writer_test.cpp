@@ -37,9 +37,8 @@ TEST(IllustratorWriter, PaintingOperatorByClosureAndPaint) {
         const char* op;
     };
     const Case cases[] = {
-        {true, true, true, "b"},   {false, true, true, "B"},   {true, true, false, "f"},
-        {false, true, false, "F"}, {true, false, true, "s"},   {false, false, true, "S"},
-        {true, false, false, "n"}, {false, false, false, "N"},
+        {true, true, true, "b"},  {false, true, true, "B"},  {true, true, false, "f"},  {false, true, false, "F"},
+        {true, false, true, "s"}, {false, false, true, "S"}, {true, false, false, "n"}, {false, false, false, "N"},
     };
     for (const Case& k : cases) {
         TPaintStyle style;
@@ -54,8 +53,8 @@ TEST(IllustratorWriter, PaintingOperatorByClosureAndPaint) {
             w.EndDocument();
         }));
         const std::string last = body.substr(body.rfind("\r\n", body.size() - 3) + 2);
-        EXPECT_EQ(last, std::string(k.op) + "\r\n") << "closed " << k.closed << " fill " << k.fill << " stroke "
-                                                    << k.stroke;
+        EXPECT_EQ(last, std::string(k.op) + "\r\n")
+            << "closed " << k.closed << " fill " << k.fill << " stroke " << k.stroke;
     }
 }
 
@@ -122,7 +121,8 @@ TEST(IllustratorWriter, LayersAndEscapedNames) {
         w.EndLayer();
         w.EndDocument();
     }));
-    EXPECT_EQ(body, "%AI5_BeginLayer\r\n0 1 0 1 0 0 0 255 128 1 Lb\r\n(a \\(b\\) \\\\c) Ln\r\nLB\r\n%AI5_EndLayer--\r\n");
+    EXPECT_EQ(body,
+              "%AI5_BeginLayer\r\n0 1 0 1 0 0 0 255 128 1 Lb\r\n(a \\(b\\) \\\\c) Ln\r\nLB\r\n%AI5_EndLayer--\r\n");
 }
 
 TEST(IllustratorWriter, GradientCallsOutOfOrderRaise) {

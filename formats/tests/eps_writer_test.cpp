@@ -67,6 +67,17 @@ TEST(EpsWriter, FlippingTurnsYOverWithinThePage) {
         },
         false, true));
     EXPECT_EQ(body, "5 790 moveto\r\n15 0 lineto\r\nnewpath\r\n");
+
+    // Beyond the 16.16 range the flip saturates instead of wrapping.
+    const std::string far = EpsBody(EpsOf(
+        [&](TEPSWriter& w) {
+            w.BeginDocument(TBoundsAttr());
+            w.MoveTo(P(0, -32767), TPaintStyle());
+            w.EndPath();
+            w.EndDocument();
+        },
+        false, true));
+    EXPECT_EQ(far, "0 32767 moveto\r\nclosepath\r\nnewpath\r\n");
 }
 
 TEST(EpsWriter, PaintingSinglePathsCompoundsAndClips) {
@@ -83,9 +94,10 @@ TEST(EpsWriter, PaintingSinglePathsCompoundsAndClips) {
         w.EndPath();
         w.EndDocument();
     }));
-    EXPECT_EQ(single,
-              "0 0 moveto\r\n1 0 lineto\r\n0 0 lineto\r\nclosepath\r\ngsave\r\n1 0 0 setrgbcolor\r\nfill\r\ngrestore\r\n"
-              "gsave\r\n0 0 0 setrgbcolor\r\n2 setlinewidth\r\n1 setlinecap\r\nstroke\r\ngrestore\r\nnewpath\r\n");
+    EXPECT_EQ(
+        single,
+        "0 0 moveto\r\n1 0 lineto\r\n0 0 lineto\r\nclosepath\r\ngsave\r\n1 0 0 setrgbcolor\r\nfill\r\ngrestore\r\n"
+        "gsave\r\n0 0 0 setrgbcolor\r\n2 setlinewidth\r\n1 setlinecap\r\nstroke\r\ngrestore\r\nnewpath\r\n");
 
     TPaintStyle cmyk;
     cmyk.hasFill = 1;
@@ -124,7 +136,7 @@ TEST(EpsWriter, RefusesWhatItCannotDoAndNamesTheProgram) {
     for (std::int32_t feature = 0; feature < 6; ++feature) EXPECT_EQ(writer.Supports(feature), 0);
 
     RSeamOverride<seam::ApplicationNameFn> name{seam::ApplicationName,
-                                                 [](RString& text) { text.AssignCString("Tester"); }};
+                                                [](RString& text) { text.AssignCString("Tester"); }};
     const std::string empty = EpsOf([](TEPSWriter& w) {
         w.BeginDocument(TBoundsAttr());
         w.EndDocument();
