@@ -77,6 +77,11 @@ Paint RealiseBrush(DC& dc, const Brush* brush) {
             paint.width = brush->patternWidth;
             paint.height = brush->patternHeight;
             // Pattern colours match like DIB pixels: the nearest entry of the selected palette.
+            if (brush->monochrome) {
+                const COLORREF fore = MatchColor(dc, dc.textColor), back = MatchColor(dc, dc.bkColor);
+                for (COLORREF c : brush->pattern) paint.colors.push_back(c == RGB(0, 0, 0) ? fore : back);
+                break;
+            }
             for (COLORREF c : brush->pattern)
                 paint.colors.push_back(MatchColor(dc, PALETTERGB(GetRValue(c), GetGValue(c), GetBValue(c))));
             break;
