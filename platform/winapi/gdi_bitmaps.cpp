@@ -233,6 +233,34 @@ struct SourceCopy {
     }
 };
 
+// SRCCOPY between surfaces of one depth without a clip: whole rows of the
+// part that lies on both surfaces, through a copy when a DC blits onto itself.
+void CopyRows(DC& source, DC& dest, int64_t sourceLeft, int64_t sourceTop, int64_t left, int64_t top, int64_t w,
+              int64_t h) {
+    const Surface& from = source.Target();
+    Surface& to = dest.Target();
+    const int64_t i0 = std::max<int64_t>(0, -sourceLeft), i1 = std::min<int64_t>(w, from.width - sourceLeft);
+    const int64_t j0 = std::max<int64_t>(0, -sourceTop), j1 = std::min<int64_t>(h, from.height - sourceTop);
+    if (i0 >= i1 || j0 >= j1) return;
+    const size_t run = static_cast<size_t>(i1 - i0);
+    auto at = [](const Surface& s, int64_t px, int64_t py) {
+        return static_cast<size_t>(py) * static_cast<size_t>(s.width) + static_cast<size_t>(px);
+    };
+    std::vector<COLORREF> rows;
+    const bool same = &from == &to;
+    if (same) {
+        rows.resize(run * static_cast<size_t>(j1 - j0));
+        for (int64_t j = j0; j < j1; ++j)
+            std::memcpy(rows.data() + run * static_cast<size_t>(j - j0),
+                        from.pixels.data() + at(from, sourceLeft + i0, sourceTop + j), run * sizeof(COLORREF));
+    }
+    for (int64_t j = j0; j < j1; ++j) {
+        const COLORREF* in = same ? rows.data() + run * static_cast<size_t>(j - j0)
+                                  : from.pixels.data() + at(from, sourceLeft + i0, sourceTop + j);
+        std::memcpy(to.pixels.data() + at(to, left + i0, top + j), in, run * sizeof(COLORREF));
+    }
+}
+
 // The part of a blit's destination rectangle that lies on the surface: a
 // source copy is taken of that much only.
 bool Visible(DC& dest, int64_t& left, int64_t& top, int64_t& width, int64_t& height, int64_t& skipX,
@@ -279,6 +307,10 @@ BOOL WINAPI BitBlt(HDC destHandle, int x, int y, int width, int height, HDC sour
     if (!RopUsesSource(rop)) return PatBlt(destHandle, x, y, width, height, rop);
     int64_t left = dest->DevX(x), top = dest->DevY(y), w = width, h = height, skipX = 0, skipY = 0;
     if (!Visible(*dest, left, top, w, h, skipX, skipY)) return TRUE;
+    if (rop == SRCCOPY && !dest->clipped && source->Target().bitsPixel == dest->Target().bitsPixel) {
+        CopyRows(*source, *dest, source->DevX(sourceX) + skipX, source->DevY(sourceY) + skipY, left, top, w, h);
+        return TRUE;
+    }
     const SourceCopy copy(*source, *dest, source->DevX(sourceX) + skipX, source->DevY(sourceY) + skipY, w, h);
     Transfer(*dest, left, top, w, h, rop, [&](int64_t i, int64_t j, COLORREF& c) { return copy.At(i, j, c); });
     return TRUE;

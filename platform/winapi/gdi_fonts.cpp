@@ -497,17 +497,23 @@ FT_UInt GlyphOf(FT_Face face, UINT code, bool glyphIndex) {
 
 // The missing-glyph shape for a face whose own is blank: a hollow box in the
 // advance, from the baseline to three quarters of the ascent.
-void BoxGlyph(GlyphImage& glyph, int ascent) {
+void BoxGlyph(GlyphImage& glyph, int advance, int ascent) {
     glyph.left = 1;
-    glyph.width = std::max(1, glyph.advance - 2);
+    glyph.width = std::max(1, advance - 2);
     glyph.height = std::max(1, ascent * 3 / 4);
     glyph.top = glyph.height;
-    glyph.ink.assign(static_cast<size_t>(glyph.width * glyph.height), 0);
+    glyph.ink.assign(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.height), 0);
     for (int y = 0; y < glyph.height; ++y)
         for (int x = 0; x < glyph.width; ++x)
             if (y == 0 || y == glyph.height - 1 || x == 0 || x == glyph.width - 1)
                 glyph.ink[static_cast<size_t>(y * glyph.width + x)] = 1;
 }
+
+// Glyphs are rendered up to this em size; larger text shows its cells, not
+// ink, so no font size can make one glyph's bitmap unbounded.
+constexpr long kLargestRenderedEm = 2048 * 64;
+
+bool SetSize(FT_Face face, long em) { return em > 0 && FT_Set_Char_Size(face, 0, em, 72, 72) == 0; }
 
 std::unique_ptr<TextFace> MakeTextFace(const Realised& r) {
     auto text = std::make_unique<TextFace>();
@@ -532,42 +538,61 @@ std::unique_ptr<TextFace> MakeTextFace(const Realised& r) {
     }
     text->strikeOffset = std::clamp(text->strikeOffset, text->strikeThickness, std::max(1, text->ascent));
 
-    const FT_F26Dot6 em = static_cast<FT_F26Dot6>(std::lround(r.scale * r.face->units_per_EM * 64.0));
-    const bool sized = em > 0 && FT_Set_Char_Size(r.face, 0, em, 72, 72) == 0;
+    text->face = r.face;
+    text->em = std::lround(std::min(r.scale * r.face->units_per_EM * 64.0, 1e12));
+    const bool sized = SetSize(r.face, text->em);
     for (int code = 0; code < 256; ++code) {
-        GlyphImage& glyph = text->glyphs[static_cast<size_t>(code)];
+        int& advance = text->advances[static_cast<size_t>(code)];
         const FT_UInt index = GlyphOf(r.face, static_cast<UINT>(code), false);
-        if (!sized || FT_Load_Glyph(r.face, index, FT_LOAD_TARGET_MONO) != 0 ||
-            FT_Render_Glyph(r.face->glyph, FT_RENDER_MODE_MONO) != 0) {
-            glyph.advance = std::max(1, text->aveCharWidth);
-            BoxGlyph(glyph, text->ascent);
-            continue;
-        }
-        const FT_GlyphSlot slot = r.face->glyph;
-        glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-        const FT_Bitmap& bitmap = slot->bitmap;
-        glyph.left = slot->bitmap_left;
-        glyph.top = slot->bitmap_top;
+        if (!sized || FT_Load_Glyph(r.face, index, FT_LOAD_TARGET_MONO) != 0)
+            advance = text->aveCharWidth;
+        else
+            advance = static_cast<int>(std::min<FT_Pos>((r.face->glyph->advance.x + 32) >> 6, 1 << 24));
+        // A missing character's shape is at least wide enough to show.
+        if (index == 0) advance = std::max(advance, std::max(3, text->aveCharWidth));
+    }
+    for (int code = 32; code < 256; ++code)
+        text->maxAdvance = std::max(text->maxAdvance, text->advances[static_cast<size_t>(code)]);
+    return text;
+}
+
+}  // namespace
+
+const GlyphImage& TextFace::Glyph(unsigned char code) const {
+    std::unique_ptr<GlyphImage>& slot = glyphs[code];
+    if (slot) return *slot;
+    slot = std::make_unique<GlyphImage>();
+    GlyphImage& glyph = *slot;
+    auto* ft = static_cast<FT_Face>(face);
+    const FT_UInt index = GlyphOf(ft, code, false);
+    // The face is shared by every size: set this one before each rendering.
+    const bool rendered = em <= kLargestRenderedEm && SetSize(ft, em) &&
+                          FT_Load_Glyph(ft, index, FT_LOAD_TARGET_MONO) == 0 &&
+                          FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_MONO) == 0 &&
+                          ft->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+    bool inked = false;
+    if (rendered) {
+        const FT_GlyphSlot glyphSlot = ft->glyph;
+        const FT_Bitmap& bitmap = glyphSlot->bitmap;
+        glyph.left = glyphSlot->bitmap_left;
+        glyph.top = glyphSlot->bitmap_top;
         glyph.width = static_cast<int>(bitmap.width);
         glyph.height = static_cast<int>(bitmap.rows);
         glyph.ink.assign(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.height), 0);
-        bool inked = false;
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
-            for (int y = 0; y < glyph.height; ++y) {
-                const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
-                for (int x = 0; x < glyph.width; ++x)
-                    if ((row[x / 8] >> (7 - x % 8)) & 1) {
-                        glyph.ink[static_cast<size_t>(y * glyph.width + x)] = 1;
-                        inked = true;
-                    }
-            }
-        if (index == 0 && (!inked || glyph.advance <= 0)) {
-            glyph.advance = std::max(glyph.advance, std::max(3, text->aveCharWidth));
-            BoxGlyph(glyph, text->ascent);
+        for (int y = 0; y < glyph.height; ++y) {
+            const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+            for (int x = 0; x < glyph.width; ++x)
+                if ((row[x / 8] >> (7 - x % 8)) & 1) {
+                    glyph.ink[static_cast<size_t>(y) * static_cast<size_t>(glyph.width) + static_cast<size_t>(x)] = 1;
+                    inked = true;
+                }
         }
     }
-    return text;
+    if (index == 0 && !inked && em <= kLargestRenderedEm) BoxGlyph(glyph, advances[code], ascent);
+    return glyph;
 }
+
+namespace {
 
 // The cache key of a logical font: what decides its face and size.
 std::string FontKey(const LOGFONTA& logical) {
@@ -663,6 +688,13 @@ BOOL WINAPI GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics) {
     const Realised r = RealiseDC(dc);
     if (!r.face || !metrics) return FALSE;
     FillTextMetrics(r, *metrics);
+    DC& context = *FindDC(dc);
+    // The widest of the characters text can draw, as drawn (hinted).
+    if (const TextFace* text = TextFaceOf(context)) metrics->tmMaxCharWidth = text->maxAdvance;
+    const LOGFONTA& logical =
+        (context.font ? context.font : static_cast<Font*>(TheState().stock[SYSTEM_FONT]))->logical;
+    metrics->tmUnderlined = logical.lfUnderline ? 1 : 0;
+    metrics->tmStruckOut = logical.lfStrikeOut ? 1 : 0;
     return TRUE;
 }
 

@@ -288,23 +288,29 @@ Brush* SysColorBrush(int index);
 // A font realised at a pixel size: the cell of its characters and their
 // one-bit glyphs (FreeType, hinted, monochrome), Windows-1252 codes.
 struct GlyphImage {
-    int advance = 0;  // pixels, the same for measuring and drawing
-    int left = 0;     // ink origin from the pen position
-    int top = 0;      // ink origin above the baseline
+    int left = 0;  // ink origin from the pen position
+    int top = 0;   // ink origin above the baseline
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> ink;  // width * height, 1 where the glyph is set
 };
 struct TextFace {
+    // Advances in pixels, the same for measuring and drawing.
+    std::array<int, 256> advances{};
+    // The glyph of a code, rendered on first use.
+    const GlyphImage& Glyph(unsigned char code) const;
     int ascent = 0;
     int descent = 0;
     int height = 0;  // ascent + descent: the character cell
     int aveCharWidth = 0;
+    int maxAdvance = 0;  // of the characters 32-255
     int underlineOffset = 0;  // rows below the baseline
     int underlineThickness = 1;
     int strikeOffset = 0;  // rows above the baseline
     int strikeThickness = 1;
-    std::array<GlyphImage, 256> glyphs;
+    void* face = nullptr;  // the FreeType face, and its size in 26.6 pixels
+    long em = 0;
+    mutable std::array<std::unique_ptr<GlyphImage>, 256> glyphs;
 };
 // The realised font of the DC (cached per face and size); nil without a face.
 const TextFace* TextFaceOf(DC& dc);

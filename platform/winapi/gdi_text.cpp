@@ -70,8 +70,8 @@ void DrawLine(DC& dc, const TextFace& face, const Line& line, int64_t x, int64_t
     const Surface& surface = dc.Target();
     for (const Cell& cell : line.cells) {
         if (!cell.glyph) continue;
-        const GlyphImage& glyph = face.glyphs[cell.code];
-        const int64_t cellLeft = x + cell.x, cellRight = cellLeft + std::min<int64_t>(cell.width, glyph.advance);
+        const GlyphImage& glyph = face.Glyph(cell.code);
+        const int64_t cellLeft = x + cell.x, cellRight = cellLeft + std::min<int64_t>(cell.width, face.advances[cell.code]);
         const int64_t originX = cellLeft + glyph.left, originY = baseline - glyph.top;
         // Rows and columns of the glyph that fall on the surface and in the cell.
         const int64_t fromY = std::max<int64_t>({originY, top, 0}), toY =
@@ -103,7 +103,7 @@ Line PlainLine(const TextFace& face, const unsigned char* text, size_t count, co
         Cell cell;
         cell.code = text[i];
         cell.x = line.width;
-        cell.width = face.glyphs[text[i]].advance;
+        cell.width = face.advances[text[i]];
         line.cells.push_back(cell);
         line.width += widths ? widths[i] : cell.width;
     }
@@ -171,22 +171,25 @@ std::vector<Char> ShownChars(const unsigned char* text, size_t count, bool prefi
     return chars;
 }
 
-// Lays out one line's characters: tabs reach the next stop of 8 average
-// character widths with DT_EXPANDTABS.
+// The width of a character's cell `x` pixels into its line: with
+// DT_EXPANDTABS a tab reaches the next stop of 8 average character widths.
+int64_t CellWidth(const TextFace& face, unsigned char code, int64_t x, bool expandTabs) {
+    if (!expandTabs || code != '\t') return face.advances[code];
+    const int64_t stop = int64_t{8} * face.aveCharWidth;
+    return (x / stop + 1) * stop - x;
+}
+
+// Lays out one line's characters.
 Line LayOut(const TextFace& face, const std::vector<Char>& chars, size_t from, size_t to, bool expandTabs) {
     Line line;
-    const int64_t stop = int64_t{8} * face.aveCharWidth;
+    line.cells.reserve(to - from);
     for (size_t i = from; i < to; ++i) {
         Cell cell;
         cell.code = chars[i].code;
         cell.underline = chars[i].underline;
         cell.x = line.width;
-        if (expandTabs && cell.code == '\t') {
-            cell.glyph = false;
-            cell.width = (line.width / stop + 1) * stop - line.width;
-        } else {
-            cell.width = face.glyphs[cell.code].advance;
-        }
+        cell.width = CellWidth(face, cell.code, line.width, expandTabs);
+        cell.glyph = !(expandTabs && cell.code == '\t');
         line.width += cell.width;
         line.cells.push_back(cell);
     }
@@ -215,16 +218,20 @@ std::vector<Line> Lines(const TextFace& face, const std::vector<Char>& chars, UI
         } else {
             size_t from = start;
             do {
-                // The longest run of whole words from `from` that fits.
-                size_t take = from, i = from;
-                while (i < end) {
-                    size_t wordEnd = i;
-                    while (wordEnd < end && chars[wordEnd].code == ' ') ++wordEnd;
-                    while (wordEnd < end && chars[wordEnd].code != ' ') ++wordEnd;
-                    if (take != from && LayOut(face, chars, from, wordEnd, tabs).width > limit) break;
+                // The longest run of whole words from `from` that fits,
+                // measured as LayOut places them.
+                size_t take = from;
+                int64_t taken = 0;
+                while (take < end) {
+                    size_t wordEnd = take;
+                    int64_t width = taken;
+                    auto step = [&] { width += CellWidth(face, chars[wordEnd++].code, width, tabs); };
+                    while (wordEnd < end && chars[wordEnd].code == ' ') step();
+                    while (wordEnd < end && chars[wordEnd].code != ' ') step();
+                    if (take != from && width > limit) break;
                     take = wordEnd;
-                    i = wordEnd;
-                    if (LayOut(face, chars, from, take, tabs).width > limit) break;
+                    taken = width;
+                    if (taken > limit) break;
                 }
                 if (take == from) take = end;
                 size_t shown = take;
@@ -321,7 +328,7 @@ BOOL WINAPI GetTextExtentExPointA(HDC handle, LPCSTR text, int count, int maxExt
     int64_t total = 0;
     int fitting = 0;
     for (int i = 0; i < count; ++i) {
-        total += face->glyphs[static_cast<unsigned char>(text[i])].advance;
+        total += face->advances[static_cast<unsigned char>(text[i])];
         const int clamped = static_cast<int>(std::min<int64_t>(total, INT_MAX));
         if (extents) extents[i] = clamped;
         if (total <= maxExtent && fitting == i) ++fitting;
@@ -345,7 +352,7 @@ BOOL WINAPI GetCharWidthA(HDC handle, UINT first, UINT last, LPINT widths) {
     if (!dc || !widths || first > last || last > 255) return FALSE;
     const TextFace* face = TextFaceOf(*dc);
     if (!face) return FALSE;
-    for (UINT code = first; code <= last; ++code) widths[code - first] = face->glyphs[code].advance;
+    for (UINT code = first; code <= last; ++code) widths[code - first] = face->advances[code];
     return TRUE;
 }
 

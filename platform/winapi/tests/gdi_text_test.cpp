@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,7 +70,25 @@ TEST_F(TextDrawingTest, TextOutDrawsInsideItsCellAndTheExtentIsTheCell) {
     EXPECT_LE(ink.right, 10 + size.cx);
     EXPECT_GE(ink.top, 5);
     EXPECT_LE(ink.bottom, 5 + size.cy);
-    EXPECT_GT(canvas_->Count(kTextBlack), 40);
+    // The golden image of DejaVu Sans at 11 pixels, one bit deep and hinted.
+    const std::vector<std::string> golden = {
+        "#...#................#........#.......",
+        "#..#.................#................",
+        "#.#.....###....###..####.#.##.#..####.",
+        "##.....#...#..#...#..#...##...#..#...#",
+        "#.#....#####..###....#...#....#..#...#",
+        "#..#...#.........##..#...#....#..#...#",
+        "#...#..##..#..#...#..#...#....#..#...#",
+        "#....#..###....###...###.#....#..#...#",
+    };
+    ASSERT_EQ(ink, (Box{11, 7, 49, 15}));
+    const WinTestSurface s = canvas_->Read();
+    for (int y = 0; y < 8; ++y) {
+        std::string row;
+        for (int x = 0; x < 38; ++x) row += s.At(11 + x, 7 + y) == kTextBlack ? '#' : '.';
+        EXPECT_EQ(row, golden[static_cast<size_t>(y)]) << "row " << y;
+    }
+    EXPECT_EQ(canvas_->Count(kTextBlack), 91);
 }
 
 // The cells of each printable Windows-1252 character: drawn opaque, the
@@ -90,6 +110,15 @@ TEST_F(TextDrawingTest, EveryPrintableCharacterInksExactlyItsExtent) {
             EXPECT_GT(canvas_->Count(kTextBlack), 0) << "character " << code;
         }
     }
+    // The metrics agree with the cells: no character is wider than the widest.
+    const TEXTMETRICA tm = Metrics();
+    int widths[224] = {};
+    ASSERT_TRUE(GetCharWidthA(dc(), 32, 255, widths));
+    EXPECT_EQ(tm.tmMaxCharWidth, *std::max_element(std::begin(widths), std::end(widths)));
+    EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+    EXPECT_GT(tm.tmAveCharWidth, 0);
+    EXPECT_LT(tm.tmAveCharWidth, tm.tmMaxCharWidth);
+    EXPECT_GE(tm.tmInternalLeading, 0);
     // A line is the sum of its characters, drawn and measured alike.
     canvas_->Clear();
     const SIZE line = Extent("Kestrin, 1252: \xC5\xE9\x80");
@@ -315,6 +344,13 @@ TEST_F(TextDrawingTest, BadArgumentsFailAndDrawNothing) {
     EXPECT_FALSE(GetCharWidthA(dc(), 'b', 'a', &fit));
     EXPECT_FALSE(GetCharWidthA(dc(), 250, 256, &fit));
     EXPECT_FALSE(TextOutA(nullptr, 0, 0, "abc", 3));
+    // An enormous font measures, and draws its cells without rendering giant glyphs.
+    UseFont("DejaVu Sans", -100000);
+    ASSERT_TRUE(GetTextExtentPoint32A(dc(), "W", 1, &size));
+    EXPECT_GT(size.cx, 50000);
+    EXPECT_TRUE(TextOutA(dc(), 0, 0, "W", 1));
+    EXPECT_EQ(canvas_->InkBox(), Box{});
+    UseFont("DejaVu Sans", -11);
     // A rectangle whose right is left of its left shows nothing, clipped.
     RECT inverted{50, 0, 10, 40};
     DrawTextA(dc(), "abc", 3, &inverted, DT_SINGLELINE);
