@@ -198,6 +198,13 @@ TEST_F(TextDrawingTest, OriginsClipAndExtTextOutOptionsApply) {
     EXPECT_GT(canvas_->Count(kTextBlack), 0);
     EXPECT_EQ(canvas_->Count(RGB(0, 255, 0)) + canvas_->Count(kTextBlack), 10 * 40);
 
+    // Without text ETO_OPAQUE fills bands, as frames are painted.
+    canvas_->Clear();
+    const RECT band{0, 0, 30, 2};
+    ASSERT_TRUE(ExtTextOutA(dc(), 0, 0, ETO_OPAQUE, &band, nullptr, 0, nullptr));
+    EXPECT_EQ(canvas_->Count(RGB(0, 255, 0)), 60);
+    EXPECT_EQ(canvas_->InkBox(), (Box{0, 0, 30, 2}));
+
     // A widths array places each next character.
     canvas_->Clear();
     const INT widths[3] = {20, 20, 20};
