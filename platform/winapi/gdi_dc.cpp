@@ -35,7 +35,10 @@ bool DC::Visible(int64_t x, int64_t y) {
 DC* FindDC(HDC handle) {
     if (!handle) return nullptr;
     State& state = TheState();
-    return state.dcs.count(handle) ? static_cast<DC*>(handle) : nullptr;
+    if (!state.dcs.count(handle)) return nullptr;
+    DC* dc = static_cast<DC*>(handle);
+    ImportDibSectionOf(*dc);
+    return dc;
 }
 
 DC* NewDC(DcKind kind) {
@@ -175,4 +178,71 @@ WinTestSurface WinTestReadSurface(HDC handle) {
 WinTestSurface WinTestReadSurface(HBITMAP handle) {
     Bitmap* bitmap = Find<Bitmap>(handle, Kind::Bitmap);
     return bitmap ? Copy(bitmap->surface) : WinTestSurface{};
+}
+
+COLORREF WINAPI SetTextColor(HDC handle, COLORREF color) {
+    DC* dc = FindDC(handle);
+    if (!dc) return CLR_INVALID;
+    return std::exchange(dc->textColor, color);
+}
+
+COLORREF WINAPI GetTextColor(HDC handle) {
+    DC* dc = FindDC(handle);
+    return dc ? dc->textColor : CLR_INVALID;
+}
+
+COLORREF WINAPI GetBkColor(HDC handle) {
+    DC* dc = FindDC(handle);
+    return dc ? dc->bkColor : CLR_INVALID;
+}
+
+int WINAPI GetBkMode(HDC handle) {
+    DC* dc = FindDC(handle);
+    return dc ? dc->bkMode : 0;
+}
+
+UINT WINAPI SetTextAlign(HDC handle, UINT align) {
+    DC* dc = FindDC(handle);
+    if (!dc) return GDI_ERROR_ALIGN;
+    return std::exchange(dc->textAlign, align & (TA_UPDATECP | TA_CENTER | TA_BASELINE));
+}
+
+UINT WINAPI GetTextAlign(HDC handle) {
+    DC* dc = FindDC(handle);
+    return dc ? dc->textAlign : GDI_ERROR_ALIGN;
+}
+
+BOOL WINAPI SetWindowOrgEx(HDC handle, int x, int y, LPPOINT previous) {
+    DC* dc = FindDC(handle);
+    if (!dc) return FALSE;
+    if (previous) *previous = dc->windowOrigin;
+    dc->windowOrigin = POINT{x, y};
+    return TRUE;
+}
+
+BOOL WINAPI GetWindowOrgEx(HDC handle, LPPOINT origin) {
+    DC* dc = FindDC(handle);
+    if (!dc || !origin) return FALSE;
+    *origin = dc->windowOrigin;
+    return TRUE;
+}
+
+HGDIOBJ WINAPI GetCurrentObject(HDC handle, UINT kind) {
+    DC* dc = FindDC(handle);
+    if (!dc) return nullptr;
+    Object* object = nullptr;
+    switch (kind) {
+        case OBJ_PEN: object = dc->pen; break;
+        case OBJ_BRUSH: object = dc->brush; break;
+        case OBJ_PAL: object = dc->palette; break;
+        case OBJ_FONT: object = dc->font; break;
+        case OBJ_BITMAP: object = dc->kind == DcKind::Memory ? dc->bitmap : nullptr; break;
+        default: break;
+    }
+    return object ? object->Handle() : nullptr;
+}
+
+COLORREF WINAPI GetNearestColor(HDC handle, COLORREF color) {
+    DC* dc = FindDC(handle);
+    return dc ? MatchColor(*dc, color) : CLR_INVALID;
 }

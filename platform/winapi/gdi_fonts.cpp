@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -167,6 +168,11 @@ struct FontState {
     std::vector<std::string> pins;
     FT_Library library = nullptr;
     std::map<std::pair<std::string, int>, FT_Face> faces;
+    // The family each unknown name and pitch-and-family byte stands for, and
+    // the text faces by face and em size; both forgotten when pins change.
+    std::map<std::pair<std::string, int>, const Family*> substitutes;
+    std::map<std::pair<FT_Face, long>, std::unique_ptr<TextFace>> textFaces;
+    std::map<std::string, const TextFace*> byFont;
 };
 
 // Built on first use and never destroyed, like the rest of the GDI state.
@@ -242,14 +248,77 @@ const FaceFile* ClosestFace(const Family& family, LONG weight, bool italic) {
     return best;
 }
 
-// An unknown face name gets the first visible family, so that text always
-// has outlines while any face is there; without one the font has no face.
-Realised Realise(const LOGFONTA& logical) {
-    Realised r;
+// The generic family that Windows' own face names and the pitch-and-family
+// byte ask for: "sans-serif", "serif", "monospace", or none.
+const char* GenericOf(const LOGFONTA& logical) {
+    static const struct {
+        const char* name;
+        const char* generic;
+    } kWindowsNames[] = {
+        {"MS Sans Serif", "sans-serif"}, {"MS Shell Dlg", "sans-serif"}, {"System", "sans-serif"},
+        {"Arial", "sans-serif"}, {"Helvetica", "sans-serif"}, {"Small Fonts", "sans-serif"},
+        {"MS Serif", "serif"}, {"Times New Roman", "serif"}, {"Times", "serif"},
+        {"Courier", "monospace"}, {"Courier New", "monospace"}, {"Fixedsys", "monospace"},
+        {"Terminal", "monospace"},
+    };
+    for (const auto& entry : kWindowsNames)
+        if (SameName(entry.name, logical.lfFaceName)) return entry.generic;
+    if ((logical.lfPitchAndFamily & 0x03) == FIXED_PITCH) return "monospace";
+    switch (logical.lfPitchAndFamily & 0xF0) {
+        case FF_MODERN: return "monospace";
+        case FF_ROMAN: return "serif";
+        case FF_SWISS: return "sans-serif";
+        default: return nullptr;
+    }
+}
+
+// The first visible family in fontconfig's order of preference for a generic name.
+const Family* PreferredFamily(const char* generic, const std::vector<const Family*>& visible) {
+    FontState& state = Fonts();
+    if (!state.config) return nullptr;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+    FcConfigSubstitute(state.config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(state.config, pattern, FcFalse, nullptr, &result);
+    const Family* found = nullptr;
+    for (int i = 0; sorted && i < sorted->nfont && !found; ++i) {
+        const char* name = WindowsFamilyName(sorted->fonts[i]);
+        const std::optional<std::string> converted = name ? To1252(name) : std::nullopt;
+        if (!converted) continue;
+        for (const Family* family : visible)
+            if (SameName(family->name, converted->c_str())) found = family;
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+// The family of the face name; else, for Windows' own names and the
+// pitch-and-family byte, the family fontconfig prefers among those shown;
+// else the first one, so that text always has outlines while any face is
+// there. Without one the font has no face.
+const Family* FamilyOf(const LOGFONTA& logical) {
     std::vector<const Family*> visible = VisibleFamilies();
     for (const Family* family : visible)
-        if (SameName(family->name, logical.lfFaceName)) r.family = family;
-    if (!r.family && !visible.empty()) r.family = visible.front();
+        if (SameName(family->name, logical.lfFaceName)) return family;
+    if (visible.empty()) return nullptr;
+    const char* generic = GenericOf(logical);
+    if (!generic) return visible.front();
+    FontState& state = Fonts();
+    auto key = std::make_pair(std::string(generic), 0);
+    auto it = state.substitutes.find(key);
+    if (it == state.substitutes.end()) {
+        const Family* preferred = PreferredFamily(generic, visible);
+        it = state.substitutes.emplace(key, preferred ? preferred : visible.front()).first;
+    }
+    return it->second;
+}
+
+Realised Realise(const LOGFONTA& logical) {
+    Realised r;
+    r.family = FamilyOf(logical);
     if (!r.family) return r;
     r.file = ClosestFace(*r.family, logical.lfWeight, logical.lfItalic != 0);
     r.face = r.file ? OpenFace(*r.file) : nullptr;
@@ -424,7 +493,148 @@ FT_UInt GlyphOf(FT_Face face, UINT code, bool glyphIndex) {
     return FT_Get_Char_Index(face, cp);
 }
 
+// ---- Text faces: one-bit glyphs at a pixel size -------------------------------------
+
+// The missing-glyph shape for a face whose own is blank: a hollow box in the
+// advance, from the baseline to three quarters of the ascent.
+void BoxGlyph(GlyphImage& glyph, int advance, int ascent) {
+    glyph.left = 1;
+    glyph.width = std::max(1, advance - 2);
+    glyph.height = std::max(1, ascent * 3 / 4);
+    glyph.top = glyph.height;
+    glyph.ink.assign(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.height), 0);
+    for (int y = 0; y < glyph.height; ++y)
+        for (int x = 0; x < glyph.width; ++x)
+            if (y == 0 || y == glyph.height - 1 || x == 0 || x == glyph.width - 1)
+                glyph.ink[static_cast<size_t>(y * glyph.width + x)] = 1;
+}
+
+// Glyphs are rendered up to this em size; larger text shows its cells, not
+// ink, so no font size can make one glyph's bitmap unbounded.
+constexpr long kLargestRenderedEm = 2048 * 64;
+
+bool SetSize(FT_Face face, long em) { return em > 0 && FT_Set_Char_Size(face, 0, em, 72, 72) == 0; }
+
+std::unique_ptr<TextFace> MakeTextFace(const Realised& r) {
+    auto text = std::make_unique<TextFace>();
+    TEXTMETRICA tm;
+    FillTextMetrics(r, tm);
+    text->ascent = tm.tmAscent;
+    text->descent = tm.tmDescent;
+    text->height = tm.tmHeight;
+    text->aveCharWidth = std::max<LONG>(1, tm.tmAveCharWidth);
+    const double thickness = std::max(1.0, std::round(r.face->underline_thickness * r.scale));
+    text->underlineThickness = static_cast<int>(thickness);
+    text->underlineOffset =
+        std::clamp(static_cast<int>(std::lround(-r.face->underline_position * r.scale - thickness / 2)), 1,
+                   std::max(1, text->descent - text->underlineThickness));
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(r.face, FT_SFNT_OS2));
+    if (os2 && os2->yStrikeoutSize > 0) {
+        text->strikeThickness = std::max(1, static_cast<int>(std::lround(os2->yStrikeoutSize * r.scale)));
+        text->strikeOffset = static_cast<int>(std::lround(os2->yStrikeoutPosition * r.scale));
+    } else {
+        text->strikeThickness = text->underlineThickness;
+        text->strikeOffset = text->ascent / 3;
+    }
+    text->strikeOffset = std::clamp(text->strikeOffset, text->strikeThickness, std::max(1, text->ascent));
+
+    text->face = r.face;
+    text->em = std::lround(std::min(r.scale * r.face->units_per_EM * 64.0, 1e12));
+    const bool sized = SetSize(r.face, text->em);
+    for (int code = 0; code < 256; ++code) {
+        int& advance = text->advances[static_cast<size_t>(code)];
+        const FT_UInt index = GlyphOf(r.face, static_cast<UINT>(code), false);
+        if (!sized || FT_Load_Glyph(r.face, index, FT_LOAD_TARGET_MONO) != 0)
+            advance = text->aveCharWidth;
+        else
+            advance = static_cast<int>(std::min<FT_Pos>((r.face->glyph->advance.x + 32) >> 6, 1 << 24));
+        // A missing character's shape is at least wide enough to show.
+        if (index == 0) advance = std::max(advance, std::max(3, text->aveCharWidth));
+    }
+    for (int code = 32; code < 256; ++code)
+        text->maxAdvance = std::max(text->maxAdvance, text->advances[static_cast<size_t>(code)]);
+    return text;
+}
+
 }  // namespace
+
+const GlyphImage& TextFace::Glyph(unsigned char code) const {
+    std::unique_ptr<GlyphImage>& slot = glyphs[code];
+    if (slot) return *slot;
+    slot = std::make_unique<GlyphImage>();
+    GlyphImage& glyph = *slot;
+    auto* ft = static_cast<FT_Face>(face);
+    const FT_UInt index = GlyphOf(ft, code, false);
+    // The face is shared by every size: set this one before each rendering.
+    const bool rendered = em <= kLargestRenderedEm && SetSize(ft, em) &&
+                          FT_Load_Glyph(ft, index, FT_LOAD_TARGET_MONO) == 0 &&
+                          FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_MONO) == 0 &&
+                          ft->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+    bool inked = false;
+    if (rendered) {
+        const FT_GlyphSlot glyphSlot = ft->glyph;
+        const FT_Bitmap& bitmap = glyphSlot->bitmap;
+        glyph.left = glyphSlot->bitmap_left;
+        glyph.top = glyphSlot->bitmap_top;
+        glyph.width = static_cast<int>(bitmap.width);
+        glyph.height = static_cast<int>(bitmap.rows);
+        glyph.ink.assign(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.height), 0);
+        for (int y = 0; y < glyph.height; ++y) {
+            const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+            for (int x = 0; x < glyph.width; ++x)
+                if ((row[x / 8] >> (7 - x % 8)) & 1) {
+                    glyph.ink[static_cast<size_t>(y) * static_cast<size_t>(glyph.width) + static_cast<size_t>(x)] = 1;
+                    inked = true;
+                }
+        }
+    }
+    if (index == 0 && !inked && em <= kLargestRenderedEm) BoxGlyph(glyph, advances[code], ascent);
+    return glyph;
+}
+
+namespace {
+
+// The cache key of a logical font: what decides its face and size.
+std::string FontKey(const LOGFONTA& logical) {
+    char face[LF_FACESIZE + 1] = {};
+    std::memcpy(face, logical.lfFaceName, LF_FACESIZE - 1);
+    CharLowerA(face);
+    return std::to_string(logical.lfHeight) + "/" + std::to_string(logical.lfWeight) + "/" +
+           std::to_string(logical.lfItalic != 0) + "/" + std::to_string(logical.lfPitchAndFamily) + "/" + face;
+}
+
+}  // namespace
+
+const TextFace* TextFaceOf(DC& dc) {
+    Font* font = dc.font ? dc.font : static_cast<Font*>(TheState().stock[SYSTEM_FONT]);
+    FontState& state = Fonts();
+    // One lookup per logical font; the realised face is shared by every
+    // logical font of the same face and em size.
+    const std::string key = FontKey(font->logical);
+    auto known = state.byFont.find(key);
+    if (known != state.byFont.end()) return known->second;
+    const Realised r = Realise(font->logical);
+    const TextFace* face = nullptr;
+    if (r.face) {
+        const auto em = static_cast<long>(std::lround(r.scale * r.face->units_per_EM * 64.0));
+        auto& slot = state.textFaces[std::make_pair(r.face, em)];
+        if (!slot) slot = MakeTextFace(r);
+        face = slot.get();
+    }
+    state.byFont.emplace(key, face);
+    return face;
+}
+
+std::string TextFaceName(DC& dc) {
+    Font* font = dc.font ? dc.font : static_cast<Font*>(TheState().stock[SYSTEM_FONT]);
+    const Realised r = Realise(font->logical);
+    return r.face ? r.family->name : std::string();
+}
+
+std::string MatchedFamilyName(const LOGFONTA& logical) {
+    const Family* family = FamilyOf(logical);
+    return family ? family->name : std::string();
+}
 
 }  // namespace gdi
 
@@ -478,6 +688,13 @@ BOOL WINAPI GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics) {
     const Realised r = RealiseDC(dc);
     if (!r.face || !metrics) return FALSE;
     FillTextMetrics(r, *metrics);
+    DC& context = *FindDC(dc);
+    // The widest of the characters text can draw, as drawn (hinted).
+    if (const TextFace* text = TextFaceOf(context)) metrics->tmMaxCharWidth = text->maxAdvance;
+    const LOGFONTA& logical =
+        (context.font ? context.font : static_cast<Font*>(TheState().stock[SYSTEM_FONT]))->logical;
+    metrics->tmUnderlined = logical.lfUnderline ? 1 : 0;
+    metrics->tmStruckOut = logical.lfStrikeOut ? 1 : 0;
     return TRUE;
 }
 
@@ -552,14 +769,48 @@ DWORD WINAPI GetKerningPairsA(HDC dc, DWORD count, LPKERNINGPAIR pairs) {
     return found;
 }
 
+HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                         DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                         DWORD quality, DWORD pitchAndFamily, LPCSTR face) {
+    LOGFONTA logical;
+    logical.lfHeight = height;
+    logical.lfWidth = width;
+    logical.lfEscapement = escapement;
+    logical.lfOrientation = orientation;
+    logical.lfWeight = weight;
+    logical.lfItalic = static_cast<BYTE>(italic != 0);
+    logical.lfUnderline = static_cast<BYTE>(underline != 0);
+    logical.lfStrikeOut = static_cast<BYTE>(strikeOut != 0);
+    logical.lfCharSet = static_cast<BYTE>(charSet);
+    logical.lfOutPrecision = static_cast<BYTE>(outPrecision);
+    logical.lfClipPrecision = static_cast<BYTE>(clipPrecision);
+    logical.lfQuality = static_cast<BYTE>(quality);
+    logical.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
+    if (face) std::strncpy(logical.lfFaceName, face, LF_FACESIZE - 1);
+    return CreateFontIndirectA(&logical);
+}
+
+namespace {
+
+// What was matched and rendered for the old pins no longer holds.
+void ForgetMatches(FontState& state) {
+    state.substitutes.clear();
+    state.byFont.clear();
+    state.textFaces.clear();
+}
+
+}  // namespace
+
 void WinTestPinFontFamilies(const std::vector<std::string>& families) {
     FontState& state = Fonts();
     state.pinned = true;
     state.pins = families;
+    ForgetMatches(state);
 }
 
 void WinTestUnpinFontFamilies() {
     FontState& state = Fonts();
     state.pinned = false;
     state.pins.clear();
+    ForgetMatches(state);
 }

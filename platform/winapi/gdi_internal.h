@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -28,6 +29,7 @@ struct Surface {
     Surface(int w, int h, int bits, COLORREF fill);
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     COLORREF& At(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+    COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 // ---- Regions --------------------------------------------------------------------
@@ -101,6 +103,9 @@ struct Brush final : Object, HBRUSH__ {
     BrushStyle style = BrushStyle::Solid;
     COLORREF color = 0;
     int hatch = 0;
+    // A pattern made from a monochrome bitmap: black pixels take the DC's
+    // text colour and white ones its background colour, as in Windows.
+    bool monochrome = false;
     // Pattern brushes: rows from the top, tiled from the device origin.
     int patternWidth = 0;
     int patternHeight = 0;
@@ -109,9 +114,20 @@ struct Brush final : Object, HBRUSH__ {
     HGDIOBJ Handle() override { return static_cast<HBRUSH__*>(this); }
 };
 
+// The memory of a DIB section: the caller's view of the pixels, in DIB form.
+// `shadow` is the bits as they were when surface and bits last agreed, so a
+// merge can tell the caller's writes from GDI's.
+struct DibSection {
+    std::vector<BYTE> header;  // BITMAPINFOHEADER and colour table
+    std::vector<BYTE> bits;
+    std::vector<BYTE> shadow;
+};
+
 struct Bitmap final : Object, HBITMAP__ {
     Surface surface;
-    Bitmap(int w, int h, int bits) : Object(Kind::Bitmap), surface(w, h, bits, 0) {}
+    int bitsPixel = 0;  // the depth asked for (GetObjectA); the surface holds 1, 8 or 32
+    std::unique_ptr<DibSection> dib;
+    Bitmap(int w, int h, int bits) : Object(Kind::Bitmap), surface(w, h, bits, 0), bitsPixel(bits) {}
     HGDIOBJ Handle() override { return static_cast<HBITMAP__*>(this); }
 };
 
@@ -147,6 +163,9 @@ struct DC final : HDC__ {
     Font* font = nullptr;
     POINT position;
     POINT viewportOrigin;
+    POINT windowOrigin;
+    COLORREF textColor = RGB(0, 0, 0);
+    UINT textAlign = 0;  // TA_LEFT | TA_TOP | TA_NOUPDATECP
     int rop2 = R2_COPYPEN;
     int bkMode = OPAQUE;
     COLORREF bkColor = RGB(255, 255, 255);
@@ -156,9 +175,12 @@ struct DC final : HDC__ {
     long styleStep = 0;  // position in the dash pattern of a styled pen
 
     Surface& Target();
-    // Logical to device coordinates, in 64 bits so that no offset overflows.
-    int64_t DevX(int x) const { return static_cast<int64_t>(x) + viewportOrigin.x; }
-    int64_t DevY(int y) const { return static_cast<int64_t>(y) + viewportOrigin.y; }
+    // Logical to device coordinates (device = logical - window origin +
+    // viewport origin), in 64 bits so that no offset overflows.
+    int64_t OffsetX() const { return static_cast<int64_t>(viewportOrigin.x) - windowOrigin.x; }
+    int64_t OffsetY() const { return static_cast<int64_t>(viewportOrigin.y) - windowOrigin.y; }
+    int64_t DevX(int x) const { return x + OffsetX(); }
+    int64_t DevY(int y) const { return y + OffsetY(); }
     // Whether device pixel (x, y) may be written: on the surface and in the clip.
     bool Visible(int64_t x, int64_t y);
 };
@@ -168,7 +190,7 @@ struct DC final : HDC__ {
 struct State {
     std::unordered_map<HGDIOBJ, Object*> objects;
     std::unordered_set<HDC> dcs;
-    std::array<Object*, 16> stock{};
+    std::array<Object*, 18> stock{};
     Bitmap* defaultBitmap = nullptr;  // the 1 x 1 monochrome bitmap of new memory DCs
     std::unique_ptr<Surface> screen;
     int screenDepth = 32;
@@ -183,6 +205,8 @@ T* Find(HGDIOBJ handle, Kind kind) {
     Object* object = FindObject(handle);
     return object && object->kind == kind ? static_cast<T*>(object) : nullptr;
 }
+// Finds a live DC; one over a DIB section first takes in what the caller
+// wrote into the section's bits.
 DC* FindDC(HDC handle);
 // Enters a new object into the table and counts it; answers its handle.
 HGDIOBJ Register(std::unique_ptr<Object> object);
@@ -243,5 +267,56 @@ struct DibFormat {
 bool ParseDib(const BITMAPINFO* info, DibFormat& format);
 // Pixel x of a row that starts at `row`.
 COLORREF DibPixel(const DibFormat& format, const BYTE* row, int x);
+// With DIB_PAL_COLORS the colour table holds 16-bit indices into the DC's
+// selected palette; they become that palette's colours.
+bool ParseDibFor(DC* dc, const BITMAPINFO* info, UINT usage, DibFormat& format);
+// Brings a DIB section's surface and bits together: pixels the caller changed
+// in the bits since they last agreed go into the surface, then the surface is
+// written back into the bits.
+void SyncDibSection(Bitmap& bitmap);
+// Takes in what the caller wrote into the bits of the DC's DIB section.
+void ImportDibSectionOf(DC& dc);
+
+// ---- System colours --------------------------------------------------------------
+
+// The brush of system colour `index` (nil for an index out of range): one
+// stock-like brush each, recoloured when the colour changes.
+Brush* SysColorBrush(int index);
+
+// ---- Text ------------------------------------------------------------------------
+
+// A font realised at a pixel size: the cell of its characters and their
+// one-bit glyphs (FreeType, hinted, monochrome), Windows-1252 codes.
+struct GlyphImage {
+    int left = 0;  // ink origin from the pen position
+    int top = 0;   // ink origin above the baseline
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> ink;  // width * height, 1 where the glyph is set
+};
+struct TextFace {
+    // Advances in pixels, the same for measuring and drawing.
+    std::array<int, 256> advances{};
+    // The glyph of a code, rendered on first use.
+    const GlyphImage& Glyph(unsigned char code) const;
+    int ascent = 0;
+    int descent = 0;
+    int height = 0;  // ascent + descent: the character cell
+    int aveCharWidth = 0;
+    int maxAdvance = 0;  // of the characters 32-255
+    int underlineOffset = 0;  // rows below the baseline
+    int underlineThickness = 1;
+    int strikeOffset = 0;  // rows above the baseline
+    int strikeThickness = 1;
+    void* face = nullptr;  // the FreeType face, and its size in 26.6 pixels
+    long em = 0;
+    mutable std::array<std::unique_ptr<GlyphImage>, 256> glyphs;
+};
+// The realised font of the DC (cached per face and size); nil without a face.
+const TextFace* TextFaceOf(DC& dc);
+// The family name of the DC's realised font (empty without a face).
+std::string TextFaceName(DC& dc);
+// The installed family a logical font stands for (empty when there is none).
+std::string MatchedFamilyName(const LOGFONTA& logical);
 
 }  // namespace gdi

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/winapi/gdi_internal.h"
 #include "platform/winapi/winapi_testing.h"
@@ -54,7 +55,26 @@ void MakeStockObjects(State& state) {
         pen->color = p.color;
     }
     AddStock<Palette>(state, DEFAULT_PALETTE)->entries = DefaultPaletteEntries();
-    AddStock<Font>(state, SYSTEM_FONT)->logical.lfHeight = 16;
+    // Windows' names: fonts match them to installed families (GetObjectA
+    // answers the family each stands for).
+    struct StockFont {
+        int index;
+        LONG height;
+        BYTE pitchAndFamily;
+        const char* face;
+    };
+    for (const StockFont& f : {StockFont{SYSTEM_FONT, 16, VARIABLE_PITCH | FF_SWISS, "System"},
+                               StockFont{DEVICE_DEFAULT_FONT, 16, VARIABLE_PITCH | FF_SWISS, "System"},
+                               StockFont{ANSI_VAR_FONT, 12, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"},
+                               StockFont{ANSI_FIXED_FONT, 12, FIXED_PITCH | FF_MODERN, "Courier"},
+                               StockFont{DEFAULT_GUI_FONT, -11, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"}}) {
+        LOGFONTA& logical = AddStock<Font>(state, f.index)->logical;
+        logical.lfHeight = f.height;
+        logical.lfWeight = FW_NORMAL;
+        logical.lfCharSet = ANSI_CHARSET;
+        logical.lfPitchAndFamily = f.pitchAndFamily;
+        std::strncpy(logical.lfFaceName, f.face, LF_FACESIZE - 1);
+    }
 
     auto bitmap = std::make_unique<Bitmap>(1, 1, 1);
     bitmap->stock = true;
@@ -135,6 +155,7 @@ HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmapHandle) {
     if (!bitmap || bitmap->surface.width == 0 || bitmap->surface.height == 0) return nullptr;
     auto brush = std::make_unique<Brush>();
     brush->style = BrushStyle::Pattern;
+    brush->monochrome = bitmap->surface.bitsPixel == 1;
     brush->patternWidth = std::min(bitmap->surface.width, 8);
     brush->patternHeight = std::min(bitmap->surface.height, 8);
     for (int y = 0; y < brush->patternHeight; ++y)
@@ -236,3 +257,170 @@ HGDIOBJ WINAPI SelectObject(HDC dcHandle, HGDIOBJ handle) {
 WinTestGdiCounts WinTestGetGdiCounts() { return TheState().counts; }
 
 bool WinTestIsGdiObject(HGDIOBJ object) { return FindObject(object) != nullptr; }
+
+namespace {
+
+template <class Record>
+int Answer(const Record& record, int size, LPVOID buffer) {
+    if (!buffer) return static_cast<int>(sizeof record);
+    if (size < static_cast<int>(sizeof record)) return 0;
+    std::memcpy(buffer, &record, sizeof record);
+    return static_cast<int>(sizeof record);
+}
+
+}  // namespace
+
+int WINAPI GetObjectA(HGDIOBJ handle, int size, LPVOID buffer) {
+    Object* object = FindObject(handle);
+    if (!object || size < 0) return 0;
+    switch (object->kind) {
+        case Kind::Pen: {
+            const auto* pen = static_cast<Pen*>(object);
+            LOGPEN record;
+            record.lopnStyle = static_cast<UINT>(pen->style);
+            record.lopnWidth = POINT{pen->width, 0};
+            record.lopnColor = pen->color;
+            return Answer(record, size, buffer);
+        }
+        case Kind::Brush: {
+            const auto* brush = static_cast<Brush*>(object);
+            LOGBRUSH record;
+            record.lbColor = brush->color;
+            switch (brush->style) {
+                case BrushStyle::Null: record.lbStyle = BS_NULL; break;
+                case BrushStyle::Solid: record.lbStyle = BS_SOLID; break;
+                case BrushStyle::Hatch:
+                    record.lbStyle = BS_HATCHED;
+                    record.lbHatch = static_cast<UINT_PTR>(brush->hatch);
+                    break;
+                case BrushStyle::Pattern:
+                    record.lbStyle = brush->monochrome ? BS_PATTERN : BS_DIBPATTERN;
+                    record.lbColor = 0;
+                    break;
+            }
+            return Answer(record, size, buffer);
+        }
+        case Kind::Bitmap: {
+            auto* bitmap = static_cast<Bitmap*>(object);
+            BITMAP record;
+            record.bmWidth = bitmap->surface.width;
+            record.bmHeight = bitmap->surface.height;
+            record.bmPlanes = 1;
+            record.bmBitsPixel = static_cast<WORD>(bitmap->bitsPixel);
+            record.bmWidthBytes = (bitmap->surface.width * bitmap->bitsPixel + 15) / 16 * 2;
+            if (bitmap->dib) {
+                SyncDibSection(*bitmap);
+                record.bmBits = bitmap->dib->bits.data();
+                record.bmWidthBytes = (bitmap->surface.width * bitmap->bitsPixel + 31) / 32 * 4;
+            }
+            return Answer(record, size, buffer);
+        }
+        case Kind::Font: {
+            auto* font = static_cast<Font*>(object);
+            LOGFONTA record = font->logical;
+            if (font->stock) {
+                const std::string family = MatchedFamilyName(font->logical);
+                if (!family.empty()) {
+                    std::memset(record.lfFaceName, 0, sizeof record.lfFaceName);
+                    std::memcpy(record.lfFaceName, family.data(), std::min<size_t>(family.size(), LF_FACESIZE - 1));
+                }
+            }
+            return Answer(record, size, buffer);
+        }
+        case Kind::Palette: {
+            const WORD count = static_cast<WORD>(static_cast<Palette*>(object)->entries.size());
+            return Answer(count, size, buffer);
+        }
+        case Kind::Region: return 0;
+    }
+    return 0;
+}
+
+// ---- System colours ---------------------------------------------------------------
+
+namespace {
+
+constexpr int kSysColors = COLOR_INFOBK + 1;
+
+// The Windows standard scheme, by index.
+constexpr COLORREF kStandardScheme[kSysColors] = {
+    RGB(192, 192, 192),  // COLOR_SCROLLBAR
+    RGB(0, 128, 128),    // COLOR_BACKGROUND
+    RGB(0, 0, 128),      // COLOR_ACTIVECAPTION
+    RGB(128, 128, 128),  // COLOR_INACTIVECAPTION
+    RGB(192, 192, 192),  // COLOR_MENU
+    RGB(255, 255, 255),  // COLOR_WINDOW
+    RGB(0, 0, 0),        // COLOR_WINDOWFRAME
+    RGB(0, 0, 0),        // COLOR_MENUTEXT
+    RGB(0, 0, 0),        // COLOR_WINDOWTEXT
+    RGB(255, 255, 255),  // COLOR_CAPTIONTEXT
+    RGB(192, 192, 192),  // COLOR_ACTIVEBORDER
+    RGB(192, 192, 192),  // COLOR_INACTIVEBORDER
+    RGB(128, 128, 128),  // COLOR_APPWORKSPACE
+    RGB(0, 0, 128),      // COLOR_HIGHLIGHT
+    RGB(255, 255, 255),  // COLOR_HIGHLIGHTTEXT
+    RGB(192, 192, 192),  // COLOR_BTNFACE
+    RGB(128, 128, 128),  // COLOR_BTNSHADOW
+    RGB(128, 128, 128),  // COLOR_GRAYTEXT
+    RGB(0, 0, 0),        // COLOR_BTNTEXT
+    RGB(192, 192, 192),  // COLOR_INACTIVECAPTIONTEXT
+    RGB(255, 255, 255),  // COLOR_BTNHIGHLIGHT
+    RGB(0, 0, 0),        // COLOR_3DDKSHADOW
+    RGB(192, 192, 192),  // COLOR_3DLIGHT
+    RGB(0, 0, 0),        // COLOR_INFOTEXT
+    RGB(255, 255, 225),  // COLOR_INFOBK
+};
+
+struct SysColors {
+    std::array<COLORREF, kSysColors> colors;
+    std::array<Brush*, kSysColors> brushes{};
+};
+
+// Made on first use and never destroyed, as the GDI state is.
+SysColors& TheSysColors() {
+    static SysColors& colors = [] () -> SysColors& {
+        auto* c = new SysColors;
+        State& state = TheState();
+        for (int i = 0; i < kSysColors; ++i) {
+            c->colors[static_cast<size_t>(i)] = kStandardScheme[i];
+            auto brush = std::make_unique<Brush>();
+            brush->stock = true;
+            brush->color = kStandardScheme[i];
+            c->brushes[static_cast<size_t>(i)] = brush.get();
+            state.objects.emplace(brush->Handle(), brush.get());
+            brush.release();
+        }
+        return *c;
+    }();
+    return colors;
+}
+
+bool SysIndex(int index) { return index >= 0 && index < kSysColors; }
+
+}  // namespace
+
+namespace gdi {
+
+Brush* SysColorBrush(int index) {
+    return SysIndex(index) ? TheSysColors().brushes[static_cast<size_t>(index)] : nullptr;
+}
+
+}  // namespace gdi
+
+DWORD WINAPI GetSysColor(int index) { return SysIndex(index) ? TheSysColors().colors[static_cast<size_t>(index)] : 0; }
+
+HBRUSH WINAPI GetSysColorBrush(int index) {
+    Brush* brush = SysColorBrush(index);
+    return brush ? static_cast<HBRUSH>(brush) : nullptr;
+}
+
+void WinTestSetSysColor(int index, COLORREF color) {
+    if (!SysIndex(index)) return;
+    SysColors& colors = TheSysColors();
+    colors.colors[static_cast<size_t>(index)] = color & kRgbMask;
+    colors.brushes[static_cast<size_t>(index)]->color = color & kRgbMask;
+}
+
+void WinTestResetSysColors() {
+    for (int i = 0; i < kSysColors; ++i) WinTestSetSysColor(i, kStandardScheme[i]);
+}

@@ -77,6 +77,11 @@ Paint RealiseBrush(DC& dc, const Brush* brush) {
             paint.width = brush->patternWidth;
             paint.height = brush->patternHeight;
             // Pattern colours match like DIB pixels: the nearest entry of the selected palette.
+            if (brush->monochrome) {
+                const COLORREF fore = MatchColor(dc, dc.textColor), back = MatchColor(dc, dc.bkColor);
+                for (COLORREF c : brush->pattern) paint.colors.push_back(c == RGB(0, 0, 0) ? fore : back);
+                break;
+            }
             for (COLORREF c : brush->pattern)
                 paint.colors.push_back(MatchColor(dc, PALETTERGB(GetRValue(c), GetGValue(c), GetBValue(c))));
             break;
@@ -91,8 +96,14 @@ void FillRun(DC& dc, int64_t y, int64_t x0, int64_t x1, const Paint& paint) {
     x0 = std::max<int64_t>(x0, 0);
     x1 = std::min<int64_t>(x1, surface.width);
     if (x0 >= x1) return;
+    // A solid colour copied: a plain fill of the row.
+    const bool plain = dc.rop2 == R2_COPYPEN && paint.width == 1 && paint.height == 1 && paint.colors[0] != kLeaveDest;
     auto paintPixels = [&](int64_t from, int64_t to) {
         COLORREF* row = &surface.At(0, static_cast<int>(y));
+        if (plain) {
+            std::fill(row + from, row + to, paint.colors[0]);
+            return;
+        }
         for (int64_t x = from; x < to; ++x) {
             const COLORREF source = paint.At(x, y);
             if (source != kLeaveDest) row[x] = ApplyRop2(dc.rop2, source, row[x]);

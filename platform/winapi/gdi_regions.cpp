@@ -292,3 +292,62 @@ int WINAPI OffsetClipRgn(HDC dcHandle, int dx, int dy) {
     dc->clip.Offset(dx, dy);
     return dc->clip.Type();
 }
+
+namespace {
+
+// A logical rectangle as a device-pixel region (empty when inverted).
+RegionData DeviceRectRegion(DC& dc, int left, int top, int right, int bottom) {
+    const int64_t l = dc.DevX(left), t = dc.DevY(top), r = dc.DevX(right), b = dc.DevY(bottom);
+    if (l >= r || t >= b) return RegionData{};
+    return RegionData::FromRect(ClampToInt(l), ClampToInt(t), ClampToInt(r), ClampToInt(b));
+}
+
+RegionData SurfaceRegion(DC& dc) {
+    const Surface& surface = dc.Target();
+    return RegionData::FromRect(0, 0, surface.width, surface.height);
+}
+
+}  // namespace
+
+int WINAPI IntersectClipRect(HDC dcHandle, int left, int top, int right, int bottom) {
+    DC* dc = FindDC(dcHandle);
+    if (!dc) return ERROR;
+    const RegionData rect = DeviceRectRegion(*dc, left, top, right, bottom);
+    dc->clip = dc->clipped ? CombineRegions(dc->clip, rect, RGN_AND) : rect;
+    dc->clipped = true;
+    return dc->clip.Type();
+}
+
+int WINAPI ExcludeClipRect(HDC dcHandle, int left, int top, int right, int bottom) {
+    DC* dc = FindDC(dcHandle);
+    if (!dc) return ERROR;
+    const RegionData rect = DeviceRectRegion(*dc, left, top, right, bottom);
+    dc->clip = CombineRegions(dc->clipped ? dc->clip : SurfaceRegion(*dc), rect, RGN_DIFF);
+    dc->clipped = true;
+    return dc->clip.Type();
+}
+
+int WINAPI GetClipBox(HDC dcHandle, LPRECT rect) {
+    DC* dc = FindDC(dcHandle);
+    if (!dc || !rect) return ERROR;
+    const RegionData visible =
+        dc->clipped ? CombineRegions(dc->clip, SurfaceRegion(*dc), RGN_AND) : SurfaceRegion(*dc);
+    RECT box = visible.Box();
+    if (!visible.Empty()) {
+        box.left = ClampToInt(box.left - dc->OffsetX());
+        box.right = ClampToInt(box.right - dc->OffsetX());
+        box.top = ClampToInt(box.top - dc->OffsetY());
+        box.bottom = ClampToInt(box.bottom - dc->OffsetY());
+    }
+    *rect = box;
+    return visible.Type();
+}
+
+int WINAPI GetClipRgn(HDC dcHandle, HRGN handle) {
+    DC* dc = FindDC(dcHandle);
+    Region* region = Find<Region>(handle, Kind::Region);
+    if (!dc || !region) return -1;
+    if (!dc->clipped) return 0;
+    region->data = dc->clip;
+    return 1;
+}

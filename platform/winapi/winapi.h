@@ -18,6 +18,7 @@ using LONG = std::int32_t;
 using ULONG = std::uint32_t;
 using UINT = std::uint32_t;
 using INT = int;
+using LPINT = int*;
 using SHORT = std::int16_t;
 using USHORT = std::uint16_t;
 using CHAR = char;
@@ -361,8 +362,12 @@ constexpr int HOLLOW_BRUSH = NULL_BRUSH;
 constexpr int WHITE_PEN = 6;
 constexpr int BLACK_PEN = 7;
 constexpr int NULL_PEN = 8;
+constexpr int ANSI_FIXED_FONT = 11;
+constexpr int ANSI_VAR_FONT = 12;
 constexpr int SYSTEM_FONT = 13;  // a font of the substitute family, cell height 16
+constexpr int DEVICE_DEFAULT_FONT = 14;
 constexpr int DEFAULT_PALETTE = 15;
+constexpr int DEFAULT_GUI_FONT = 17;
 
 // Pen styles.
 constexpr int PS_SOLID = 0;
@@ -571,6 +576,189 @@ HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
 UINT WINAPI RealizePalette(HDC dc);
 UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries);
 
+// ---- GDI: attributes, shapes, clipping and bitmaps (gdi) ---------------------
+
+// Object kinds (GetCurrentObject) and the records GetObjectA fills.
+constexpr UINT OBJ_PEN = 1;
+constexpr UINT OBJ_BRUSH = 2;
+constexpr UINT OBJ_PAL = 5;
+constexpr UINT OBJ_FONT = 6;
+constexpr UINT OBJ_BITMAP = 7;
+
+constexpr UINT BS_SOLID = 0;
+constexpr UINT BS_NULL = 1;
+constexpr UINT BS_HATCHED = 2;
+constexpr UINT BS_PATTERN = 3;
+constexpr UINT BS_DIBPATTERN = 5;
+
+struct LOGPEN {
+    UINT lopnStyle = 0;
+    POINT lopnWidth;
+    COLORREF lopnColor = 0;
+};
+struct LOGBRUSH {
+    UINT lbStyle = 0;
+    COLORREF lbColor = 0;
+    UINT_PTR lbHatch = 0;
+};
+struct BITMAP {
+    LONG bmType = 0;
+    LONG bmWidth = 0;
+    LONG bmHeight = 0;
+    LONG bmWidthBytes = 0;  // a row of the bitmap's own bits, word-aligned
+    WORD bmPlanes = 0;
+    WORD bmBitsPixel = 0;
+    LPVOID bmBits = nullptr;  // a DIB section's bits, else nil
+};
+
+// Text alignment (SetTextAlign): one horizontal and one vertical choice.
+constexpr UINT TA_NOUPDATECP = 0;
+constexpr UINT TA_UPDATECP = 1;
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_TOP = 0;
+constexpr UINT TA_BOTTOM = 8;
+constexpr UINT TA_BASELINE = 24;
+constexpr UINT GDI_ERROR_ALIGN = 0xFFFFFFFF;
+
+// Flood fills.
+constexpr UINT FLOODFILLBORDER = 0;
+constexpr UINT FLOODFILLSURFACE = 1;
+
+// DIB colour tables of 16-bit indices into the DC's selected palette.
+constexpr UINT DIB_PAL_COLORS = 1;
+
+// System colours: the Windows standard scheme (the folder's README has the table).
+constexpr int COLOR_SCROLLBAR = 0;
+constexpr int COLOR_BACKGROUND = 1;
+constexpr int COLOR_ACTIVECAPTION = 2;
+constexpr int COLOR_INACTIVECAPTION = 3;
+constexpr int COLOR_MENU = 4;
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWFRAME = 6;
+constexpr int COLOR_MENUTEXT = 7;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_CAPTIONTEXT = 9;
+constexpr int COLOR_ACTIVEBORDER = 10;
+constexpr int COLOR_INACTIVEBORDER = 11;
+constexpr int COLOR_APPWORKSPACE = 12;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_BTNSHADOW = 16;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_INACTIVECAPTIONTEXT = 19;
+constexpr int COLOR_BTNHIGHLIGHT = 20;
+constexpr int COLOR_3DDKSHADOW = 21;
+constexpr int COLOR_3DLIGHT = 22;
+constexpr int COLOR_INFOTEXT = 23;
+constexpr int COLOR_INFOBK = 24;
+constexpr int COLOR_3DFACE = COLOR_BTNFACE;
+constexpr int COLOR_3DSHADOW = COLOR_BTNSHADOW;
+constexpr int COLOR_3DHIGHLIGHT = COLOR_BTNHIGHLIGHT;
+
+// DrawEdge: edges (outer and inner, raised or sunken) and the sides drawn.
+constexpr UINT BDR_RAISEDOUTER = 0x0001;
+constexpr UINT BDR_SUNKENOUTER = 0x0002;
+constexpr UINT BDR_RAISEDINNER = 0x0004;
+constexpr UINT BDR_SUNKENINNER = 0x0008;
+constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+constexpr UINT BF_LEFT = 0x0001;
+constexpr UINT BF_TOP = 0x0002;
+constexpr UINT BF_RIGHT = 0x0004;
+constexpr UINT BF_BOTTOM = 0x0008;
+constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+constexpr UINT BF_MIDDLE = 0x0800;
+constexpr UINT BF_ADJUST = 0x2000;
+constexpr UINT BF_FLAT = 0x4000;
+constexpr UINT BF_MONO = 0x8000;
+
+COLORREF WINAPI SetTextColor(HDC dc, COLORREF color);
+COLORREF WINAPI GetTextColor(HDC dc);
+COLORREF WINAPI GetBkColor(HDC dc);
+int WINAPI GetBkMode(HDC dc);
+// Answers the previous alignment, GDI_ERROR_ALIGN for a DC that is none.
+UINT WINAPI SetTextAlign(HDC dc, UINT align);
+UINT WINAPI GetTextAlign(HDC dc);
+// The window origin is one more term of the mapping:
+// device = logical - window origin + viewport origin.
+BOOL WINAPI SetWindowOrgEx(HDC dc, int x, int y, LPPOINT previous);
+BOOL WINAPI GetWindowOrgEx(HDC dc, LPPOINT origin);
+HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT kind);
+// Fills the object's record (LOGFONTA, BITMAP, LOGPEN, LOGBRUSH, or the WORD
+// entry count of a palette) and answers its size; with a nil buffer the size
+// needed; 0 for a buffer too small or a handle that names no object.
+int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
+// The colour the DC would store for `color`.
+COLORREF WINAPI GetNearestColor(HDC dc, COLORREF color);
+
+// Bitmaps of any depth from the caller's rows, word-aligned (monochrome: bit
+// 1 white, bit 0 black, the top row first); nil bits leave them black.
+HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+// Draws the rectangle of a DIB (source y as SetDIBitsToDevice counts it)
+// scaled onto the destination with a ternary raster operation; answers the
+// rows of the DIB, 0 on failure.
+int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
+                         int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+// Reads rows firstScan .. firstScan + scans - 1 of the bitmap in the form the
+// header asks (1, 4, 8, 16, 24 or 32 bits; colour tables from the DC's
+// palette, nearest entries) and answers the rows read; with nil bits it fills
+// in the header (size, depth, biSizeImage) and answers the bitmap's height.
+int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT firstScan, UINT scans, LPVOID bits, LPBITMAPINFO info,
+                     UINT usage);
+// A bitmap whose pixels the caller reaches at *bits in the header's form.
+// What the caller writes there is drawn with; what GDI draws reaches the bits
+// at the next GDI call on a DC holding the bitmap, or at GdiFlush.
+HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                DWORD offset);
+BOOL WINAPI GdiFlush();
+
+// Shapes. FillRect, FrameRect and InvertRect exclude the right and bottom
+// edge; FillRect's brush may be a system colour index + 1.
+int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+int WINAPI FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+BOOL WINAPI InvertRect(HDC dc, const RECT* rect);
+// A dotted frame drawn by inverting: drawn twice it restores the pixels.
+BOOL WINAPI DrawFocusRect(HDC dc, const RECT* rect);
+// Corners are quarters of a corner-width x corner-height ellipse; corners as
+// large as the rectangle make it the ellipse.
+BOOL WINAPI RoundRect(HDC dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
+// The part of the ellipse's outline counterclockwise from the ray through the
+// start point to the ray through the end point; equal points: all of it.
+BOOL WINAPI Arc(HDC dc, int left, int top, int right, int bottom, int startX, int startY, int endX, int endY);
+using LINEDDAPROC = void (*)(int x, int y, LPARAM data);
+// Calls back every point of the line from (x1, y1) to (x2, y2) that LineTo
+// draws (the last point left out).
+BOOL WINAPI LineDDA(int x1, int y1, int x2, int y2, LINEDDAPROC proc, LPARAM data);
+// Fills with the DC's brush the 4-connected area around (x, y): bounded by
+// `color` (FLOODFILLBORDER) or of `color` (FLOODFILLSURFACE). FALSE when the
+// start pixel is not visible or does not start such an area.
+BOOL WINAPI ExtFloodFill(HDC dc, int x, int y, COLORREF color, UINT type);
+BOOL WINAPI DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);
+
+// Clipping in logical coordinates; answers the region type of the new clip.
+int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+int WINAPI ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
+// The bounds of what may be drawn (the clip on the surface), logical.
+int WINAPI GetClipBox(HDC dc, LPRECT rect);
+// Copies the clip (device pixels) into the region: 1; 0 when the DC has no
+// clip region; -1 on error.
+int WINAPI GetClipRgn(HDC dc, HRGN region);
+// Moves the pixels of `scroll` (the whole surface when nil) by (dx, dy)
+// within `clip` and the DC's clip, and answers the uncovered part (device
+// pixels) in `uncovered` and its bounds in `update` (both optional).
+BOOL WINAPI ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN uncovered, LPRECT update);
+
+// System colours and their brushes (stock-like: never deleted). An index out
+// of range answers 0 and a nil brush.
+DWORD WINAPI GetSysColor(int index);
+HBRUSH WINAPI GetSysColorBrush(int index);
+
 // ---- Fonts and glyph outlines (gdi) -------------------------------------------
 //
 // The TrueType faces installed on the machine (fontconfig finds them, FreeType
@@ -596,6 +784,15 @@ constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
 constexpr BYTE TMPF_FIXED_PITCH = 0x01;  // set for a variable pitch, as Windows has it
 constexpr BYTE TMPF_VECTOR = 0x02;
 constexpr BYTE TMPF_TRUETYPE = 0x04;
+// lfPitchAndFamily: a pitch in the low bits, a family in the high ones; they
+// choose the face when the face name is not installed.
+constexpr BYTE DEFAULT_PITCH = 0;
+constexpr BYTE FIXED_PITCH = 1;
+constexpr BYTE VARIABLE_PITCH = 2;
+constexpr BYTE FF_DONTCARE = 0x00;
+constexpr BYTE FF_ROMAN = 0x10;
+constexpr BYTE FF_SWISS = 0x20;
+constexpr BYTE FF_MODERN = 0x30;
 
 // Height: negative, the em height; positive, the cell height (ascent plus
 // descent); 0, a cell of 16. Units are logical units (pixels).
@@ -745,6 +942,62 @@ DWORD WINAPI GetGlyphOutline(HDC dc, UINT code, UINT format, LPGLYPHMETRICS metr
 // units; a nil array answers the number of pairs, else at most `count` are
 // copied and their number answered.
 DWORD WINAPI GetKerningPairsA(HDC dc, DWORD count, LPKERNINGPAIR pairs);
+
+// ---- Text (gdi) ----------------------------------------------------------------
+//
+// Text is Windows-1252 bytes drawn with the DC's font as one-bit hinted
+// FreeType glyphs in the text colour. Every character has a cell: its advance
+// (whole pixels, the same numbers for measuring and drawing) by the font's
+// ascent plus descent; its ink stays inside the cell. In OPAQUE mode the cells
+// are filled with the background colour first. A character the face lacks
+// draws the face's missing-glyph shape. Lengths are byte counts; a negative
+// count, or a nil text with a count, fails and draws nothing.
+
+constexpr UINT ETO_OPAQUE = 0x0002;
+constexpr UINT ETO_CLIPPED = 0x0004;
+
+constexpr UINT DT_TOP = 0x0000;
+constexpr UINT DT_LEFT = 0x0000;
+constexpr UINT DT_CENTER = 0x0001;
+constexpr UINT DT_RIGHT = 0x0002;
+constexpr UINT DT_VCENTER = 0x0004;  // single lines only
+constexpr UINT DT_BOTTOM = 0x0008;   // single lines only
+constexpr UINT DT_WORDBREAK = 0x0010;
+constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DT_EXPANDTABS = 0x0040;  // tab stops every 8 average character widths
+constexpr UINT DT_NOCLIP = 0x0100;
+constexpr UINT DT_CALCRECT = 0x0400;
+constexpr UINT DT_NOPREFIX = 0x0800;
+
+// The LOGFONTA of the arguments (the face name cut to LF_FACESIZE - 1 bytes).
+HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                         DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                         DWORD quality, DWORD pitchAndFamily, LPCSTR face);
+// The reference point (x, y), or the current position with TA_UPDATECP, is
+// placed by the DC's text alignment.
+BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
+// ETO_OPAQUE fills `rect` with the background colour, ETO_CLIPPED keeps the
+// text inside it; `widths` (count entries) places each next character.
+BOOL WINAPI ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                        const INT* widths);
+// Draws or, with DT_CALCRECT, measures (right and bottom set, nothing drawn)
+// text in a rectangle; count -1 reads up to the NUL. Without DT_NOPREFIX "&x"
+// underlines x and "&&" shows one "&". Lines end at CR, LF or CR LF unless
+// DT_SINGLELINE; DT_WORDBREAK breaks them between words to fit the width.
+// Answers the height of the text (with DT_VCENTER or DT_BOTTOM the offset
+// from the top of the rectangle to the bottom of the text), 0 on failure.
+int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
+BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size);
+BOOL WINAPI GetTextExtentPointA(HDC dc, LPCSTR text, int count, LPSIZE size);
+// Also the number of characters that fit in maxExtent (fit) and the extent
+// after each character (extents, count entries); either may be nil.
+BOOL WINAPI GetTextExtentExPointA(HDC dc, LPCSTR text, int count, int maxExtent, LPINT fit, LPINT extents,
+                                  LPSIZE size);
+// The advances of the characters first .. last (at most 255).
+BOOL WINAPI GetCharWidthA(HDC dc, UINT first, UINT last, LPINT widths);
+// Copies the family name of the DC's font (cut to count - 1 bytes) and answers
+// the bytes copied with the NUL; with a nil buffer the size needed.
+int WINAPI GetTextFaceA(HDC dc, int count, LPSTR face);
 
 // Message boxes (user): headless, recorded for tests, answered by a script.
 constexpr UINT MB_OK = 0x00000000;

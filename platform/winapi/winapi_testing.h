@@ -112,6 +112,11 @@ struct WinTestSurface {
 };
 WinTestSurface WinTestReadSurface(HDC dc);
 WinTestSurface WinTestReadSurface(HBITMAP bitmap);
+// System colours: changes one (its GetSysColorBrush brush follows), or puts
+// the standard scheme back.
+void WinTestSetSysColor(int index, COLORREF color);
+void WinTestResetSysColors();
+
 // Writes the surface as an 8-bit RGB PNG so a person can look at it.
 bool WinTestWritePng(HDC dc, const std::string& path);
 bool WinTestWritePng(HBITMAP bitmap, const std::string& path);
