@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "drawing/geom/float_point.h"
 #include "drawing/geom/path_point.h"
@@ -262,6 +264,38 @@ int SolveQuadratic(double p, double q, double roots[2]);
 // the tangent there (at most 3).
 int CubicAxisCrossings(const FloatPoint p[4], double xs[3], FloatPoint tangents[3]);
 
+// The bounding box of an edge's points (a cubic lies inside its control box).
+struct ClipEdgeBox {
+    float x0, y0, x1, y1;
+    std::uint32_t index;
+};
+
+// A box of an edge for the ray tests: lo = (x0, y0), hi = (x1, y1).
+struct ClipRayBox {
+    float lo[2];
+    float hi[2];
+};
+
+// The working arrays of one run, kept between runs as the pools are: the many
+// small runs of a command would otherwise allocate them again each time. Each
+// run empties what it uses first; FreeClipPools frees them.
+struct ClipScratch {
+    // The pair sweep: edge boxes, their order along x, the pairs found.
+    std::vector<ClipEdgeBox> boxes;
+    std::vector<std::uint32_t> order;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    // The later crossing records on each edge (the inner arrays keep their
+    // room), and those that stay on an edge being cut.
+    std::vector<std::vector<std::uint32_t>> onEdge;
+    std::vector<std::uint32_t> stays;
+    // Classification: ray boxes, the edges in use, the two band indexes.
+    std::vector<ClipRayBox> rayBoxes;
+    std::vector<std::uint32_t> used;
+    std::vector<std::size_t> bandStarts[2];
+    std::vector<std::uint32_t> bandItems[2];
+    std::vector<std::size_t> bandFill;
+};
+
 class WeilerClipper {
 public:
     // Runs the clipper over two paths (a is operand 0) and answers the result
@@ -290,6 +324,9 @@ public:
     ClipEdgePool& Edges() { return *edges_; }
 
     ~WeilerClipper() { FreeClipPools(); }
+    WeilerClipper() = default;
+    WeilerClipper(const WeilerClipper&) = delete;
+    WeilerClipper& operator=(const WeilerClipper&) = delete;
 
 private:
     std::unique_ptr<PathComp> Run(PathComp* a, PathComp* b, const GraphAttr* attributes, int operation);
@@ -303,6 +340,7 @@ private:
     int operandCount_ = 0;
     std::unique_ptr<ClipVertexPool> vertices_;
     std::unique_ptr<ClipEdgePool> edges_;
+    ClipScratch scratch_;
 };
 
 // The one clipper of the program.

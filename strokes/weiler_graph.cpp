@@ -502,41 +502,34 @@ bool WeilerClipper::IsSharedEnd(const ClipCrossing& crossing) const {
     return shared;
 }
 
-namespace {
-
-// The bounding box of an edge's points (a cubic lies inside its control box).
-struct EdgeBox {
-    float x0, y0, x1, y1;
-    std::uint32_t index;
-};
-
-}  // namespace
-
 void WeilerClipper::IntersectAndClassify() {
     ClipEdgePool& edges = *edges_;
     const ClipVertexPool& vertices = *vertices_;
     // Pairs whose boxes meet, found by a sweep along x and then taken in the
     // order of the pool (i < j), as testing every pair would take them.
-    std::vector<EdgeBox> boxes;
+    std::vector<ClipEdgeBox>& boxes = scratch_.boxes;
+    boxes.clear();
     boxes.reserve(edges.Count());
     for (std::uint32_t i = edges.First(); i != kClipNone; i = edges.Next(i)) {
         FloatPoint p[4];
         edges[i].Points(vertices, p);
-        EdgeBox box{p[0].x, p[0].y, p[0].x, p[0].y, i};
+        ClipEdgeBox box{p[0].x, p[0].y, p[0].x, p[0].y, i};
         for (int k = 1; k < 4; ++k) {
             box.x0 = std::min(box.x0, p[k].x), box.x1 = std::max(box.x1, p[k].x);
             box.y0 = std::min(box.y0, p[k].y), box.y1 = std::max(box.y1, p[k].y);
         }
         boxes.push_back(box);
     }
-    std::vector<std::uint32_t> order(boxes.size());
+    std::vector<std::uint32_t>& order = scratch_.order;
+    order.resize(boxes.size());
     for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
     std::sort(order.begin(), order.end(), [&](std::uint32_t l, std::uint32_t r) { return boxes[l].x0 < boxes[r].x0; });
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs = scratch_.pairs;
+    pairs.clear();
     for (std::size_t a = 0; a < order.size(); ++a) {
-        const EdgeBox& A = boxes[order[a]];
+        const ClipEdgeBox& A = boxes[order[a]];
         for (std::size_t b = a + 1; b < order.size(); ++b) {
-            const EdgeBox& B = boxes[order[b]];
+            const ClipEdgeBox& B = boxes[order[b]];
             if (B.x0 > A.x1) break;
             if (B.y0 > A.y1 || A.y0 > B.y1) continue;
             pairs.emplace_back(std::min(A.index, B.index), std::max(A.index, B.index));
@@ -565,7 +558,9 @@ void WeilerClipper::ApplyCrossings(GeomArray<ClipCrossing>& list, std::size_t co
     ClipVertexPool& vertices = *vertices_;
     // The later records of every edge, by record index (ascending), so that
     // a cut visits only the records on the edge it cuts.
-    std::vector<std::vector<std::uint32_t>> onEdge(edges.Count());
+    std::vector<std::vector<std::uint32_t>>& onEdge = scratch_.onEdge;
+    onEdge.resize(edges.Count());
+    for (std::vector<std::uint32_t>& records : onEdge) records.clear();
     for (std::size_t r = 0; r < count; ++r) {
         onEdge[list[r].first].push_back(static_cast<std::uint32_t>(r));
         if (list[r].second != list[r].first) onEdge[list[r].second].push_back(static_cast<std::uint32_t>(r));
@@ -577,7 +572,8 @@ void WeilerClipper::ApplyCrossings(GeomArray<ClipCrossing>& list, std::size_t co
         const std::uint32_t n = edges.Split(vertices, e, static_cast<float>(t));
         if (n == e) return t < 0.5 ? edges[e].start : edges[e].end;
         if (onEdge.size() <= n) onEdge.resize(n + 1);
-        std::vector<std::uint32_t> stays;
+        std::vector<std::uint32_t>& stays = scratch_.stays;
+        stays.clear();
         for (std::uint32_t later : onEdge[e]) {
             if (later <= r) continue;
             bool moved = false;
@@ -595,7 +591,7 @@ void WeilerClipper::ApplyCrossings(GeomArray<ClipCrossing>& list, std::size_t co
             move(list[later].second, list[later].t2);
             (moved ? onEdge[n] : stays).push_back(later);
         }
-        onEdge[e] = std::move(stays);
+        onEdge[e].assign(stays.begin(), stays.end());
         vertices[v].Attach(v, edges, e, 1);
         vertices[v].Attach(v, edges, n, 0);
         return v;
@@ -637,6 +633,7 @@ void WeilerClipper::ResetClipPools() {
 void WeilerClipper::FreeClipPools() {
     if (vertices_) vertices_->Free();
     if (edges_) edges_->Free();
+    scratch_ = ClipScratch();
     vertices_.reset();
     edges_.reset();
 }

@@ -186,17 +186,19 @@ void ClipEdge::RayWinding(const ClipVertexPool& vertices, FloatPoint p, bool hor
 
 namespace {
 
-// A box of each edge for the ray tests: a ray along x from p meets only the
-// edges whose y range holds p.y, along y those whose x range holds p.x.
-struct RayBox {
-    float lo[2];  // x0, y0
-    float hi[2];  // x1, y1
-};
+// A box of each edge for the ray tests (ClipRayBox): a ray along x from p
+// meets only the edges whose y range holds p.y, along y those whose x range
+// holds p.x.
+using RayBox = ClipRayBox;
 
 // The edges in use sorted into bands along one axis (each edge in every band
 // its range overlaps), so that a ray's line meets only the edges of one band.
 class BandIndex {
 public:
+    // The index lives in the given arrays (a run's kept scratch).
+    BandIndex(std::vector<std::size_t>& starts, std::vector<std::uint32_t>& items, std::vector<std::size_t>& fill)
+        : starts_(starts), items_(items), fill_(fill) {}
+
     void Build(const std::vector<RayBox>& boxes, const std::vector<std::uint32_t>& used, int axis) {
         if (used.empty()) return;
         lo_ = hi_ = boxes[used[0]].lo[axis];
@@ -224,9 +226,9 @@ public:
         }
         for (std::size_t b = 0; b < bands_; ++b) starts_[b + 1] += starts_[b];
         items_.resize(starts_[bands_]);
-        std::vector<std::size_t> fill(starts_.begin(), starts_.end() - 1);
+        fill_.assign(starts_.begin(), starts_.end() - 1);
         for (std::uint32_t f : used) {
-            for (std::size_t b = Band(boxes[f].lo[axis]); b <= Band(boxes[f].hi[axis]); ++b) items_[fill[b]++] = f;
+            for (std::size_t b = Band(boxes[f].lo[axis]); b <= Band(boxes[f].hi[axis]); ++b) items_[fill_[b]++] = f;
         }
     }
 
@@ -248,8 +250,9 @@ private:
 
     double lo_ = 0.0, hi_ = 0.0, width_ = 0.0;
     std::size_t bands_ = 0;
-    std::vector<std::size_t> starts_;
-    std::vector<std::uint32_t> items_;
+    std::vector<std::size_t>& starts_;
+    std::vector<std::uint32_t>& items_;
+    std::vector<std::size_t>& fill_;
 };
 
 }  // namespace
@@ -257,8 +260,10 @@ private:
 void WeilerClipper::Classify() {
     ClipEdgePool& edges = *edges_;
     const ClipVertexPool& vertices = *vertices_;
-    std::vector<RayBox> boxes(edges.Count());
-    std::vector<std::uint32_t> used;
+    std::vector<RayBox>& boxes = scratch_.rayBoxes;
+    boxes.assign(edges.Count(), RayBox{});
+    std::vector<std::uint32_t>& used = scratch_.used;
+    used.clear();
     for (std::uint32_t f = edges.First(); f != kClipNone; f = edges.Next(f)) {
         FloatPoint q[4];
         edges[f].Points(vertices, q);
@@ -271,7 +276,8 @@ void WeilerClipper::Classify() {
         used.push_back(f);
     }
     // Horizontal rays look along y bands, vertical ones along x bands.
-    BandIndex byY, byX;
+    BandIndex byY(scratch_.bandStarts[1], scratch_.bandItems[1], scratch_.bandFill);
+    BandIndex byX(scratch_.bandStarts[0], scratch_.bandItems[0], scratch_.bandFill);
     byY.Build(boxes, used, 1);
     byX.Build(boxes, used, 0);
     bool evenOdd[2] = {false, false};
