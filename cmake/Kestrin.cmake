@@ -8,7 +8,9 @@ if(KESTRIN_SANITIZE)
        -fno-sanitize-recover=undefined)
 endif()
 if(KESTRIN_FUZZ)
-  list(APPEND KESTRIN_SANITIZER_FLAGS -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  # Undefined behaviour stops a fuzz run as it stops a test of the dev preset.
+  list(APPEND KESTRIN_SANITIZER_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+       -fno-sanitize-recover=undefined)
 endif()
 
 # The invariant checks of core/validate.h run in the checked builds (dev and

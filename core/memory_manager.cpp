@@ -1,5 +1,9 @@
 #include "core/memory_manager.h"
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,6 +170,75 @@ constinit AddressTable gLargeBlocks;
 constinit std::uint64_t gSmallInUse = 0;
 constinit RLowMemoryHandler gLowMemoryHandler = nullptr;
 constinit void* gLowMemoryRefcon = nullptr;
+
+// ---- The lock ----------------------------------------------------------------
+// The program itself allocates from one thread, but the libraries it loads
+// (the display's, fonts', image codecs', a test driver's) may allocate from
+// threads of their own, through this same operator new. One lock guards all
+// of the allocator's state. Uncontended it costs one atomic exchange and two
+// stores; a waiting thread spins briefly, then yields. It is recursive for its
+// owner: the low-memory handler runs under it and may free or allocate, and
+// a raise inside it allocates nothing but may unwind through a nested entry.
+// Constant-initialised, and it never allocates, so static initialisers of
+// every unit may allocate before main.
+// Tells the processor that this is a spin-wait loop.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+class RAllocatorLock {
+public:
+    constexpr RAllocatorLock() = default;
+
+    void Lock() {
+        const std::uintptr_t self = Self();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        for (std::uint32_t spins = 0; locked_.exchange(true, std::memory_order_acquire);) {
+            while (locked_.load(std::memory_order_relaxed)) {
+                if (++spins < kSpinsBeforeYield) {
+                    CpuRelax();
+                } else {
+                    spins = 0;
+                    sched_yield();
+                }
+            }
+        }
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+
+    void Unlock() {
+        if (--depth_ > 0) return;
+        owner_.store(0, std::memory_order_relaxed);
+        locked_.store(false, std::memory_order_release);
+    }
+
+private:
+    static constexpr std::uint32_t kSpinsBeforeYield = 1000;
+    // Only the owner stores its own identity here, and clears it before it
+    // lets go, so no other thread can ever read its own identity by mistake.
+    static std::uintptr_t Self() { return static_cast<std::uintptr_t>(pthread_self()); }
+
+    std::atomic<bool> locked_{false};
+    std::atomic<std::uintptr_t> owner_{0};
+    std::uint32_t depth_ = 0;  // the owner's alone
+};
+
+constinit RAllocatorLock gAllocatorLock;
+
+// Holds the lock for one entry into the allocator; a raise unwinds through it.
+class RAllocatorGuard {
+public:
+    RAllocatorGuard() { gAllocatorLock.Lock(); }
+    ~RAllocatorGuard() { gAllocatorLock.Unlock(); }
+    RAllocatorGuard(const RAllocatorGuard&) = delete;
+    RAllocatorGuard& operator=(const RAllocatorGuard&) = delete;
+};
 
 std::uintptr_t PageOf(std::uintptr_t address) { return (address >> 14) + 2; }  // +2 keeps keys above 1
 
@@ -388,6 +461,7 @@ constinit RSizeClassTable* gSizeClasses = nullptr;
 // ---- System blocks -----------------------------------------------------------
 
 void* SystemAllocate(std::size_t size) {
+    const RAllocatorGuard guard;
     MEMORYSTATUS status;
     status.dwLength = sizeof(status);
     GlobalMemoryStatus(&status);
@@ -401,11 +475,13 @@ void* SystemAllocate(std::size_t size) {
 }
 
 std::size_t SystemBlockSize(void* block) {
+    const RAllocatorGuard guard;
     HGLOBAL handle = GlobalHandle(block);
     return handle ? GlobalSize(handle) : 0;
 }
 
 void SystemFree(void* block) {
+    const RAllocatorGuard guard;
     HGLOBAL handle = GlobalHandle(block);
     if (!handle) return;
     GlobalUnlock(handle);
@@ -413,6 +489,7 @@ void SystemFree(void* block) {
 }
 
 void* SystemAllocateWithHandler(std::size_t size) {
+    const RAllocatorGuard guard;
     void* block = nullptr;
     if (!gLowMemoryHandler) {
         block = SystemAllocate(size);
@@ -464,22 +541,28 @@ void CountAllocation() {
 }  // namespace
 
 void MemTestFailAllocations(std::uint64_t skip, std::uint64_t count) {
+    const RAllocatorGuard guard;
     gFailSkip = skip;
     gFailCount = count;
 }
 
 void MemTestClearAllocationFailures() { MemTestFailAllocations(0, 0); }
 
-std::uint64_t MemTestAllocationCount() { return gAllocationCount; }
+std::uint64_t MemTestAllocationCount() {
+    const RAllocatorGuard guard;
+    return gAllocationCount;
+}
 
 void* MemAllocate(std::uint32_t size) {
     if (size == 0) return nullptr;
+    const RAllocatorGuard guard;
     CountAllocation();
     if (size > kLargestSmallBlock) return AllocateLarge(size);
     return AllocateFromClass(MemClassForSize(size));
 }
 
 void MemFree(void* block) {
+    const RAllocatorGuard guard;
     if (FreeBlock(block) != 0) RaiseError(kErrBadBlock, 0);
 }
 
@@ -494,6 +577,7 @@ void* MemAllocateZeroed(std::uint32_t count, std::uint32_t size) {
 void* MemReallocate(void* old, std::uint32_t newSize) {
     // The old block is checked before the new one is taken, so that a bad
     // pointer does not leak the new block.
+    const RAllocatorGuard guard;
     Identified id;
     if (old) {
         id = Identify(old);
@@ -512,6 +596,7 @@ void* MemReallocate(void* old, std::uint32_t newSize) {
 }
 
 std::int16_t MemCreateSizeClass(std::int16_t size) {
+    const RAllocatorGuard guard;
     RSizeClassTable& table = Table();
     if (table.classesInUse >= kSizeClassCount) RaiseError(kErrGeneral, 0);
     std::uint16_t stored = size < 1 ? 0 : static_cast<std::uint16_t>(size);
@@ -522,21 +607,25 @@ std::int16_t MemCreateSizeClass(std::int16_t size) {
 }
 
 void* MemAllocateFromClass(std::int16_t sizeClass) {
+    const RAllocatorGuard guard;
     CountAllocation();
     return AllocateFromClass(sizeClass);
 }
 
 void MemSetLowMemoryHandler(RLowMemoryHandler handler, void* refcon) {
+    const RAllocatorGuard guard;
     gLowMemoryHandler = handler;
     gLowMemoryRefcon = refcon;
 }
 
 void MemGetLowMemoryHandler(RLowMemoryHandler* handler, void** refcon) {
+    const RAllocatorGuard guard;
     if (handler) *handler = gLowMemoryHandler;
     if (refcon) *refcon = gLowMemoryRefcon;
 }
 
 void* MemAllocateRaw(std::uint32_t size) {
+    const RAllocatorGuard guard;
     HGLOBAL handle = GlobalAlloc(gSystemAllocFlags | GMEM_NOCOMPACT | GMEM_NODISCARD, size);
     if (!handle) RaiseError(kErrNoMemory, 0);
     void* block = GlobalLock(handle);
@@ -594,6 +683,7 @@ void MemCopyOverlapping(void* destination, const void* source, std::int32_t coun
 
 bool MemInspectBlock(const void* block, RMemBlockInfo* info) {
     if (!block) return false;
+    const RAllocatorGuard guard;
     RMemBlockInfo result;
     if (gLargeBlocks.Find(reinterpret_cast<std::uintptr_t>(block))) {
         BlockHeader header = ReadHeader(block);
@@ -609,6 +699,7 @@ bool MemInspectBlock(const void* block, RMemBlockInfo* info) {
 }
 
 RMemStatistics MemGetStatistics() {
+    const RAllocatorGuard guard;
     RMemStatistics stats;
     stats.smallBlocksInUse = gSmallInUse;
     stats.largeBlocksInUse = gLargeBlocks.Size();
@@ -618,6 +709,7 @@ RMemStatistics MemGetStatistics() {
 
 std::uint16_t MemClassBlockSize(int sizeClass) {
     if (sizeClass < 0 || sizeClass >= kSizeClassCount) return 0;
+    const RAllocatorGuard guard;
     return Table().blockSize[sizeClass];
 }
 
@@ -625,6 +717,7 @@ std::uint32_t MemBlocksPerChunk(int sizeClass) { return BlocksFor(MemClassBlockS
 
 std::uint32_t MemChunkCount(int sizeClass) {
     if (sizeClass < 0 || sizeClass >= kSizeClassCount) return 0;
+    const RAllocatorGuard guard;
     std::uint32_t count = 0;
     for (RPoolChunk* chunk = Table().head[sizeClass]; chunk; chunk = chunk->next) ++count;
     return count;
@@ -656,7 +749,12 @@ void* NewBlockNothrow(std::size_t size) noexcept {
 
 // operator delete cannot raise: a bad pointer is reported and stops the program.
 void DeleteBlock(void* block) noexcept {
-    if (FreeBlock(block) != 0) {
+    int error = 0;
+    {
+        const RAllocatorGuard guard;
+        error = FreeBlock(block);
+    }
+    if (error != 0) {
         std::fprintf(stderr, "kestrin: operator delete of %p, which is not a live block (error -2)\n", block);
         std::abort();
     }

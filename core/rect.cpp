@@ -1,6 +1,7 @@
 #include "core/rect.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -19,6 +20,10 @@ std::int16_t ClampToShort(std::int32_t value) {
     if (value > 32767) return 32767;
     if (value < -32767) return -32767;
     return static_cast<std::int16_t>(value);
+}
+
+std::int32_t ClampToLong(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 // ---- RPoint -----------------------------------------------------------------------

@@ -11,6 +11,12 @@
 // Values above 32,767 become 32,767, below -32,767 become -32,767.
 std::int16_t ClampToShort(std::int32_t value);
 
+// A sum or difference of 32-bit coordinates, computed in 64 bits, kept inside
+// the 32-bit range. View geometry whose terms are each in range but whose sum
+// may still leave it (the far edge of a long table, offsets added along a
+// deep tree) saturates here: ClampToLong(std::int64_t{a} + b).
+std::int32_t ClampToLong(std::int64_t value);
+
 struct RPoint16 {
     std::int16_t h = 0;
     std::int16_t v = 0;

@@ -45,6 +45,7 @@
 #include "framework/views/view.h"
 #include "framework/views/scroll_view.h"
 #include "framework/views/view_loader.h"
+#include "framework/windows/docking.h"
 #include "framework/windows/window.h"
 #include "framework/controls/control.h"
 #include "framework/controls/dialog_items.h"
@@ -408,6 +409,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ToolbarList().Append(&toolbar);
             ToolbarList().Remove(&toolbar);
         }
+        // The dock manager, made by the first dockable window, lives for the
+        // run, and its list keeps the storage it grew for that window.
+        { RDockableWindow dockable; }
         {
             RWindow window;
             gWindowList = new RPtrList;

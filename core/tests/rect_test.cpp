@@ -28,6 +28,13 @@ TEST(Rect, PointsClampAndPin) {
     EXPECT_EQ(wrapped.v, INT32_MIN);
 }
 
+TEST(Rect, ClampToLongSaturatesSumsThatLeaveTheRange) {
+    EXPECT_EQ(ClampToLong(std::int64_t{INT32_MAX} + 1), INT32_MAX);
+    EXPECT_EQ(ClampToLong(std::int64_t{INT32_MIN} - 32767), INT32_MIN);
+    EXPECT_EQ(ClampToLong(std::int64_t{-32768} + 65535), 32767);
+    EXPECT_EQ(ClampToLong(std::int64_t{INT32_MAX} - INT32_MIN), INT32_MAX);
+}
+
 TEST(Rect, Rectangles32) {
     const RRect a{0, 0, 10, 10}, b{0, 10, 10, 20};  // sharing the edge h = 10
     EXPECT_EQ(a.Intersection(b), (RRect{0, 10, 10, 10}));

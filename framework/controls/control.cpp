@@ -54,10 +54,10 @@ void RControl::ReadViewFields(RResourceDataStream& stream) {
     stream.ReadByte(byte);
     SetDimmedFlag(byte != 0);
     stream.ReadByte(marginsFixed_);
-    margins_.top = ReadLong(stream);
-    margins_.left = ReadLong(stream);
-    margins_.bottom = ReadLong(stream);
-    margins_.right = ReadLong(stream);
+    margins_.top = ReadViewCoordinate(stream);
+    margins_.left = ReadViewCoordinate(stream);
+    margins_.bottom = ReadViewCoordinate(stream);
+    margins_.right = ReadViewCoordinate(stream);
     std::uint16_t styleId = 0;
     stream.ReadBigEndianShort(styleId);
     if (styleId != kNoResource) {
@@ -163,7 +163,8 @@ bool RControl::TryAccelerator(std::uint16_t character) {
 
 void RControl::ContentRect(RRect& rect) {
     const RRect e = Extent();
-    rect = {e.top + margins_.top, e.left + margins_.left, e.bottom - margins_.bottom, e.right - margins_.right};
+    rect = {ClampToLong(std::int64_t{e.top} + margins_.top), ClampToLong(std::int64_t{e.left} + margins_.left),
+            ClampToLong(std::int64_t{e.bottom} - margins_.bottom), ClampToLong(std::int64_t{e.right} - margins_.right)};
 }
 
 void RControl::Flash() {

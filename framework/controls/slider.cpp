@@ -55,11 +55,6 @@ std::int32_t ReadLong(RResourceDataStream& stream) {
     return static_cast<std::int32_t>(value);
 }
 
-std::int32_t ClampToLong(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
-
 // A double turned into a 32-bit integer by truncation, NaN as 0 and the
 // out-of-range ends pinned, so no conversion is undefined.
 std::int32_t TruncateToLong(double value) {

@@ -110,7 +110,7 @@ std::int32_t RTableAxis::Sum(std::int32_t first, std::int32_t count) {
     std::int64_t sum = 0;
     const std::int64_t end = std::min<std::int64_t>(std::int64_t{first} + count, Count() + 1);
     for (std::int64_t i = std::max(first, 1); i < end; ++i) sum += SizeAt(static_cast<std::int32_t>(i));
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+    return ClampToLong(sum);
 }
 
 std::int32_t RTableAxis::Total() {
@@ -206,8 +206,8 @@ void RTableView::ApplyTextStyle() {
 
 void RTableView::GetFrame(RRect& frame) {
     GetFrameRect(frame);
-    frame.bottom = frame.top + rowAxis_.Total();
-    frame.right = frame.left + columnAxis_.Total();
+    frame.bottom = ClampToLong(std::int64_t{frame.top} + rowAxis_.Total());
+    frame.right = ClampToLong(std::int64_t{frame.left} + columnAxis_.Total());
 }
 
 bool RTableView::IsValidCell(RPoint16 cell) {

@@ -61,7 +61,13 @@ void RDocument::SetChangeCount(std::int32_t count) {
     const bool crossed = (changeCount_ == 0) != (count == 0);
     changeCount_ = count;
     if (crossed)
-        if (RApplication* application = Application()) application->RequestMenuSetup();
+        if (RApplication* application = Application()) {
+            // The count stands. A set-up that cannot be queued leaves the
+            // menus behind until the next one and is reported on its own: a
+            // save that set the count to 0 has succeeded all the same.
+            const std::int16_t error = RTryCatch([&] { application->RequestMenuSetup(); });
+            if (error != 0) RTryCatch([&] { application->ReportFailure(error, 0); });
+        }
 }
 
 bool RDocument::ProcessMenuCommand(std::int32_t number) {

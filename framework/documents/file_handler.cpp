@@ -188,22 +188,33 @@ void RFileHandler::SaveDocument(std::int32_t command, bool askForName, bool plai
                 if (available < needed || saveMode_ == 0) RaiseError(kErrDiskFull, 0);
                 RString255 path;
                 target->GetFullPath(path);
-                if (ShowAlertWithText(kWriteInPlaceAlert, path) != 1) RaiseCancel();
+                const std::int16_t answer = ShowAlertWithText(kWriteInPlaceAlert, path);
+                // 0 is no answer of the user's: the alert could not be shown
+                // (no memory for it) or only flashed by. Nothing was agreed to
+                // and nothing written, and the user must hear of it.
+                if (answer == 0) RaiseError(kErrNoMemory, 0);
+                if (answer != 1) RaiseCancel();
                 WriteInPlace(command, isCopy, plainSave, *target, type);
             }
+            // The file is in place: the save has succeeded. It is recorded
+            // first (file, name, change count); what follows can only fail on
+            // its own and is reported apart, never as a failed save.
             if (!isCopy) {
                 file_->Assign(*target);
+                hasFile_ = true;
                 RString255 fileName;
                 target->GetName(fileName);
                 document_->DocumentSaved(fileName);
-                hasFile_ = true;
             }
             if (document_->ShouldRememberFile(command, type))
                 if (RApplication* application = Application()) {
-                    RFile* copy = seam::NewPlatformFileSpec();
-                    RaiseIfNull(copy);
-                    copy->Assign(*target);
-                    application->AddRecentFile(copy, type);
+                    const std::int16_t error = RTryCatch([&] {
+                        RFile* copy = seam::NewPlatformFileSpec();
+                        RaiseIfNull(copy);
+                        copy->Assign(*target);
+                        application->AddRecentFile(copy, type);
+                    });
+                    if (error != 0) RTryCatch([&] { application->ReportFailure(error, 0); });
                 }
         },
         [&](RFailureFrame& frame) {

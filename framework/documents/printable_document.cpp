@@ -163,10 +163,10 @@ void RPrintableDocument::WriteDocument(RFile& file, RFourCharCode type, bool isC
 }
 
 void RPrintableDocument::DocumentSaved(const RString& fileName) {
-    SetChangeCount(0);
     RString255 name;
     GetName(name);
     if (!StringsEqual(name, fileName)) SetName(fileName);
+    SetChangeCount(0);
 }
 
 void RPrintableDocument::GetFileTypesAndDefault(std::int32_t purpose, RFileTypeList* list, RFourCharCode& type) {

@@ -12,7 +12,9 @@
 #include "core/error_alert.h"
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
+#include "core/memory_manager.h"
 #include "core/memory_stream.h"
+#include "core/tests/support/failure_testing.h"
 #include "framework/documents/file_handler.h"
 #include "framework/documents/page_setup.h"
 #include "framework/documents/printable_document.h"
@@ -361,7 +363,7 @@ TEST_F(FileHandlerTest, EveryFailingFileCallOfASaveKeepsTheOldFileOrTheNewOne) {
                 world.platform.dialogAnswers = {1};
                 const long before = WinTestFileCallCount(call);
                 if (arm) WinTestFailFileCall(call, skip, 1);
-                const std::int16_t error = RTryCatch([&] { document->Save(kCommandSave); });
+                const std::optional<std::int16_t> raised = RaisedBy([&] { document->Save(kCommandSave); });
                 WinTestClearFileFailures();
                 const long made = WinTestFileCallCount(call) - before;
                 const std::string now = world.Read("PLAN.DRW");
@@ -373,8 +375,11 @@ TEST_F(FileHandlerTest, EveryFailingFileCallOfASaveKeepsTheOldFileOrTheNewOne) {
                 if (!inPlace) {
                     EXPECT_TRUE(now == oldText || now == kDefaultPageSetupText + newText) << what;
                 }
-                if (error == 0) {
+                // The user agreed to every alert: no failure is a cancel.
+                EXPECT_NE(raised, std::optional<std::int16_t>(kErrSilent)) << what;
+                if (!raised) {
                     EXPECT_EQ(now, kDefaultPageSetupText + newText) << what;
+                    EXPECT_EQ(document->GetChangeCount(), 0) << what;
                 }
                 document->SetChangeCount(0);
                 delete document;
@@ -385,6 +390,73 @@ TEST_F(FileHandlerTest, EveryFailingFileCallOfASaveKeepsTheOldFileOrTheNewOne) {
                 for (long skip = 0; skip < count; ++skip) run(call, static_cast<int>(skip), true);
             }
         }
+    }
+}
+
+// Every allocation of a save fails in turn (through the file dialog's answer,
+// the room check, alert 134, the write, the rename and what follows): a save
+// that answers success left the new file and a document named after it with
+// its count at 0; a failed one raised an error and left the document changed. Neither
+// an alert 134 that could not be shown nor a menu set-up that could not be
+// queued after the rename may pass for the user's cancel or a failed save.
+TEST_F(FileHandlerTest, EveryFailingAllocationOfASaveGivesASavedDocumentOrAFailure) {
+    struct Case {
+        const char* what;
+        std::int32_t command;
+        bool untitled;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"a save beside the old file", kCommandSave, false, false},
+        {"a save in place", kCommandSave, false, true},
+        {"save as of an untitled document", kCommandSaveAs, true, false},
+    };
+    for (const Case& c : cases) {
+        const std::string target = c.untitled ? "NEW.DRW" : "PLAN.DRW";
+        auto run = [&](std::uint64_t skip, bool arm) {
+            world.Clear();
+            RTextDocument* document = c.untitled ? new RTextDocument : OpenDocument("PLAN.DRW", std::string(600, 'o'));
+            document->text = "new";
+            document->SetChangeCount(1);
+            world.platform.saveAnswers = {{world.Path(target), 0}};
+            world.platform.dialogAnswers = {1};
+            if (c.inPlace) {
+                document->estimate = 1000;
+                world.platform.freeSectors = 2;
+            } else {
+                world.platform.freeSectors = 1000;
+            }
+            const std::uint64_t start = MemTestAllocationCount();
+            if (arm) MemTestFailAllocations(skip, 1);
+            const std::optional<std::int16_t> raised = RaisedBy([&] { document->Save(c.command); });
+            MemTestClearAllocationFailures();
+            const std::uint64_t made = MemTestAllocationCount() - start;
+            const std::string what = std::string(c.what) + ", allocation " + std::to_string(skip);
+            RString255 name;
+            document->GetName(name);
+            if (!raised) {
+                EXPECT_EQ(world.Read(target), kDefaultPageSetupText + "new") << what;
+                EXPECT_EQ(document->GetChangeCount(), 0) << what;
+                EXPECT_STREQ(name.CStr(), target.c_str()) << what;
+                RString255 path;
+                document->GetFileHandler()->GetFilePath(path);
+                EXPECT_EQ(std::string(path.CStr()), world.Path(target)) << what;
+            } else {
+                // A failure, never the user's cancel (0): the user agreed.
+                EXPECT_NE(*raised, kErrSilent) << what;
+                EXPECT_NE(document->GetChangeCount(), 0) << what;
+                if (!c.inPlace) {
+                    EXPECT_NE(world.Read(target), kDefaultPageSetupText + "new") << what;
+                }
+            }
+            document->SetChangeCount(0);
+            delete document;
+            world.RunQueued();
+            return made;
+        };
+        const std::uint64_t count = run(0, false);
+        ASSERT_GT(count, 3u) << c.what;
+        for (std::uint64_t skip = 0; skip < count; ++skip) run(skip, true);
     }
 }
 

@@ -10,7 +10,8 @@ KESTRIN_REGISTER_CLASS(RIncludeView, "RIncludeView");
 void RIncludeView::ReadViewFields(RResourceDataStream& stream) {
     RView::ReadViewFields(stream);
     std::uint16_t id = 0;
-    stream.ReadBigEndianShort(id).ReadPoint(includeOffset_);
+    stream.ReadBigEndianShort(id);
+    includeOffset_ = ReadViewPoint(stream);
     includeId_ = static_cast<std::int16_t>(id);
     if (ScalesLocation()) ScaleToDialogUnits(includeOffset_);
 }

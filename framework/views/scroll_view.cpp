@@ -28,12 +28,6 @@ constexpr std::uint16_t kKeyPageDown = 12;
 std::int32_t& Axis(RPoint& point, std::int32_t axis) { return axis == 0 ? point.v : point.h; }
 std::int32_t Axis(const RPoint& point, std::int32_t axis) { return axis == 0 ? point.v : point.h; }
 
-std::int32_t ReadLong(RResourceDataStream& stream) {
-    std::uint32_t value = 0;
-    stream.ReadBigEndianLong(value);
-    return static_cast<std::int32_t>(value);
-}
-
 RFourCharCode ReadCode(RResourceDataStream& stream) {
     std::uint32_t value = 0;
     stream.ReadBigEndianLong(value);
@@ -440,19 +434,15 @@ void RScrollView::ReadViewFields(RResourceDataStream& stream) {
     RView::ReadViewFields(stream);
     scrollBarId_[0] = ReadCode(stream);
     scrollBarId_[1] = ReadCode(stream);
-    RPoint bounds;
-    bounds.v = ReadLong(stream);
-    bounds.h = ReadLong(stream);
-    RPoint units;
-    units.v = ReadLong(stream);
-    units.h = ReadLong(stream);
+    const RPoint bounds = ReadViewExtent(stream);
+    const RPoint units = ReadViewExtent(stream);
     std::uint8_t snapVertical = 0;
     std::uint8_t snapHorizontal = 0;
     stream.ReadByte(snapVertical).ReadByte(snapHorizontal);
-    barMargins_.top = ReadLong(stream);
-    barMargins_.left = ReadLong(stream);
-    barMargins_.bottom = ReadLong(stream);
-    barMargins_.right = ReadLong(stream);
+    barMargins_.top = ReadViewCoordinate(stream);
+    barMargins_.left = ReadViewCoordinate(stream);
+    barMargins_.bottom = ReadViewCoordinate(stream);
+    barMargins_.right = ReadViewCoordinate(stream);
     stream.ReadByte(spareFlag_);
 
     const RLookAndFeel& look = LookAndFeel();

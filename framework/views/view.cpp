@@ -88,6 +88,40 @@ void RView::FreeDrawers() {
 
 // ---- Reading ----------------------------------------------------------------
 
+namespace {
+
+// What the 16-bit window system of the resources can hold.
+constexpr std::int32_t kViewCoordinateMin = -32768;
+constexpr std::int32_t kViewCoordinateMax = 32767;
+
+std::int32_t ReadCheckedLong(RResourceDataStream& stream, std::int32_t least) {
+    std::uint32_t raw = 0;
+    stream.ReadBigEndianLong(raw);
+    const auto value = static_cast<std::int32_t>(raw);
+    if (value < least || value > kViewCoordinateMax) RaiseError(kErrGeneral, 0);
+    return value;
+}
+
+}  // namespace
+
+std::int32_t ReadViewCoordinate(RResourceDataStream& stream) { return ReadCheckedLong(stream, kViewCoordinateMin); }
+
+std::int32_t ReadViewSize(RResourceDataStream& stream) { return ReadCheckedLong(stream, 0); }
+
+RPoint ReadViewPoint(RResourceDataStream& stream) {
+    RPoint point;
+    point.v = ReadViewCoordinate(stream);
+    point.h = ReadViewCoordinate(stream);
+    return point;
+}
+
+RPoint ReadViewExtent(RResourceDataStream& stream) {
+    RPoint size;
+    size.v = ReadViewSize(stream);
+    size.h = ReadViewSize(stream);
+    return size;
+}
+
 void RView::Read(RStream& stream) {
     REventHandler::Read(stream);
     auto& data = static_cast<RResourceDataStream&>(stream);  // REventHandler::Read refused any other
@@ -113,9 +147,8 @@ void RView::ReadViewFields(RResourceDataStream& stream) {
     std::uint16_t word = 0;
     std::uint8_t byte = 0;
     stream.ReadBigEndianShort(word);
-    RPoint location;
-    RPoint size;
-    stream.ReadPoint(location).ReadPoint(size);
+    RPoint location = ReadViewPoint(stream);
+    RPoint size = ReadViewExtent(stream);
     // Resources are laid out for 8 x 16 base units. Scaling the two corners
     // separately keeps abutting views abutting after truncation.
     const bool scalesSize = ScalesSize();
@@ -371,7 +404,8 @@ RPoint RView::WindowToLocalPoint(RPoint point) {
 }
 
 void RView::GetFrameRect(RRect& frame) {
-    frame = {location_.v, location_.h, location_.v + size_.v, location_.h + size_.h};
+    frame = {location_.v, location_.h, ClampToLong(std::int64_t{location_.v} + size_.v),
+             ClampToLong(std::int64_t{location_.h} + size_.h)};
 }
 
 void RView::MoveResize(const RRect& frame, bool redraw) {
@@ -379,7 +413,7 @@ void RView::MoveResize(const RRect& frame, bool redraw) {
     GetFrameRect(old);
     if (frame == old) return;
     location_ = {frame.top, frame.left};
-    size_ = {frame.bottom - frame.top, frame.right - frame.left};
+    size_ = {ClampToLong(std::int64_t{frame.bottom} - frame.top), ClampToLong(std::int64_t{frame.right} - frame.left)};
     ReleaseFocus();
     UpdateVisibleArea();
     if (redraw) InvalidateMove(old, frame);
@@ -390,11 +424,15 @@ void RView::MoveResize(const RRect& frame, bool redraw) {
 }
 
 void RView::SetSize(RPoint size, bool redraw) {
-    MoveResize({location_.v, location_.h, location_.v + size.v, location_.h + size.h}, redraw);
+    MoveResize({location_.v, location_.h, ClampToLong(std::int64_t{location_.v} + size.v),
+                ClampToLong(std::int64_t{location_.h} + size.h)},
+               redraw);
 }
 
 void RView::MoveToPoint(RPoint point, bool redraw) {
-    MoveResize({point.v, point.h, point.v + size_.v, point.h + size_.h}, redraw);
+    MoveResize({point.v, point.h, ClampToLong(std::int64_t{point.v} + size_.v),
+                ClampToLong(std::int64_t{point.h} + size_.h)},
+               redraw);
 }
 
 void RView::RecalcFrame(RRect& frame) {
@@ -432,8 +470,8 @@ void RView::RecalcFrame(RRect& frame) {
             case kSizeStored: length = Axis(size_, axis); break;
             default: length = currentFrame().Span(axis); break;
         }
-        if (axis == 0) frame.bottom = frame.top + length;
-        else frame.right = frame.left + length;
+        if (axis == 0) frame.bottom = ClampToLong(std::int64_t{frame.top} + length);
+        else frame.right = ClampToLong(std::int64_t{frame.left} + length);
     }
 }
 

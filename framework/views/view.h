@@ -22,6 +22,13 @@
 // propagates: core's ReadStreamObject deletes the view it created, and the
 // view's destructor deletes the subviews it already holds.
 //
+// Coordinates and sizes read from a View resource (ReadViewCoordinate,
+// ReadViewSize) hold what a 16-bit window system can: a coordinate outside
+// -32768..32767, or a size outside 0..32767, is damaged data and raises -1,
+// so the view fails as for any bad stream. Every sum of fields read so stays
+// inside 32 bits; sums that can still leave it (a table's far edge, a deep
+// tree of offsets) saturate through ClampToLong (core/rect.h).
+//
 // Destruction, in order: dying is set; the subviews are deleted from the last;
 // the focus is released; the weak reference is cleared; a view that is the
 // application's target hands the target to the application; it leaves its
@@ -50,6 +57,14 @@ class RViewRef;
 class RWindow;
 
 inline constexpr std::uint32_t kViewTypeCode = FourCharCode("view");
+
+// The 32-bit coordinate or size that follows in a View resource, checked by
+// the rule above (-1 when it lies outside).
+std::int32_t ReadViewCoordinate(RResourceDataStream& stream);
+std::int32_t ReadViewSize(RResourceDataStream& stream);
+// {v, h}, each a coordinate or each a size.
+RPoint ReadViewPoint(RResourceDataStream& stream);
+RPoint ReadViewExtent(RResourceDataStream& stream);
 // Size determiners.
 inline constexpr std::int32_t kSizeFromSuperview = 0;
 inline constexpr std::int32_t kSizeFollowsFrame = 1;
@@ -178,7 +193,10 @@ public:
     RPoint SuperToLocal(RPoint point) { return point - OffsetToSuperview(); }
     RRect LocalToSuperRect(const RRect& rect) { return rect + OffsetToSuperview(); }
     RRect SuperToLocalRect(const RRect& rect) { return rect - OffsetToSuperview(); }
-    RRect Extent() const { return {localOrigin_.v, localOrigin_.h, localOrigin_.v + size_.v, localOrigin_.h + size_.h}; }
+    RRect Extent() const {
+        return {localOrigin_.v, localOrigin_.h, ClampToLong(std::int64_t{localOrigin_.v} + size_.v),
+                ClampToLong(std::int64_t{localOrigin_.h} + size_.h)};
+    }
     virtual void GetFrameRect(RRect& frame);
     virtual void GetFrame(RRect& frame) { GetFrameRect(frame); }
     virtual void GetContentRect(RRect& rect) { rect = Extent(); }

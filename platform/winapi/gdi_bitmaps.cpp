@@ -16,9 +16,12 @@ int ExpandFive(unsigned v) { return static_cast<int>((v << 3) | (v >> 2)); }
 
 }  // namespace
 
-bool ParseDib(const BITMAPINFO* info, DibFormat& format) {
-    if (!info) return false;
+bool ParseDib(const BITMAPINFO* info, DibFormat& format, size_t available) {
+    if (!info || available < sizeof(DWORD)) return false;
     const DWORD size = info->bmiHeader.biSize;
+    // The header must lie inside the bytes there are before a field past its
+    // size is read; the table is checked below, before it is read.
+    if (size > available) return false;
     const BYTE* table = reinterpret_cast<const BYTE*>(info) + size;
     size_t entries = 0;
     size_t entryBytes = 4;
@@ -51,6 +54,8 @@ bool ParseDib(const BITMAPINFO* info, DibFormat& format) {
         default: return false;
     }
     if (format.width <= 0 || format.height <= 0) return false;
+    // At most 256 entries of at most 4 bytes after a header that fits: no overflow.
+    if (entries * entryBytes > available - size) return false;
     format.rowBytes = (static_cast<size_t>(format.bitCount) * static_cast<size_t>(format.width) + 31) / 32 * 4;
     format.colors.clear();
     if (format.bitCount <= 8)

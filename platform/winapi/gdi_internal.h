@@ -263,8 +263,11 @@ struct DibFormat {
     std::vector<COLORREF> colors;  // colour table as COLORREFs
     size_t headerAndTableBytes = 0;
 };
-// False for a header this stand-in does not draw (compression, depth).
-bool ParseDib(const BITMAPINFO* info, DibFormat& format);
+// False for a header this stand-in does not draw (compression, depth), and
+// for one whose header or colour table does not fit the `available` bytes at
+// info (a packed DIB in a memory block; callers that hand over a bare header,
+// as Win32 lets them, pass SIZE_MAX).
+bool ParseDib(const BITMAPINFO* info, DibFormat& format, size_t available = SIZE_MAX);
 // Pixel x of a row that starts at `row`.
 COLORREF DibPixel(const DibFormat& format, const BYTE* row, int x);
 // With DIB_PAL_COLORS the colour table holds 16-bit indices into the DC's

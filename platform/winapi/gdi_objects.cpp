@@ -171,9 +171,11 @@ HBRUSH WINAPI CreateDIBPatternBrush(HGLOBAL packedDib, UINT usage) {
     if (!info) return nullptr;
     DibFormat format;
     const SIZE_T blockSize = GlobalSize(packedDib);
-    bool ok = blockSize >= sizeof(BITMAPCOREHEADER) && ParseDib(info, format) && format.width > 0 &&
-              format.height > 0 &&
-              format.headerAndTableBytes + format.rowBytes * static_cast<size_t>(format.height) <= blockSize;
+    // The pixels must fit the block after the header and table, counted
+    // without overflow (rowBytes × height can exceed 64 bits for a lying header).
+    bool ok = blockSize >= sizeof(BITMAPCOREHEADER) && ParseDib(info, format, blockSize) && format.width > 0 &&
+              format.height > 0 && format.rowBytes > 0 &&
+              static_cast<size_t>(format.height) <= (blockSize - format.headerAndTableBytes) / format.rowBytes;
     HBRUSH handle = nullptr;
     if (ok) {
         auto brush = std::make_unique<Brush>();

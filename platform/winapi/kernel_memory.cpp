@@ -2,7 +2,9 @@
 //
 // This is the path under the core allocator (which is the global operator
 // new), so nothing here may allocate through operator new: the block table
-// lives in malloc'd storage and all state is constant-initialised.
+// lives in malloc'd storage and all state is constant-initialised. As on
+// Windows, the calls are safe from several threads: one mutex (constant-
+// initialised, never allocating) guards the block table.
 
 #include <fcntl.h>
 #include <time.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/winapi/winapi.h"
 #include "platform/winapi/winapi_testing.h"
@@ -39,6 +42,7 @@ constexpr std::uintptr_t kEmpty = 0;
 constexpr std::uintptr_t kTombstone = 1;
 
 constinit HandleSet gHandles = {nullptr, 0, 0, 0};
+constinit std::mutex gHandlesMutex;
 
 SIZE_T Hash(std::uintptr_t key, SIZE_T capacity) {
     std::uint64_t h = static_cast<std::uint64_t>(key) >> 4;
@@ -111,6 +115,7 @@ bool InjectedFailure() {
 }  // namespace
 
 HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
+    const std::lock_guard<std::mutex> guard(gHandlesMutex);
     gLastFlags = flags;
     if (InjectedFailure()) return nullptr;
     if (bytes > SIZE_T(-1) / 2) return nullptr;
@@ -131,6 +136,7 @@ HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
 }
 
 LPVOID WINAPI GlobalLock(HGLOBAL mem) {
+    const std::lock_guard<std::mutex> guard(gHandlesMutex);
     GlobalRecord* record = Live(mem);
     if (!record) return nullptr;
     ++record->lockCount;
@@ -138,6 +144,7 @@ LPVOID WINAPI GlobalLock(HGLOBAL mem) {
 }
 
 BOOL WINAPI GlobalUnlock(HGLOBAL mem) {
+    const std::lock_guard<std::mutex> guard(gHandlesMutex);
     GlobalRecord* record = Live(mem);
     if (!record || record->lockCount == 0) return FALSE;
     --record->lockCount;
@@ -145,6 +152,7 @@ BOOL WINAPI GlobalUnlock(HGLOBAL mem) {
 }
 
 HGLOBAL WINAPI GlobalHandle(LPCVOID address) {
+    const std::lock_guard<std::mutex> guard(gHandlesMutex);
     auto addr = reinterpret_cast<std::uintptr_t>(address);
     if (addr < sizeof(GlobalRecord)) return nullptr;
     auto* candidate = reinterpret_cast<void*>(addr - sizeof(GlobalRecord));
@@ -152,11 +160,13 @@ HGLOBAL WINAPI GlobalHandle(LPCVOID address) {
 }
 
 SIZE_T WINAPI GlobalSize(HGLOBAL mem) {
+    const std::lock_guard<std::mutex> guard(gHandlesMutex);
     GlobalRecord* record = Live(mem);
     return record ? record->size : 0;
 }
 
 HGLOBAL WINAPI GlobalFree(HGLOBAL mem) {
+    const std::lock_guard<std::mutex> guard(gHandlesMutex);
     auto key = reinterpret_cast<std::uintptr_t>(mem);
     SIZE_T slot = Find(key);
     if (slot == SIZE_T(-1)) return mem;
@@ -352,32 +362,52 @@ void WINAPI GlobalMemoryStatus(LPMEMORYSTATUS status) {
     status->dwTotalPhys = kTotal;
     status->dwAvailPhys = kTotal;
     status->dwTotalPageFile = kTotal;
-    status->dwAvailPageFile = AvailablePageFile();
+    {
+        // The figure follows the live blocks, which other threads may change.
+        const std::lock_guard<std::mutex> guard(gHandlesMutex);
+        status->dwAvailPageFile = AvailablePageFile();
+    }
     status->dwTotalVirtual = kTotal;
     status->dwAvailVirtual = kTotal;
 }
 
 void WinTestFailGlobalAlloc(int skip, int count) {
+    const std::lock_guard<std::mutex> guard(gHandlesMutex);
     gFailSkip = skip < 0 ? 0 : skip;
     gFailCount = count < 0 ? 0 : count;
 }
 
 void WinTestClearGlobalAllocFailures() {
+    const std::lock_guard<std::mutex> guard(gHandlesMutex);
     gFailSkip = 0;
     gFailCount = 0;
 }
 
 void WinTestSetAvailPageFile(SIZE_T bytes) {
+    const std::lock_guard<std::mutex> guard(gHandlesMutex);
     gFixedAvailPageFile = bytes;
     gFixedSet = true;
 }
-void WinTestResetAvailPageFile() { gFixedSet = false; }
+void WinTestResetAvailPageFile() {
+    const std::lock_guard<std::mutex> guard(gHandlesMutex);
+    gFixedSet = false;
+}
 void WinTestSetMemoryBudget(SIZE_T bytes) {
+    const std::lock_guard<std::mutex> guard(gHandlesMutex);
     gBudget = bytes;
     gBudgetBaseBytes = gLiveBytes;
     gBudgetSet = true;
 }
-void WinTestClearMemoryBudget() { gBudgetSet = false; }
-SIZE_T WinTestLiveGlobalBytes() { return gLiveBytes; }
-SIZE_T WinTestLiveGlobalBlocks() { return gHandles.used; }
+void WinTestClearMemoryBudget() {
+    const std::lock_guard<std::mutex> guard(gHandlesMutex);
+    gBudgetSet = false;
+}
+SIZE_T WinTestLiveGlobalBytes() {
+    const std::lock_guard<std::mutex> guard(gHandlesMutex);
+    return gLiveBytes;
+}
+SIZE_T WinTestLiveGlobalBlocks() {
+    const std::lock_guard<std::mutex> guard(gHandlesMutex);
+    return gHandles.used;
+}
 UINT WinTestLastGlobalAllocFlags() { return gLastFlags; }

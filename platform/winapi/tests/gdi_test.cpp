@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -343,6 +345,48 @@ TEST_F(GdiTest, HatchBrushesAlignToTheDeviceOrigin) {
     Rectangle(dc_, 0, 0, 9, 9);
     EXPECT_EQ(Count(kWhite), 56);
     EXPECT_EQ(CreateHatchBrush(99, kBlack), nullptr);
+}
+
+// A packed DIB is outside input: its header, colour table and rows must lie
+// inside its block, whatever the header claims, or no brush is made (the
+// block is exactly its size, so a read past it is caught).
+TEST_F(GdiTest, DibPatternBrushRefusesHeadersThatDoNotFitTheirBlock) {
+    struct Case {
+        const char* what;
+        std::uint32_t blockSize;
+        std::int32_t width;
+        std::int32_t height;
+        std::uint16_t bitCount;
+        std::uint32_t colorsUsed;
+        std::uint32_t headerSize;
+        bool made;
+    };
+    const Case cases[] = {
+        {"an info header in a block of 20 bytes", 20, 8, 8, 24, 0, 40, false},
+        {"a header size past the block", 64, 8, 8, 24, 0, 0xFFFFFFF0u, false},
+        {"a table of 256 entries in a block that holds 4", 40 + 16 + 8, 8, 8, 8, 0, 40, false},
+        {"rows x height beyond 64 bits", 40 + 64, 0x7FFFFFFF, 0x7FFFFFFF, 32, 0, 40, false},
+        {"one row short", 40 + 8 + 4 * 7, 8, 8, 1, 2, 40, false},
+        {"exactly its size", 40 + 8 + 4 * 8, 8, 8, 1, 2, 40, true},
+    };
+    for (const Case& c : cases) {
+        HGLOBAL packed = GlobalAlloc(GMEM_MOVEABLE, c.blockSize);
+        auto* bytes = static_cast<BYTE*>(GlobalLock(packed));
+        std::memset(bytes, 0, c.blockSize);
+        BITMAPINFOHEADER header = {};
+        header.biSize = c.headerSize;
+        header.biWidth = c.width;
+        header.biHeight = c.height;
+        header.biPlanes = 1;
+        header.biBitCount = c.bitCount;
+        header.biClrUsed = c.colorsUsed;
+        std::memcpy(bytes, &header, std::min<std::size_t>(sizeof header, c.blockSize));
+        GlobalUnlock(packed);
+        HBRUSH brush = CreateDIBPatternBrush(packed, DIB_RGB_COLORS);
+        EXPECT_EQ(brush != nullptr, c.made) << c.what;
+        if (brush) DeleteObject(brush);
+        GlobalFree(packed);
+    }
 }
 
 TEST_F(GdiTest, DibPatternBrushCopiesItsPatternAndTilesFromTheOrigin) {
