@@ -161,6 +161,7 @@ constinit SelectAllInViewFn SelectAllInView = DefaultSelectAllInView;
 
 void DefaultPaletteRefresh() {}
 constinit PaletteRefreshFn UpdatePatternList = DefaultPaletteRefresh;
+constinit PaletteRefreshFn UpdateGradientLists = DefaultPaletteRefresh;
 constinit PaletteRefreshFn UpdatePaintPreview = DefaultPaletteRefresh;
 constinit PaletteRefreshFn RefreshGradientPalette = DefaultPaletteRefresh;
 

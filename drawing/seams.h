@@ -310,10 +310,12 @@ using SelectAllInViewFn = void (*)(ViewTransform* view, bool on);
 extern SelectAllInViewFn SelectAllInView;
 void DefaultSelectAllInView(ViewTransform* view, bool on);
 
-// TPaintPalette::UpdatePatternList, TPaintPalette::UpdatePreview and
-// RefreshGradientPalette. Defaults: no palettes, nothing to refresh.
+// TPaintPalette::UpdatePatternList, TPaintPalette::UpdateGradientLists,
+// TPaintPalette::UpdatePreview and RefreshGradientPalette. Defaults: no
+// palettes, nothing to refresh.
 using PaletteRefreshFn = void (*)();
 extern PaletteRefreshFn UpdatePatternList;
+extern PaletteRefreshFn UpdateGradientLists;
 extern PaletteRefreshFn UpdatePaintPreview;
 extern PaletteRefreshFn RefreshGradientPalette;
 void DefaultPaletteRefresh();

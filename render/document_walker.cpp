@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "drawing/model/graph_comp.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/map_defn.h"
+#include "drawing/model/pat_def.h"
 #include "drawing/model/path_comp.h"
 
 namespace {
@@ -151,6 +153,11 @@ private:
         const GradDef* gradient;
         std::string name;
     };
+    struct EmittedPattern {
+        const PatDef* pattern;
+        std::string name;
+        bool defined = false;
+    };
 
     [[noreturn]] void Untranslatable() {
         ++errorCount_;
@@ -160,6 +167,9 @@ private:
     void EmitDefinitions(GraphComp* first);
     void NameGradients(GraphComp* first);
     void EmitGradientDefinition(const EmittedGradient& g);
+    void NamePatterns(GraphComp* first);
+    void EmitPatternDefinition(EmittedPattern& p);
+    const EmittedPattern* DefinedPattern(const PatDef* p) const;
     const std::string& NameOf(const GradDef* g) const;
     void EmitItem(GraphComp& c);
     void EmitChildren(GraphComp* first) {
@@ -183,6 +193,9 @@ private:
     TDrawingSink* out_;  // the sink, or the counting pass's stand-in
     std::int32_t errorCount_ = 0;
     std::vector<EmittedGradient> gradients_;
+    std::vector<EmittedPattern> patterns_;
+    // Set while a definition's art is emitted: it is no item of the progress.
+    bool inDefinition_ = false;
     WalkProgressCallback callback_;
     void* data_;
     bool counting_ = false;
@@ -202,6 +215,7 @@ void ForEachInTree(GraphComp* first, F&& f) {
 }
 
 void TDocumentWalker::Report() {
+    if (inDefinition_) return;
     if (counting_) {
         ++total_;
         return;
@@ -222,6 +236,7 @@ std::int32_t TDocumentWalker::Walk(GraphComp* first) {
     TBoundsAttr bounds;
     bounds.minH = Clip(minX), bounds.minV = Clip(minY), bounds.maxH = Clip(maxX), bounds.maxV = Clip(maxY);
 
+    NamePatterns(first);
     NameGradients(first);
     if (callback_) {
         SupportsOnlySink stand(sink_);
@@ -234,6 +249,7 @@ std::int32_t TDocumentWalker::Walk(GraphComp* first) {
     }
     sink_.BeginDocument(bounds);
     for (const EmittedGradient& g : gradients_) EmitGradientDefinition(g);
+    for (EmittedPattern& p : patterns_) EmitPatternDefinition(p);
     EmitChildren(first);
     sink_.EndDocument();
     Report();
@@ -244,11 +260,15 @@ void TDocumentWalker::NameGradients(GraphComp* first) {
     // The definitions in tree order, each once; the document's own names
     // first, so that a name made for an anonymous one never takes theirs.
     std::vector<const GradDef*> order;
-    ForEachInTree(first, [&](GraphComp& c) {
+    auto collect = [&](GraphComp& c) {
         for (const GradDef* g : {c.attr.FillKind() == GraphAttr::kFillGradient ? c.attr.fill.gradient : nullptr,
                                  c.attr.StrokeKind() == GraphAttr::kStrokeGradient ? c.attr.stroke.gradient : nullptr})
             if (UsableGradient(g) && std::find(order.begin(), order.end(), g) == order.end()) order.push_back(g);
-    });
+    };
+    // The patterns' art is walked too: its gradients are defined first.
+    for (const EmittedPattern& p : patterns_)
+        if (p.pattern->Art()) ForEachInTree(p.pattern->Art()->firstChild, collect);
+    ForEachInTree(first, collect);
     auto ownName = [](const GradDef* g) {
         return !g->IsAnonymous() && std::strlen(g->GetName()) <= 31 ? std::string(g->GetName()) : std::string();
     };
@@ -289,6 +309,64 @@ void TDocumentWalker::EmitGradientDefinition(const EmittedGradient& e) {
         sink_.AddGradientStop(stop);
     }
     sink_.EndGradient();
+}
+
+void TDocumentWalker::NamePatterns(GraphComp* first) {
+    // Each pattern once, a pattern's art before the pattern, so that a
+    // pattern filling paths of another's art is defined before it; a pattern
+    // reached again through its own art is not entered twice.
+    std::vector<const PatDef*> order, entered;
+    std::function<void(GraphComp*)> visit = [&](GraphComp* chain) {
+        ForEachInTree(chain, [&](GraphComp& c) {
+            if (c.attr.FillKind() != GraphAttr::kFillPattern || !c.attr.fill.pattern) return;
+            const PatDef* p = c.attr.fill.pattern;
+            if (std::find(entered.begin(), entered.end(), p) != entered.end()) return;
+            entered.push_back(p);
+            if (p->Art()) visit(p->Art()->firstChild);
+            order.push_back(p);
+        });
+    };
+    visit(first);
+    auto ownName = [](const PatDef* p) {
+        const char* name = p->GetName();
+        return name && *name && std::strlen(name) <= 31 ? std::string(name) : std::string();
+    };
+    std::set<std::string> taken, used;
+    for (const PatDef* p : order) taken.insert(ownName(p));
+    int serial = 0;
+    for (const PatDef* p : order) {
+        std::string name = ownName(p);
+        if (name.empty() || used.count(name)) {
+            do name = "pattern " + std::to_string(++serial);
+            while (taken.count(name) || used.count(name));
+        }
+        used.insert(name);
+        patterns_.push_back(EmittedPattern{p, name});
+    }
+}
+
+const TDocumentWalker::EmittedPattern* TDocumentWalker::DefinedPattern(const PatDef* p) const {
+    for (const EmittedPattern& e : patterns_)
+        // The counting pass walks no definitions but counts as the walk does.
+        if (e.pattern == p) return e.defined || counting_ ? &e : nullptr;
+    return nullptr;
+}
+
+void TDocumentWalker::EmitPatternDefinition(EmittedPattern& e) {
+    const PatDef& p = *e.pattern;
+    TPatternRef record;
+    SetName(record.name, e.name.c_str());
+    record.tileMin = ClipPoint(std::min(p.x0, p.x1), std::min(p.y0, p.y1));
+    record.tileMax = ClipPoint(std::max(p.x0, p.x1), std::max(p.y0, p.y1));
+    sink_.BeginPattern(record);
+    inDefinition_ = true;
+    struct Restore {
+        bool& flag;
+        ~Restore() { flag = false; }
+    } restore{inDefinition_};
+    if (p.Art()) EmitChildren(p.Art()->firstChild);
+    sink_.EndPattern();
+    e.defined = true;
 }
 
 void TDocumentWalker::EmitItem(GraphComp& c) {
@@ -438,9 +516,16 @@ TPaintStyle TDocumentWalker::PaintStyleOf(const GraphComp& c) {
     style.fillKind = (a.flags & GraphAttr::kEvenOdd) ? 0 : 1;
     switch (a.FillKind()) {
         case GraphAttr::kFillNone:
-        // A pattern fill has no definition to name until pattern definitions
-        // exist: no fill, as path drawing paints nothing of its own there.
+            break;
         case GraphAttr::kFillPattern:
+            // The definition emitted before the items; a pattern inside its
+            // own art has none yet there and is no fill.
+            if (const EmittedPattern* e = DefinedPattern(a.fill.pattern)) {
+                SetName(style.pattern.name, e->name.c_str());
+                const PatDef& p = *e->pattern;
+                style.pattern.tileMin = ClipPoint(std::min(p.x0, p.x1), std::min(p.y0, p.y1));
+                style.pattern.tileMax = ClipPoint(std::max(p.x0, p.x1), std::max(p.y0, p.y1));
+            }
             break;
         case GraphAttr::kFillColor:
             style.hasFill = 1;

@@ -3,8 +3,9 @@
 // document into the right sink.
 //
 // What the sink receives: BeginDocument with the union of the top-level
-// bounds; every gradient definition the document uses, once, before the
-// first item; then the items in list order: layers as layer brackets, groups
+// bounds; every gradient definition and then every pattern definition the
+// document uses, once, before the first item (a pattern's tile box and its
+// art's items between BeginPattern and EndPattern); then the items in list order: layers as layer brackets, groups
 // as plain object brackets, group effects as clipping groups (the last child,
 // the clip, first), texts as object brackets of their glyph paths, single
 // paths as subpaths (inside a kObjectTransformed bracket only when the path
@@ -19,8 +20,11 @@
 // fit a record's 31 bytes) is emitted under a name of its own ("noname 1",
 // "noname 2", …, skipping the document's names), so every object keeps its
 // own stops. A gradient of fewer than two stops, which path drawing does not
-// draw either, is walked as no fill; so is a pattern fill, until pattern
-// definitions exist.
+// draw either, is walked as no fill. Patterns likewise: an unnamed one (or
+// one whose name does not fit) is defined as "pattern 1", "pattern 2", …;
+// a pattern used inside another's art is defined before it (the art's
+// gradients before both), and a pattern that fills paths of its own art is
+// no fill there. Pattern-filled paths carry the pattern's name and tile box.
 //
 // Progress: with a callback, a counting pass first walks every top-level
 // item without drawing (only Supports is asked) and counts the reports; the

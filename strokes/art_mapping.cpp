@@ -147,9 +147,7 @@ public:
             if ((r.kind & spinekind::kClampMarks) != spinekind::kPlainStretch) o = FocusLimit(o, r.focus);
             const bool afterOpenEnd = prev.Type() == pointtype::kOpenEnd;
             if (Corner(k, o, forward, afterOpenEnd)) continue;
-            std::uint8_t type = (r.kind & spinekind::kJointBits) ? pointtype::kLine : pointtype::kLine2;
-            if (afterOpenEnd) type = pointtype::kOpenEnd;
-            Emit(Pos(k) + On(k) * o, type);
+            Emit(Pos(k) + On(k) * o, InsertedPointType(r.kind, prev.Type()));
         }
     }
 

@@ -63,6 +63,11 @@ std::uint8_t MappedPointType(const PathPoint& p) {
     return (p.flags & PathPoint::kJointMask) == PathPoint::kSmoothJoint ? pointtype::kLine2 : pointtype::kLine;
 }
 
+std::uint8_t InsertedPointType(std::uint16_t kind, std::uint8_t previousType) {
+    if (previousType == pointtype::kOpenEnd) return pointtype::kOpenEnd;
+    return (kind & spinekind::kJointBits) ? pointtype::kLine : pointtype::kLine2;
+}
+
 WorkingPoints PrepareArt(PathComp& art, std::int32_t k, std::int32_t copies, const MapSection& s, double factor,
                          bool fixedAngle) {
     WorkingPoints wp;

@@ -35,6 +35,11 @@ double ArtFlatteningFactor(const MapSection& section);
 // any other becomes 8 at a smooth joint, else 0.
 std::uint8_t MappedPointType(const PathPoint& p);
 
+// The point type of a point inserted at a spine record of `kind` after an art
+// point of `previousType`: 0 at a joint record, else 8, and 1 after an open
+// end.
+std::uint8_t InsertedPointType(std::uint16_t kind, std::uint8_t previousType);
+
 // Calls map(art, component, working points, copies) for every copy of every
 // art path (paths of 3 nodes or more) that has at least 3 working points and
 // answers how many results it made. In index mode map is not called: the

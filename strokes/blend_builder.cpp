@@ -361,6 +361,16 @@ bool IntrinsicBlendPositions(const IntrinsicBlend& blend, double s, std::vector<
     return true;
 }
 
+namespace {
+
+// The colour a paint blends with: its own, or a default record's black where
+// it holds none.
+PaintColor BlendPaint(const PaintValue& paint) {
+    return paint.color.IsNone() ? GraphAttr().fill.color : paint.color;
+}
+
+}  // namespace
+
 void BlendAttributes(const GraphAttr& a, const GraphAttr& b, GraphAttr& result, double s) {
     const std::int32_t k = static_cast<std::int32_t>(std::trunc(1000.0 * std::clamp(s, 0.0, 1.0)));
     result = b;
@@ -379,10 +389,13 @@ void BlendAttributes(const GraphAttr& a, const GraphAttr& b, GraphAttr& result, 
         result.flags |= GraphAttr::kOpacitySet;
     else
         result.flags &= static_cast<std::uint16_t>(~GraphAttr::kOpacitySet);
+    // The paints mix as the records hold them, also on a side whose kind is
+    // not colour (a record's paint starts black): a none would make the
+    // step a colour fill (stroke) without a colour.
     if (a.StrokeKind() == GraphAttr::kStrokeColor || b.StrokeKind() == GraphAttr::kStrokeColor)
-        result.SetStrokeColor(a.GetStrokeColor().Mix(b.GetStrokeColor(), k));
+        result.SetStrokeColor(BlendPaint(a.stroke).Mix(BlendPaint(b.stroke), k));
     if (a.FillKind() == GraphAttr::kFillColor || b.FillKind() == GraphAttr::kFillColor)
-        result.SetFillColor(a.GetFillColor().Mix(b.GetFillColor(), k));
+        result.SetFillColor(BlendPaint(a.fill).Mix(BlendPaint(b.fill), k));
     const std::uint16_t both = a.paintFlags & b.paintFlags;
     if ((both & GraphAttr::kBackgroundPresent) && a.ExtraColors() && b.ExtraColors())
         result.SetBackground(a.GetBackground().Mix(b.GetBackground(), k));

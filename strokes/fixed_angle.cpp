@@ -273,7 +273,8 @@ private:
                          q += forward ? 1 : -1) {
                         if (q < lo || q > hi || q <= 0) continue;
                         const double t = (Along(q) - previous->x) / (double{p.x} - previous->x);
-                        Emit(out, Along(q), (1 - t) * previous->y + t * p.y, q, pointtype::kLine2);
+                        Emit(out, Along(q), (1 - t) * previous->y + t * p.y, q,
+                             InsertedPointType(s_.records[q].kind, previous->Type()));
                     }
                 }
                 Emit(out, p.x, p.y, r, MappedPointType(p));

@@ -38,6 +38,8 @@ constexpr double kRunFitTolerance = 1.0;
 constexpr float kDefaultHatchWidth = 10.0f;
 constexpr double kSmallestFactor = 0.05;
 constexpr double kSqrt3 = 1.7320508;
+// The most lines (tiles times art paths) one target may be hatched with.
+constexpr double kMaxHatchLines = 100000.0;
 
 // The run of inside points of one art path in one tile, with the picture's
 // sums over it.
@@ -177,6 +179,45 @@ GraphComp* StrkDefComp::HatchPaths(ViewTransform* view, std::int32_t count, Path
     const double rx = std::max(1.0, std::floor(kAreaResolution / areaW));
     const double ry = std::max(1.0, std::floor(kAreaResolution / areaH));
 
+    // Tiles step by the box times the scale.
+    const double s = settings->scalePercent * 0.01;
+    double dx = std::fabs(x1 - x0) * s, dy = std::fabs(y1 - y0) * s;
+    if (layout == kHatchHexagonal) {
+        dx *= kSqrt3;
+        dy *= 0.5;
+    }
+    const double shift = layout == kHatchGrid ? 0.0 : -dx / 2;
+    std::int32_t artPaths = 0;
+    for (GraphComp* c = Art()->firstChild; c; c = c->next)
+        if (dynamic_cast<PathComp*>(c)) ++artPaths;
+
+    // The tiles of each target, refused when a step would make more lines
+    // than any hatching wants (a box of no size would never step on at all).
+    struct Tiling {
+        double y0 = 0, x0 = 0;
+        std::int64_t rows = 0, columns = 0;
+    };
+    std::vector<Tiling> tilings(static_cast<std::size_t>(count));
+    bool tiles = dx > 0.0 && dy > 0.0 && std::isfinite(dx) && std::isfinite(dy);
+    for (std::int32_t t = 0; t < count && tiles; ++t) {
+        if (!paths[t]) continue;
+        FloatPoint tlo{}, thi{};
+        paths[t]->GetBounds(tlo, thi, 0);
+        Tiling& tiling = tilings[static_cast<std::size_t>(t)];
+        tiling.y0 = (std::floor(tlo.y / dy) - 1.5) * dy;
+        tiling.x0 = std::floor(tlo.x / dx) * dx;
+        const double rows = std::ceil((thi.y - tiling.y0) / dy) + 1.0;
+        const double columns = std::ceil((thi.x - tiling.x0) / dx) + 2.0;
+        tiles = rows * columns * artPaths <= kMaxHatchLines;
+        if (!tiles) break;
+        tiling.rows = static_cast<std::int64_t>(std::max(rows, 0.0));
+        tiling.columns = static_cast<std::int64_t>(std::max(columns, 0.0));
+    }
+    if (!tiles) {
+        AlertMsg("No hatching patterns available.");
+        return nullptr;
+    }
+
     std::unique_ptr<xBmp> picture;
     if (settings->widthFromPicture || settings->colourFromPicture) {
         TEditingViewDrawing* drawing = view ? seam::EditingViewDrawing(view) : nullptr;
@@ -186,27 +227,22 @@ GraphComp* StrkDefComp::HatchPaths(ViewTransform* view, std::int32_t count, Path
         if (!picture) return nullptr;
     }
 
-    // Tiles step by the box times the scale; a box or scale of no size would
-    // never step on, so nothing is built then.
-    const double s = settings->scalePercent * 0.01;
-    double dx = std::fabs(x1 - x0) * s, dy = std::fabs(y1 - y0) * s;
-    if (layout == kHatchHexagonal) {
-        dx *= kSqrt3;
-        dy *= 0.5;
-    }
-    if (!(dx > 0.0) || !(dy > 0.0) || !std::isfinite(dx) || !std::isfinite(dy)) return nullptr;
-    const double shift = layout == kHatchGrid ? 0.0 : -dx / 2;
-
     HatchJob job{*settings, picture.get(), lo.x, hi.y, rx / 72.0, ry / 72.0, gain};
     for (std::int32_t t = 0; t < count; ++t) {
         PathComp* target = paths[t];
         if (!target) continue;
         FloatPoint tlo{}, thi{};
         target->GetBounds(tlo, thi, 0);
+        const Tiling& tiling = tilings[static_cast<std::size_t>(t)];
         bool failed = false;
-        std::int32_t row = 0;
-        for (double y = (std::floor(tlo.y / dy) - 1.5) * dy; y < thi.y && !failed; y += dy, ++row) {
-            for (double x = std::floor(tlo.x / dx) * dx + (row % 2 ? shift : 0.0); x < thi.x && !failed; x += dx) {
+        // Counted steps: at the far reaches of a float a sum would stop
+        // moving on.
+        for (std::int64_t row = 0; row < tiling.rows && !failed; ++row) {
+            const double y = tiling.y0 + static_cast<double>(row) * dy;
+            if (!(y < thi.y)) break;
+            for (std::int64_t column = 0; column < tiling.columns && !failed; ++column) {
+                const double x = tiling.x0 + (row % 2 ? shift : 0.0) + static_cast<double>(column) * dx;
+                if (!(x < thi.x)) break;
                 seam::AdvanceBusy();
                 for (GraphComp* c = Art()->firstChild; c && !failed; c = c->next) {
                     auto* art = dynamic_cast<PathComp*>(c);

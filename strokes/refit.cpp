@@ -25,10 +25,12 @@ public:
                 ++k;
                 continue;
             }
+            // A run ends at the first node after its smooth points, at the
+            // latest the one before the segment's last node: the closing
+            // edge keeps its kind.
             const std::int32_t last = offset + count - 1;
             std::int32_t e = k + 1;
-            while (e < last && Type(e) == pointtype::kLine2) ++e;
-            if (Type(e) == pointtype::kLine2) e = last - 1;
+            while (e < last - 1 && Type(e) == pointtype::kLine2) ++e;
             k = Run(k, e, count);
         }
     }

@@ -207,13 +207,18 @@ void StrkDefComp::CaptureArt(StrokeCaptureDocument& document, const TransformHan
         AlertMsg("Bad Stroke Name");
         return;
     }
-    // A box transform that folds the box onto a line divides by zero: such
-    // a box keeps the widths of an identity transform.
+    // The factor comes from the box's magnitudes: a flipped (or turned) box
+    // captures the widths of the box as it stands, never a negative one. A
+    // box transform that folds the box onto a line has no width to measure:
+    // such a box keeps the widths of an identity transform.
     float k = kWidthFactorBase;
     if (boxTransform->IsMatrix()) {
         const TransformMatrix m = boxTransform->Numbers();
-        const float divisor = aspect <= 1.0f ? m.m21 + m.m22 : m.m11 + m.m12;
-        if (divisor != 0.0f && std::isfinite(kWidthFactorBase / divisor)) k = kWidthFactorBase / divisor;
+        const double divisor = aspect <= 1.0f ? std::fabs(double{m.m21}) + std::fabs(double{m.m22})
+                                              : std::fabs(double{m.m11}) + std::fabs(double{m.m12});
+        const double area = double{m.m11} * m.m22 - double{m.m12} * m.m21;
+        if (divisor != 0.0 && area != 0.0 && std::isfinite(kWidthFactorBase / divisor))
+            k = static_cast<float>(kWidthFactorBase / divisor);
     }
     frameTransform.CopyFrom(*boxTransform);
     SetUnitBox(*this, 0.0f, 0.0f, 1.0f, 1.0f);

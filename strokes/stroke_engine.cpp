@@ -173,9 +173,13 @@ private:
             const double length = spine.Length();
             if (IsFuzzyZero(length, gFuzzy5e12)) continue;
             double aspect = length / h, hw = h;
-            if (nesting == 0 && !IsFuzzyZero(sc.cos, gFuzzy5e12) && std::fabs(aspect / sc.cos) < m) {
-                aspect = sc.cos * m;
-                hw = length / (sc.cos * m);
+            // The narrowing takes the cosine's magnitude: with its sign a
+            // pen past a quarter turn would turn the narrowed half-width
+            // negative and draw the art on the other side.
+            const double cosMagnitude = std::fabs(sc.cos);
+            if (nesting == 0 && !IsFuzzyZero(sc.cos, gFuzzy5e12) && std::fabs(aspect) / cosMagnitude < m) {
+                aspect = cosMagnitude * m;
+                hw = length / (cosMagnitude * m);
             }
             const double stretch = aspect / a;
             double p = stretch, q = stretch;

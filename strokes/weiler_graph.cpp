@@ -25,30 +25,6 @@ FloatPoint Lerp(FloatPoint a, FloatPoint b, double t) {
     return FloatPoint{static_cast<float>(a.x * (1.0 - t) + b.x * t), static_cast<float>(a.y * (1.0 - t) + b.y * t)};
 }
 
-// The two parameters of a cubic's passes through its double point, when it
-// has one inside the span. With B(t) = a t^3 + b t^2 + c t + d, two passes s
-// and t meet where a (s^2 + s t + t^2) + b (s + t) + c = 0: the sum s + t
-// follows from the cross products with a, the product from the dot product.
-bool CubicLoopParameters(const FloatPoint q[4], double out[2]) {
-    const double ax = -q[0].x + 3.0 * q[1].x - 3.0 * q[2].x + q[3].x;
-    const double ay = -q[0].y + 3.0 * q[1].y - 3.0 * q[2].y + q[3].y;
-    const double bx = 3.0 * q[0].x - 6.0 * q[1].x + 3.0 * q[2].x;
-    const double by = 3.0 * q[0].y - 6.0 * q[1].y + 3.0 * q[2].y;
-    const double cx = 3.0 * (double{q[1].x} - q[0].x);
-    const double cy = 3.0 * (double{q[1].y} - q[0].y);
-    const double ab = ax * by - ay * bx;
-    const double aa = ax * ax + ay * ay;
-    if (ab == 0.0 || aa == 0.0) return false;
-    const double sum = -(ax * cy - ay * cx) / ab;
-    const double product = sum * sum + (ax * (bx * sum + cx) + ay * (by * sum + cy)) / aa;
-    const double disc = sum * sum - 4.0 * product;
-    if (!(disc > 0.0)) return false;
-    const double root = std::sqrt(disc);
-    out[0] = (sum - root) / 2.0;
-    out[1] = (sum + root) / 2.0;
-    return out[0] >= 0.0 && out[1] <= 1.0 && !IsZero12(out[1] - out[0]);
-}
-
 }  // namespace
 
 bool ClipPointsEqual(FloatPoint a, FloatPoint b) {
@@ -346,9 +322,7 @@ void WeilerClipper::AddOperand(int k) {
             // in two, so that every edge has a side to each region.
             double loop[2] = {0.0, 0.0};
             double cut = -1.0;
-            // The loop test of the geometry misses loops whose control
-            // polygon is symmetric; the clipper's own test takes those.
-            if (bezierloop(q, loop) == 2 || CubicLoopParameters(q, loop)) {
+            if (bezierloop(q, loop) == 2) {
                 cut = (loop[0] + loop[1]) * 0.5;
             } else if (ClipPointsEqual(q[0], q[3])) {
                 cut = 0.5;

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-class TMainKestrinView;
+// The main view behind an editing view (the editing layer's seam); graphics
+// never reads it.
+class EditingViewOwner;
 
 class ViewTransform {
 public:
@@ -22,7 +24,7 @@ public:
     std::intptr_t ownerWord = 0;
     void* nativeWindow = nullptr;
     // The main view showing this view; nil for a view without a window.
-    TMainKestrinView* owner = nullptr;
+    EditingViewOwner* owner = nullptr;
     std::int16_t marker = -1;
     // Device pixels per document point.
     double xScale = 1.0;

@@ -385,11 +385,18 @@ int bezierloop(const FloatPoint* s, double out[2]) {
     const double fx = cx - 2.0 * bx + ax, fy = cy - 2.0 * by + ay;
     const double A = 2.0 * cross(fx, fy, bx, by);
     const double B = 2.0 * cross(ex, ey, bx, by);
-    if (IsFuzzyZero(A, gFuzzy3e9)) return 0;
-    const double D = B * B - 2.0 * A * x1;
-    if (D < 0) return 0;
     double t = 0.0;
-    if (IsFuzzyZero(D, gFuzzy5e10)) {
+    // The tangent turns parallel to the middle leg where x1 + B t + A t^2 / 2
+    // is 0. A symmetric control polygon makes A vanish: the one root of the
+    // linear rest is then the loop's apex.
+    const bool linear = IsFuzzyZero(A, gFuzzy3e9);
+    const double D = linear ? 0.0 : B * B - 2.0 * A * x1;
+    if (D < 0) return 0;
+    if (linear) {
+        if (IsFuzzyZero(B, gFuzzy3e9)) return 0;
+        t = -x1 / B;
+        if (!(t > 0.0 && t < 1.0)) return 0;
+    } else if (IsFuzzyZero(D, gFuzzy5e10)) {
         t = -B / A;
     } else {
         const double t2 = (std::sqrt(D) - B) / A;

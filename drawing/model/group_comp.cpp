@@ -30,6 +30,19 @@ struct ChainGuard {
     GraphComp* Release() { return std::exchange(first, nullptr); }
 };
 
+// A group of kind G over a new chain of children. The chain has an owner
+// until the group holds it: a group that cannot be made (its allocation or
+// its attributes failing) leaves no child behind.
+template <class G>
+std::unique_ptr<G> GroupOver(GraphComp* children, const GraphAttr* attributes, const TransformHandle* t,
+                             bool deselect) {
+    ChainGuard owner;
+    owner.first = children;
+    auto group = std::make_unique<G>(children, attributes, t, deselect);
+    owner.Release();
+    return group;
+}
+
 // The stroke angle of mixed attributes: half a turn.
 constexpr std::uint16_t kHalfTurn = 32768;
 
@@ -255,7 +268,7 @@ void GroupComp::FinishDuplicate(const GroupComp& source, double offset) {
 }
 
 std::unique_ptr<GraphComp> GroupComp::Duplicate(double offset) const {
-    auto copy = std::make_unique<GroupComp>(DuplicateChildren(), &attr, nullptr, true);
+    auto copy = GroupOver<GroupComp>(DuplicateChildren(), &attr, nullptr, true);
     copy->FinishDuplicate(*this, offset);
     return copy;
 }
@@ -275,13 +288,13 @@ GraphComp* GroupComp::CloneChildren() const {
 }
 
 std::unique_ptr<GroupComp> GroupComp::MakeCloneGroup() const {
-    auto copy = std::make_unique<GroupComp>(CloneChildren(), &attr, &transform, false);
+    auto copy = GroupOver<GroupComp>(CloneChildren(), &attr, &transform, false);
     copy->id = id;
     return copy;
 }
 
 std::unique_ptr<GroupComp> GroupEffect::MakeCloneGroup() const {
-    auto copy = std::make_unique<GroupEffect>(CloneChildren(), &attr, &transform, false);
+    auto copy = GroupOver<GroupEffect>(CloneChildren(), &attr, &transform, false);
     copy->id = id;
     return copy;
 }
@@ -317,7 +330,7 @@ int Layer::IsSelected() const { return GroupComp::IsSelected() != 0 ? 2 : 0; }
 std::size_t Layer::Size() const { return sizeof(GroupComp); }
 
 std::unique_ptr<GraphComp> Layer::Duplicate(double) const {
-    auto copy = std::make_unique<Layer>(DuplicateChildren(), nullptr, nullptr, true);
+    auto copy = GroupOver<Layer>(DuplicateChildren(), nullptr, nullptr, true);
     copy->SetName(GetName());
     copy->id = id;
     return copy;
@@ -329,7 +342,7 @@ GroupEffect::GroupEffect(GraphComp* children, const GraphAttr* attributes, const
 }
 
 std::unique_ptr<GraphComp> GroupEffect::Duplicate(double offset) const {
-    auto copy = std::make_unique<GroupEffect>(DuplicateChildren(), &attr, nullptr, true);
+    auto copy = GroupOver<GroupEffect>(DuplicateChildren(), &attr, nullptr, true);
     copy->FinishDuplicate(*this, offset);
     return copy;
 }

@@ -26,6 +26,10 @@ void MapDefn::SetCache(GraphComp* first, std::int32_t atLevel) {
     level = atLevel;
 }
 
+void MapDefn::NoteOutcome(std::int32_t atLevel) {
+    emptyLevel = cachedResult || incomplete ? kNoLevel : atLevel;
+}
+
 std::int32_t MapDefn::ChooseLevel(double s) const {
     switch (level) {
         case 64:

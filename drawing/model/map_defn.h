@@ -34,6 +34,10 @@ public:
     std::int32_t ChooseLevel(double scale) const;
     // Takes the result chain made at a level (the old chain is deleted).
     void SetCache(GraphComp* first, std::int32_t atLevel);
+    // After a mapping at `atLevel`: emptyLevel becomes that level when the
+    // mapping ran to its end and gave nothing, else kNoLevel (a result, or
+    // a mapping the user broke off, which is built again at the next need).
+    void NoteOutcome(std::int32_t atLevel);
 
     void Write(RStream& stream) const;
     void Read(RStream& stream);

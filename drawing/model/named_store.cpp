@@ -36,6 +36,8 @@ private:
     const char* name_ = nullptr;
 };
 
+constexpr char kDefaultGradientName[] = "White To Black";
+
 // The default gradient of an empty library.
 std::unique_ptr<GradDef> MakeWhiteToBlack() {
     std::unique_ptr<PaintColor[]> colors(new PaintColor[2]);
@@ -45,7 +47,11 @@ std::unique_ptr<GradDef> MakeWhiteToBlack() {
     stops[0] = GradientStop{0.0f, 0.5f};
     stops[1] = GradientStop{1.0f, 0.5f};
     std::unique_ptr<GradDef> gradient(new GradDef(0, 2, std::move(colors), std::move(stops)));
-    gradient->SetName("White To Black");
+    // A name that could not be copied would leave the gradient anonymous
+    // ("noname"), saved so and read back so at every later start.
+    gradient->SetName(kDefaultGradientName);
+    if (!gradient->GetName() || std::strcmp(gradient->GetName(), kDefaultGradientName) != 0)
+        RaiseError(kErrNoMemory, 0);
     return gradient;
 }
 

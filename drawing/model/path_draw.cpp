@@ -192,8 +192,8 @@ void PathComp::RefreshStrokeResult(MapDefn& mapping, double scale) {
     }
     mapping.level = level;
     // The bounds computation tries a level that gave nothing again only after
-    // a change.
-    mapping.emptyLevel = mapping.cachedResult ? MapDefn::kNoLevel : level;
+    // a change (a broken-off mapping at once).
+    mapping.NoteOutcome(level);
     mapping.dirty = 0;
 }
 

@@ -140,7 +140,8 @@ void PathComp::ComputeBounds() {
             }
             const std::int32_t level = gExactMapping != 0 ? MapDefn::kFinalLevel : detail;
             // A mapping that gave nothing is not repeated at every bounds
-            // computation, only after a change or at another level.
+            // computation, only after a change or at another level; one the
+            // user broke off is.
             const bool triedInVain = !mapping->dirty && mapping->emptyLevel == level;
             if (!triedInVain) {
                 mapping->ClearCache();
@@ -152,7 +153,7 @@ void PathComp::ComputeBounds() {
                     mapping->SetCache(result, detail);
                     if (!busy) seam::EndBusy();
                 }
-                mapping->emptyLevel = mapping->cachedResult ? MapDefn::kNoLevel : level;
+                mapping->NoteOutcome(level);
                 mapping->dirty = 0;
             }
         }

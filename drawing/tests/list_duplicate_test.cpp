@@ -206,6 +206,38 @@ TEST_F(ListDuplicate, AGroupWhoseCopyFailsKeepsItsChildren) {
     }
 }
 
+std::uint64_t DupBlocksInUse() {
+    const RMemStatistics s = MemGetStatistics();
+    return s.smallBlocksInUse + s.largeBlocksInUse;
+}
+
+// Every allocation of a group's copy in turn fails, the group's own among
+// them: the children copied before it go with the failure, none is left.
+TEST_F(ListDuplicate, AGroupWhoseCopyFailsLeavesNoCopiedChild) {
+    GroupEffect effect(OpsChain({OpsPath(500), OpsPath(600)}), nullptr, nullptr, true);
+    const std::pair<const char*, std::function<void()>> copies[] = {
+        {"group", [&] { g->Duplicate(0.0); }},
+        {"layer", [&] { l1->Duplicate(0.0); }},
+        {"effect", [&] { effect.Duplicate(0.0); }},
+        {"clone group", [&] { g->MakeCloneGroup(); }},
+        {"clone effect", [&] { effect.MakeCloneGroup(); }},
+    };
+    for (const auto& [what, copy] : copies) {
+        int failed = 0;
+        for (std::uint64_t skip = 0; skip < 200; ++skip) {
+            SCOPED_TRACE(std::string(what) + " " + std::to_string(skip));
+            const std::uint64_t before = DupBlocksInUse();
+            MemTestFailAllocations(skip, 1);
+            const auto raised = RaisedBy(copy);
+            MemTestClearAllocationFailures();
+            EXPECT_EQ(DupBlocksInUse(), before);
+            if (raised == kNothingRaised) break;
+            ++failed;
+        }
+        EXPECT_GT(failed, 2) << what;
+    }
+}
+
 TEST_F(ListDuplicate, IntoADestinationTheSourcesStayAndMayComeToTheFront) {
     a->Select(true);
     m->Select(true);

@@ -163,6 +163,38 @@ TEST(GradientStoreText, EmptyInputGivesTheDefaultAndSharedNamesWin) {
     EXPECT_EQ(store.FindName("Gold", 5), shared);
 }
 
+// The default gradient of an empty library under each allocation of the read
+// failing in turn: the read fails, or the default is there under its name; no
+// anonymous gradient is ever written for the next start to read.
+TEST(GradientStoreText, TheDefaultIsNeverAddedWithoutItsName) {
+    std::uint64_t count = 0;
+    {
+        GradientStore store(nullptr);
+        RMemoryStream in(".\n");
+        const std::uint64_t start = MemTestAllocationCount();
+        store.Read(in, 0);
+        count = MemTestAllocationCount() - start;
+    }
+    ASSERT_GT(count, 2u);
+    int failed = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        GradientStore store(nullptr);
+        RMemoryStream in(".\n");
+        MemTestFailAllocations(i, 1);
+        const std::int16_t error = RTryCatch([&] { store.Read(in, 0); });
+        MemTestClearAllocationFailures();
+        if (error != 0) {
+            EXPECT_EQ(error, -108);
+            ++failed;
+        }
+        for (std::int32_t k = 0; k < store.Count(); ++k) EXPECT_STREQ(store.At(k)->GetName(), "White To Black");
+        const std::string text = WrittenText([&](RStream& out) { WriteGradientStore(store, out, 0); });
+        EXPECT_EQ(text.find("noname"), std::string::npos);
+    }
+    EXPECT_GT(failed, 0);
+}
+
 class GradientLibraryFile : public ::testing::Test {
 protected:
     void SetUp() override {

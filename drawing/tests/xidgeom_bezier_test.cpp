@@ -192,8 +192,15 @@ TEST(BezierLoop, Cases) {
     EXPECT_NEAR(out[0], 0.25, 1e-6);
     const FloatPoint straight[4] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
     EXPECT_EQ(bezierloop(straight, out), 0);
-    const FloatPoint symmetric[4] = {{0, 0}, {3, 3}, {0, 3}, {3, 0}};
-    EXPECT_EQ(bezierloop(symmetric, out), 0);
+    // Symmetric control polygons: the loop (or cusp) lies on the axis.
+    const FloatPoint symmetricCusp[4] = {{0, 0}, {3, 3}, {0, 3}, {3, 0}};
+    ASSERT_EQ(bezierloop(symmetricCusp, out), 1);
+    EXPECT_NEAR(out[0], 0.5, 1e-6);
+    const FloatPoint symmetricLoop[4] = {{0, 0}, {20, 10}, {-10, 10}, {10, 0}};
+    ASSERT_EQ(bezierloop(symmetricLoop, out), 2);
+    EXPECT_NEAR(out[0], 0.1127, 1e-3);
+    EXPECT_NEAR(out[1], 0.8873, 1e-3);
+    for (double t : {out[0], out[1]}) EXPECT_LT(Distance(bezierpoint(symmetricLoop, t), FloatPoint{5, 3}), 0.05);
     const FloatPoint arch[4] = {{0, 0}, {1, 3}, {3, 3}, {4, 0}};
     EXPECT_EQ(bezierloop(arch, out), 0);
 }

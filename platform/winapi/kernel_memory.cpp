@@ -4,6 +4,11 @@
 // new), so nothing here may allocate through operator new: the block table
 // lives in malloc'd storage and all state is constant-initialised.
 
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,12 +92,11 @@ GlobalRecord* Live(HGLOBAL mem) {
     return Find(key) == SIZE_T(-1) ? nullptr : static_cast<GlobalRecord*>(mem);
 }
 
-constexpr SIZE_T kDefaultAvailPageFile = SIZE_T(1) << 32;
-
 constinit int gFailSkip = 0;
 constinit int gFailCount = 0;
-constinit SIZE_T gAvailPageFile = kDefaultAvailPageFile;
 constinit UINT gLastFlags = 0;
+// Bytes of the live blocks (their callers' sizes).
+constinit SIZE_T gLiveBytes = 0;
 
 bool InjectedFailure() {
     if (gFailCount <= 0) return false;
@@ -122,6 +126,7 @@ HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
         std::free(raw);
         return nullptr;
     }
+    gLiveBytes += bytes;
     return record;
 }
 
@@ -157,9 +162,187 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL mem) {
     if (slot == SIZE_T(-1)) return mem;
     gHandles.slots[slot] = kTombstone;
     --gHandles.used;
+    gLiveBytes -= static_cast<GlobalRecord*>(mem)->size;
     std::free(mem);
     return nullptr;
 }
+
+// ---- The available page-file figure ------------------------------------------
+//
+// What the system can still give: MemAvailable + SwapFree of /proc/meminfo,
+// bounded by the headroom (limit - usage) of every cgroup level above the
+// process that sets a memory limit (cgroup v2 memory.max/memory.current, v1
+// memory.limit_in_bytes/memory.usage_in_bytes). A reading takes some 100 us
+// of system calls, and the core allocator asks at every system allocation, so
+// the system is read at most every kSampleMilliseconds; in between, the
+// figure is the last reading less the bytes of global blocks taken since (and
+// plus those given back), so the program's own allocations count at once.
+// Everything here works on the stack and constant-initialised state: this is
+// the allocator's path, where nothing may reach operator new.
+namespace {
+
+constexpr std::uint64_t kFallbackAvailable = std::uint64_t(1) << 32;  // when /proc cannot be read
+constexpr long kSampleMilliseconds = 20;
+constexpr std::uint64_t kNoLimit = ~std::uint64_t(0);
+
+// The whole file (up to size - 1 bytes, NUL-terminated); false when it cannot be read.
+bool ReadSmallFile(const char* path, char* buffer, std::size_t size) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::size_t total = 0;
+    while (total + 1 < size) {
+        const ssize_t n = ::read(fd, buffer + total, size - 1 - total);
+        if (n <= 0) break;
+        total += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    buffer[total] = '\0';
+    return total > 0;
+}
+
+// The decimal number at text; false when there is none.
+bool ParseDecimal(const char* text, std::uint64_t& value) {
+    while (*text == ' ' || *text == '\t') ++text;
+    if (*text < '0' || *text > '9') return false;
+    value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        value = value > (kNoLimit - 9) / 10 ? kNoLimit : value * 10 + static_cast<std::uint64_t>(*text - '0');
+    return true;
+}
+
+// The kB figure of a /proc/meminfo key ("MemAvailable:") in bytes, 0 when absent.
+std::uint64_t MeminfoBytes(const char* meminfo, const char* key) {
+    const char* at = std::strstr(meminfo, key);
+    std::uint64_t kilobytes = 0;
+    if (!at || !ParseDecimal(at + std::strlen(key), kilobytes)) return 0;
+    return kilobytes > kNoLimit / 1024 ? kNoLimit : kilobytes * 1024;
+}
+
+// limit - usage of one cgroup folder; kNoLimit when it sets no limit.
+std::uint64_t LevelHeadroom(const char* folder, const char* limitFile, const char* usageFile) {
+    char path[600];
+    char text[64];
+    std::uint64_t limit = 0;
+    std::uint64_t usage = 0;
+    std::snprintf(path, sizeof path, "%s/%s", folder, limitFile);
+    // "max" (v2) and v1's huge page-rounded figure both mean no limit.
+    if (!ReadSmallFile(path, text, sizeof text) || !ParseDecimal(text, limit) || limit >= (std::uint64_t(1) << 62))
+        return kNoLimit;
+    std::snprintf(path, sizeof path, "%s/%s", folder, usageFile);
+    if (!ReadSmallFile(path, text, sizeof text) || !ParseDecimal(text, usage)) return kNoLimit;
+    return limit > usage ? limit - usage : 0;
+}
+
+// The least headroom of the cgroup levels from the process's own up to the
+// root, under one hierarchy's mount.
+std::uint64_t HierarchyHeadroom(const char* mount, const char* cgroupPath, std::size_t pathLength,
+                                const char* limitFile, const char* usageFile) {
+    char folder[512];
+    const int written = std::snprintf(folder, sizeof folder, "%s%.*s", mount, static_cast<int>(pathLength), cgroupPath);
+    if (written < 0 || static_cast<std::size_t>(written) >= sizeof folder) return kNoLimit;
+    std::uint64_t least = kNoLimit;
+    const std::size_t mountLength = std::strlen(mount);
+    for (std::size_t end = static_cast<std::size_t>(written); end >= mountLength;) {
+        folder[end] = '\0';
+        const std::uint64_t headroom = LevelHeadroom(folder, limitFile, usageFile);
+        if (headroom < least) least = headroom;
+        while (end > mountLength && folder[end - 1] != '/') --end;  // up one level
+        if (end <= mountLength) break;
+        --end;
+    }
+    return least;
+}
+
+// The headroom of the process's cgroups: v2's unified hierarchy and v1's
+// memory controller, whichever /proc/self/cgroup names.
+std::uint64_t CgroupHeadroom() {
+    char lines[2048];
+    if (!ReadSmallFile("/proc/self/cgroup", lines, sizeof lines)) return kNoLimit;
+    std::uint64_t least = kNoLimit;
+    for (const char* line = lines; *line;) {
+        const char* end = std::strchr(line, '\n');
+        if (!end) end = line + std::strlen(line);
+        // "hierarchy-id:controllers:path"
+        const char* first = static_cast<const char*>(std::memchr(line, ':', static_cast<std::size_t>(end - line)));
+        const char* second =
+            first ? static_cast<const char*>(std::memchr(first + 1, ':', static_cast<std::size_t>(end - first - 1)))
+                  : nullptr;
+        if (second) {
+            const std::size_t controllersLength = static_cast<std::size_t>(second - first - 1);
+            const char* path = second + 1;
+            const std::size_t pathLength = static_cast<std::size_t>(end - path);
+            std::uint64_t headroom = kNoLimit;
+            if (controllersLength == 0) {
+                headroom = HierarchyHeadroom("/sys/fs/cgroup", path, pathLength, "memory.max", "memory.current");
+                const std::uint64_t unified =
+                    HierarchyHeadroom("/sys/fs/cgroup/unified", path, pathLength, "memory.max", "memory.current");
+                if (unified < headroom) headroom = unified;
+            } else if (controllersLength == 6 && std::memcmp(first + 1, "memory", 6) == 0) {
+                headroom = HierarchyHeadroom("/sys/fs/cgroup/memory", path, pathLength, "memory.limit_in_bytes",
+                                             "memory.usage_in_bytes");
+            }
+            if (headroom < least) least = headroom;
+        }
+        line = *end ? end + 1 : end;
+    }
+    return least;
+}
+
+std::uint64_t ReadSystemAvailable() {
+    char meminfo[8192];
+    std::uint64_t available = kFallbackAvailable;
+    if (ReadSmallFile("/proc/meminfo", meminfo, sizeof meminfo)) {
+        const std::uint64_t memAvailable = MeminfoBytes(meminfo, "MemAvailable:");
+        const std::uint64_t swapFree = MeminfoBytes(meminfo, "SwapFree:");
+        available = memAvailable > kNoLimit - swapFree ? kNoLimit : memAvailable + swapFree;
+    }
+    const std::uint64_t headroom = CgroupHeadroom();
+    return headroom < available ? headroom : available;
+}
+
+long MonotonicMilliseconds() {
+    struct timespec now;
+    if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0) return 0;
+    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The last reading, and the live bytes and time it was made at.
+constinit bool gSampled = false;
+constinit std::uint64_t gSampledAvailable = 0;
+constinit SIZE_T gSampledLiveBytes = 0;
+constinit long gSampledAt = 0;
+
+// The test controls: a fixed figure, or a budget that live blocks use up.
+constinit bool gFixedSet = false;
+constinit SIZE_T gFixedAvailPageFile = 0;
+constinit bool gBudgetSet = false;
+constinit SIZE_T gBudget = 0;
+constinit SIZE_T gBudgetBaseBytes = 0;
+
+// figure - (taken - given back since base), within [0, the SIZE_T range].
+SIZE_T LessTakenSince(std::uint64_t figure, SIZE_T baseBytes) {
+    if (gLiveBytes >= baseBytes) {
+        const std::uint64_t taken = gLiveBytes - baseBytes;
+        return static_cast<SIZE_T>(figure > taken ? figure - taken : 0);
+    }
+    const std::uint64_t given = baseBytes - gLiveBytes;
+    return static_cast<SIZE_T>(figure > kNoLimit - given ? kNoLimit : figure + given);
+}
+
+SIZE_T AvailablePageFile() {
+    if (gFixedSet) return gFixedAvailPageFile;
+    if (gBudgetSet) return LessTakenSince(gBudget, gBudgetBaseBytes);
+    const long now = MonotonicMilliseconds();
+    if (!gSampled || now - gSampledAt >= kSampleMilliseconds || now < gSampledAt) {
+        gSampledAvailable = ReadSystemAvailable();
+        gSampledLiveBytes = gLiveBytes;
+        gSampledAt = now;
+        gSampled = true;
+    }
+    return LessTakenSince(gSampledAvailable, gSampledLiveBytes);
+}
+
+}  // namespace
 
 void WINAPI GlobalMemoryStatus(LPMEMORYSTATUS status) {
     if (!status) return;
@@ -169,7 +352,7 @@ void WINAPI GlobalMemoryStatus(LPMEMORYSTATUS status) {
     status->dwTotalPhys = kTotal;
     status->dwAvailPhys = kTotal;
     status->dwTotalPageFile = kTotal;
-    status->dwAvailPageFile = gAvailPageFile;
+    status->dwAvailPageFile = AvailablePageFile();
     status->dwTotalVirtual = kTotal;
     status->dwAvailVirtual = kTotal;
 }
@@ -184,7 +367,17 @@ void WinTestClearGlobalAllocFailures() {
     gFailCount = 0;
 }
 
-void WinTestSetAvailPageFile(SIZE_T bytes) { gAvailPageFile = bytes; }
-void WinTestResetAvailPageFile() { gAvailPageFile = kDefaultAvailPageFile; }
+void WinTestSetAvailPageFile(SIZE_T bytes) {
+    gFixedAvailPageFile = bytes;
+    gFixedSet = true;
+}
+void WinTestResetAvailPageFile() { gFixedSet = false; }
+void WinTestSetMemoryBudget(SIZE_T bytes) {
+    gBudget = bytes;
+    gBudgetBaseBytes = gLiveBytes;
+    gBudgetSet = true;
+}
+void WinTestClearMemoryBudget() { gBudgetSet = false; }
+SIZE_T WinTestLiveGlobalBytes() { return gLiveBytes; }
 SIZE_T WinTestLiveGlobalBlocks() { return gHandles.used; }
 UINT WinTestLastGlobalAllocFlags() { return gLastFlags; }

@@ -8,9 +8,18 @@
 // runtime and the test framework allocate through the same calls.
 void WinTestFailGlobalAlloc(int skip, int count);
 void WinTestClearGlobalAllocFailures();
-// The figure GlobalMemoryStatus reports as available page file.
+// The figure GlobalMemoryStatus reports as available page file, in place
+// of the system's (reset: the system's figure again).
 void WinTestSetAvailPageFile(SIZE_T bytes);
 void WinTestResetAvailPageFile();
+// A memory budget: the available page file becomes the budget less the bytes
+// of global blocks taken since this call, net of those given back (older
+// blocks freed raise it), so it shrinks as the program allocates. A fixed
+// figure set above wins over it.
+void WinTestSetMemoryBudget(SIZE_T bytes);
+void WinTestClearMemoryBudget();
+// Bytes of the live global blocks (their callers' sizes).
+SIZE_T WinTestLiveGlobalBytes();
 // Number of live global blocks, and the flags of the latest GlobalAlloc call.
 SIZE_T WinTestLiveGlobalBlocks();
 UINT WinTestLastGlobalAllocFlags();

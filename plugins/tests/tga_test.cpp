@@ -148,11 +148,20 @@ TEST_F(TgaModule, CarriesItsResources) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.data() + 2)), "Targa (VX)");
     EXPECT_EQ(info[13 + 10], 0x0E);
     EXPECT_EQ(std::string(info.end() - 16, info.end()), "TGA VDA ICB VST ");
+    // Grey and indexed take one channel, RGB up to four, no other mode any.
+    const std::size_t channels = 13 + 26;
+    for (int mode = 0; mode < 16; ++mode) {
+        const int expected = mode == 1 || mode == 2 ? 1 : mode == 3 ? 4 : 0;
+        EXPECT_EQ(info[channels + 2 * mode] | info[channels + 2 * mode + 1] << 8, expected) << mode;
+    }
+    EXPECT_EQ(std::string(info.begin() + 13 + 62, info.begin() + 13 + 66), "TGA ");
     HRSRC dialog = FindResourceA(module, MAKEINTRESOURCEA(16001), RT_DIALOG);
     ASSERT_NE(dialog, nullptr);
     EXPECT_STREQ(static_cast<const WinDialogTemplate*>(LockResource(LoadResource(module, dialog)))->caption,
                  "Targa Save Options");
     const std::pair<UINT, const char*> strings[] = {
+        {2, "Targa File Format"},
+        {3, "Do you want to compress bitmap ?"},
         {16384, "Invalid Targa Header"},
         {16385, "Unsupported Targa Format"},
         {16386, "Cannot save 1 bits and 4 bits images under the TARGA format"},

@@ -546,9 +546,10 @@ constexpr FrameModule kTargaModule = MakeTargaModule();
 
 // ---- Resources ------------------------------------------------------------------------------
 
-constexpr std::int16_t kTargaChannels[16] = {0, 1, 1, 3, 16, 16, 16, 16, 16, 16};
+// Grey and indexed one channel, RGB up to four (the 32-bit files carry alpha).
+constexpr std::int16_t kTargaChannels[16] = {0, 1, 1, 4};
 constexpr char kTargaExtensions[4][5] = {"TGA ", "VDA ", "ICB ", "VST "};
-constexpr auto kTargaPimi = MakePimi("Targa (VX)", 0x0E, kTargaChannels, "TPIC", kTargaExtensions);
+constexpr auto kTargaPimi = MakePimi("Targa (VX)", 0x0E, kTargaChannels, "TGA ", kTargaExtensions);
 constexpr auto kTargaKind = MakeKind("Targa (VX)");
 
 constexpr DWORD kRadioStyle = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON;
@@ -567,8 +568,8 @@ constexpr WinResourceEntry kTargaOwn[] = {
     KindEntry(kTargaKind),
     MarkerEntry(),
     StringEntry(1, "Targa (VX) 1.0: reads and writes Truevision Targa files. Kestrin, 2026."),
-    StringEntry(2, "Truevision Targa File Format"),
-    StringEntry(3, "Targa Save Options"),
+    StringEntry(2, "Targa File Format"),
+    StringEntry(3, "Do you want to compress bitmap ?"),
     StringEntry(16384, "Invalid Targa Header"),
     StringEntry(16385, "Unsupported Targa Format"),
     StringEntry(16386, "Cannot save 1 bits and 4 bits images under the TARGA format"),

@@ -13,6 +13,7 @@
 #include "drawing/model/grad_def.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/map_defn.h"
+#include "drawing/model/pat_def.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/model/rect_comp.h"
 #include "drawing/model/strk_def_comp.h"
@@ -247,6 +248,50 @@ TEST(DocumentWalkerTest, GradientsAreDefinedOnceEachUnderItsOwnName) {
         if (line.rfind("MoveTo", 0) == 0) moves.push_back(line);
     EXPECT_EQ(moves, (Lines{"MoveTo 0 0 gradient Sky", "MoveTo 20 0 gradient Sky", "MoveTo 40 0 gradient Sky",
                             "MoveTo 100 0 gradient noname 1", "MoveTo 120 0 gradient noname 2", "MoveTo 140 0"}));
+}
+
+TEST(DocumentWalkerTest, PatternsAreDefinedOnceBeforeTheItemsInnerFirst) {
+    // "Outer" tiles a square filled with "Inner"; "Self" fills a square of
+    // its own art, where it is no fill.
+    auto inner = std::make_unique<PatDef>(0, 0, 5, 5, WalkSquare(1, 2).release(), nullptr, nullptr, "Inner");
+    auto innerUser = WalkSquare(2, 3);
+    innerUser->attr.SetFillPattern(inner.get());
+    auto outer = std::make_unique<PatDef>(10, 10, 0, 0, innerUser.release(), nullptr, nullptr, "Outer");
+    auto self = std::make_unique<PatDef>(0, 0, 8, 8, WalkSquare(0, 1).release(), nullptr, nullptr, nullptr);
+    self->Art()->firstChild->attr.SetFillPattern(self.get());
+    WalkDocumentChain doc;
+    doc.Add(WalkSquare(0))->attr.SetFillPattern(outer.get());
+    doc.Add(WalkSquare(20))->attr.SetFillPattern(outer.get());
+    doc.Add(WalkSquare(40))->attr.SetFillPattern(self.get());
+
+    LoggingSink sink;
+    sink.supported = {kSinkPatternFill};
+    const Lines calls = Walked(doc.First(), sink);
+    std::vector<std::string> shown;
+    for (const std::string& line : calls)
+        if (line.rfind("BeginPattern", 0) == 0 || line == "EndPattern" || line.rfind("MoveTo", 0) == 0)
+            shown.push_back(line);
+    EXPECT_EQ(shown, (Lines{"BeginPattern Inner", "MoveTo 1 0", "EndPattern", "BeginPattern Outer",
+                            "MoveTo 2 0 pattern Inner", "EndPattern", "BeginPattern pattern 1", "MoveTo 0 0",
+                            "EndPattern", "MoveTo 0 0 pattern Outer", "MoveTo 20 0 pattern Outer",
+                            "MoveTo 40 0 pattern pattern 1"}));
+
+    // The tile box as given, corners ordered.
+    struct BoxSink : LoggingSink {
+        TPatternRef last;
+        void BeginPattern(const TPatternRef& p) override { last = p; }
+    } boxes;
+    WalkDocumentChain one;
+    one.Add(WalkSquare(0))->attr.SetFillPattern(outer.get());
+    WalkDocument(one.First(), boxes, nullptr, nullptr);
+    EXPECT_EQ(boxes.last.tileMin, RFixedPoint(RFixed(0), RFixed(0)));
+    EXPECT_EQ(boxes.last.tileMax, RFixedPoint(RFixed(10 << 16), RFixed(10 << 16)));
+
+    // The definitions' art counts no progress.
+    Reports reports;
+    WalkDocument(doc.First(), sink, Reports::Callback, &reports);
+    ASSERT_FALSE(reports.seen.empty());
+    EXPECT_EQ(reports.seen.back().first + 1, reports.seen.back().second);
 }
 
 TEST(DocumentWalkerTest, AStrokedFillTheSinkCannotDrawIsWalkedTwice) {

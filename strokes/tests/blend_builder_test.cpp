@@ -192,6 +192,25 @@ TEST(BlendAttributesTest, ColoursMixAtTheCoverageOfTheFraction) {
     EXPECT_EQ(r.GetPrim3().value, red.Mix(blue, 500).value);
 }
 
+// A side without fill (or stroke) mixes its record's paint, black by
+// default: no step gets a colour kind without a colour.
+TEST(BlendAttributesTest, APaintOfAnotherKindMixesAsTheRecordHoldsIt) {
+    const PaintColor green = PaintColor::FromRGB(0, 255, 0);
+    GraphAttr none = GraphAttr::NoFill(), filled, r;
+    filled.SetFillColor(green);
+    BlendAttributes(none, filled, r, 0.5);
+    EXPECT_EQ(r.FillKind(), GraphAttr::kFillColor);
+    EXPECT_EQ(r.GetFillColor(), PaintColor::FromRGB(0, 125, 0));
+    BlendAttributes(filled, none, r, 0.5);
+    EXPECT_EQ(r.GetFillColor(), PaintColor::FromRGB(0, 130, 0));
+    GraphAttr unstroked, stroked;
+    unstroked.SetStrokeKind(GraphAttr::kStrokeNone);
+    stroked.SetStrokeColor(green);
+    BlendAttributes(unstroked, stroked, r, 0.5);
+    EXPECT_EQ(r.StrokeKind(), GraphAttr::kStrokeColor);
+    EXPECT_EQ(r.GetStrokeColor(), PaintColor::FromRGB(0, 125, 0));
+}
+
 TEST(BlendBuilderTest, FractionsOfTheSteps) {
     auto a = PathOf({ClosedPolygon(Square(0, 0, 100))}, 0.0f);
     auto b = PathOf({ClosedPolygon(Square(200, 0, 50))}, 100.0f);

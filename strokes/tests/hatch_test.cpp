@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -119,6 +120,36 @@ TEST_F(Hatching, HexagonalStepsAndShiftedRows) {
     ASSERT_GE(oddRow.size(), 3u);
     EXPECT_NEAR(evenRow[2] - evenRow[1], 17.320508f, 1e-3f);
     EXPECT_NEAR(std::fmod(oddRow[1] - evenRow[1] + 100.0f * 17.320508f, 17.320508f), 17.320508f / 2, 1e-3f);
+}
+
+// A pattern box whose steps would make more than 100,000 lines over a path
+// is refused with the alert, down to the smallest float; the largest step
+// count under the bound still hatches.
+TEST_F(Hatching, TinyStepsAreRefusedAndTheWorkStaysBounded) {
+    std::unique_ptr<PathComp> square(HatchTarget({{0, 0}, {50, 0}, {50, 50}, {0, 50}}));
+    for (float width : {1e-7f, 1e-20f, std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min()}) {
+        SCOPED_TRACE(width);
+        StrkDefComp pattern(0, 0, width, 10, ArtLine(0, width, 0, 2, 1), nullptr, nullptr);
+        seam::ClearRecordedAlerts();
+        EXPECT_EQ(Hatch(pattern, square.get()), nullptr);
+        ASSERT_EQ(seam::RecordedAlerts().size(), 1u);
+        EXPECT_EQ(seam::RecordedAlerts()[0], "No hatching patterns available.");
+    }
+    // Far out, a step of 1 would no longer move a sum on: refused too.
+    std::unique_ptr<PathComp> far(HatchTarget({{1e20f, 1e20f}, {1.1e20f, 1e20f}, {1.1e20f, 1.1e20f}, {1e20f, 1.1e20f}}));
+    StrkDefComp unit(0, 0, 1, 1, ArtLine(0, 1, 0, 2, 1), nullptr, nullptr);
+    seam::ClearRecordedAlerts();
+    EXPECT_EQ(Hatch(unit, far.get()), nullptr);
+    EXPECT_EQ(seam::RecordedAlerts().size(), 1u);
+    // Tiles of 0.15 over the square: 336 rows of 336 columns are too many;
+    // tiles of 1 (53 rows of 52) are not.
+    StrkDefComp small(0, 0, 0.15f, 0.15f, ArtLine(0, 0.15f, 0, 2, 1), nullptr, nullptr);
+    seam::ClearRecordedAlerts();
+    EXPECT_EQ(Hatch(small, square.get()), nullptr);
+    EXPECT_EQ(seam::RecordedAlerts().size(), 1u);
+    seam::ClearRecordedAlerts();
+    EXPECT_NE(Hatch(unit, square.get()), nullptr);
+    EXPECT_TRUE(seam::RecordedAlerts().empty());
 }
 
 // A scale of 0, a box of no size or an area thinner than 0.1 build nothing;

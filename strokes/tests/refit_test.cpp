@@ -78,6 +78,34 @@ TEST(RefitMappedPoints, SmoothRunsBecomeCubicsNearTheirPoints) {
     for (const auto& p : run) EXPECT_LT(curve_reference::PolylineDistance(p, fitted), kRefitTolerance + 0.01);
 }
 
+// Smooth points up to the node before the closing one: the run ends there,
+// so that node stays where it was (a plain point) and the closing edge stays
+// straight.
+TEST(RefitMappedPoints, RunsStopBeforeTheClosingNode) {
+    std::vector<PathPoint> in = {N(0, 0, 0)};
+    for (int k = 1; k < 13; ++k) {
+        const double a = M_PI * k / 13;
+        in.push_back(N(static_cast<float>(100 - 100 * std::cos(a)), static_cast<float>(100 * std::sin(a)), 8));
+    }
+    in.push_back(N(0, 0, 9));
+    ASSERT_EQ(in.size(), 14u);
+    const PathPoint beforeClose = in[12];
+    for (bool counted : {false, true}) {
+        const Refitted out = RefitOf(in, counted ? std::vector<std::int32_t>{14} : std::vector<std::int32_t>{});
+        const std::size_t n = out.nodes.size();
+        ASSERT_GE(n, 5u);
+        EXPECT_EQ(out.nodes[0].Type(), pointtype::kBezier);
+        EXPECT_EQ(out.nodes[n - 1].Type(), pointtype::kClosing);
+        EXPECT_EQ(out.nodes[n - 2].Type(), pointtype::kLine2);
+        EXPECT_EQ(out.nodes[n - 2].x, beforeClose.x);
+        EXPECT_EQ(out.nodes[n - 2].y, beforeClose.y);
+        EXPECT_EQ((n - 2) % 3, 0u);
+        if (counted) {
+            EXPECT_EQ(out.counts[0], static_cast<std::int32_t>(n));
+        }
+    }
+}
+
 TEST(RefitMappedPoints, FailedAllocationLeavesConsistentNodes) {
     std::vector<PathPoint> in = {N(0, 0, 0)};
     for (int k = 1; k < 30; ++k) in.push_back(N(static_cast<float>(k), static_cast<float>(k * k % 7), 8));

@@ -50,20 +50,38 @@ TEST(SplitAtSelfCrossings, PathThroughAnExistingNodeMarksItInsteadOfInserting) {
 }
 
 TEST(SplitAtSelfCrossings, LoopingCubicIsCutIntoThreePiecesMeetingAtOnePoint) {
-    const std::vector<PathPoint> out =
-        Split({N(0, 0, 2), N(15, 12, 3), N(-3, 9, 4), N(9, 0, 0), N(9, -5, 0), N(0, 0, pointtype::kClosing)});
-    ASSERT_EQ(FlagsOf(out), (std::vector<std::uint8_t>{2, 3, 4, 14, 3, 4, 14, 3, 4, 0, 0, 9}));
-    EXPECT_NEAR(out[3].x, out[6].x, 1e-4);
-    EXPECT_NEAR(out[3].y, out[6].y, 1e-4);
-    // The loop's pieces follow the original curve.
-    const FloatPoint original[4] = {{0, 0}, {15, 12}, {-3, 9}, {9, 0}};
-    std::vector<RefPoint> curve;
-    for (int k = 0; k <= 4000; ++k) curve.push_back(curve_reference::Bezier(original, k / 4000.0));
-    for (const auto& element : strokes_test::Flattened(out, 50))
-        for (const RefPoint& p : element)
-            if (p.y >= 0) {
-                EXPECT_LT(curve_reference::PolylineDistance(p, curve), 1e-2);
-            }
+    struct Case {
+        FloatPoint original[4];
+        // The double point, where the loop's pieces meet.
+        FloatPoint crossing;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {15, 12}, {-3, 9}, {9, 0}}, {0, 0}, -1},
+        // A symmetric control polygon: the double point lies on the axis.
+        {{{0, 0}, {20, 10}, {-10, 10}, {10, 0}}, {5, 3}, 0.01},
+    };
+    for (const Case& c : cases) {
+        const FloatPoint* q = c.original;
+        const std::vector<PathPoint> out = Split({N(q[0].x, q[0].y, 2), N(q[1].x, q[1].y, 3), N(q[2].x, q[2].y, 4),
+                                                  N(q[3].x, q[3].y, 0), N(q[3].x, -5, 0),
+                                                  N(q[0].x, q[0].y, pointtype::kClosing)});
+        ASSERT_EQ(FlagsOf(out), (std::vector<std::uint8_t>{2, 3, 4, 14, 3, 4, 14, 3, 4, 0, 0, 9}));
+        EXPECT_NEAR(out[3].x, out[6].x, 1e-4);
+        EXPECT_NEAR(out[3].y, out[6].y, 1e-4);
+        if (c.tolerance > 0) {
+            EXPECT_NEAR(out[3].x, c.crossing.x, c.tolerance);
+            EXPECT_NEAR(out[3].y, c.crossing.y, c.tolerance);
+        }
+        // The loop's pieces follow the original curve.
+        std::vector<RefPoint> curve;
+        for (int k = 0; k <= 4000; ++k) curve.push_back(curve_reference::Bezier(q, k / 4000.0));
+        for (const auto& element : strokes_test::Flattened(out, 50))
+            for (const RefPoint& p : element)
+                if (p.y >= 0) {
+                    EXPECT_LT(curve_reference::PolylineDistance(p, curve), 1e-2);
+                }
+    }
 }
 
 TEST(SplitAtSelfCrossings, CrossingFreeSubpathsComeBackByteForByte) {

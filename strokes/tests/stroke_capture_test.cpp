@@ -209,6 +209,31 @@ TEST_F(StrokeCapture, StrokesThatCannotBeCapturedAndBadInput) {
     EXPECT_FLOAT_EQ(art.back()->attr.strokeWidth, 300.0f);
 }
 
+// The width factor comes from the box's magnitudes: a box flipped either way
+// captures the widths of the box as it stands.
+TEST_F(StrokeCapture, AFlippedBoxCapturesTheSameWidths) {
+    struct Case {
+        float sx, sy, aspect;
+    };
+    const Case cases[] = {{50, 10, 2.5f}, {50, -10, 2.5f}, {-50, 10, 2.5f}, {-50, -10, 2.5f},
+                          {10, 50, 0.2f}, {10, -50, 0.2f}, {-10, 50, 0.2f}, {-10, -50, 0.2f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sx) + " " + std::to_string(c.sy));
+        Document doc;
+        doc.Add(Square(300, 300, 5, true));
+        static_cast<PathComp*>(doc.objects.back())->attr.strokeWidth = 1.5f;
+        StrkDefComp def(0, 0, 1, 1, nullptr, nullptr, nullptr);
+        def.SetName("NoName");
+        TransformHandle box;
+        box.Scale(c.sx, c.sy);
+        StrokeCaptureDocument document{doc.head, nullptr, false};
+        def.CaptureArt(document, &box, c.aspect);
+        const std::vector<GraphComp*> art = ArtOf(def);
+        ASSERT_EQ(art.size(), 1u);
+        EXPECT_FLOAT_EQ(art[0]->attr.strokeWidth, 1.5f * 2.0f);
+    }
+}
+
 TEST(LiesInStrokeBox, BoundsOrNodesInTheDefinitionSpace) {
     TransformHandle identity;
     std::unique_ptr<PathComp> inside(Square(0.2f, 0.2f, 0.3f));

@@ -304,6 +304,37 @@ TEST(StrokeEngine, BrokenOffMappingIsKeptButMarkedIncomplete) {
     EXPECT_NE(path->attr.StrokeMapping()->cachedResult, nullptr);
 }
 
+int gEmptyMappings = 0;
+GraphComp* CountEmptyMapping(StrkDefComp&, PathComp&, std::uint16_t, std::int32_t, std::int32_t*, GraphComp**) {
+    ++gEmptyMappings;
+    return nullptr;
+}
+
+// A break before the first section leaves nothing: that is not a mapping
+// tried in vain, so the next bounds computation maps the path again, with
+// no change to the path in between.
+TEST(StrokeEngine, BrokenOffEmptyMappingIsBuiltAtTheNextNeed) {
+    auto def = Definition(ArtRectangle(), 4);
+    auto path = Target({{0, 0}, {100, 0}}, 10, *def);
+    {
+        RSeamOverride<seam::UserBreakFn> esc(seam::UserBreak, BreakNow);
+        path->ComputeBounds();
+    }
+    MapDefn* mapping = path->attr.StrokeMapping();
+    ASSERT_EQ(mapping->cachedResult, nullptr);
+    EXPECT_TRUE(mapping->incomplete);
+    path->ComputeBounds();
+    ASSERT_NE(mapping->cachedResult, nullptr);
+    EXPECT_FALSE(mapping->incomplete);
+    // A mapping that ran to its end and gave nothing is not repeated.
+    gEmptyMappings = 0;
+    RSeamOverride<seam::MapOntoPathFn> empty(seam::MapOntoPath, CountEmptyMapping);
+    path->InvalidateBounds();
+    path->ComputeBounds();
+    path->ComputeBounds();
+    EXPECT_EQ(gEmptyMappings, 1);
+}
+
 TEST(StrokeEngine, RandomPathsAndArtGiveFiniteWellFormedResults) {
     std::mt19937 rng(3101);
     std::uniform_real_distribution<float> along(-0.2f, 1.2f), across(-1.0f, 1.0f);
@@ -411,6 +442,151 @@ TEST(StrokeEngine, ArtWithItsOwnStrokePassesItOnOneLevelDeeper) {
     EXPECT_EQ(own->nestingDepth, 3);
     EXPECT_GT(r.head->attr.strokeWidth, 0.0f);
     EXPECT_TRUE(std::isfinite(r.head->attr.strokeWidth));
+}
+
+// Art wholly on one side of the spine: a triangle from y = 0.2 up to its apex
+// at y = 1.
+PathComp* OneSidedArt() { return EnginePolyline({{0, 0.2f}, {1, 0.2f}, {0.5f, 1}}, true); }
+
+// The signed distances of the result's nodes from the line through `from`
+// along `direction` (unit), positive on its left.
+std::vector<double> SideOffsets(const Results& r, FloatPoint from, double dx, double dy) {
+    std::vector<double> out;
+    for (const PathPoint& p : NodesOf(r)) out.push_back(dx * (p.y - from.y) - dy * (p.x - from.x));
+    return out;
+}
+
+TEST(StrokeEngine, ShortPathsKeepTheArtsSideAtEveryAngle) {
+    auto def = Definition(OneSidedArt(), 4);
+    struct Case {
+        float length;
+        double halfWidth;  // width 20 against the minimum ratio 2
+    };
+    for (const Case c : {Case{10, 5}, Case{100, 10}}) {
+        // Relative angle: the art lies at y h' cos(angle), the apex at h' cos.
+        for (std::uint16_t angle : {std::uint16_t{0}, std::uint16_t{32768}}) {
+            SCOPED_TRACE(std::to_string(c.length) + " relative " + std::to_string(angle));
+            auto path = Target({{0, 0}, {c.length, 0}}, 20, *def);
+            path->attr.strokeAngle = angle;
+            Results r{def->MapOntoPath(*path, 0, 8, nullptr, nullptr)};
+            const double sign = angle == 0 ? 1.0 : -1.0;
+            double reach = 0;
+            for (double o : SideOffsets(r, {0, 0}, 1, 0)) {
+                EXPECT_GT(o * sign, 0.0);
+                reach = std::max(reach, o * sign);
+            }
+            EXPECT_NEAR(reach, c.halfWidth, 1e-3);
+        }
+        // Absolute angle on a path turned by the angle: the same shape,
+        // turned, the art on the pen's side.
+        std::vector<PathPoint> reference;
+        for (std::uint16_t angle : {std::uint16_t{0}, std::uint16_t{16384}, std::uint16_t{32768}, std::uint16_t{49152}}) {
+            SCOPED_TRACE(std::to_string(c.length) + " absolute " + std::to_string(angle));
+            const int quarter = angle / 16384;
+            const double dx[] = {1, 0, -1, 0}, dy[] = {0, 1, 0, -1};
+            auto path = Target({{0, 0}, {static_cast<float>(c.length * dx[quarter]), static_cast<float>(c.length * dy[quarter])}},
+                               20, *def);
+            path->attr.strokeAngle = angle;
+            path->attr.flags |= GraphAttr::kAbsoluteAngle;
+            Results r{def->MapOntoPath(*path, 0, 8, nullptr, nullptr)};
+            for (double o : SideOffsets(r, {0, 0}, dx[quarter], dy[quarter])) EXPECT_GT(o, 0.0);
+            // Turned back by the angle.
+            std::vector<PathPoint> back;
+            for (const PathPoint& p : NodesOf(r))
+                back.push_back(PathPoint{static_cast<float>(p.x * dx[quarter] + p.y * dy[quarter]),
+                                         static_cast<float>(p.y * dx[quarter] - p.x * dy[quarter]), p.flags});
+            // The narrowing follows the cosine of the pen's angle: a short
+            // path is narrowed at 0 and a half turn only.
+            if (quarter == 0) reference = back;
+            if (quarter % 2 == 1 && c.length < 50) continue;
+            ASSERT_EQ(back.size(), reference.size());
+            for (std::size_t i = 0; i < back.size(); ++i) {
+                EXPECT_NEAR(back[i].x, reference[i].x, 1e-3) << i;
+                EXPECT_NEAR(back[i].y, reference[i].y, 1e-3) << i;
+            }
+        }
+    }
+}
+
+// For random straight paths, widths and angles, both mappings lay art that
+// lies on one side of its spine on the side the pen gives: h' cos along the
+// path's left normal (relative angle) or the pen vector (-h' sin, h' cos)
+// (absolute), never farther than the half-width, and finite.
+TEST(StrokeEngine, RandomAnglesAndWidthsLayTheArtOnThePensSide) {
+    std::mt19937 rng(3102);
+    std::uniform_real_distribution<double> turn(0.0, 2 * M_PI), length(1.0, 300.0), width(0.5, 120.0);
+    std::uniform_int_distribution<int> angles(0, 65535);
+    auto def = Definition(OneSidedArt(), 3);
+    int checked = 0;
+    for (int round = 0; round < 200; ++round) {
+        const double a = turn(rng), l = length(rng), w = width(rng);
+        const auto angle = static_cast<std::uint16_t>(angles(rng));
+        const bool absolute = round % 2 == 1;
+        const FloatPoint from{static_cast<float>(length(rng)), static_cast<float>(length(rng))};
+        const FloatPoint to{static_cast<float>(from.x + l * std::cos(a)), static_cast<float>(from.y + l * std::sin(a))};
+        const double dx = (double{to.x} - from.x) / std::hypot(double{to.x} - from.x, double{to.y} - from.y);
+        const double dy = (double{to.y} - from.y) / std::hypot(double{to.x} - from.x, double{to.y} - from.y);
+        auto path = Target({from, to}, static_cast<float>(w), *def);
+        path->attr.strokeAngle = angle;
+        if (absolute) path->attr.flags |= GraphAttr::kAbsoluteAngle;
+        Results r{def->MapOntoPath(*path, 0, round % 3 == 0 ? 128 : 8, nullptr, nullptr)};
+        const double phi = (angle + 2) * M_PI / 32768.0;
+        // The side: the cosine for the relative angle, the pen across the
+        // path for the absolute one. Too near zero, it is left untested.
+        const double side = absolute ? dx * std::cos(phi) + dy * std::sin(phi) : std::cos(phi);
+        const std::vector<PathPoint> nodes = NodesOf(r);
+        ASSERT_FALSE(nodes.empty()) << round;
+        for (const PathPoint& p : nodes) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << round;
+        if (std::fabs(side) < 0.05) continue;
+        ++checked;
+        for (double o : SideOffsets(r, from, dx, dy)) {
+            EXPECT_GT(o * side, 0.0) << round;
+            EXPECT_LE(std::fabs(o), w * 0.5 + 1e-3 * w) << round;
+        }
+    }
+    EXPECT_GT(checked, 150);
+}
+
+// Points that the absolute-angle mapping inserts at spine records take the
+// type the record's kind gives, as the relative mapping's do: 0 at a joint
+// record, 8 elsewhere.
+TEST(SausFixedAngle, InsertedPointsTakeTheTypeOfTheRecordsKind) {
+    auto def = Definition(ArtRectangle(), 4);
+    struct Case {
+        std::uint16_t kind;
+        std::uint8_t type;
+    };
+    for (const Case c : {Case{225, pointtype::kLine}, Case{spinekind::kPlainStretch, pointtype::kLine2}}) {
+        SpineRecord records[3];
+        for (int k = 0; k < 3; ++k) {
+            records[k].x = 50.0f * k;
+            records[k].offsetNormal = FloatPoint{0.0f, 1.0f};
+            records[k].frameNormal = FloatPoint{0.0f, 1.0f};
+            records[k].along = 0.5f * k;
+        }
+        records[0].along = 100.0f;
+        records[1].kind = c.kind;
+        MapSection s;
+        s.records = records;
+        s.count = 3;
+        s.length = 100.0;
+        s.definition = def.get();
+        s.art = def->Art()->firstChild;
+        s.w = 5.0;
+        s.pen = FloatPoint{0.0f, 5.0f};
+        s.artScale = 20.0;
+        s.relativeScale = 0.2;
+        ResultChain chain;
+        ASSERT_GE(SausFixedAngle(chain, s), 1);
+        Results r{chain.head};
+        int inserted = 0;
+        for (const PathPoint& p : NodesOf(r))
+            if (std::fabs(p.x - 50.0f) < 1e-3f) {
+                ++inserted;
+                EXPECT_EQ(p.Type(), c.type) << c.kind;
+            }
+        EXPECT_GE(inserted, 1) << c.kind;
+    }
 }
 
 TEST(JoinArc, QuarterCircleFromItsTangent) {

@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,67 @@ TEST(GlobalMemory, FaultInjectionAndStatus) {
     WinTestResetAvailPageFile();
     GlobalMemoryStatus(&status);
     EXPECT_GE(status.dwAvailPageFile, 1048576u);
+}
+
+SIZE_T AvailPageFileNow() {
+    MEMORYSTATUS status;
+    GlobalMemoryStatus(&status);
+    return status.dwAvailPageFile;
+}
+
+// The system's figure: /proc/meminfo's available memory and free swap, which
+// the stand-in may only lower (a cgroup limit), never raise.
+TEST(GlobalMemory, ReportsTheSystemFigureLessWhatBlocksTake) {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kilobytes = 0;
+    std::string unit;
+    std::uint64_t systemBytes = 0;
+    while (meminfo >> key >> kilobytes) {
+        if (key == "MemAvailable:" || key == "SwapFree:") systemBytes += kilobytes * 1024;
+        std::getline(meminfo, unit);
+    }
+    ASSERT_GT(systemBytes, 0u);
+    const SIZE_T before = AvailPageFileNow();
+    EXPECT_GT(before, 0u);
+    // Other processes move the figure; 1 GB of slack keeps the test honest
+    // without making it depend on a quiet machine.
+    EXPECT_LE(before, systemBytes + (SIZE_T(1) << 30));
+
+    // A large block counts at once, without waiting for the next reading.
+    constexpr SIZE_T kBlock = SIZE_T(64) << 20;
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED, kBlock);
+    ASSERT_NE(block, nullptr);
+    // Touched, so that a fresh reading of the system sees it too.
+    std::memset(GlobalLock(block), 1, kBlock);
+    GlobalUnlock(block);
+    const SIZE_T during = AvailPageFileNow();
+    GlobalFree(block);
+    if (before > (SIZE_T(256) << 20)) {
+        EXPECT_LT(during, before - kBlock / 2);
+    }
+}
+
+TEST(GlobalMemory, BudgetShrinksWithLiveBlocksAndGrowsBack) {
+    WinTestSetMemoryBudget(SIZE_T(4) << 20);
+    EXPECT_EQ(AvailPageFileNow(), SIZE_T(4) << 20);
+    const SIZE_T liveBefore = WinTestLiveGlobalBytes();
+    HGLOBAL first = GlobalAlloc(GMEM_FIXED, SIZE_T(1) << 20);
+    HGLOBAL second = GlobalAlloc(GMEM_FIXED, SIZE_T(3) << 20);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(WinTestLiveGlobalBytes(), liveBefore + (SIZE_T(4) << 20));
+    EXPECT_EQ(AvailPageFileNow(), 0u);  // used up: never below 0
+    GlobalFree(second);
+    EXPECT_EQ(AvailPageFileNow(), SIZE_T(3) << 20);
+    // A fixed figure wins over the budget while it is set.
+    WinTestSetAvailPageFile(777);
+    EXPECT_EQ(AvailPageFileNow(), 777u);
+    WinTestResetAvailPageFile();
+    EXPECT_EQ(AvailPageFileNow(), SIZE_T(3) << 20);
+    GlobalFree(first);
+    WinTestClearMemoryBudget();
+    EXPECT_GT(AvailPageFileNow(), SIZE_T(4) << 20);
 }
 
 TEST(Version, ReportsTheSetVersionAndChecksTheRecordSize) {

@@ -1,0 +1,103 @@
+#include "editing/core/editing_seams.h"
+
+#include "drawing/format/object_format.h"
+#include "drawing/seams.h"
+#include "drawing/text/selection_summary.h"
+#include "drawing/text/text_comp.h"
+#include "editing/core/ed_state.h"
+#include "editing/core/translation_table.h"
+#include "editing/view/editing_view.h"
+#include "render/seams.h"
+
+namespace {
+
+// The slots hand over the ViewTransform that the editing view derives from;
+// a record that is no editing view (a test's, a bare mapping) gets graphics'
+// own default answer.
+TFolderView* AsView(ViewTransform* view) { return dynamic_cast<TFolderView*>(view); }
+const TFolderView* AsView(const ViewTransform* view) { return dynamic_cast<const TFolderView*>(view); }
+
+const GraphAttr* EditorAttributes() { return gEdState ? &gEdState->currentAttributes : nullptr; }
+GraphAttr* CurrentAttributes() { return gEdState ? &gEdState->currentAttributes : nullptr; }
+
+void EndBusy() {
+    if (gEdState) gEdState->EndBusy();
+}
+void AdvanceBusy() {
+    if (gEdState) gEdState->ShowBusy(true);
+}
+void ShowBusyFromList(int animate) {
+    if (gEdState) gEdState->ShowBusy(animate != 0);
+}
+bool UserBreak() { return gUserBreak != 0; }
+void BeginBusy(const char* text) {
+    if (gEdState) gEdState->BeginAbortable(text);
+}
+
+double HitTolerance(const ViewTransform*) { return gHitTolerance; }
+
+bool IsDocRectVisible(const ViewTransform& view, const DeviceRect& device, float x0, float y0, float x1, float y1) {
+    if (const TFolderView* editing = AsView(&view)) return editing->IsDocRectVisible(device, x0, y0, x1, y1);
+    return seam::DefaultIsDocRectVisible(view, device, x0, y0, x1, y1);
+}
+
+void InvalidateArea(ViewTransform* view, const DeviceRect& area, bool refresh) {
+    if (TFolderView* editing = AsView(view)) editing->InvalidateArea(area, 0, refresh);
+}
+
+DeviceRect ViewBounds(ViewTransform* view) {
+    if (TFolderView* editing = AsView(view)) return editing->ViewBounds();
+    return seam::DefaultViewBounds(view);
+}
+
+RECT EditingViewBounds(ViewTransform* view) {
+    if (TFolderView* editing = AsView(view)) {
+        const DeviceRect r = editing->ViewBounds();
+        return RECT{r.left, r.top, r.right, r.bottom};
+    }
+    return seam::DefaultEditingViewBounds(view);
+}
+
+void InvalidateWholeView(ViewTransform* view) {
+    if (TFolderView* editing = AsView(view)) editing->InvalidateAll();
+}
+
+ViewTransform* CurrentEditingView() { return gEditingView; }
+
+}  // namespace
+
+void InstallEditingSeams() {
+    seam::AlertMsgSlot = EditorAlertMsg;
+    seam::EditorAttributes = EditorAttributes;
+    seam::CurrentAttributes = CurrentAttributes;
+    seam::EndBusy = EndBusy;
+    seam::AdvanceBusy = AdvanceBusy;
+    seam::UserBreak = UserBreak;
+    seam::ShowBusySlot = ShowBusyFromList;
+    seam::HitTolerance = HitTolerance;
+    seam::IsDocRectVisible = IsDocRectVisible;
+    seam::InvalidateArea = InvalidateArea;
+    seam::ViewBounds = ViewBounds;
+    seam::BeginBusy = BeginBusy;
+    seam::EditingViewBounds = EditingViewBounds;
+    seam::InvalidateWholeView = InvalidateWholeView;
+    seam::CurrentEditingView = CurrentEditingView;
+}
+
+void UninstallEditingSeams() {
+    seam::AlertMsgSlot = seam::DefaultAlertMsg;
+    seam::EditorAttributes = seam::DefaultEditorAttributes;
+    seam::CurrentAttributes = seam::DefaultCurrentAttributes;
+    seam::EndBusy = seam::DefaultEndBusy;
+    seam::AdvanceBusy = seam::DefaultAdvanceBusy;
+    seam::UserBreak = seam::DefaultUserBreak;
+    seam::ShowBusySlot = nullptr;
+    seam::HitTolerance = seam::DefaultHitTolerance;
+    seam::IsDocRectVisible = seam::DefaultIsDocRectVisible;
+    seam::InvalidateArea = seam::DefaultInvalidateArea;
+    seam::ViewBounds = seam::DefaultViewBounds;
+    seam::BeginBusy = seam::DefaultBeginBusy;
+    seam::EditingViewBounds = seam::DefaultEditingViewBounds;
+    seam::InvalidateWholeView = seam::DefaultInvalidateWholeView;
+    seam::CurrentEditingView = seam::DefaultCurrentEditingView;
+}

@@ -1,0 +1,103 @@
+// Services that the editing layer needs from subsystems it may not call: the
+// application framework, the platform layer and the application shell.
+//
+// The main view that shows an editing view is reached through the abstract
+// class EditingViewOwner, which the shell's main view implements; a view
+// without an owner (nil) works on its own and measures 1000 by 1000 pixels.
+// Every other service is a function slot holding a default that does the
+// least its callers need; the shell installs the real ones at start-up and
+// tests install their own with RSeamOverride (core/seams.h).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/rect.h"
+#include "core/seams.h"
+#include "platform/winapi/winapi.h"
+
+class TransformHandle;
+
+// The main document view behind an editing view (its window, visibility,
+// invalidation, scrolling, zoom pop-up and status view).
+class EditingViewOwner {
+public:
+    virtual ~EditingViewOwner() = default;
+
+    // The view's visible area as a port rectangle, empty when nothing shows.
+    virtual RRect16 PortVisibleRect() const = 0;
+    // The view and all its superviews are shown.
+    virtual bool IsVisible() const = 0;
+    // The native window of the view's window (nil when it has none).
+    virtual HWND NativeWindow() const = 0;
+    // Invalidate or validate a rectangle in the native window (nothing while
+    // the view is hidden).
+    virtual void InvalidateRect(const RRect16& rect) = 0;
+    virtual void ValidateRect(const RRect16& rect) = 0;
+    // Draws the device rectangle at once.
+    virtual void DrawRectNow(const RECT& rect) = 0;
+    // The scroll extent, content origin and rulers follow the view's mapping.
+    virtual void UpdateScrollExtent() = 0;
+    // The zoom pop-up 'ZOOP' of the window shows the scale.
+    virtual void ShowZoom(double scale) = 0;
+    // Sets the editing view's zoom (when it differs), its extent, the pop-up
+    // and redraws.
+    virtual void SetZoom(double zoom) = 0;
+    // Scrolls so that the content is centred.
+    virtual void CenterContent() = 0;
+    // The window's status view 'PSt ' shows the text.
+    virtual void SetStatusText(const char* text) = 0;
+    // Makes the view's drawing port current.
+    virtual void Focus() = 0;
+};
+
+namespace seam {
+
+// ---- The application's options (AppOptions), by key ----
+
+// A numeric option by its key (letter case ignored): flags and counts as
+// whole numbers, the others as they are. Default: the program's defaults for
+// every key (gridspace 36, alignsep 8, KeyBdTranslate 1, ToolConstrain 8,
+// Undolevel 10, PaperType 2, UsePressure 1, ...), 0 for an unknown key.
+using OptionValueFn = double (*)(const char* key);
+extern OptionValueFn OptionValue;
+double DefaultOptionValue(const char* key);
+
+// Sets a numeric option. Default: kept beside the defaults, for the process.
+using SetOptionValueFn = void (*)(const char* key, double value);
+extern SetOptionValueFn SetOptionValue;
+void DefaultSetOptionValue(const char* key, double value);
+// Forgets what the default setter kept (tests).
+void ResetDefaultOptions();
+
+// The duplicate transform of the options, which the editor may replace for
+// one call. Default: a record of its own, a translation by (36, 36).
+using OptionDuplicateTransformFn = TransformHandle& (*)();
+extern OptionDuplicateTransformFn OptionDuplicateTransform;
+TransformHandle& DefaultOptionDuplicateTransform();
+
+// ---- The platform layer ----
+
+// The platform layer's SetCursorById for the editor: a standard cursor or a
+// cursor resource. (The framework has a slot of that name of its own; the
+// shell installs the same function into both.) Default: the id is
+// remembered (RecordedCursorIds), nothing is shown.
+using SetEditorCursorFn = void (*)(std::int16_t id);
+extern SetEditorCursorFn SetEditorCursor;
+void DefaultSetEditorCursor(std::int16_t id);
+// The ids the default has been given, oldest first.
+const std::vector<std::int16_t>& RecordedCursorIds();
+void ClearRecordedCursorIds();
+
+// ---- The shell's palettes ----
+
+// TLayerWin::UpdateLayerList, TPaintPalette::UpdatePages and
+// TTextPalette::Refresh, each of the palette when it exists. Defaults:
+// nothing, there are no palettes.
+using PaletteUpdateFn = void (*)();
+extern PaletteUpdateFn UpdateLayerList;
+extern PaletteUpdateFn UpdatePaintPages;
+extern PaletteUpdateFn RefreshTextPalette;
+void DefaultPaletteUpdate();
+
+}  // namespace seam

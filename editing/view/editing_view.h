@@ -1,0 +1,94 @@
+// TEditingView: the editing surface behind every main document view, and
+// TToolHostView, the part of its chain that hosts the current tool. The main
+// view owns one editing view, sets its owner (EditingViewOwner, nil for a
+// view without a window) and forwards its events to it; one editing view is
+// current at a time (gEditingView).
+//
+// The status texts: the status line (snapping, grid and the tool's name),
+// shown only when it changed, and the measurement texts that tools show
+// while they work, lengths in the view's ruler unit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/timers.h"
+#include "drawing/geom/transform_store.h"
+#include "editing/view/folder_view.h"
+
+class EdState;
+class Tool;
+
+class TToolHostView : public TFolderView {
+public:
+    TToolHostView() = default;
+
+    // The modifier flags of the event being handled.
+    std::int16_t modifiers = 0;
+    // 0 no button held, 1 the first button, 3 the second.
+    std::int16_t buttonState = 0;
+    // The last device pointer position seen (x, then y).
+    std::int16_t lastPointerX = 0;
+    std::int16_t lastPointerY = 0;
+    // The tool to make current again when a temporary switch ends.
+    Tool* restoreTool = nullptr;
+    // Two cached transforms, released when replaced or at reset.
+    TransformHandle cachedTransform1;
+    TransformHandle cachedTransform2;
+    // Set by every recorded change but a transform, by undo and at reset.
+    std::int32_t contentChanged = 0;
+    // The view bounds as last refreshed by the pointer's moves.
+    DeviceRect cachedBounds;
+};
+
+class TEditingView : public TToolHostView {
+public:
+    TEditingView();
+    ~TEditingView() override;
+
+    void Detach() override;
+
+    // ---- Status texts.
+    // Builds the status line (text, or the current tool's name for nil) and
+    // shows it, focusing the owner, when its checksum changed.
+    void UpdateStatusLine(const char* text);
+    // Shows the text (cut at 63 characters) at once, focusing the owner.
+    void ShowStatusText(const char* text);
+    // "%.2f" of the length in the ruler unit, and the unit ("in", "cm", "pc",
+    // "pt"), into out (kLengthTextSize bytes); nothing for a nil out.
+    static constexpr std::size_t kLengthTextSize = 48;
+    char* FormatLength(char* out, double length) const;
+    // The measurement texts, in the view's measurement buffer (valid until
+    // the next one). Points are document points.
+    const char* PositionText(FloatPoint p);
+    const char* DragText(FloatPoint from, FloatPoint to);
+    const char* RotateText(FloatPoint centre, double radians);
+    const char* ShearText(FloatPoint centre, double radians, double shear);
+    const char* ScaleText(FloatPoint centre, double sx, double sy);
+    // The status line last built, and its checksum.
+    const char* StatusLine() const { return statusLine_; }
+    std::uint16_t StatusChecksum() const { return statusChecksum_; }
+
+    // The name of the tool box's current tool; empty while there is no tool
+    // box.
+    const char* CurrentToolName() const { return ""; }
+
+    // ---- Fields.
+    // The editor state (gEdState, set by the owning main view); nil after a
+    // reset.
+    EdState* edState = nullptr;
+    // Redraws the pending area; made by the view's reset.
+    std::unique_ptr<RTimer> redrawTimer;
+
+private:
+    static constexpr std::size_t kStatusLineSize = 320;
+    static constexpr std::size_t kMeasureTextSize = 256;
+    char statusLine_[kStatusLineSize] = {};
+    std::uint16_t statusChecksum_ = 0;
+    char measureText_[kMeasureTextSize] = {};
+};
+
+// The current editing view; nil until a view is activated.
+extern TEditingView* gEditingView;
+// The view that stands in when no document view is current.
+extern TEditingView* gDefaultEditingView;
