@@ -1,12 +1,14 @@
 // Illustrator files written by other programs from PostScript this test
 // writes: Ghostscript's ps2ai (the AI3 dialect with "%%BeginSetup") and
 // pstoedit's plot-ai driver (AI5 with a tile box and a layer). Each file is
-// read into a recording sink; the paths' points must be the PostScript's
-// within 0.01 point and the fill colours its colours within 1/255. A test
-// skips when its tool is missing.
+// read into a recording sink, where the paths' points must be the
+// PostScript's within 0.01 point and the fill colours its colours within
+// 1/255, and into an import builder, where the even-odd shape becomes one
+// path of two subpaths. A test skips when its tool is missing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "core/file_stream.h"
 #include "core/tests/support/failure_testing.h"
 #include "formats/illustrator/ai_reader.h"
+#include "formats/tests/import_builder_support.h"
 #include "render/drawing_sink.h"
 
 namespace {
@@ -138,7 +141,49 @@ void ExpectPeerDrawing(const PeerSink& sink) {
     ExpectCmyk(inner->style.fillColor, 1, 1, 0, 0);
 }
 
-TEST(AIPeerTest, GhostscriptPs2ai) {
+// The file read into an import builder over a document of one layer: the
+// leaves of the document's tree.
+class AIPeerTest : public importtest::ImportBuilderTest {
+protected:
+    std::vector<GraphComp*> ReadIntoDocument(const fs::path& file) {
+        {
+            TImportBuilder builder(doc_.Target(612, 792));
+            const auto raised = RaisedBy([&] {
+                RFileStream in(file.c_str(), RStream::kModeRead, kFileStreamBufferSize);
+                ReadIllustrator(in, builder, nullptr, nullptr);
+            });
+            EXPECT_EQ(raised, kNothingRaised);
+        }
+        std::vector<GraphComp*> leaves;
+        CollectLeaves(doc_.head, leaves);
+        return leaves;
+    }
+    static void CollectLeaves(GraphComp* chain, std::vector<GraphComp*>& leaves) {
+        for (GraphComp* c = chain; c; c = c->next) {
+            if (dynamic_cast<GroupComp*>(c)) {
+                CollectLeaves(*ChildSlot(c), leaves);
+            } else {
+                leaves.push_back(c);
+            }
+        }
+    }
+    // Paths only, as many as told, and as many compound paths of two
+    // subpaths as told.
+    void ExpectBuiltDrawing(const fs::path& file, std::size_t paths, std::int32_t compounds) {
+        const std::vector<GraphComp*> leaves = ReadIntoDocument(file);
+        ASSERT_EQ(leaves.size(), paths);
+        std::vector<std::int32_t> segments;
+        for (GraphComp* c : leaves) {
+            auto* path = dynamic_cast<PathComp*>(c);
+            ASSERT_NE(path, nullptr);
+            segments.push_back(path->SegmentCount());
+        }
+        EXPECT_EQ(std::count(segments.begin(), segments.end(), 2), compounds);
+    }
+    importtest::TestDocument doc_;
+};
+
+TEST_F(AIPeerTest, GhostscriptPs2ai) {
     fs::path converter;
     if (fs::exists("/usr/share/ghostscript")) {
         for (const auto& entry : fs::recursive_directory_iterator("/usr/share/ghostscript"))
@@ -157,10 +202,11 @@ TEST(AIPeerTest, GhostscriptPs2ai) {
     // The even-odd shape is one compound path of two subpaths.
     ASSERT_EQ(sink.compoundSubpaths.size(), 1u);
     EXPECT_EQ(sink.compoundSubpaths[0], 2);
+    ExpectBuiltDrawing(output, 3, 1);
     fs::remove_all(dir);
 }
 
-TEST(AIPeerTest, PstoeditPlotAi) {
+TEST_F(AIPeerTest, PstoeditPlotAi) {
     if (!fs::exists("/usr/bin/pstoedit")) GTEST_SKIP() << "pstoedit is missing";
     const fs::path dir = PeerDirectory();
     const fs::path input = dir / "shapes.ps", output = dir / "pstoedit.ai";
@@ -171,6 +217,8 @@ TEST(AIPeerTest, PstoeditPlotAi) {
     PeerSink sink;
     ReadPeerFile(output, sink);
     ExpectPeerDrawing(sink);
+    // pstoedit writes the even-odd shape's two subpaths as two paths.
+    ExpectBuiltDrawing(output, 4, 0);
     fs::remove_all(dir);
 }
 
