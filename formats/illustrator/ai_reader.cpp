@@ -126,8 +126,8 @@ void TIllustratorReader::Run() {
     sink_->EndDocument();
 }
 
-// Codes 2 to 163 have handlers (those of text are not built yet and do
-// nothing); every other code does nothing.
+// Codes 2 to 163 have handlers (some of which do nothing); every other code
+// does nothing.
 void TIllustratorReader::Execute(std::uint32_t code) {
     switch (code) {
         case kAIOp_ArrayEnd:
@@ -144,7 +144,8 @@ void TIllustratorReader::Execute(std::uint32_t code) {
     }
     if (ExecutePathOperator(code)) return;
     if (ExecuteColorOperator(code)) return;
-    ExecuteDefinitionOperator(code);
+    if (ExecuteDefinitionOperator(code)) return;
+    ExecuteTextOperator(code);
 }
 
 // ---- Operands ----------------------------------------------------------------------------

@@ -19,7 +19,8 @@
 //          string, an operand missing or of the wrong kind, "]" without "[";
 //   -36    a stream error in the header;
 //   17001  a malformed number;  32000  a value beyond ±32,767;
-//   -7     a text too long for its field (a pattern, gradient or layer name);
+//   -7     a text too long for its field (a pattern, gradient, layer or font
+//          name, a string of a text run);
 //   -1     a gradient's geometry without "Bb", a layer operator outside a
 //          layer, a layer opened inside another;
 //   -39    also procedures nested deeper than kMaxProcedureDepth;
@@ -39,6 +40,7 @@
 #include "core/rstring.h"
 #include "drawing/format/tagged_attr.h"
 #include "formats/illustrator/ai_scanner.h"
+#include "formats/illustrator/ai_text.h"
 #include "formats/import/import_path.h"
 
 class RStream;
@@ -74,7 +76,7 @@ struct TAIGraphicsState {
     RArray dashArray{2};  // std::int16_t elements
     std::int16_t dashPhase = 0;
     std::int32_t paintMode = kAIPaintNeither;
-    double textMatrix[6] = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+    TAIMatrix textMatrix;  // where the next text block goes
     TPatternRef pattern;
 };
 
@@ -126,6 +128,8 @@ public:
     const TGradient* CurrentGradient() const { return currentGradient_.get(); }
     // The layer between its opening and closing comments, nil otherwise.
     const TLayerAttr* CurrentLayer() const { return layer_.get(); }
+    const TAITextState& TextState() const { return text_; }
+    bool TextPending() const { return textPending_; }
     std::int32_t CompoundDepth() const { return compoundDepth_; }
     bool DirectionFlag() const { return direction_ != 0; }
     double TileOriginX() const { return tileOriginX_; }
@@ -142,6 +146,14 @@ private:
     // Gradients, patterns and procedures, placed art, layers
     // (ai_definitions.cpp).
     bool ExecuteDefinitionOperator(std::uint32_t code);
+    // Text (ai_text.cpp).
+    bool ExecuteTextOperator(std::uint32_t code);
+    void RecomputeTextMatrix();
+    void MoveTextLine(double tx, double ty);
+    void TakeTextString();
+    // Emits the pending run, when there is one, and clears the flag.
+    void FlushPendingText();
+    void EmitTextBlock();
     void ReadHeader();
     double HeaderNumber();
     void CloseArray();
@@ -178,6 +190,8 @@ private:
     // The layer from its opening comment to its closing one.
     std::unique_ptr<TLayerAttr> layer_;
     std::int32_t procedureDepth_ = 0;
+    TAITextState text_;
+    bool textPending_ = false;
 };
 
 // Reads the stream into the sink (see above); the callback, when not nil, is
