@@ -37,3 +37,45 @@ TEST_F(AIImportTest, TenThousandNestedGroupsEndAtTheBuildersLimit) {
 }
 
 }  // namespace importtest
+
+namespace importtest {
+
+// The document's empty first layer gives way to the file's layers, which
+// come in file order.
+TEST_F(AIImportTest, LayersInFileOrder) {
+    ASSERT_EQ(Import("%AI5_BeginLayer\n1 1 0 1 0 0 0 79 128 255 Lb\n(Back) Ln\n0 0 m 10 0 l 10 10 l f\nLB\n"
+                     "%AI5_EndLayer--\n%AI5_BeginLayer\n1 1 1 1 0 0 0 255 255 255 Lb\n(Front) Ln\n0 0 m 5 5 l S\nLB\n"
+                     "%AI5_EndLayer--\n"),
+              kNothingRaised);
+    const auto top = doc_.TopLevel();
+    ASSERT_EQ(top.size(), 2u);
+    auto* back = dynamic_cast<Layer*>(top[0]);
+    auto* front = dynamic_cast<Layer*>(top[1]);
+    ASSERT_TRUE(back && front);
+    EXPECT_STREQ(back->GetName(), "Back");
+    EXPECT_STREQ(front->GetName(), "Front");
+    EXPECT_EQ(back->editable, 0u);  // edit flag 0: locked
+    EXPECT_EQ(front->editable, 1u);
+    EXPECT_EQ(TestDocument::Children(back).size(), 1u);
+    EXPECT_EQ(TestDocument::Children(front).size(), 1u);
+    // 255 widened by 257 comes back as 255, not 254.
+    TColor expected;
+    expected.SetRGB16(79 * 257, 128 * 257, 255 * 257);
+    EXPECT_EQ(back->highlightColor, ColorToPaintColor(expected).ToColorRef(nullptr));
+    EXPECT_EQ(front->highlightColor, 0x00FFFFFFu);
+}
+
+TEST_F(AIImportTest, GradientAndPatternDefinitionsReachTheStores) {
+    ASSERT_EQ(Import("(Ramp) 0 2 Bd [ 1 0 50 0 0 0 50 100 BD\n"
+                     "(Dots) 0 0 10 10 [\n%AI3_Tile\n(0 0 m 10 0 l 10 10 l f) @ ] E\n%AI3_EndPattern\n"
+                     "1 Bb 1 (Ramp) 0 0 0 50 1 0 0 1 0 0 Bg 0 0 m 50 0 l 50 50 l f 0 BB\n"),
+              kNothingRaised);
+    EXPECT_NE(gGradientStore->FindGradDef("Ramp", 7), nullptr);
+    EXPECT_NE(gPatternStore->FindPatDef("Dots", 7), nullptr);
+    const auto kids = TestDocument::Children(doc_.head);
+    ASSERT_EQ(kids.size(), 1u);  // the tile's path went into the pattern
+    EXPECT_EQ(kids[0]->attr.FillKind(), GraphAttr::kFillGradient);
+    EXPECT_EQ(kids[0]->attr.fill.gradient, gGradientStore->FindGradDef("Ramp", 7));
+}
+
+}  // namespace importtest
