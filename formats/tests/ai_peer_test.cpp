@@ -160,7 +160,7 @@ protected:
     }
     static void CollectLeaves(GraphComp* chain, std::vector<GraphComp*>& leaves) {
         for (GraphComp* c = chain; c; c = c->next) {
-            if (dynamic_cast<GroupComp*>(c)) {
+            if (dynamic_cast<GroupComp*>(c) && !dynamic_cast<TextComp*>(c)) {
                 CollectLeaves(*ChildSlot(c), leaves);
             } else {
                 leaves.push_back(c);
@@ -219,6 +219,71 @@ TEST_F(AIPeerTest, PstoeditPlotAi) {
     ExpectPeerDrawing(sink);
     // pstoedit writes the even-odd shape's two subpaths as two paths.
     ExpectBuiltDrawing(output, 4, 0);
+    fs::remove_all(dir);
+}
+
+// "Hello" in Helvetica 12 through each peer: one text of size 12 in the
+// font list's match for the name; pstoedit puts it in its layer.
+const char kPeerTextPostScript[] =
+    "%!PS\n/Helvetica findfont 12 scalefont setfont 50 200 moveto (Hello) show\n"
+    "newpath 10 10 moveto 90 10 lineto 90 60 lineto closepath fill showpage\n";
+
+void ExpectHello(const std::vector<GraphComp*>& leaves) {
+    const TextComp* text = nullptr;
+    for (GraphComp* c : leaves)
+        if (auto* t = dynamic_cast<TextComp*>(c)) text = t;
+    ASSERT_NE(text, nullptr);
+    std::string characters;
+    for (std::int32_t i = 0; i < text->Count(); ++i) characters += static_cast<char>(text->Record(i).code);
+    EXPECT_EQ(characters, "Hello");
+    ASSERT_EQ(text->Runs().Count(), 1);
+    const TextStyle* style = text->Runs().EntryAt(0)->style.get();
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->font->size, DoubleToFixed(12));
+    RString255 name("Helvetica");
+    TFontSpec* match = GetFontList().Find(name);
+    ASSERT_NE(match, nullptr);
+    EXPECT_STREQ(style->font->name.CStr(), match->name.CStr());
+}
+
+TEST_F(AIPeerTest, GhostscriptPs2aiText) {
+    fs::path converter;
+    if (fs::exists("/usr/share/ghostscript")) {
+        for (const auto& entry : fs::recursive_directory_iterator("/usr/share/ghostscript"))
+            if (entry.path().filename() == "ps2ai.ps") converter = entry.path();
+    }
+    if (!fs::exists("/usr/bin/gs") || converter.empty()) GTEST_SKIP() << "Ghostscript or its ps2ai.ps is missing";
+    const fs::path dir = PeerDirectory();
+    const fs::path input = dir / "text.ps", output = dir / "text.ai";
+    std::ofstream(input) << kPeerTextPostScript;
+    ASSERT_TRUE(RunPeer("/usr/bin/gs -q -dSAFER -dNODISPLAY '" + converter.string() + "' '" + input.string() + "' > '" +
+                            output.string() + "'",
+                        output));
+    // ps2ai ends its text object without a flush: TO emits it.
+    ExpectHello(ReadIntoDocument(output));
+    fs::remove_all(dir);
+}
+
+TEST_F(AIPeerTest, PstoeditPlotAiLayerAndText) {
+    if (!fs::exists("/usr/bin/pstoedit")) GTEST_SKIP() << "pstoedit is missing";
+    const fs::path dir = PeerDirectory();
+    const fs::path input = dir / "text.ps", output = dir / "text.ai";
+    std::ofstream(input) << kPeerTextPostScript;
+    ASSERT_TRUE(RunPeer("/usr/bin/pstoedit -q -f plot-ai '" + input.string() + "' '" + output.string() +
+                            "' > /dev/null 2>&1",
+                        output));
+    const std::vector<GraphComp*> leaves = ReadIntoDocument(output);
+    ExpectHello(leaves);
+    // One layer, its colour 79 128 255 widened by 257, the shape and the text in it.
+    const std::vector<GraphComp*> top = doc_.TopLevel();
+    ASSERT_EQ(top.size(), 1u);
+    auto* layer = dynamic_cast<Layer*>(top[0]);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_STRNE(layer->GetName(), "User");
+    TColor expected;
+    expected.SetRGB16(79 * 257, 128 * 257, 255 * 257);
+    EXPECT_EQ(layer->highlightColor, ColorToPaintColor(expected).ToColorRef(nullptr));
+    EXPECT_EQ(importtest::TestDocument::Children(layer).size(), 2u);
     fs::remove_all(dir);
 }
 
