@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/file_stream.h"
 #include "core/memory_stream.h"
 #include "core/tests/support/failure_testing.h"
 #include "formats/illustrator/ai_reader.h"
 #include "formats/tests/import_support.h"
+#include "formats/tests/writer_support.h"
 #include "render/tests/logging_sink.h"
 
 namespace aidefs {
@@ -249,6 +251,49 @@ TEST(AIDefinitionsTest, HostileDefinitions) {
         }
         EXPECT_EQ(BlocksInUse(), before);
     }
+}
+
+// The writer's sample drawing (its golden file, which the writer's tests
+// hold byte for byte) read back: the definitions, the layer and the paths
+// come back as the writer was told them.
+TEST(AIDefinitionsTest, TheWritersSampleDrawingReadsBack) {
+    DefinitionSink sink;
+    const auto raised = RaisedBy([&] {
+        RFileStream in(writertest::DataPath("sample_drawing.ai").c_str(), RStream::kModeRead, kFileStreamBufferSize);
+        ReadIllustrator(in, sink, nullptr, nullptr);
+    });
+    ASSERT_EQ(raised, kNothingRaised);
+    ASSERT_EQ(sink.gradients.size(), 1u);
+    EXPECT_STREQ(sink.gradients[0].name.CStr(), "Fade (1)");
+    EXPECT_EQ(sink.gradients[0].type, 1u);
+    ASSERT_EQ(sink.stops.size(), 2u);
+    EXPECT_EQ(sink.stops[0].rampPosition, DoubleToFixed(0));
+    ExpectInk(sink.stops[0].color, 0, 1, 1, 0);  // the red stop
+    EXPECT_EQ(sink.stops[1].rampPosition, DoubleToFixed(100));
+    ExpectInk(sink.stops[1].color, 0, 0.5, 1, 0);
+    ASSERT_EQ(sink.patterns.size(), 1u);
+    EXPECT_STREQ(sink.patterns[0].name.CStr(), "Dots\\");
+    EXPECT_EQ(sink.patterns[0].tileMax, RFixedPoint(DoubleToFixed(10), DoubleToFixed(10)));
+    ASSERT_EQ(sink.layers.size(), 1u);
+    EXPECT_STREQ(sink.layers[0].name.CStr(), "Layer 1");
+    EXPECT_EQ(sink.layers[0].visible, 1);
+    EXPECT_EQ(sink.layers[0].locked, 0);
+    std::uint16_t r = 0, g = 0, b = 0;
+    sink.layers[0].color.GetRGB16(&r, &g, &b);
+    EXPECT_EQ(b, 65535);
+    // The gradient-filled path carries the vector it was written with.
+    const TPaintStyle* fade = nullptr;
+    for (const TPaintStyle& style : sink.styles)
+        if (std::string(style.gradient.name.CStr()) == "Fade (1)") fade = &style;
+    ASSERT_NE(fade, nullptr);
+    EXPECT_NEAR(Fl(fade->gradient.originX), 10, 1e-3);
+    EXPECT_NEAR(Fl(fade->gradient.originY), 60, 1e-3);
+    EXPECT_NEAR(Fl(fade->gradient.angle), M_PI / 2, 1e-4);
+    EXPECT_NEAR(Fl(fade->gradient.length), 30, 1e-3);
+    // The pattern-filled path names its pattern.
+    bool dots = false;
+    for (const TPaintStyle& style : sink.styles) dots = dots || std::string(style.pattern.name.CStr()) == "Dots\\";
+    EXPECT_TRUE(dots);
 }
 
 }  // namespace aidefs
