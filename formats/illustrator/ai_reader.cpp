@@ -74,6 +74,7 @@ TIllustratorReader::TIllustratorReader(RStream& stream, TDrawingSink& sink) : sc
 
 TIllustratorReader::~TIllustratorReader() {
     currentGradient_.reset();
+    layer_.reset();
     stack_.FreeAll(DeleteStackToken);
 }
 
@@ -125,8 +126,8 @@ void TIllustratorReader::Run() {
     sink_->EndDocument();
 }
 
-// Codes 2 to 163 have handlers (those of gradients, patterns, layers and text
-// are not built yet and do nothing); every other code does nothing.
+// Codes 2 to 163 have handlers (some of which do nothing); every other code
+// does nothing.
 void TIllustratorReader::Execute(std::uint32_t code) {
     switch (code) {
         case kAIOp_ArrayEnd:
@@ -142,7 +143,9 @@ void TIllustratorReader::Execute(std::uint32_t code) {
             break;
     }
     if (ExecutePathOperator(code)) return;
-    ExecuteColorOperator(code);
+    if (ExecuteColorOperator(code)) return;
+    if (ExecuteDefinitionOperator(code)) return;
+    ExecuteTextOperator(code);
 }
 
 // ---- Operands ----------------------------------------------------------------------------

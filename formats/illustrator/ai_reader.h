@@ -19,7 +19,11 @@
 //          string, an operand missing or of the wrong kind, "]" without "[";
 //   -36    a stream error in the header;
 //   17001  a malformed number;  32000  a value beyond ±32,767;
-//   -7     a text too long for its field (a pattern name);
+//   -7     a text too long for its field (a pattern, gradient, layer or font
+//          name, a string of a text run);
+//   -1     a gradient's geometry without "Bb", a layer operator outside a
+//          layer, a layer opened inside another;
+//   -39    also procedures nested deeper than kMaxProcedureDepth;
 //   and what the sink raises.
 //
 // A DOS binary EPS file (bytes C5 D0 D3 C6 and the offset and length of its
@@ -36,6 +40,7 @@
 #include "core/rstring.h"
 #include "drawing/format/tagged_attr.h"
 #include "formats/illustrator/ai_scanner.h"
+#include "formats/illustrator/ai_text.h"
 #include "formats/import/import_path.h"
 
 class RStream;
@@ -71,20 +76,23 @@ struct TAIGraphicsState {
     RArray dashArray{2};  // std::int16_t elements
     std::int16_t dashPhase = 0;
     std::int32_t paintMode = kAIPaintNeither;
-    double textMatrix[6] = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+    TAIMatrix textMatrix;  // where the next text block goes
     TPatternRef pattern;
 };
 
 class TIllustratorReader {
 public:
     using ProgressCallback = void (*)(void* data);
+    // Procedures (strings run by "@" or "&") running inside one another; one
+    // more fails with -39.
+    static constexpr std::int32_t kMaxProcedureDepth = 32;
 
     // Reads from the stream's current position; the stream and the sink
     // must outlive the reader.
     TIllustratorReader(RStream& stream, TDrawingSink& sink);
     TIllustratorReader(const TIllustratorReader&) = delete;
     TIllustratorReader& operator=(const TIllustratorReader&) = delete;
-    // Frees the current gradient, the tokens left on the stack, the path.
+    // Frees the current gradient and layer, the tokens left on the stack, the path.
     ~TIllustratorReader();
 
     // Called once per token of the body.
@@ -118,6 +126,10 @@ public:
     const TAIGraphicsState& GraphicsState() const { return state_; }
     // The gradient fill in force, nil when none.
     const TGradient* CurrentGradient() const { return currentGradient_.get(); }
+    // The layer between its opening and closing comments, nil otherwise.
+    const TLayerAttr* CurrentLayer() const { return layer_.get(); }
+    const TAITextState& TextState() const { return text_; }
+    bool TextPending() const { return textPending_; }
     std::int32_t CompoundDepth() const { return compoundDepth_; }
     bool DirectionFlag() const { return direction_ != 0; }
     double TileOriginX() const { return tileOriginX_; }
@@ -131,6 +143,17 @@ private:
     // not theirs.
     bool ExecutePathOperator(std::uint32_t code);
     bool ExecuteColorOperator(std::uint32_t code);
+    // Gradients, patterns and procedures, placed art, layers
+    // (ai_definitions.cpp).
+    bool ExecuteDefinitionOperator(std::uint32_t code);
+    // Text (ai_text.cpp).
+    bool ExecuteTextOperator(std::uint32_t code);
+    void RecomputeTextMatrix();
+    void MoveTextLine(double tx, double ty);
+    void TakeTextString();
+    // Emits the pending run, when there is one, and clears the flag.
+    void FlushPendingText();
+    void EmitTextBlock();
     void ReadHeader();
     double HeaderNumber();
     void CloseArray();
@@ -142,6 +165,13 @@ private:
     void SetProcessColor(double* color, std::int32_t* kind);
     void SetCustomColor(double* color, std::int32_t* kind);
     void SetPatternFill(bool apply);
+    void BeginGradientDefinition();
+    void EndGradientDefinition();
+    void SetGradientGeometry();
+    void BeginPatternDefinition();
+    void RunProcedure();
+    void RequireLayer() const;
+    void SetLayerFlags();
 
     ProgressCallback progress_ = nullptr;
     void* progressData_ = nullptr;
@@ -157,6 +187,11 @@ private:
     double tileOriginX_ = 0.0;
     double tileOriginY_ = 0.0;
     std::unique_ptr<TGradient> currentGradient_;
+    // The layer from its opening comment to its closing one.
+    std::unique_ptr<TLayerAttr> layer_;
+    std::int32_t procedureDepth_ = 0;
+    TAITextState text_;
+    bool textPending_ = false;
 };
 
 // Reads the stream into the sink (see above); the callback, when not nil, is

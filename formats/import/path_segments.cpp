@@ -1,5 +1,6 @@
 #include "formats/import/path_segments.h"
 
+#include <initializer_list>
 #include <utility>
 
 #include "render/drawing_sink.h"
@@ -10,6 +11,14 @@ namespace {
 // failed allocation leaks none.
 std::unique_ptr<TImportNode> CopyNode(const TImportNode* node) {
     return node ? std::make_unique<TImportNode>(*node) : nullptr;
+}
+
+// The record of the type over the nodes' points, in path order.
+void RecordOver(RFixedSegment& record, std::uint32_t type, std::initializer_list<const TImportNode*> nodes) {
+    record = RFixedSegment();
+    record.type = type;
+    int i = 0;
+    for (const TImportNode* node : nodes) record.points[i++] = node->Point();
 }
 
 void DeleteNode(TImportNode*& node) {
@@ -58,10 +67,7 @@ void TLineSegment::Bounds(TImportBounds& box) const {
 }
 
 void TLineSegment::ToRecord(RFixedSegment& record, bool) const {
-    record = RFixedSegment();
-    record.type = RFixedSegment::kLine;
-    record.points[0] = start_->Point();
-    record.points[1] = end_->Point();
+    RecordOver(record, RFixedSegment::kLine, {start_, end_});
 }
 
 void TLineSegment::Reverse() { std::swap(start_, end_); }
@@ -102,17 +108,8 @@ void TQuadSegment::Bounds(TImportBounds& box) const {
 }
 
 void TQuadSegment::ToRecord(RFixedSegment& record, bool simplify) const {
-    record = RFixedSegment();
-    if (simplify && IsStraight()) {
-        record.type = RFixedSegment::kLine;
-        record.points[0] = start_->Point();
-        record.points[1] = end_->Point();
-        return;
-    }
-    record.type = RFixedSegment::kQuadratic;
-    record.points[0] = start_->Point();
-    record.points[1] = control_->Point();
-    record.points[2] = end_->Point();
+    if (simplify && IsStraight()) RecordOver(record, RFixedSegment::kLine, {start_, end_});
+    else RecordOver(record, RFixedSegment::kQuadratic, {start_, control_, end_});
 }
 
 void TQuadSegment::Reverse() { std::swap(start_, end_); }
@@ -166,18 +163,8 @@ void TCubicSegment::Bounds(TImportBounds& box) const {
 }
 
 void TCubicSegment::ToRecord(RFixedSegment& record, bool simplify) const {
-    record = RFixedSegment();
-    if (simplify && IsStraight()) {
-        record.type = RFixedSegment::kLine;
-        record.points[0] = start_->Point();
-        record.points[1] = end_->Point();
-        return;
-    }
-    record.type = RFixedSegment::kCubic;
-    record.points[0] = start_->Point();
-    record.points[1] = control1_->Point();
-    record.points[2] = control2_->Point();
-    record.points[3] = end_->Point();
+    if (simplify && IsStraight()) RecordOver(record, RFixedSegment::kLine, {start_, end_});
+    else RecordOver(record, RFixedSegment::kCubic, {start_, control1_, control2_, end_});
 }
 
 void TCubicSegment::Reverse() {

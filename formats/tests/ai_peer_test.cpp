@@ -1,12 +1,14 @@
 // Illustrator files written by other programs from PostScript this test
 // writes: Ghostscript's ps2ai (the AI3 dialect with "%%BeginSetup") and
 // pstoedit's plot-ai driver (AI5 with a tile box and a layer). Each file is
-// read into a recording sink; the paths' points must be the PostScript's
-// within 0.01 point and the fill colours its colours within 1/255. A test
-// skips when its tool is missing.
+// read into a recording sink, where the paths' points must be the
+// PostScript's within 0.01 point and the fill colours its colours within
+// 1/255, and into an import builder, where the even-odd shape becomes one
+// path of two subpaths. A test skips when its tool is missing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "core/file_stream.h"
 #include "core/tests/support/failure_testing.h"
 #include "formats/illustrator/ai_reader.h"
+#include "formats/tests/import_builder_support.h"
 #include "render/drawing_sink.h"
 
 namespace {
@@ -138,7 +141,49 @@ void ExpectPeerDrawing(const PeerSink& sink) {
     ExpectCmyk(inner->style.fillColor, 1, 1, 0, 0);
 }
 
-TEST(AIPeerTest, GhostscriptPs2ai) {
+// The file read into an import builder over a document of one layer: the
+// leaves of the document's tree.
+class AIPeerTest : public importtest::ImportBuilderTest {
+protected:
+    std::vector<GraphComp*> ReadIntoDocument(const fs::path& file) {
+        {
+            TImportBuilder builder(doc_.Target(612, 792));
+            const auto raised = RaisedBy([&] {
+                RFileStream in(file.c_str(), RStream::kModeRead, kFileStreamBufferSize);
+                ReadIllustrator(in, builder, nullptr, nullptr);
+            });
+            EXPECT_EQ(raised, kNothingRaised);
+        }
+        std::vector<GraphComp*> leaves;
+        CollectLeaves(doc_.head, leaves);
+        return leaves;
+    }
+    static void CollectLeaves(GraphComp* chain, std::vector<GraphComp*>& leaves) {
+        for (GraphComp* c = chain; c; c = c->next) {
+            if (dynamic_cast<GroupComp*>(c) && !dynamic_cast<TextComp*>(c)) {
+                CollectLeaves(*ChildSlot(c), leaves);
+            } else {
+                leaves.push_back(c);
+            }
+        }
+    }
+    // Paths only, as many as told, and as many compound paths of two
+    // subpaths as told.
+    void ExpectBuiltDrawing(const fs::path& file, std::size_t paths, std::int32_t compounds) {
+        const std::vector<GraphComp*> leaves = ReadIntoDocument(file);
+        ASSERT_EQ(leaves.size(), paths);
+        std::vector<std::int32_t> segments;
+        for (GraphComp* c : leaves) {
+            auto* path = dynamic_cast<PathComp*>(c);
+            ASSERT_NE(path, nullptr);
+            segments.push_back(path->SegmentCount());
+        }
+        EXPECT_EQ(std::count(segments.begin(), segments.end(), 2), compounds);
+    }
+    importtest::TestDocument doc_;
+};
+
+TEST_F(AIPeerTest, GhostscriptPs2ai) {
     fs::path converter;
     if (fs::exists("/usr/share/ghostscript")) {
         for (const auto& entry : fs::recursive_directory_iterator("/usr/share/ghostscript"))
@@ -157,10 +202,11 @@ TEST(AIPeerTest, GhostscriptPs2ai) {
     // The even-odd shape is one compound path of two subpaths.
     ASSERT_EQ(sink.compoundSubpaths.size(), 1u);
     EXPECT_EQ(sink.compoundSubpaths[0], 2);
+    ExpectBuiltDrawing(output, 3, 1);
     fs::remove_all(dir);
 }
 
-TEST(AIPeerTest, PstoeditPlotAi) {
+TEST_F(AIPeerTest, PstoeditPlotAi) {
     if (!fs::exists("/usr/bin/pstoedit")) GTEST_SKIP() << "pstoedit is missing";
     const fs::path dir = PeerDirectory();
     const fs::path input = dir / "shapes.ps", output = dir / "pstoedit.ai";
@@ -171,6 +217,73 @@ TEST(AIPeerTest, PstoeditPlotAi) {
     PeerSink sink;
     ReadPeerFile(output, sink);
     ExpectPeerDrawing(sink);
+    // pstoedit writes the even-odd shape's two subpaths as two paths.
+    ExpectBuiltDrawing(output, 4, 0);
+    fs::remove_all(dir);
+}
+
+// "Hello" in Helvetica 12 through each peer: one text of size 12 in the
+// font list's match for the name; pstoedit puts it in its layer.
+const char kPeerTextPostScript[] =
+    "%!PS\n/Helvetica findfont 12 scalefont setfont 50 200 moveto (Hello) show\n"
+    "newpath 10 10 moveto 90 10 lineto 90 60 lineto closepath fill showpage\n";
+
+void ExpectHello(const std::vector<GraphComp*>& leaves) {
+    const TextComp* text = nullptr;
+    for (GraphComp* c : leaves)
+        if (auto* t = dynamic_cast<TextComp*>(c)) text = t;
+    ASSERT_NE(text, nullptr);
+    std::string characters;
+    for (std::int32_t i = 0; i < text->Count(); ++i) characters += static_cast<char>(text->Record(i).code);
+    EXPECT_EQ(characters, "Hello");
+    ASSERT_EQ(text->Runs().Count(), 1);
+    const TextStyle* style = text->Runs().EntryAt(0)->style.get();
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->font->size, DoubleToFixed(12));
+    RString255 name("Helvetica");
+    TFontSpec* match = GetFontList().Find(name);
+    ASSERT_NE(match, nullptr);
+    EXPECT_STREQ(style->font->name.CStr(), match->name.CStr());
+}
+
+TEST_F(AIPeerTest, GhostscriptPs2aiText) {
+    fs::path converter;
+    if (fs::exists("/usr/share/ghostscript")) {
+        for (const auto& entry : fs::recursive_directory_iterator("/usr/share/ghostscript"))
+            if (entry.path().filename() == "ps2ai.ps") converter = entry.path();
+    }
+    if (!fs::exists("/usr/bin/gs") || converter.empty()) GTEST_SKIP() << "Ghostscript or its ps2ai.ps is missing";
+    const fs::path dir = PeerDirectory();
+    const fs::path input = dir / "text.ps", output = dir / "text.ai";
+    std::ofstream(input) << kPeerTextPostScript;
+    ASSERT_TRUE(RunPeer("/usr/bin/gs -q -dSAFER -dNODISPLAY '" + converter.string() + "' '" + input.string() + "' > '" +
+                            output.string() + "'",
+                        output));
+    // ps2ai ends its text object without a flush: TO emits it.
+    ExpectHello(ReadIntoDocument(output));
+    fs::remove_all(dir);
+}
+
+TEST_F(AIPeerTest, PstoeditPlotAiLayerAndText) {
+    if (!fs::exists("/usr/bin/pstoedit")) GTEST_SKIP() << "pstoedit is missing";
+    const fs::path dir = PeerDirectory();
+    const fs::path input = dir / "text.ps", output = dir / "text.ai";
+    std::ofstream(input) << kPeerTextPostScript;
+    ASSERT_TRUE(RunPeer("/usr/bin/pstoedit -q -f plot-ai '" + input.string() + "' '" + output.string() +
+                            "' > /dev/null 2>&1",
+                        output));
+    const std::vector<GraphComp*> leaves = ReadIntoDocument(output);
+    ExpectHello(leaves);
+    // One layer, its colour 79 128 255 widened by 257, the shape and the text in it.
+    const std::vector<GraphComp*> top = doc_.TopLevel();
+    ASSERT_EQ(top.size(), 1u);
+    auto* layer = dynamic_cast<Layer*>(top[0]);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_STRNE(layer->GetName(), "User");
+    TColor expected;
+    expected.SetRGB16(79 * 257, 128 * 257, 255 * 257);
+    EXPECT_EQ(layer->highlightColor, ColorToPaintColor(expected).ToColorRef(nullptr));
+    EXPECT_EQ(importtest::TestDocument::Children(layer).size(), 2u);
     fs::remove_all(dir);
 }
 

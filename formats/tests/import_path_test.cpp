@@ -270,9 +270,9 @@ TEST(ImportPathTest, ClearKeepsTheStyleAndFlagsAndFreesEveryNode) {
 }
 
 TEST(ImportPathTest, AFailedAllocationKeepsTheSegmentsBefore) {
-    const std::uint64_t before = BlocksInUse();
     for (std::uint64_t skip = 0;; ++skip) {
         SCOPED_TRACE(skip);
+        const std::uint64_t before = BlocksInUse();  // after the trace, whose first use takes a block for good
         bool failed = false;
         {
             TImportPath path;
