@@ -1,7 +1,8 @@
 // The benchmarks' main: opens the outermost failure frame like every entry
 // point of the program, runs the benchmarks and prints, for every case run
 // side by side ("<case>/kestrin/<args>" and "<case>/<peer>/<args>", the peer
-// cairo, the C++ library, memcpy, stdio, lib2geom, libtiff or Clipper), the ratio of the median times:
+// cairo, the C++ library, memcpy, stdio, lib2geom, libtiff, Clipper, the POSIX
+// file calls or libvips), the ratio of the median times:
 // of the repetitions, or the median aggregate when only aggregates are
 // reported.
 #include <benchmark/benchmark.h>
@@ -39,7 +40,8 @@ public:
             if (slash == std::string::npos) continue;
             const std::string base = name.substr(0, slash);
             const std::string rest = name.substr(slash + 8);  // arguments after the side's name
-            for (const char* peer : {"/cairo", "/library", "/memcpy", "/stdio", "/lib2geom", "/libtiff", "/clipper"}) {
+            for (const char* peer : {"/cairo", "/library", "/memcpy", "/stdio", "/lib2geom", "/libtiff", "/clipper", "/posix",
+                                     "/libvips"}) {
                 const auto other = times_.find(base + peer + rest);
                 if (other == times_.end()) continue;
                 const double mine = times.Median(), theirs = other->second.Median();
