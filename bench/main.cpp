@@ -1,9 +1,8 @@
 // The benchmarks' main: opens the outermost failure frame like every entry
 // point of the program, runs the benchmarks and prints, for every case run
 // side by side ("<case>/kestrin/<args>" and "<case>/<peer>/<args>", the peer
-// cairo, the C++ library, memcpy, memset, stdio, lib2geom, libtiff, Clipper or
-// FreeType), the ratio of the median times: of the repetitions, or the median
-// aggregate when only aggregates are reported.
+            for (const char* peer : {"/cairo", "/library", "/memcpy", "/memset", "/stdio", "/lib2geom", "/libtiff",
+                                     "/clipper", "/freetype", "/posix", "/libvips"}) {
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,7 +39,7 @@ public:
             const std::string base = name.substr(0, slash);
             const std::string rest = name.substr(slash + 8);  // arguments after the side's name
             for (const char* peer : {"/cairo", "/library", "/memcpy", "/memset", "/stdio", "/lib2geom", "/libtiff",
-                                     "/clipper", "/freetype"}) {
+                                     "/clipper", "/freetype", "/posix", "/libvips"}) {
                 const auto other = times_.find(base + peer + rest);
                 if (other == times_.end()) continue;
                 const double mine = times.Median(), theirs = other->second.Median();

@@ -1,7 +1,7 @@
+#include <algorithm>
 #include <cstring>
 
 #include "core/failure_frames.h"
-#include "core/memory_manager.h"
 #include "imaging/band_region.h"
 #include "imaging/tiles/tile_cache.h"
 
@@ -16,7 +16,8 @@ TTile::~TTile() {
 
 void TTile::Fill() {
     if (!data_) RaiseError(kErrGeneral, 0);
-    MemFillPattern(owner_->TileBackgroundPixel(), data_, static_cast<std::uint32_t>(Cache().BlockSize()));
+    // Blocks are 16-byte aligned and a whole number of words long.
+    std::fill_n(reinterpret_cast<std::uint32_t*>(data_), Cache().BlockSize() / 4, owner_->TileBackgroundPixel());
     owner_->TileChanged(*this);
 }
 

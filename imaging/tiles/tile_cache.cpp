@@ -276,14 +276,22 @@ std::int32_t TTileCache::SlotsInUse() const {
 }
 
 std::int32_t TTileCache::TakeFreeSlot() {
-    for (std::int32_t i = 0; i < slotCount_; ++i)
+    for (std::int32_t i = firstFreeHint_; i < slotCount_; ++i)
         if (slotMap_[i] == 0) {
             slotMap_[i] = 1;
+            firstFreeHint_ = i + 1;
             return i;
         }
     GrowScratchFile();
-    slotMap_[slotCount_ - kSlotGrowth] = 1;
-    return slotCount_ - kSlotGrowth;
+    const std::int32_t slot = slotCount_ - kSlotGrowth;
+    slotMap_[slot] = 1;
+    firstFreeHint_ = slot + 1;
+    return slot;
+}
+
+void TTileCache::ClearSlot(std::int32_t slot) {
+    slotMap_[slot] = 0;
+    if (slot < firstFreeHint_) firstFreeHint_ = slot;
 }
 
 void TTileCache::GrowScratchFile() {
@@ -320,7 +328,7 @@ void TTileCache::WriteBlock(const void* data, std::int64_t& fileOffset) {
     if (error != 0) {
         // A slot just taken is free again; an old copy stays the tile's
         // (its block, still changed, is what counts until a save succeeds).
-        if (fresh) slotMap_[slot] = 0;
+        if (fresh) ClearSlot(slot);
         RaiseError(error, 0);
     }
     if (fresh) fileOffset = at;
@@ -341,7 +349,7 @@ void TTileCache::ReadBlock(void* data, std::int64_t fileOffset) {
 void TTileCache::FreeSlot(TTile& tile) {
     if (tile.fileOffset_ >= 0) {
         const std::int64_t slot = tile.fileOffset_ / blockSize_;
-        if (slot < slotCount_) slotMap_[slot] = 0;
+        if (slot < slotCount_) ClearSlot(static_cast<std::int32_t>(slot));
     }
     tile.fileOffset_ = -1;
     tile.flags_ &= static_cast<std::uint16_t>(~TTile::kSaved);

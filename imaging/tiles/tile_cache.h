@@ -233,6 +233,7 @@ private:
     std::uint8_t* TakeBlockFrom(TTile& tile);
     void GiveBack(std::uint8_t* block);
     std::int32_t TakeFreeSlot();
+    void ClearSlot(std::int32_t slot);
     void GrowScratchFile();
 
     TTileCacheManager* manager_ = nullptr;
@@ -252,6 +253,8 @@ private:
     std::int32_t scratchNumber_ = 0;
     std::unique_ptr<std::uint8_t[]> slotMap_;
     std::int32_t slotCount_ = 0;
+    // No slot below this one is free (the search for the first free slot starts here).
+    std::int32_t firstFreeHint_ = 0;
 };
 
 // True while a tile is being saved: the reserve's low-memory handler does not
