@@ -69,9 +69,9 @@ public:
     const char* StatusLine() const { return statusLine_; }
     std::uint16_t StatusChecksum() const { return statusChecksum_; }
 
-    // The name of the tool box's current tool; empty while there is no tool
-    // box.
-    const char* CurrentToolName() const { return ""; }
+    // The name of the tool box's active tool (the Null tool's "Null" while no
+    // tool is current); empty while there is no tool box.
+    const char* CurrentToolName() const;
 
     // ---- Fields.
     // The editor state (gEdState, set by the owning main view); nil after a
