@@ -51,6 +51,11 @@ void RecordingTool::Deactivate() {
     Tool::Deactivate();
 }
 
+void RecordingTool::BeforeDraw(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    calls.push_back("BeforeDraw " + std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(right) +
+                    " " + std::to_string(bottom));
+}
+
 std::string RecordingTool::TakeCalls() {
     std::string joined;
     for (const std::string& call : calls) joined += (joined.empty() ? "" : "|") + call;

@@ -17,7 +17,8 @@ public:
     explicit RecordingTool(const char* name = "Recording") : Tool(name) {}
 
     // The calls in order: "Press", "PressAgain", "Drag 3" (with the phase),
-    // "Release", "Activate", "Deactivate", "Hover".
+    // "Release", "Activate", "Deactivate", "BeforeDraw 1 2 3 4" (with the
+    // rectangle).
     std::vector<std::string> calls;
     // The operation ("Press", "Drag", "Release", "PressAgain") that raises
     // error -108, after pushing a pen, a brush and a port when leaveStacks.
@@ -39,6 +40,7 @@ public:
     void Activate(TEditingView* view) override;
     void Deactivate() override;
     bool WantsSnap() override { return snaps; }
+    void BeforeDraw(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
 
     // The names of the calls, "|"-joined, and cleared.
     std::string TakeCalls();
