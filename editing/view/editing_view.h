@@ -46,7 +46,24 @@ public:
     TEditingView();
     ~TEditingView() override;
 
+    // Deactivates the current tool when this view is current, and lets
+    // gEditingView fall back to gDefaultEditingView (nil for that view itself).
     void Detach() override;
+    // Tool::Activate of the tool box's current tool with this view, and its
+    // Deactivate; nothing while there is no current tool.
+    void ResumeTool() override;
+    void SuspendTool() override;
+
+    // Resets the view before a document is shown: page mode 0, the reset
+    // words and contentChanged 1, both cached transforms released, the
+    // pointer at (-1, -1), scale 1, inches, the unset angle, the centre at
+    // (0.5, 0.5), the grid and snapping from the options, no editor state;
+    // with a page count not 0 a redraw timer of one tick.
+    void ResetState(int pageCount);
+    // The redraw timer's callback: the pending area's bounds, when not empty,
+    // are invalidated in the owner (not in the picture). Always true: the
+    // timer lives as long as the view.
+    static bool RedrawTimerFired(RTimer* timer, void* data);
 
     // ---- Status texts.
     // Builds the status line (text, or the current tool's name for nil) and
