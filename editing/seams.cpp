@@ -94,6 +94,13 @@ constinit PaletteUpdateFn UpdateLayerList = DefaultPaletteUpdate;
 constinit PaletteUpdateFn UpdatePaintPages = DefaultPaletteUpdate;
 constinit PaletteUpdateFn RefreshTextPalette = DefaultPaletteUpdate;
 
+void DefaultPaletteSync(bool) {}
+constinit PaletteSyncFn SyncPaintPalette = DefaultPaletteSync;
+constinit PaletteSyncFn MarkTextPaletteForRefresh = DefaultPaletteSync;
+
+void DefaultSetPannerTarget(EditingViewOwner*) {}
+constinit SetPannerTargetFn SetPannerTarget = DefaultSetPannerTarget;
+
 bool DefaultCurrentLayerRefusesObjects() { return false; }
 constinit CurrentLayerRefusesObjectsFn CurrentLayerRefusesObjects = DefaultCurrentLayerRefusesObjects;
 

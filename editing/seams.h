@@ -100,6 +100,20 @@ extern PaletteUpdateFn UpdatePaintPages;
 extern PaletteUpdateFn RefreshTextPalette;
 void DefaultPaletteUpdate();
 
+// The paint palette's SyncWithEditState and the text palette's
+// MarkForRefresh (each with its flag), after the current attributes were
+// gathered from the selection. Defaults: nothing, there are no palettes.
+using PaletteSyncFn = void (*)(bool flag);
+extern PaletteSyncFn SyncPaintPalette;
+extern PaletteSyncFn MarkTextPaletteForRefresh;
+void DefaultPaletteSync(bool flag);
+
+// The panner palette's SetTargetView: the main view of the owner (nil:
+// none). Default: nothing, there is no panner.
+using SetPannerTargetFn = void (*)(EditingViewOwner* owner);
+extern SetPannerTargetFn SetPannerTarget;
+void DefaultSetPannerTarget(EditingViewOwner* owner);
+
 // ---- The tools' shell services ----
 
 // Whether the layers palette's current layer refuses new objects (locked or

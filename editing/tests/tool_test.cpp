@@ -195,7 +195,7 @@ TEST_F(ToolTest, BlockedAndNonHitTestingToolsShowTheirCursors) {
     tool_.Track(2, 2, 0, 3);
     ToolMouseDownAgain(&tool_, 2, 2, 0);
     EXPECT_TRUE(ToolMouseUp(&tool_, 2, 2, 0));
-    EXPECT_EQ(tool_.TakeCalls(), "");
+    EXPECT_EQ(tool_.TakeCalls(), "Hover");
     EXPECT_EQ(tool_.active, 0);
 }
 

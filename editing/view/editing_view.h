@@ -65,6 +65,49 @@ public:
     // timer lives as long as the view.
     static bool RedrawTimerFired(RTimer* timer, void* data);
 
+    // ---- Activation and the selection.
+    // Deactivating the current view finishes an open press at the last
+    // pointer and suspends the tool; activating another view finishes the
+    // previous view's press, makes this view current and resumes (or
+    // reactivates) the tool. Every call retargets the panner and syncs the
+    // palettes.
+    void Activate(bool active);
+    // The current attributes gathered from the selected top-level objects,
+    // then the paint, text and layers palettes refreshed.
+    void SyncPalettes();
+    // Appends to the current layer (false, nothing added, when the layers
+    // palette says it takes no objects) or, without one, to the object list.
+    bool AddObject(GraphComp* component);
+    // Selects (or deselects) every object outside hidden or locked layers,
+    // the tool suspended meanwhile.
+    void SelectAll(bool select);
+    // The union of the selected objects' device bounds (an all-zero one
+    // counts as empty).
+    DeviceRect SelectionDeviceBounds();
+
+    // ---- Input. Device pixels of the owner; modifiers are the framework's.
+    void MouseDown(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
+    void MouseDrag(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure, int phase);
+    void MouseUp(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
+    void DoubleClick(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
+    void SecondButtonDown(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
+    void SecondButtonUp(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
+    void SetCursorAt(std::int32_t modifierArg, std::int32_t x, std::int32_t y);
+    // The device offset by which the document moved under a drag.
+    void IdleTool(std::int32_t dx, std::int32_t dy);
+    // The picture restored, then the tool's feedback.
+    void Update(const RECT& rect);
+    // The document point of the device point for the current tool (a node
+    // hit first, else the grid within 5 pixels on each axis), stored as the
+    // tool's document point; the device point stays.
+    void SnapPoint(std::int32_t* x, std::int32_t* y);
+
+    // The tool the entry points drive: the tool box's current tool or its
+    // Null tool; nil without a tool box.
+    static Tool* TheTool();
+    // Whether the editor state (this view's, else gEdState) is busy.
+    bool Busy() const;
+
     // ---- Status texts.
     // Builds the status line (text, or the current tool's name for nil) and
     // shows it, focusing the owner, when its checksum changed.

@@ -1,5 +1,8 @@
 #include "editing/tests/support/test_tools.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "core/failure_frames.h"
 #include "render/pen_brush.h"
 #include "render/port.h"
@@ -44,6 +47,20 @@ void RecordingTool::Release(std::int32_t, std::int32_t, std::int32_t) {
 void RecordingTool::Activate(TEditingView* newView) {
     calls.push_back("Activate");
     Tool::Activate(newView);
+}
+
+void RecordingTool::Hover(std::int32_t x, std::int32_t y) {
+    calls.push_back("Hover");
+    Tool::Hover(x, y);
+}
+
+void RecordingTool::SecondClick(std::int32_t, std::int32_t, int) { calls.push_back("SecondClick"); }
+
+int RecordingTool::KeyDown(std::int32_t key, std::int32_t, std::int32_t, std::int32_t) {
+    char text[24];
+    std::snprintf(text, sizeof text, "Key %x", static_cast<unsigned>(key));
+    calls.push_back(text);
+    return std::find(takesKeys.begin(), takesKeys.end(), key) != takesKeys.end() ? 1 : 0;
 }
 
 void RecordingTool::Deactivate() {

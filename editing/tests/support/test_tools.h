@@ -18,7 +18,7 @@ public:
 
     // The calls in order: "Press", "PressAgain", "Drag 3" (with the phase),
     // "Release", "Activate", "Deactivate", "BeforeDraw 1 2 3 4" (with the
-    // rectangle).
+    // rectangle), "Hover", "SecondClick", "Key" (with the key in hex).
     std::vector<std::string> calls;
     // The operation ("Press", "Drag", "Release", "PressAgain") that raises
     // error -108, after pushing a pen, a brush and a port when leaveStacks.
@@ -40,6 +40,11 @@ public:
     void Activate(TEditingView* view) override;
     void Deactivate() override;
     bool WantsSnap() override { return snaps; }
+    void Hover(std::int32_t x, std::int32_t y) override;
+    void SecondClick(std::int32_t x, std::int32_t y, int flag) override;
+    // Logs the key; answers 1 for the keys in takesKeys.
+    int KeyDown(std::int32_t key, std::int32_t modifiers, std::int32_t x, std::int32_t y) override;
+    std::vector<std::int32_t> takesKeys;
     void BeforeDraw(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
 
     // The names of the calls, "|"-joined, and cleared.
