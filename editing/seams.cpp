@@ -94,4 +94,20 @@ constinit PaletteUpdateFn UpdateLayerList = DefaultPaletteUpdate;
 constinit PaletteUpdateFn UpdatePaintPages = DefaultPaletteUpdate;
 constinit PaletteUpdateFn RefreshTextPalette = DefaultPaletteUpdate;
 
+void DefaultPaletteSync(bool) {}
+constinit PaletteSyncFn SyncPaintPalette = DefaultPaletteSync;
+constinit PaletteSyncFn MarkTextPaletteForRefresh = DefaultPaletteSync;
+
+void DefaultSetPannerTarget(EditingViewOwner*) {}
+constinit SetPannerTargetFn SetPannerTarget = DefaultSetPannerTarget;
+
+bool DefaultCurrentLayerRefusesObjects() { return false; }
+constinit CurrentLayerRefusesObjectsFn CurrentLayerRefusesObjects = DefaultCurrentLayerRefusesObjects;
+
+void DefaultSelectToolInToolbars(std::int32_t, bool) {}
+constinit SelectToolInToolbarsFn SelectToolInToolbars = DefaultSelectToolInToolbars;
+
+bool DefaultEditorLeftButtonDown() { return false; }
+constinit EditorLeftButtonDownFn EditorLeftButtonDown = DefaultEditorLeftButtonDown;
+
 }  // namespace seam

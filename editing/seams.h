@@ -100,4 +100,40 @@ extern PaletteUpdateFn UpdatePaintPages;
 extern PaletteUpdateFn RefreshTextPalette;
 void DefaultPaletteUpdate();
 
+// The paint palette's SyncWithEditState and the text palette's
+// MarkForRefresh (each with its flag), after the current attributes were
+// gathered from the selection. Defaults: nothing, there are no palettes.
+using PaletteSyncFn = void (*)(bool flag);
+extern PaletteSyncFn SyncPaintPalette;
+extern PaletteSyncFn MarkTextPaletteForRefresh;
+void DefaultPaletteSync(bool flag);
+
+// The panner palette's SetTargetView: the main view of the owner (nil:
+// none). Default: nothing, there is no panner.
+using SetPannerTargetFn = void (*)(EditingViewOwner* owner);
+extern SetPannerTargetFn SetPannerTarget;
+void DefaultSetPannerTarget(EditingViewOwner* owner);
+
+// ---- The tools' shell services ----
+
+// Whether the layers palette's current layer refuses new objects (locked or
+// hidden); tools that add objects are blocked then. Default: false, there
+// is no palette.
+using CurrentLayerRefusesObjectsFn = bool (*)();
+extern CurrentLayerRefusesObjectsFn CurrentLayerRefusesObjects;
+bool DefaultCurrentLayerRefusesObjects();
+
+// The toolbars' SelectTool: shows the tool command as the selected button
+// of every toolbar, redrawn at once when asked. Default: nothing shown.
+using SelectToolInToolbarsFn = void (*)(std::int32_t command, bool redraw);
+extern SelectToolInToolbarsFn SelectToolInToolbars;
+void DefaultSelectToolInToolbars(std::int32_t command, bool redraw);
+
+// The platform layer's IsLeftButtonDown for the tools (the framework has a
+// slot of that name of its own; the shell installs the same function into
+// both). Default: false.
+using EditorLeftButtonDownFn = bool (*)();
+extern EditorLeftButtonDownFn EditorLeftButtonDown;
+bool DefaultEditorLeftButtonDown();
+
 }  // namespace seam

@@ -6,6 +6,7 @@
 #include "drawing/text/text_comp.h"
 #include "editing/core/ed_state.h"
 #include "editing/core/translation_table.h"
+#include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
 #include "render/seams.h"
 
@@ -64,6 +65,23 @@ void InvalidateWholeView(ViewTransform* view) {
 
 ViewTransform* CurrentEditingView() { return gEditingView; }
 
+Tool* ActiveTool() { return gToolBox ? gToolBox->ActiveTool() : nullptr; }
+
+std::uint16_t HandToolMouseState() {
+    Tool* tool = ActiveTool();
+    if (!tool || tool != gToolBox->RowTool(kHand)) return 0;
+    return static_cast<std::uint16_t>(tool->active);
+}
+
+void ToolBeforeRedraw(ViewTransform*, const RECT& rect) {
+    if (Tool* tool = ActiveTool()) tool->BeforeDraw(rect.left, rect.top, rect.right, rect.bottom);
+}
+
+bool ToolOperationInProgress() {
+    const Tool* tool = ActiveTool();
+    return tool && (tool->active != 0 || tool->clickState != 0);
+}
+
 }  // namespace
 
 void InstallEditingSeams() {
@@ -82,6 +100,9 @@ void InstallEditingSeams() {
     seam::EditingViewBounds = EditingViewBounds;
     seam::InvalidateWholeView = InvalidateWholeView;
     seam::CurrentEditingView = CurrentEditingView;
+    seam::HandToolMouseState = HandToolMouseState;
+    seam::ToolBeforeRedraw = ToolBeforeRedraw;
+    seam::ToolOperationInProgress = ToolOperationInProgress;
 }
 
 void UninstallEditingSeams() {
@@ -100,4 +121,7 @@ void UninstallEditingSeams() {
     seam::EditingViewBounds = seam::DefaultEditingViewBounds;
     seam::InvalidateWholeView = seam::DefaultInvalidateWholeView;
     seam::CurrentEditingView = seam::DefaultCurrentEditingView;
+    seam::HandToolMouseState = seam::DefaultHandToolMouseState;
+    seam::ToolBeforeRedraw = seam::DefaultToolBeforeRedraw;
+    seam::ToolOperationInProgress = seam::DefaultToolOperationInProgress;
 }

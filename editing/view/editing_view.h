@@ -46,7 +46,67 @@ public:
     TEditingView();
     ~TEditingView() override;
 
+    // Deactivates the current tool when this view is current, and lets
+    // gEditingView fall back to gDefaultEditingView (nil for that view itself).
     void Detach() override;
+    // Tool::Activate of the tool box's current tool with this view, and its
+    // Deactivate; nothing while there is no current tool.
+    void ResumeTool() override;
+    void SuspendTool() override;
+
+    // Resets the view before a document is shown: page mode 0, the reset
+    // words and contentChanged 1, both cached transforms released, the
+    // pointer at (-1, -1), scale 1, inches, the unset angle, the centre at
+    // (0.5, 0.5), the grid and snapping from the options, no editor state;
+    // with a page count not 0 a redraw timer of one tick.
+    void ResetState(int pageCount);
+    // The redraw timer's callback: the pending area's bounds, when not empty,
+    // are invalidated in the owner (not in the picture). Always true: the
+    // timer lives as long as the view.
+    static bool RedrawTimerFired(RTimer* timer, void* data);
+
+    // ---- Activation and the selection.
+    // Deactivating the current view finishes an open press at the last
+    // pointer and suspends the tool; activating another view finishes the
+    // previous view's press, makes this view current and resumes (or
+    // reactivates) the tool. Every call retargets the panner and syncs the
+    // palettes.
+    void Activate(bool active);
+    // The current attributes gathered from the selected top-level objects,
+    // then the paint, text and layers palettes refreshed.
+    void SyncPalettes();
+    // Appends to the current layer (false, nothing added, when the layers
+    // palette says it takes no objects) or, without one, to the object list.
+    bool AddObject(GraphComp* component);
+    // Selects (or deselects) every object outside hidden or locked layers,
+    // the tool suspended meanwhile.
+    void SelectAll(bool select);
+    // The union of the selected objects' device bounds (an all-zero one
+    // counts as empty).
+    DeviceRect SelectionDeviceBounds();
+
+    // ---- Input. Device pixels of the owner; modifiers are the framework's.
+    void MouseDown(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
+    void MouseDrag(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure, int phase);
+    void MouseUp(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
+    void DoubleClick(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
+    void SecondButtonDown(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
+    void SecondButtonUp(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
+    void SetCursorAt(std::int32_t modifierArg, std::int32_t x, std::int32_t y);
+    // The device offset by which the document moved under a drag.
+    void IdleTool(std::int32_t dx, std::int32_t dy);
+    // The picture restored, then the tool's feedback.
+    void Update(const RECT& rect);
+    // The document point of the device point for the current tool (a node
+    // hit first, else the grid within 5 pixels on each axis), stored as the
+    // tool's document point; the device point stays.
+    void SnapPoint(std::int32_t* x, std::int32_t* y);
+
+    // The tool the entry points drive: the tool box's current tool or its
+    // Null tool; nil without a tool box.
+    static Tool* TheTool();
+    // Whether the editor state (this view's, else gEdState) is busy.
+    bool Busy() const;
 
     // ---- Status texts.
     // Builds the status line (text, or the current tool's name for nil) and
@@ -69,9 +129,9 @@ public:
     const char* StatusLine() const { return statusLine_; }
     std::uint16_t StatusChecksum() const { return statusChecksum_; }
 
-    // The name of the tool box's current tool; empty while there is no tool
-    // box.
-    const char* CurrentToolName() const { return ""; }
+    // The name of the tool box's active tool (the Null tool's "Null" while no
+    // tool is current); empty while there is no tool box.
+    const char* CurrentToolName() const;
 
     // ---- Fields.
     // The editor state (gEdState, set by the owning main view); nil after a

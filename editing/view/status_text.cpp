@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editing/seams.h"
+#include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
 #include "render/checksum.h"
 
@@ -96,3 +97,5 @@ void TEditingView::ShowStatusText(const char* text) {
     owner->SetStatusText(cut);
     owner->Focus();
 }
+
+const char* TEditingView::CurrentToolName() const { return gToolBox ? gToolBox->ActiveTool()->Name() : ""; }

@@ -15,6 +15,7 @@ namespace {
 struct WindowTable {
     std::vector<std::unique_ptr<Window>> windows;
     Window* focus = nullptr;
+    Window* capture = nullptr;
 };
 
 // Built on first use and never destroyed (windows may outlive static objects).
@@ -52,6 +53,7 @@ void DestroyWindowRecord(Window* window) {
     WindowTable& table = Table();
     for (Window* child : std::vector<Window*>(window->children)) DestroyWindowRecord(child);
     if (table.focus == window) table.focus = nullptr;
+    if (table.capture == window) table.capture = nullptr;
     DropWindowMessages(window);
     if (window->parent) {
         auto& siblings = window->parent->children;
@@ -104,6 +106,22 @@ HWND WINAPI SetFocus(HWND handle) {
 }
 
 HWND WINAPI GetFocus() { return Table().focus; }
+
+HWND WINAPI SetCapture(HWND handle) {
+    WindowTable& table = Table();
+    Window* window = FindWindowRecord(handle);
+    if (!window) return nullptr;
+    HWND previous = table.capture;
+    table.capture = window;
+    return previous;
+}
+
+BOOL WINAPI ReleaseCapture() {
+    Table().capture = nullptr;
+    return TRUE;
+}
+
+HWND WINAPI GetCapture() { return Table().capture; }
 
 HWND WINAPI GetParent(HWND handle) {
     const Window* window = FindWindowRecord(handle);

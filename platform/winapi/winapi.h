@@ -1090,6 +1090,12 @@ BOOL WINAPI IsWindowEnabled(HWND window);
 // that had it. A disabled window takes no focus (nil).
 HWND WINAPI SetFocus(HWND window);
 HWND WINAPI GetFocus();
+// The window that receives the pointer's messages wherever the pointer is
+// (nil: none). SetCapture answers the window that had it (nil for a handle
+// that names no window, which changes nothing); a destroyed window loses it.
+HWND WINAPI SetCapture(HWND window);
+BOOL WINAPI ReleaseCapture();
+HWND WINAPI GetCapture();
 HWND WINAPI GetParent(HWND window);
 int WINAPI GetDlgCtrlID(HWND window);
 // Screen pixels, right and bottom exclusive.

@@ -9,6 +9,7 @@
 #include "editing/core/editing_seams.h"
 #include "editing/core/translation_table.h"
 #include "editing/seams.h"
+#include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
 #include "render/port.h"
 #include "render/raster.h"
@@ -44,6 +45,10 @@ void EditingTest::TearDown() {
     gEdState = nullptr;
     edState_.reset();
     gEditingView = nullptr;
+    gToolBox = nullptr;
+    seam::CurrentLayerRefusesObjects = seam::DefaultCurrentLayerRefusesObjects;
+    seam::SelectToolInToolbars = seam::DefaultSelectToolInToolbars;
+    seam::EditorLeftButtonDown = seam::DefaultEditorLeftButtonDown;
     gUserBreak = 0;
     gTranslationTable.Free();
     gHitTolerance = 3.0;

@@ -95,6 +95,20 @@ TEST_F(MessageQueueTest, DestroyedWindowsLoseTheirMessagesAndTakeNoMore) {
     EXPECT_FALSE(DestroyWindow(child));
 }
 
+TEST_F(MessageQueueTest, ThePointerCaptureIsOneWindowUntilReleasedOrDestroyed) {
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(SetCapture(first_), nullptr);
+    EXPECT_EQ(SetCapture(second_), first_);
+    EXPECT_EQ(SetCapture(reinterpret_cast<HWND>(0x1234)), nullptr);  // no window: nothing changes
+    EXPECT_EQ(GetCapture(), second_);
+    EXPECT_TRUE(ReleaseCapture());
+    EXPECT_EQ(GetCapture(), nullptr);
+    HWND child = WinTestNewWindow("KestrinTest", first_);
+    SetCapture(child);
+    DestroyWindow(child);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(MessageQueueTest, KeyStateAndSwappedButtons) {
     EXPECT_EQ(GetAsyncKeyState(VK_SHIFT), 0);
     WinTestSetKeyDown(VK_SHIFT, true);

@@ -1,0 +1,285 @@
+// The editing view's reset, destruction and redraw timer, its activation and
+// its input entry points, over the test owner and recording tools.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editing/seams.h"
+#include "editing/tests/support/editing_test.h"
+#include "editing/tests/support/test_tools.h"
+#include "editing/tests/support/test_view_owner.h"
+#include "editing/tools/tool_box.h"
+#include "editing/view/editing_view.h"
+#include "render/input_tests.h"
+#include "render/port.h"
+
+namespace {
+
+class ViewInputTest : public EditingTest {
+protected:
+    void SetUp() override {
+        EditingTest::SetUp();
+        box_ = std::make_unique<TBx>(MakeRecordingTool);
+        gToolBox = box_.get();
+        view_.SetOwner(&owner_);
+    }
+    void TearDown() override {
+        gEditingView = nullptr;
+        gToolBox = nullptr;
+        box_.reset();
+        seam::ResetDefaultOptions();
+        EditingTest::TearDown();
+    }
+    RecordingTool* Current() const { return static_cast<RecordingTool*>(box_->CurrentTool()); }
+
+    std::unique_ptr<TBx> box_;
+    TestViewOwner owner_{400, 300};
+    TEditingView view_;
+};
+
+TEST_F(ViewInputTest, ResetGivesTheStartValuesAndCopiesTheOptions) {
+    seam::SetOptionValue("gridspace", 12.5);
+    seam::SetOptionValue("SnapToNode", 1);
+    seam::SetOptionValue("SnapToGrid", 1);
+    seam::SetOptionValue("previewmode", 2);
+    seam::SetOptionValue("gridon", 1);
+    EdState state;
+    view_.edState = &state;
+    view_.xScale = 3.0;
+    view_.angle = 90;
+    view_.contentChanged = 0;
+    view_.modifiers = 4;
+    view_.ResetState(0);
+    EXPECT_EQ(view_.pageMode, 0);
+    EXPECT_EQ(view_.contentChanged, 1);
+    EXPECT_EQ(view_.modifiers, 0);
+    EXPECT_EQ(view_.lastPointerX, -1);
+    EXPECT_EQ(view_.lastPointerY, -1);
+    EXPECT_EQ(view_.xScale, 1.0);
+    EXPECT_EQ(view_.yScale, 1.0);
+    EXPECT_EQ(view_.rulerUnit, 72.0);
+    EXPECT_EQ(view_.angle, kUnsetViewAngle);
+    EXPECT_EQ(view_.centreX, 0.5f);
+    EXPECT_EQ(view_.centreY, 0.5f);
+    EXPECT_EQ(view_.gridSpacing, 12.5);
+    EXPECT_EQ(view_.snapToNode, 1);
+    EXPECT_EQ(view_.snapToGrid, 1);
+    EXPECT_EQ(view_.previewMode, 2);
+    EXPECT_TRUE(view_.GridOn());
+    EXPECT_EQ(view_.edState, nullptr);
+    EXPECT_EQ(view_.redrawTimer, nullptr);
+    for (int pages : {4, -1}) {
+        view_.ResetState(pages);
+        ASSERT_NE(view_.redrawTimer, nullptr) << pages;
+        EXPECT_EQ(view_.redrawTimer->Interval(), 1u);
+        EXPECT_EQ(view_.redrawTimer->Data(), &view_);
+    }
+}
+
+TEST_F(ViewInputTest, TheRedrawTimerInvalidatesThePendingAreaWithoutThePicture) {
+    view_.ResetState(4);
+    RTimer* timer = view_.redrawTimer.get();
+    ASSERT_NE(timer, nullptr);
+    // Nothing pending: nothing invalidated, and the timer lives on.
+    EXPECT_TRUE(timer->FireIfDue(timer->DueTick() + 1));
+    EXPECT_TRUE(owner_.invalidated.empty());
+    view_.drawing.pending.Add(RECT{20, 30, 60, 50});
+    view_.drawing.pending.Add(RECT{100, 10, 120, 40});
+    EXPECT_TRUE(timer->FireIfDue(timer->DueTick() + 1));
+    ASSERT_EQ(owner_.invalidated.size(), 1u);
+    EXPECT_EQ(owner_.invalidated[0], (RRect16{-1, 9, 61, 131}));
+    EXPECT_EQ(view_.redrawTimer.get(), timer);
+}
+
+TEST_F(ViewInputTest, DetachAndDestructionDeactivateTheToolOfTheCurrentView) {
+    box_->SelectTool(0, false);
+    ASSERT_NE(Current(), nullptr);
+    TEditingView standIn;
+    gDefaultEditingView = &standIn;
+    {
+        TEditingView other;
+        gEditingView = &other;
+        Current()->TakeCalls();
+        view_.Detach();  // not current: nothing
+        EXPECT_EQ(Current()->TakeCalls(), "");
+        EXPECT_EQ(gEditingView, &other);
+        other.ResetState(4);
+    }
+    EXPECT_EQ(Current()->TakeCalls(), "Deactivate");
+    EXPECT_EQ(gEditingView, &standIn);
+    gEditingView = &view_;
+    view_.Detach();
+    EXPECT_EQ(Current()->TakeCalls(), "Deactivate");
+    EXPECT_EQ(gEditingView, &standIn);
+    gDefaultEditingView = nullptr;
+}
+
+// ---- The mouse entry points ----
+
+// One input event of a sequence.
+struct InputStep {
+    char kind;  // d down, u up, 2 double click, D second down, U second up, m drag, b busy on, f busy off
+    int clickState = -1;  // set on the tool before the event (-1: left)
+    int active = -1;      // likewise
+};
+
+struct ButtonCase {
+    const char* name;
+    ToolRow row;  // the current tool's row
+    std::vector<InputStep> steps;
+    const char* calls;  // the calls the tool receives
+    int buttonStateAfter;
+    int clickStateAfter;
+};
+
+class ViewMouseTest : public ViewInputTest {
+protected:
+    void SetUp() override {
+        ViewInputTest::SetUp();
+        view_.ResetState(4);
+        gEditingView = &view_;
+        PushBitmapPort(8, 8, 4);
+    }
+    void TearDown() override {
+        destroyport();
+        ViewInputTest::TearDown();
+    }
+    RecordingTool* Row(ToolRow row) const { return static_cast<RecordingTool*>(box_->RowTool(row)); }
+    void Run(const InputStep& step) {
+        RecordingTool* tool = Current();
+        if (step.clickState >= 0) tool->clickState = static_cast<std::int16_t>(step.clickState);
+        if (step.active >= 0) tool->active = static_cast<std::int16_t>(step.active);
+        switch (step.kind) {
+            case 'd': view_.MouseDown(0, 10, 20, 5); break;
+            case 'u': view_.MouseUp(0, 12, 22, 5); break;
+            case '2': view_.DoubleClick(0, 10, 20, 5); break;
+            case 'D': view_.SecondButtonDown(0, 10, 20, 5); break;
+            case 'U': view_.SecondButtonUp(0, 10, 20, 5); break;
+            case 'm': view_.MouseDrag(0, 30, 40, 5, 3); break;
+            case 'b': edState_->busy = 1; break;
+            case 'f': edState_->busy = 0; break;
+        }
+    }
+};
+
+TEST_F(ViewMouseTest, ButtonSequencesReachTheToolAsTheStateAllows) {
+    const ButtonCase cases[] = {
+        {"press, drag, release", ToolRow::kRectangle, {{'d'}, {'m'}, {'u'}}, "Press|Drag 3|Release", 0, 0},
+        {"a second press while held", ToolRow::kRectangle, {{'d'}, {'d'}, {'2'}, {'u'}}, "Press|Release", 0, 0},
+        {"the second button while the first is held", ToolRow::kRectangle, {{'d'}, {'D'}, {'U'}, {'u'}},
+         "Press|Release", 0, 0},
+        {"a release while busy leaves the state", ToolRow::kRectangle, {{'d'}, {'b'}, {'u'}, {'f'}}, "Press", 1, 0},
+        {"the next release ends it", ToolRow::kRectangle, {{'d'}, {'b'}, {'u'}, {'f'}, {'u'}}, "Press|Release", 0, 0},
+        {"a press while busy", ToolRow::kRectangle, {{'b'}, {'d'}, {'f'}}, "", 0, 0},
+        {"a double click with the Pencil presses", ToolRow::kPencil, {{'2'}}, "Press", 1, 0},
+        {"a double click with another tool", ToolRow::kRectangle, {{'2'}}, "", 0, 0},
+        {"a double click ends a sequence", ToolRow::kRectangle, {{'2', 4, 1}}, "Release", 0, 0},
+        {"a click inside a sequence", ToolRow::kRectangle, {{'d', 4, 1}, {'u'}}, "PressAgain", 0, 9},
+        {"a release at click state 10", ToolRow::kRectangle, {{'d', 4, 1}, {'u', 10}}, "PressAgain|PressAgain", 0,
+         10},
+    };
+    for (const ButtonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        box_->SwitchToTool(box_->RowTool(c.row));
+        RecordingTool* tool = Current();
+        ASSERT_EQ(tool, Row(c.row));
+        tool->clickState = 0;
+        tool->active = 0;
+        view_.buttonState = 0;
+        edState_->busy = 0;
+        tool->TakeCalls();
+        for (const InputStep& step : c.steps) Run(step);
+        std::string calls = tool->TakeCalls();
+        // Activation is the protocol's own business here.
+        for (const char* drop : {"Activate|", "|Activate", "Activate"}) {
+            for (std::size_t at; (at = calls.find(drop)) != std::string::npos;) calls.erase(at, std::strlen(drop));
+        }
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(view_.buttonState, c.buttonStateAfter);
+        EXPECT_EQ(tool->clickState, c.clickStateAfter);
+    }
+}
+
+TEST_F(ViewMouseTest, CtrlAtAPressSwitchesForThatPressOnly) {
+    box_->SelectTool(0, false);
+    Tool* selection = box_->CurrentTool();
+    Tool* alternate = box_->ToolForModifiers(kModifierControl, false);
+    ASSERT_NE(alternate, nullptr);
+    ASSERT_NE(alternate, selection);
+    {
+        HeldKey ctrl(VK_CONTROL);
+        view_.MouseDown(0, 10, 20, 0);
+    }
+    EXPECT_EQ(box_->CurrentTool(), alternate);
+    EXPECT_EQ(view_.restoreTool, selection);
+    EXPECT_EQ(static_cast<RecordingTool*>(alternate)->TakeCalls().find("Press") != std::string::npos, true);
+    view_.MouseUp(0, 10, 20, 0);
+    EXPECT_EQ(box_->CurrentTool(), selection);
+    EXPECT_EQ(view_.restoreTool, nullptr);
+    EXPECT_NE(static_cast<RecordingTool*>(alternate)->TakeCalls().find("Release"), std::string::npos);
+}
+
+TEST_F(ViewMouseTest, TheSecondButtonPressesWithTheBoxsSecondTool) {
+    box_->SwitchToTool(box_->RowTool(ToolRow::kRectangle));
+    Tool* first = box_->CurrentTool();
+    auto* second = static_cast<RecordingTool*>(box_->SecondButtonTool(false));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    view_.SecondButtonDown(0, 10, 20, 7);
+    EXPECT_EQ(view_.buttonState, 3);
+    EXPECT_EQ(GetCapture(), owner_.NativeWindow());
+    EXPECT_EQ(box_->CurrentTool(), second);
+    EXPECT_EQ(second->TakeCalls(), "Activate|Press");
+    view_.MouseUp(0, 10, 20, 0);  // not the first button: nothing
+    view_.SecondButtonUp(0, 11, 21, 7);
+    EXPECT_EQ(view_.buttonState, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(second->TakeCalls(), "Release|Deactivate");
+    EXPECT_EQ(box_->CurrentTool(), first);
+    // Inside a sequence the tool is told of the click and nothing switches.
+    auto* tool = static_cast<RecordingTool*>(box_->CurrentTool());
+    tool->clickState = 3;
+    tool->active = 1;
+    tool->TakeCalls();
+    view_.SecondButtonDown(0, 10, 20, 0);
+    EXPECT_EQ(box_->CurrentTool(), tool);
+    EXPECT_EQ(tool->TakeCalls(), "SecondClick");
+    view_.SecondButtonUp(0, 10, 20, 0);
+    EXPECT_EQ(view_.buttonState, 0);
+}
+
+TEST_F(ViewMouseTest, TheCursorTracksAnActiveToolAndHoversOtherwise) {
+    box_->SwitchToTool(box_->RowTool(ToolRow::kRectangle));
+    RecordingTool* tool = Current();
+    tool->TakeCalls();
+    view_.SetCursorAt(0, 50, 60);
+    EXPECT_EQ(tool->TakeCalls(), "Hover");
+    view_.SetCursorAt(0, 50, 60);  // the same point: nothing
+    EXPECT_EQ(tool->TakeCalls(), "");
+    EXPECT_EQ(view_.lastPointerX, 50);
+    tool->active = 1;
+    view_.SetCursorAt(0, 51, 60);
+    EXPECT_EQ(tool->TakeCalls(), "Drag 3");
+    edState_->busy = 1;
+    view_.SetCursorAt(0, 52, 60);
+    EXPECT_EQ(tool->TakeCalls(), "Hover");
+    edState_->busy = 0;
+}
+
+TEST_F(ViewMouseTest, DeactivationInMidDragFinishesItAtTheLastPointer) {
+    box_->SwitchToTool(box_->RowTool(ToolRow::kRectangle));
+    RecordingTool* tool = Current();
+    view_.Activate(true);
+    view_.MouseDown(0, 10, 20, 5);
+    view_.MouseDrag(0, 30, 40, 5, 3);
+    tool->TakeCalls();
+    view_.Activate(false);
+    EXPECT_EQ(tool->TakeCalls(), "Drag 3|Release|Deactivate");
+    EXPECT_EQ(tool->active, 0);
+    EXPECT_EQ(view_.lastPointerX, 30);
+    EXPECT_EQ(view_.lastPointerY, 40);
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// The Null tool: the tool box's default, used wherever no tool is current.
+// Its press does nothing; its drag and further presses alert "NullTool.".
+#pragma once
+
+#include "editing/tools/tool.h"
+
+class NullTool : public Tool {
+public:
+    NullTool();
+
+    void Drag(std::int32_t x, std::int32_t y, std::int32_t pressure, int phase) override;
+    void PressAgain(std::int32_t x, std::int32_t y, std::int32_t pressure) override;
+};
