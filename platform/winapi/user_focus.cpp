@@ -14,10 +14,11 @@ struct FocusState {
     bool appActive = false;
 };
 
-FocusState& State() {
-    static FocusState& state = *new FocusState;
-    return state;
-}
+// Constant-initialised: asking for the active window allocates nothing
+// (callers measure the program's heap around it).
+constinit FocusState gFocusState;
+
+FocusState& State() { return gFocusState; }
 
 void SendActivateApp(bool active) {
     for (Window* window : std::vector<Window*>(Desktop().children))
