@@ -45,3 +45,5 @@ void WinTestAdvanceTickCount(DWORD milliseconds) {
 void WinTestReleaseTickCount() {
     gClockSet = false;
 }
+
+bool WinTestTickCountStopped() { return gClockSet; }

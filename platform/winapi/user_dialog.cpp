@@ -1,6 +1,8 @@
 // Modal dialogs without a display: the template comes from the module's
-// table, the dialog and its controls are windows, and a test's script of
-// clicks stands for the user.
+// table, the dialog and its controls are windows of the "#32770", "BUTTON"
+// and "STATIC" classes, the dialog runs in the stand-in's modal loop (timers
+// fire, the message filter sees every message with MSGF_DIALOGBOX), and a
+// test's script of clicks stands for the user whenever the loop is idle.
 
 #include <cstdio>
 #include <cstring>
@@ -69,9 +71,11 @@ void ClearGroupRadios(const Window& dialog, const Window& control) {
     }
 }
 
+}  // namespace
+
 // A click as the user makes it: auto buttons change their state first, then
 // the dialog hears of it.
-void Click(Window& control) {
+void user_internal::ClickControl(Window& control) {
     // Statics do not notify, and a disabled control takes no click.
     if ((control.style & WS_DISABLED) || lstrcmpiA(control.className.c_str(), "BUTTON") != 0) return;
     if (IsButtonOfType(control, BS_AUTOCHECKBOX)) {
@@ -84,6 +88,8 @@ void Click(Window& control) {
         SendMessageA(control.parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(control.id), BN_CLICKED),
                      reinterpret_cast<LPARAM>(static_cast<HWND>(&control)));
 }
+
+namespace {
 
 Window* FirstTabStop(const Window& dialog) {
     for (Window* child : dialog.children)
@@ -123,21 +129,35 @@ void Cancel(Window& dialog) {
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC procedure, LPARAM parameter) {
     const WinDialogTemplate* found = FindTemplate(module, name);
     if (!found || !procedure) return -1;
+    Window* ownerRecord = owner ? FindWindowRecord(owner) : nullptr;
+    Window* ownerTop = ownerRecord ? TopLevelOf(ownerRecord) : nullptr;
     const RECT rect = UnitsToPixels(0, 0, found->x, found->y, found->cx, found->cy);
-    Window* dialog = NewWindow("#32770", found->caption ? found->caption : "", found->style, 0, nullptr, rect);
-    dialog->procedure = procedure;
-    dialog->owner = owner;
+    const DWORD style = (found->style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
+    const HWND handle = CreateWindowExA((found->style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0, "#32770",
+                                        found->caption ? found->caption : "", style, rect.left, rect.top,
+                                        rect.right - rect.left, rect.bottom - rect.top, ownerTop, nullptr, module,
+                                        nullptr);
+    Window* dialog = FindWindowRecord(handle);
+    if (!dialog) return -1;
+    dialog->dialogProcedure = procedure;
+    // Controls keep the template's geometry: their units count from the dialog's top-left corner.
     for (DWORD i = 0; i < found->count; ++i) {
         const WinDialogItem& item = found->items[i];
-        NewWindow(item.className ? item.className : "STATIC", item.text ? item.text : "", item.style, item.id, dialog,
-                  UnitsToPixels(rect.left, rect.top, item.x, item.y, item.cx, item.cy));
+        const RECT place = UnitsToPixels(rect.left, rect.top, item.x, item.y, item.cx, item.cy);
+        CreateWindowExA(0, item.className ? item.className : "STATIC", item.text ? item.text : "",
+                        item.style | WS_CHILD, place.left - dialog->client.left, place.top - dialog->client.top,
+                        place.right - place.left, place.bottom - place.top, handle,
+                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), module, nullptr);
     }
 
     const HWND previousFocus = GetFocus();
     SetFocus(nullptr);
     Window* first = FirstTabStop(*dialog);
-    if (procedure(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(static_cast<HWND>(first)), parameter) && first)
+    if (SendMessageA(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(static_cast<HWND>(first)), parameter) && first &&
+        FindWindowRecord(first))
         SetFocus(first);
+    dialog = FindWindowRecord(handle);
+    if (!dialog) return -1;
 
     WinTestDialogRecord record;
     record.templateId = TemplateId(name);
@@ -147,31 +167,62 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPRO
 
     DialogLog& log = Log();
     record.scripted = !log.scripts.empty();
-    std::vector<int> clicks;
+    std::vector<int> steps;
     if (record.scripted) {
-        clicks = std::move(log.scripts.front());
+        steps = std::move(log.scripts.front());
         log.scripts.pop_front();
     }
-    for (int id : clicks) {
-        if (dialog->ended) break;
-        if (Window* control = ChildWithId(*dialog, id)) Click(*control);
+
+    // As a modal dialog does, it disables its owner and shows itself.
+    const bool ownerWasEnabled = ownerTop && IsWindowEnabled(ownerTop);
+    if (ownerWasEnabled) EnableWindow(ownerTop, FALSE);
+    if (FindWindowRecord(handle) && !dialog->ended) ShowWindow(handle, SW_SHOWNORMAL);
+
+    size_t step = 0;
+    bool quit = false;
+    while (FindWindowRecord(handle) && !dialog->ended) {
+        const ModalTurn turn = RunModalTurn(MSGF_DIALOGBOX);
+        if (turn == ModalTurn::kQuit) {
+            quit = true;
+            break;
+        }
+        if (turn == ModalTurn::kDispatched) continue;
+        if (step >= steps.size()) break;
+        // The loop is idle: the user acts.
+        const int next = steps[step++];
+        if (next < 0) {
+            quit = !ModalWait(MSGF_DIALOGBOX, static_cast<DWORD>(-static_cast<long long>(next)),
+                              [&] { return !FindWindowRecord(handle) || dialog->ended; });
+            if (quit) break;
+        } else if (Window* control = ChildWithId(*dialog, next)) {
+            ClickControl(*control);
+        }
     }
-    if (!dialog->ended) {
-        std::fprintf(stderr, "[Dialog] %d \"%s\": %s, cancelled\n", record.templateId, dialog->text.c_str(),
-                     record.scripted ? "the script ended first" : "no script");
-        Cancel(*dialog);
+    INT_PTR result = IDCANCEL;
+    if (FindWindowRecord(handle)) {
+        if (quit && !dialog->ended) {
+            std::fprintf(stderr, "[Dialog] %d \"%s\": ended by WM_QUIT\n", record.templateId, dialog->text.c_str());
+            dialog->ended = true;
+            dialog->result = IDCANCEL;
+        } else if (!dialog->ended) {
+            std::fprintf(stderr, "[Dialog] %d \"%s\": %s, cancelled\n", record.templateId, dialog->text.c_str(),
+                         record.scripted ? "the script ended first" : "no script");
+            Cancel(*dialog);
+        }
+        if (FindWindowRecord(handle)) result = dialog->result;
     }
-    record.result = dialog->result;
+    record.result = result;
     log.shown.push_back(std::move(record));
-    const INT_PTR result = dialog->result;
-    DestroyWindowRecord(dialog);
+    // The owner is enabled before the dialog goes, so that it is activated again.
+    if (ownerWasEnabled && FindWindowRecord(ownerTop)) EnableWindow(ownerTop, TRUE);
+    if (FindWindowRecord(handle)) DestroyWindowRecord(FindWindowRecord(handle));
     if (FindWindowRecord(previousFocus)) SetFocus(previousFocus);
     return result;
 }
 
 BOOL WINAPI EndDialog(HWND handle, INT_PTR result) {
     Window* dialog = FindWindowRecord(handle);
-    if (!dialog || !dialog->procedure) return FALSE;
+    if (!dialog || !dialog->dialogProcedure) return FALSE;
     dialog->ended = true;
     dialog->result = result;
     return TRUE;
@@ -200,21 +251,6 @@ BOOL WINAPI CheckDlgButton(HWND handle, int id, UINT check) {
 UINT WINAPI IsDlgButtonChecked(HWND handle, int id) {
     const Window* control = static_cast<Window*>(GetDlgItem(handle, id));
     return control ? control->checked : BST_UNCHECKED;
-}
-
-LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* window = FindWindowRecord(handle);
-    if (!window) return 0;
-    if (window->procedure) return window->procedure(window, message, wParam, lParam);
-    if (lstrcmpiA(window->className.c_str(), "BUTTON") == 0) {
-        switch (message) {
-            case BM_GETCHECK: return window->checked;
-            case BM_SETCHECK: window->checked = static_cast<UINT>(wParam); return 0;
-            case BM_CLICK: Click(*window); return 0;
-            default: return 0;
-        }
-    }
-    return 0;
 }
 
 const std::vector<WinTestDialogRecord>& WinTestDialogs() { return Log().shown; }

@@ -1,44 +1,227 @@
-// The window table of the stand-in's USER part, shared by its sources only.
+// The internals of the stand-in's USER part (window classes, windows, the
+// queue, input, timers, hooks), shared by the user_*.cpp sources and by this
+// folder's tests only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/winapi/winapi.h"
+#include "platform/winapi/winapi_testing.h"
 
 namespace user_internal {
 
-// One window: a dialog, a control, later any window. The handle is the
-// record's address, found in the table before it is used.
+// A registered window class. The stand-in's own classes ("#32770",
+// "BUTTON", ...) are system classes, found for every instance.
+struct WindowClass {
+    std::string name;
+    UINT style = 0;
+    WNDPROC procedure = nullptr;
+    int classExtra = 0;
+    int windowExtra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HICON smallIcon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    LPCSTR menuName = nullptr;  // as registered: an integer resource or the caller's text
+    std::string menuText;       // the copy that menuName points at when it is a text
+    std::vector<BYTE> extra;
+    ATOM atom = 0;
+    bool system = false;
+    long windows = 0;  // live windows of the class
+};
+
+// One window. The handle is the record's address, found in the table before
+// it is used. Rectangles are in screen pixels.
 struct Window : HWND__ {
+    WindowClass* windowClass = nullptr;
     std::string className;
     std::string text;
     DWORD style = 0;
-    int id = 0;
-    Window* parent = nullptr;
-    RECT rect;                      // screen pixels
-    UINT checked = BST_UNCHECKED;   // buttons
-    // Dialogs.
-    DLGPROC procedure = nullptr;
-    HWND owner = nullptr;
+    DWORD exStyle = 0;
+    LONG_PTR id = 0;            // GWL_ID: a child's id, a top-level window's menu
+    Window* parent = nullptr;   // the desktop for top-level windows
+    Window* owner = nullptr;
+    HINSTANCE instance = nullptr;
+    WNDPROC procedure = nullptr;
+    LONG_PTR userData = 0;
+    std::vector<BYTE> extra;
+    RECT rect;                  // the window rectangle
+    RECT client;                // the client rectangle
+    std::vector<Window*> children;  // z-order, the top first (creation order for children)
+    // Placement: the rectangle to restore to (screen), while minimised or maximised.
+    bool minimized = false;
+    bool maximized = false;
+    bool restoreToMaximized = false;
+    RECT restored;
+    POINT minPosition{-1, -1};
+    POINT maxPosition{-1, -1};
+    // Life: a window being destroyed answers no more creation or activation;
+    // a dead record lives on while a call on its procedure is still running.
+    bool destroying = false;
+    bool dead = false;
+    int calls = 0;
+    bool sizeSent = false;
+    bool hiddenWithOwner = false;  // hidden by WM_SHOWWINDOW while its owner is minimised
+    // Buttons.
+    UINT checked = BST_UNCHECKED;
+    // Dialogs ("#32770"): the dialog procedure and the dialog words.
+    DLGPROC dialogProcedure = nullptr;
+    LONG_PTR dialogResult = 0;  // DWL_MSGRESULT
+    LONG_PTR dialogUser = 0;    // DWL_USER
     bool ended = false;
     INT_PTR result = 0;
-    std::vector<Window*> children;  // in template order
+    HWND dialogFocus = nullptr;
+
+    bool IsChildWindow() const { return (style & WS_CHILD) != 0; }
+    bool Visible() const { return (style & WS_VISIBLE) != 0; }
 };
 
-// The live window the handle names; nil (ERROR_INVALID_HANDLE) otherwise.
+// ---- Classes (user_class.cpp) ----------------------------------------------
+// The class of that name (without regard to case) for the instance: the
+// program's own first, then a global or system one. Nil when none.
+WindowClass* FindClass(LPCSTR name, HINSTANCE instance);
+// Registers the stand-in's own classes (dialogs, controls) once.
+void RegisterSystemClasses();
+void ClassWindowCreated(WindowClass& windowClass);
+void ClassWindowDestroyed(WindowClass& windowClass);
+
+// ---- Windows (user_window.cpp) ----------------------------------------------
+// The live window the handle names; nil (ERROR_INVALID_WINDOW_HANDLE) otherwise.
 Window* FindWindowRecord(HWND handle);
-// A new window in the table, a child of `parent` (nil: top level).
-Window* NewWindow(const std::string& className, const std::string& text, DWORD style, int id, Window* parent,
-                  const RECT& rect);
-// Destroys the window and its children; the focus goes with them.
+Window& Desktop();
+// The live top-level window under `window` (itself when it is one).
+Window* TopLevelOf(Window* window);
+bool IsDescendant(const Window* ancestor, const Window* window);
+// Every live window, the desktop's children and their children in z-order.
+void ForEachWindow(const std::vector<Window*>& list, const std::function<void(Window&)>& visit);
+// Destroys the window and its children (DestroyWindow's whole sequence).
 void DestroyWindowRecord(Window* window);
-// Drops the waiting messages of the window (user_message.cpp).
-void DropWindowMessages(const Window* window);
-// Whether the test swapped the mouse buttons (user_message.cpp).
-bool SwapButtons();
+// SetWindowPos over a record (x, y relative to the parent's client area).
+BOOL PlaceWindow(Window& window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+// The window's rectangles relative to its parent's client area.
+RECT ParentRelative(const Window& window, const RECT& screen);
 bool IsButtonOfType(const Window& window, DWORD type);
 bool IsRadioButton(const Window& window);
+// Keeps a record alive while a procedure runs on it: a window destroyed
+// meanwhile is freed when the last call on it returns.
+class CallGuard {
+  public:
+    explicit CallGuard(Window& window);
+    ~CallGuard();
+    CallGuard(const CallGuard&) = delete;
+    CallGuard& operator=(const CallGuard&) = delete;
+
+  private:
+    Window& window_;
+};
+// Calls the window's procedure, keeping the record alive for the call.
+LRESULT CallProcedure(Window& window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- The default procedures (user_defproc.cpp) --------------------------------
+// The non-client insets of a window of these styles on each side.
+RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu);
+// The limits a window starts with before WM_GETMINMAXINFO.
+MINMAXINFO DefaultMinMax(const Window& window);
+LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// A click on a control as the user makes it (user_dialog.cpp).
+void ClickControl(Window& control);
+
+// ---- Focus and activation (user_focus.cpp) ----------------------------------
+Window* ActiveWindow();
+Window* FocusWindow();
+// Activation by the input path: `how` is WA_ACTIVE or WA_CLICKACTIVE.
+void Activate(Window* window, WORD how);
+// The window is going away or hiding: focus, activation and capture leave it.
+void WindowLeaving(Window& window, bool destroyed);
+// The window was disabled: a focus inside it is lost.
+void WindowDisabled(Window& window);
+
+// ---- The queue and the loop (user_message.cpp) ------------------------------
+void DropWindowMessages(const Window* window);
+// Puts an input message at the end of the queue; `keyVk` is the key or button
+// whose state the message carries (0: none) for GetKeyState.
+void QueueInput(const MSG& message, int keyVk, bool keyDown);
+// Replaces the newest pending mouse move of the same kind and window when no
+// other input came after it; false when there is none.
+bool ReplacePendingMove(const MSG& message);
+// One turn of a stand-in's modal loop: the next message (no waiting) goes
+// through the message filter with `filterCode` and, unless a hook swallowed it,
+// is translated and dispatched. WM_QUIT ends the loop and is posted again for
+// the loop outside.
+enum class ModalTurn { kDispatched, kIdle, kQuit };
+ModalTurn RunModalTurn(int filterCode);
+// Runs modal turns for that many milliseconds (the stopped test clock moved
+// on timer by timer), or until `done` answers true. False on WM_QUIT.
+bool ModalWait(int filterCode, DWORD milliseconds, const std::function<bool()>& done);
+// Waits for something to deliver: the next due timer (moving a stopped test
+// clock to it) or input from the display; aborts when nothing can end the wait.
+void WaitForInput();
+
+// The display's wait (filled by the display part): returns when events
+// arrived or after `milliseconds` (-1: no limit).
+struct WaitHooks {
+    void (*waitForEvents)(LONG milliseconds) = nullptr;
+};
+WaitHooks& Waiting();
+
+// Painting asks (filled by the painting part): whether a window has an update
+// region, and validating it when its WM_PAINT reaches the default procedure.
+struct PaintHooks {
+    bool (*needsPaint)(HWND window) = nullptr;
+    void (*validate)(HWND window) = nullptr;
+};
+PaintHooks& Painting();
+
+// ---- Timers (user_timer.cpp) --------------------------------------------------
+// The first timer due at or before `now` that matches the filters, as a WM_TIMER
+// message (its next due time set when `remove`).
+bool TakeDueTimer(MSG& message, HWND window, UINT first, UINT last, bool remove);
+// The earliest due time of the timers not due yet; false when there is none.
+bool NextTimerDue(DWORD& due);
+bool IsTimerProcedure(LPARAM procedure);
+void DropWindowTimers(const Window* window);
+
+// ---- Input (user_input.cpp) ---------------------------------------------------
+bool SwapButtons();
+// The thread's key state as the messages taken from the queue left it.
+void ApplyKeyState(int vk, bool down);
+Window* CaptureWindow();
+void ReleaseCaptureOf(const Window* window);
+// The window under a screen point by z-order and WM_NCHITTEST, and the hit code.
+Window* WindowAtPoint(POINT screen, int& hit);
+POINT CursorPosition();
+
+// ---- Hooks, caret and cursors (user_hook.cpp, user_caret.cpp, user_cursor.cpp) --
+// The message filter chain: true when a hook swallowed the message.
+bool CallMessageFilter(MSG& message, int code);
+void CaretWindowDestroyed(const Window* window);
+// A cursor or icon: a system shape (stockId its IDC_ or IDI_ value), a cursor
+// from AND and XOR planes, or an icon from bitmaps (copies of their pixels).
+struct CursorObject : HICON__ {
+    UINT_PTR stockId = 0;
+    bool shared = false;
+    bool icon = false;
+    int width = 0;
+    int height = 0;
+    POINT hotSpot;
+    std::vector<BYTE> andPlane;  // rows of whole 16-bit words
+    std::vector<BYTE> xorPlane;
+    std::vector<COLORREF> mask;   // icons: the mask bitmap's pixels
+    std::vector<COLORREF> color;  // icons: the colour bitmap's pixels (none for monochrome)
+};
+// The live cursor or icon the handle names; nil otherwise.
+CursorObject* FindCursorRecord(HICON handle);
+
+// ---- Test faults ---------------------------------------------------------------
+// Whether the next call of that kind must fail (WinTestFailUserCall).
+bool UserCallFails(WinTestUserCall call);
+long LiveProgramClasses();
+long LiveProgramWindows();
+long LiveTimers();
+long LiveHooks();
 
 }  // namespace user_internal

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "platform/winapi/gdi_internal.h"
+#include "platform/winapi/user_internal.h"
 #include "platform/winapi/winapi_testing.h"
 
 namespace {
@@ -44,6 +45,10 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     record.answer = answer;
     std::fprintf(stderr, "[MessageBox] %s: %s\n", record.caption.c_str(), record.text.c_str());
     boxes.shown.push_back(std::move(record));
+    // The box's loop delivers what already waits before the scripted answer
+    // comes; WM_QUIT ends it and is posted again for the loop outside.
+    while (user_internal::RunModalTurn(MSGF_MESSAGEBOX) == user_internal::ModalTurn::kDispatched) {
+    }
     return answer;
 }
 

@@ -1022,16 +1022,23 @@ inline int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 // ---- Windows (user) -------------------------------------------------------------
 //
 // Headless windows: each is a record of the stand-in in one handle table, with
-// a class name, a style, an id, a parent, a text and a rectangle in screen
-// pixels, so a freed or foreign handle is refused (ERROR_INVALID_HANDLE). The
-// first windows are modal dialogs and their controls; top-level windows, the
-// message queue and the display build on the same table.
+// its class, styles, id, parent, owner, text, words and rectangles in screen
+// pixels, so a destroyed or foreign handle is refused
+// (ERROR_INVALID_WINDOW_HANDLE). Classes, creation, the loop, input and
+// placement follow in the sections below.
 
 using INT_PTR = std::intptr_t;
 
 constexpr WORD LOWORD(UINT_PTR value) { return static_cast<WORD>(value & 0xFFFF); }
 constexpr WORD HIWORD(UINT_PTR value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16); }
+constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
+    return static_cast<LPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
+}
+constexpr LRESULT MAKELRESULT(WORD low, WORD high) { return MAKELPARAM(low, high); }
+// The signed coordinates of a mouse message's lParam.
+constexpr int GET_X_LPARAM(LPARAM value) { return static_cast<SHORT>(LOWORD(static_cast<UINT_PTR>(value))); }
+constexpr int GET_Y_LPARAM(LPARAM value) { return static_cast<SHORT>(HIWORD(static_cast<UINT_PTR>(value))); }
 
 // Messages.
 constexpr UINT WM_INITDIALOG = 0x0110;
@@ -1044,14 +1051,29 @@ constexpr UINT BST_UNCHECKED = 0;
 constexpr UINT BST_CHECKED = 1;
 
 // Window styles.
+constexpr DWORD WS_OVERLAPPED = 0x00000000;
 constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_MINIMIZE = 0x20000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
-constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+constexpr DWORD WS_MAXIMIZE = 0x01000000;
+constexpr DWORD WS_CAPTION = 0x00C00000;  // WS_BORDER | WS_DLGFRAME
+constexpr DWORD WS_BORDER = 0x00800000;
+constexpr DWORD WS_DLGFRAME = 0x00400000;
+constexpr DWORD WS_VSCROLL = 0x00200000;
+constexpr DWORD WS_HSCROLL = 0x00100000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD WS_THICKFRAME = 0x00040000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+constexpr DWORD WS_OVERLAPPEDWINDOW =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD WS_POPUPWINDOW = WS_POPUP | WS_BORDER | WS_SYSMENU;
 constexpr DWORD DS_MODALFRAME = 0x00000080;
 // Button styles (the low four bits of a "BUTTON" window's style).
 constexpr DWORD BS_PUSHBUTTON = 0x0;
@@ -1068,57 +1090,66 @@ constexpr DWORD SS_LEFT = 0x0;
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOREDRAW = 0x0008;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
+constexpr UINT SWP_DRAWFRAME = SWP_FRAMECHANGED;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
+constexpr UINT SWP_NOCOPYBITS = 0x0100;
+constexpr UINT SWP_NOOWNERZORDER = 0x0200;
+constexpr UINT SWP_NOREPOSITION = SWP_NOOWNERZORDER;
+constexpr UINT SWP_NOSENDCHANGING = 0x0400;
+constexpr UINT SWP_DEFERERASE = 0x2000;
+constexpr UINT SWP_ASYNCWINDOWPOS = 0x4000;
 
-// GetSystemMetrics: the screen's size (the GDI screen surface, settable by tests)
-// and SM_SWAPBUTTON (non-zero while the mouse buttons are swapped).
+// GetSystemMetrics: the screen's size (the GDI screen surface, settable by
+// tests), SM_SWAPBUTTON (non-zero while the mouse buttons are swapped) and the
+// metrics of Windows NT 4.00 at 96 dpi (the table in the folder's README).
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 
-// The active top-level window of this program; nil while no window is active
-// (the headless stand-in shows no top-level window yet).
+// The active top-level window of this program; nil while none is active.
 HWND WINAPI GetActiveWindow();
 
-// Messages are sent to the window's procedure: a dialog's dialog procedure
-// (answering 0 when it does not handle the message), a button's own handling
-// (BM_GETCHECK, BM_SETCHECK, BM_CLICK). 0 for a handle that names no window.
+// Calls the window's procedure at once (re-entrant) and answers its result;
+// 0 for a handle that names no window.
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Enabling answers whether the window was disabled before.
+// Enabling answers whether the window was disabled before (WM_ENABLE tells
+// the window); a disabled window loses the focus.
 BOOL WINAPI EnableWindow(HWND window, BOOL enable);
 BOOL WINAPI IsWindowEnabled(HWND window);
 // The window with the keyboard focus (nil: none); SetFocus answers the one
-// that had it. A disabled window takes no focus (nil).
+// that had it (WM_KILLFOCUS to it, then WM_SETFOCUS to the new one) and
+// activates the new one's top-level window. A disabled window takes no focus.
 HWND WINAPI SetFocus(HWND window);
 HWND WINAPI GetFocus();
-// The window that receives the pointer's messages wherever the pointer is
-// (nil: none). SetCapture answers the window that had it (nil for a handle
-// that names no window, which changes nothing); a destroyed window loses it.
-HWND WINAPI SetCapture(HWND window);
-BOOL WINAPI ReleaseCapture();
-HWND WINAPI GetCapture();
+// A child's parent; a top-level window's owner (nil when it has none).
 HWND WINAPI GetParent(HWND window);
 int WINAPI GetDlgCtrlID(HWND window);
 // Screen pixels, right and bottom exclusive.
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);
-// Moves and sizes the window (SWP_NOMOVE, SWP_NOSIZE keep those); the z-order
-// and activation flags change nothing headless.
+// Moves, sizes, shows or hides the window and places it in the z-order (see
+// "Placement and visibility" below).
 BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 int WINAPI GetSystemMetrics(int index);
 
 // ---- The message queue and the input state (user) ------------------------------
 //
-// One queue for the program's thread: messages posted to the stand-in's windows
-// wait there in the order posted, each with the tick count (GetTickCount) and
-// the cursor's screen position at the moment it was posted. Destroying a window
-// drops its messages. Headless, nothing posts input by itself: tests post the
-// messages and set the keys and buttons held (winapi_testing.h).
+// One queue for the program's thread: posted messages and input wait there in
+// the order they arrived, each with the tick count (GetTickCount) and the
+// cursor's screen position; WM_PAINT (for a window with an update region) and
+// WM_TIMER are made when nothing else waits. Destroying a window drops its
+// messages. Headless, input comes from tests (winapi_testing.h).
 
 constexpr UINT WM_KEYFIRST = 0x0100;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_DEADCHAR = 0x0103;
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_SYSCHAR = 0x0106;
 constexpr UINT WM_KEYLAST = 0x0108;
 constexpr UINT WM_MOUSEFIRST = 0x0200;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -1135,6 +1166,7 @@ constexpr UINT WM_MOUSELAST = 0x0209;
 
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
+constexpr UINT PM_NOYIELD = 0x0002;
 
 struct MSG {
     HWND hwnd = nullptr;
@@ -1146,31 +1178,84 @@ struct MSG {
 };
 using LPMSG = MSG*;
 
-// Posts to a live window; FALSE (ERROR_INVALID_WINDOW_HANDLE) for a handle
-// that names none.
+// Posts to a live window, or to the thread (nil); FALSE
+// (ERROR_INVALID_WINDOW_HANDLE) for a handle that names none.
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The first waiting message for the window (nil: any window of the thread)
-// whose number lies in [first, last] (0 and 0: any), copied out and, with
-// PM_REMOVE, taken off the queue. FALSE when there is none.
+// The first message to deliver for the window (nil: any window of the thread)
+// whose number lies in [first, last] (0 and 0: any): posted and input messages
+// in arrival order, then WM_QUIT, then WM_PAINT, then a due WM_TIMER. Copied out
+// and, with PM_REMOVE, taken off the queue (WM_PAINT stays until the window is
+// validated). FALSE when there is none.
 BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT first, UINT last, UINT remove);
-// Destroys the window and its children, with their waiting messages.
+// Destroys the window, its children and its owned windows (WM_DESTROY parent
+// first, WM_NCDESTROY children first), with their messages, timers, capture and
+// focus.
 BOOL WINAPI DestroyWindow(HWND window);
 
 // Virtual keys.
 constexpr int VK_LBUTTON = 0x01;
 constexpr int VK_RBUTTON = 0x02;
+constexpr int VK_CANCEL = 0x03;
 constexpr int VK_MBUTTON = 0x04;
 constexpr int VK_BACK = 0x08;
 constexpr int VK_TAB = 0x09;
+constexpr int VK_CLEAR = 0x0C;
 constexpr int VK_RETURN = 0x0D;
 constexpr int VK_SHIFT = 0x10;
 constexpr int VK_CONTROL = 0x11;
 constexpr int VK_MENU = 0x12;
+constexpr int VK_PAUSE = 0x13;
+constexpr int VK_CAPITAL = 0x14;
 constexpr int VK_ESCAPE = 0x1B;
 constexpr int VK_SPACE = 0x20;
-// The key's state at this moment: the high bit set while it is held. Mouse
-// buttons are the physical ones (VK_LBUTTON is the left button even when the
-// buttons are swapped). The low bit (pressed since the last call) is never set.
+constexpr int VK_PRIOR = 0x21;
+constexpr int VK_NEXT = 0x22;
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_UP = 0x26;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_SNAPSHOT = 0x2C;
+constexpr int VK_INSERT = 0x2D;
+constexpr int VK_DELETE = 0x2E;
+constexpr int VK_HELP = 0x2F;
+constexpr int VK_NUMPAD0 = 0x60;
+constexpr int VK_NUMPAD9 = 0x69;
+constexpr int VK_MULTIPLY = 0x6A;
+constexpr int VK_ADD = 0x6B;
+constexpr int VK_SEPARATOR = 0x6C;
+constexpr int VK_SUBTRACT = 0x6D;
+constexpr int VK_DECIMAL = 0x6E;
+constexpr int VK_DIVIDE = 0x6F;
+constexpr int VK_F1 = 0x70;
+constexpr int VK_F4 = 0x73;
+constexpr int VK_F10 = 0x79;
+constexpr int VK_F12 = 0x7B;
+constexpr int VK_F24 = 0x87;
+constexpr int VK_NUMLOCK = 0x90;
+constexpr int VK_SCROLL = 0x91;
+constexpr int VK_LSHIFT = 0xA0;
+constexpr int VK_RSHIFT = 0xA1;
+constexpr int VK_LCONTROL = 0xA2;
+constexpr int VK_RCONTROL = 0xA3;
+constexpr int VK_LMENU = 0xA4;
+constexpr int VK_RMENU = 0xA5;
+constexpr int VK_OEM_1 = 0xBA;       // ;:
+constexpr int VK_OEM_PLUS = 0xBB;    // =+
+constexpr int VK_OEM_COMMA = 0xBC;   // ,<
+constexpr int VK_OEM_MINUS = 0xBD;   // -_
+constexpr int VK_OEM_PERIOD = 0xBE;  // .>
+constexpr int VK_OEM_2 = 0xBF;       // /?
+constexpr int VK_OEM_3 = 0xC0;       // `~
+constexpr int VK_OEM_4 = 0xDB;       // [{
+constexpr int VK_OEM_5 = 0xDC;       // \|
+constexpr int VK_OEM_6 = 0xDD;       // ]}
+constexpr int VK_OEM_7 = 0xDE;       // '"
+// The key's state at this moment on the device: the high bit set while it is
+// held, bit 0 when it was pressed since the last call asked (which clears it).
+// Mouse buttons are the physical ones (VK_LBUTTON is the left button even
+// when the buttons are swapped).
 SHORT WINAPI GetAsyncKeyState(int key);
 
 constexpr int SM_SWAPBUTTON = 23;
@@ -1276,3 +1361,589 @@ BOOL WINAPI IsDBCSLeadByte(BYTE byte);
 // Headless: a beep makes no sound; it is counted for tests and logged. Type 0
 // (MB_OK) is the default system sound.
 BOOL WINAPI MessageBeep(UINT type);
+
+// ---- Window classes (user) -------------------------------------------------------
+//
+// A class is found by name without regard to case: the program's own (by
+// instance) before a global (CS_GLOBALCLASS) or system one, so a program-local
+// class shadows a system class of the same name. The stand-in's own classes
+// ("#32770" dialogs, "BUTTON", "STATIC", "EDIT", "LISTBOX", "COMBOBOX",
+// "SCROLLBAR", "MDICLIENT") are system classes.
+
+#define CALLBACK
+
+struct HICON__ {};
+struct HMENU__ {};
+using HICON = HICON__*;
+using HCURSOR = HICON;  // cursors and icons are one kind of object, as in Windows
+using HMENU = HMENU__*;
+using ATOM = WORD;
+using ULONG_PTR = std::uintptr_t;
+
+using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+constexpr UINT CS_DBLCLKS = 0x0008;
+constexpr UINT CS_OWNDC = 0x0020;
+constexpr UINT CS_CLASSDC = 0x0040;
+constexpr UINT CS_PARENTDC = 0x0080;
+constexpr UINT CS_NOCLOSE = 0x0200;
+constexpr UINT CS_SAVEBITS = 0x0800;
+constexpr UINT CS_GLOBALCLASS = 0x4000;
+
+struct WNDCLASSA {
+    UINT style = 0;
+    WNDPROC lpfnWndProc = nullptr;
+    int cbClsExtra = 0;
+    int cbWndExtra = 0;
+    HINSTANCE hInstance = nullptr;
+    HICON hIcon = nullptr;
+    HCURSOR hCursor = nullptr;
+    HBRUSH hbrBackground = nullptr;  // a brush, or a COLOR_* index + 1
+    LPCSTR lpszMenuName = nullptr;
+    LPCSTR lpszClassName = nullptr;
+};
+struct WNDCLASSEXA {
+    UINT cbSize = sizeof(WNDCLASSEXA);
+    UINT style = 0;
+    WNDPROC lpfnWndProc = nullptr;
+    int cbClsExtra = 0;
+    int cbWndExtra = 0;
+    HINSTANCE hInstance = nullptr;
+    HICON hIcon = nullptr;
+    HCURSOR hCursor = nullptr;
+    HBRUSH hbrBackground = nullptr;
+    LPCSTR lpszMenuName = nullptr;
+    LPCSTR lpszClassName = nullptr;
+    HICON hIconSm = nullptr;
+};
+
+constexpr int GCL_MENUNAME = -8;
+constexpr int GCL_HBRBACKGROUND = -10;
+constexpr int GCL_HCURSOR = -12;
+constexpr int GCL_HICON = -14;
+constexpr int GCL_HMODULE = -16;
+constexpr int GCL_CBWNDEXTRA = -18;
+constexpr int GCL_CBCLSEXTRA = -20;
+constexpr int GCL_WNDPROC = -24;
+constexpr int GCL_STYLE = -26;
+constexpr int GCW_ATOM = -32;
+constexpr int GCL_HICONSM = -34;
+
+constexpr DWORD ERROR_INVALID_MENU_HANDLE = 1401;
+constexpr DWORD ERROR_INVALID_CURSOR_HANDLE = 1402;
+constexpr DWORD ERROR_INVALID_HOOK_HANDLE = 1404;
+constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
+constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
+constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
+constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
+constexpr DWORD ERROR_INVALID_INDEX = 1413;
+constexpr DWORD ERROR_INVALID_ICON_HANDLE = 1414;
+
+// Registering a name the instance (or the system) already has fails
+// (ERROR_CLASS_ALREADY_EXISTS). Answers the class atom, 0 on failure.
+ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass);
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass);
+// Fails while windows of the class exist (ERROR_CLASS_HAS_WINDOWS).
+BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE instance);
+BOOL WINAPI GetClassInfoA(HINSTANCE instance, LPCSTR name, WNDCLASSA* windowClass);
+BOOL WINAPI GetClassInfoExA(HINSTANCE instance, LPCSTR name, WNDCLASSEXA* windowClass);
+// The class name as it was registered, cut to size - 1 bytes; the bytes copied.
+int WINAPI GetClassNameA(HWND window, LPSTR name, int size);
+// GCL_ values or an offset of the class's extra bytes; 0 (ERROR_INVALID_INDEX)
+// for an offset outside them.
+DWORD WINAPI GetClassLongA(HWND window, int index);
+DWORD WINAPI SetClassLongA(HWND window, int index, LONG value);
+ULONG_PTR WINAPI GetClassLongPtrA(HWND window, int index);
+ULONG_PTR WINAPI SetClassLongPtrA(HWND window, int index, LONG_PTR value);
+
+// ---- Creating windows and their words (user) ------------------------------------
+
+constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
+constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004;
+constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010;
+constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
+constexpr DWORD WS_EX_MDICHILD = 0x00000040;
+constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
+constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100;
+constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
+constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
+
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
+
+constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_CREATE = 0x0001;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_MOVE = 0x0003;
+constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;
+constexpr UINT WM_ENABLE = 0x000A;
+constexpr UINT WM_SETTEXT = 0x000C;
+constexpr UINT WM_GETTEXT = 0x000D;
+constexpr UINT WM_GETTEXTLENGTH = 0x000E;
+constexpr UINT WM_PAINT = 0x000F;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_QUERYENDSESSION = 0x0011;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_ERASEBKGND = 0x0014;
+constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_ACTIVATEAPP = 0x001C;
+constexpr UINT WM_CANCELMODE = 0x001F;
+constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_MOUSEACTIVATE = 0x0021;
+constexpr UINT WM_CHILDACTIVATE = 0x0022;
+constexpr UINT WM_GETMINMAXINFO = 0x0024;
+constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
+constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
+constexpr UINT WM_NCCREATE = 0x0081;
+constexpr UINT WM_NCDESTROY = 0x0082;
+constexpr UINT WM_NCCALCSIZE = 0x0083;
+constexpr UINT WM_NCHITTEST = 0x0084;
+constexpr UINT WM_NCACTIVATE = 0x0086;
+constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
+constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
+constexpr UINT WM_NCLBUTTONUP = 0x00A2;
+constexpr UINT WM_NCLBUTTONDBLCLK = 0x00A3;
+constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
+constexpr UINT WM_NCRBUTTONUP = 0x00A5;
+constexpr UINT WM_NCRBUTTONDBLCLK = 0x00A6;
+constexpr UINT WM_NCMBUTTONDOWN = 0x00A7;
+constexpr UINT WM_NCMBUTTONUP = 0x00A8;
+constexpr UINT WM_NCMBUTTONDBLCLK = 0x00A9;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
+constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
+constexpr UINT WM_EXITSIZEMOVE = 0x0232;
+constexpr UINT WM_USER = 0x0400;
+
+// What WM_NCCREATE and WM_CREATE carry in lParam.
+struct CREATESTRUCTA {
+    LPVOID lpCreateParams = nullptr;
+    HINSTANCE hInstance = nullptr;
+    HMENU hMenu = nullptr;
+    HWND hwndParent = nullptr;
+    int cy = 0;
+    int cx = 0;
+    int y = 0;
+    int x = 0;
+    LONG style = 0;
+    LPCSTR lpszName = nullptr;
+    LPCSTR lpszClass = nullptr;
+    DWORD dwExStyle = 0;
+};
+
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+
+struct WINDOWPOS {
+    HWND hwnd = nullptr;
+    HWND hwndInsertAfter = nullptr;
+    int x = 0;
+    int y = 0;
+    int cx = 0;
+    int cy = 0;
+    UINT flags = 0;
+};
+
+// WM_NCCALCSIZE with wParam TRUE: rgrc[0] the new window rectangle (parent
+// client coordinates), to be replaced by the new client rectangle.
+struct NCCALCSIZE_PARAMS {
+    RECT rgrc[3];
+    WINDOWPOS* lppos = nullptr;
+};
+
+// The window's words (Get/SetWindowLong): the negative GWL_ indices or an
+// offset of the class's extra window bytes (4 bytes at any offset up to
+// cbWndExtra - 4; the Ptr forms 8 bytes). Dialog windows also have DWL_ words.
+constexpr int GWL_WNDPROC = -4;
+constexpr int GWL_HINSTANCE = -6;
+constexpr int GWL_HWNDPARENT = -8;
+constexpr int GWL_ID = -12;
+constexpr int GWL_STYLE = -16;
+constexpr int GWL_EXSTYLE = -20;
+constexpr int GWL_USERDATA = -21;
+constexpr int GWLP_WNDPROC = GWL_WNDPROC;
+constexpr int GWLP_HINSTANCE = GWL_HINSTANCE;
+constexpr int GWLP_HWNDPARENT = GWL_HWNDPARENT;
+constexpr int GWLP_ID = GWL_ID;
+constexpr int GWLP_USERDATA = GWL_USERDATA;
+constexpr int DWL_MSGRESULT = 0;
+constexpr int DWL_DLGPROC = 4;
+constexpr int DWL_USER = 8;
+constexpr int DLGWINDOWEXTRA = 30;
+
+// Sends WM_GETMINMAXINFO, WM_NCCREATE (a CREATESTRUCTA whose lpCreateParams
+// is `parameter`), WM_NCCALCSIZE, WM_CREATE (-1 destroys the window and
+// answers nil), then WM_SIZE and WM_MOVE; WS_VISIBLE shows the window after.
+// CW_USEDEFAULT cascades top-level windows. `menu` is a child's id.
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter);
+inline HWND CreateWindowA(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
+                          HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter) {
+    return CreateWindowExA(0, className, windowName, style, x, y, width, height, parent, menu, instance, parameter);
+}
+BOOL WINAPI IsWindow(HWND window);
+LONG WINAPI GetWindowLongA(HWND window, int index);
+LONG WINAPI SetWindowLongA(HWND window, int index, LONG value);
+LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index);
+// GWL_WNDPROC subclasses (answering the previous procedure); GWL_STYLE,
+// GWL_EXSTYLE, GWL_ID, GWL_USERDATA, GWL_HINSTANCE, GWL_HWNDPARENT (the owner
+// of a top-level window). Answers the previous value, 0 with
+// ERROR_INVALID_INDEX for an index outside the window's words.
+LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+LRESULT WINAPI CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The default handling of every message the stand-in knows (the folder's README).
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The dialogs' default procedure: the dialog procedure first, then DefWindowProcA.
+LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// One number from 0xC000 for each name (without regard to case); 0 for nil or "".
+UINT WINAPI RegisterWindowMessageA(LPCSTR name);
+HWND WINAPI GetDesktopWindow();
+BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
+int WINAPI GetWindowTextA(HWND window, LPSTR text, int size);
+int WINAPI GetWindowTextLengthA(HWND window);
+
+// System commands (WM_SYSCOMMAND wParam, the low four bits masked off).
+constexpr UINT SC_SIZE = 0xF000;
+constexpr UINT SC_MOVE = 0xF010;
+constexpr UINT SC_MINIMIZE = 0xF020;
+constexpr UINT SC_MAXIMIZE = 0xF030;
+constexpr UINT SC_NEXTWINDOW = 0xF040;
+constexpr UINT SC_PREVWINDOW = 0xF050;
+constexpr UINT SC_CLOSE = 0xF060;
+constexpr UINT SC_KEYMENU = 0xF100;
+constexpr UINT SC_RESTORE = 0xF120;
+constexpr UINT SC_TASKLIST = 0xF130;
+
+// WM_NCHITTEST answers.
+constexpr int HTERROR = -2;
+constexpr int HTTRANSPARENT = -1;
+constexpr int HTNOWHERE = 0;
+constexpr int HTCLIENT = 1;
+constexpr int HTCAPTION = 2;
+constexpr int HTSYSMENU = 3;
+constexpr int HTGROWBOX = 4;
+constexpr int HTSIZE = HTGROWBOX;
+constexpr int HTMENU = 5;
+constexpr int HTHSCROLL = 6;
+constexpr int HTVSCROLL = 7;
+constexpr int HTMINBUTTON = 8;
+constexpr int HTMAXBUTTON = 9;
+constexpr int HTLEFT = 10;
+constexpr int HTRIGHT = 11;
+constexpr int HTTOP = 12;
+constexpr int HTTOPLEFT = 13;
+constexpr int HTTOPRIGHT = 14;
+constexpr int HTBOTTOM = 15;
+constexpr int HTBOTTOMLEFT = 16;
+constexpr int HTBOTTOMRIGHT = 17;
+constexpr int HTBORDER = 18;
+constexpr int HTCLOSE = 20;
+
+// WM_MOUSEACTIVATE answers and WM_ACTIVATE codes.
+constexpr int MA_ACTIVATE = 1;
+constexpr int MA_ACTIVATEANDEAT = 2;
+constexpr int MA_NOACTIVATE = 3;
+constexpr int MA_NOACTIVATEANDEAT = 4;
+constexpr WORD WA_INACTIVE = 0;
+constexpr WORD WA_ACTIVE = 1;
+constexpr WORD WA_CLICKACTIVE = 2;
+
+// ---- The message loop and timers (user) --------------------------------------------
+
+using TIMERPROC = void (*)(HWND window, UINT message, UINT_PTR id, DWORD time);
+
+// Waits for the next message (headless: sleeps until the next timer is due,
+// or with the test clock stopped moves the clock to it; a wait that nothing
+// can end prints one line on stderr and aborts). FALSE for WM_QUIT, -1 for a
+// window filter that names no window.
+BOOL WINAPI GetMessageA(LPMSG message, HWND window, UINT first, UINT last);
+void WINAPI PostQuitMessage(int exitCode);
+// Posts WM_CHAR (WM_SYSCHAR) for a key-down (system key-down) message with a
+// character, taken before anything else queued. Non-zero for key messages.
+BOOL WINAPI TranslateMessage(const MSG* message);
+// Calls the window's procedure, or a WM_TIMER's timer procedure.
+LRESULT WINAPI DispatchMessageA(const MSG* message);
+// The time and the cursor's screen position of the last message taken.
+LONG WINAPI GetMessageTime();
+DWORD WINAPI GetMessagePos();
+// A window timer is named by its window and id (setting it again replaces it);
+// a timer without a window gets a new id. WM_TIMER is made when the timer is
+// due and nothing else waits, once however late; the period runs on from the
+// due time. 0 on failure.
+UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure);
+BOOL WINAPI KillTimer(HWND window, UINT_PTR id);
+
+// ---- Keyboard, mouse, capture, focus and activation (user) ------------------------
+
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+
+// The key's state as the messages taken from the queue left it: the high bit
+// while down, bit 0 toggled by each press (Caps Lock on).
+SHORT WINAPI GetKeyState(int key);
+// 256 bytes: 0x80 down, 0x01 toggled.
+BOOL WINAPI GetKeyboardState(BYTE* state);
+BOOL WINAPI SetKeyboardState(BYTE* state);
+// Type 0: the key's scan code; 1: the key of a scan code; 2: the key's
+// unshifted character (letters upper case), 0 when it has none.
+UINT WINAPI MapVirtualKeyA(UINT code, UINT type);
+// The Windows-1252 character of the key with that key state (US layout): 1
+// with it in chars[0], 0 when the key has none.
+int WINAPI ToAscii(UINT key, UINT scanCode, const BYTE* keyState, WORD* chars, UINT flags);
+// The key of a character in the low byte, the shift state (1 Shift, 2 Ctrl) in
+// the high byte; -1 when no key types it.
+SHORT WINAPI VkKeyScanA(CHAR character);
+BOOL WINAPI GetCursorPos(LPPOINT point);
+BOOL WINAPI SetCursorPos(int x, int y);
+UINT WINAPI GetDoubleClickTime();
+// Answers whether the buttons were swapped before.
+BOOL WINAPI SwapMouseButton(BOOL swap);
+
+// All mouse messages go to the capture window, in its client coordinates.
+HWND WINAPI SetCapture(HWND window);
+BOOL WINAPI ReleaseCapture();
+HWND WINAPI GetCapture();
+// Activation: WM_NCACTIVATE and WM_ACTIVATE to the window losing it and the
+// one gaining it, WM_ACTIVATEAPP when the program gains or loses it.
+HWND WINAPI SetActiveWindow(HWND window);
+BOOL WINAPI SetForegroundWindow(HWND window);
+HWND WINAPI GetForegroundWindow();
+
+// ---- Placement and visibility (user) --------------------------------------------------
+
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_NORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_MAXIMIZE = 3;
+constexpr int SW_SHOWNOACTIVATE = 4;
+constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWMINNOACTIVE = 7;
+constexpr int SW_SHOWNA = 8;
+constexpr int SW_RESTORE = 9;
+constexpr int SW_SHOWDEFAULT = 10;
+// WM_SHOWWINDOW's lParam when an owner is minimised or restored: the default
+// procedure hides its owned pop-ups and shows them again.
+constexpr LPARAM SW_PARENTCLOSING = 1;
+constexpr LPARAM SW_PARENTOPENING = 3;
+
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
+constexpr WPARAM SIZE_MAXIMIZED = 2;
+
+inline HWND const HWND_TOP = nullptr;
+inline HWND const HWND_BOTTOM = reinterpret_cast<HWND>(static_cast<std::intptr_t>(1));
+inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
+inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-2));
+
+constexpr UINT GW_HWNDFIRST = 0;
+constexpr UINT GW_HWNDLAST = 1;
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_HWNDPREV = 3;
+constexpr UINT GW_OWNER = 4;
+constexpr UINT GW_CHILD = 5;
+
+constexpr UINT WPF_SETMINPOSITION = 0x0001;
+constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
+
+struct WINDOWPLACEMENT {
+    UINT length = sizeof(WINDOWPLACEMENT);
+    UINT flags = 0;
+    UINT showCmd = 0;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+};
+
+struct HDWP__ {};
+using HDWP = HDWP__*;
+using WNDENUMPROC = BOOL (*)(HWND window, LPARAM data);
+
+// Answers whether the window was visible before.
+BOOL WINAPI ShowWindow(HWND window, int command);
+BOOL WINAPI IsWindowVisible(HWND window);
+BOOL WINAPI IsIconic(HWND window);
+BOOL WINAPI IsZoomed(HWND window);
+BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// Answers the previous parent.
+HWND WINAPI SetParent(HWND window, HWND parent);
+HWND WINAPI GetWindow(HWND window, UINT command);
+HWND WINAPI GetNextWindow(HWND window, UINT command);
+HWND WINAPI GetTopWindow(HWND window);
+BOOL WINAPI IsChild(HWND parent, HWND window);
+// Top-level windows in z-order; children depth first. A FALSE answer stops.
+BOOL WINAPI EnumWindows(WNDENUMPROC procedure, LPARAM data);
+BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC procedure, LPARAM data);
+// A top-level window by class and title (nil: any), without regard to case.
+HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName);
+HWND WINAPI WindowFromPoint(POINT point);
+// The child (or the parent itself) of a point in the parent's client coordinates.
+HWND WINAPI ChildWindowFromPoint(HWND parent, POINT point);
+BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
+BOOL WINAPI ClientToScreen(HWND window, LPPOINT point);
+BOOL WINAPI ScreenToClient(HWND window, LPPOINT point);
+// Maps from one window's client coordinates to another's (nil: the screen);
+// answers the offset, x in the low word, y in the high word.
+int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
+BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+BOOL WINAPI GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
+BOOL WINAPI SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement);
+// A batch of placements made by EndDeferWindowPos in the order given.
+HDWP WINAPI BeginDeferWindowPos(int count);
+HDWP WINAPI DeferWindowPos(HDWP batch, HWND window, HWND insertAfter, int x, int y, int width, int height,
+                           UINT flags);
+BOOL WINAPI EndDeferWindowPos(HDWP batch);
+
+// ---- Metrics (user, kernel) -------------------------------------------------------------
+
+constexpr int SM_CXVSCROLL = 2;
+constexpr int SM_CYHSCROLL = 3;
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXBORDER = 5;
+constexpr int SM_CYBORDER = 6;
+constexpr int SM_CXDLGFRAME = 7;
+constexpr int SM_CYDLGFRAME = 8;
+constexpr int SM_CYVTHUMB = 9;
+constexpr int SM_CXHTHUMB = 10;
+constexpr int SM_CXICON = 11;
+constexpr int SM_CYICON = 12;
+constexpr int SM_CXCURSOR = 13;
+constexpr int SM_CYCURSOR = 14;
+constexpr int SM_CYMENU = 15;
+constexpr int SM_CXFULLSCREEN = 16;
+constexpr int SM_CYFULLSCREEN = 17;
+constexpr int SM_CYVSCROLL = 20;
+constexpr int SM_CXHSCROLL = 21;
+constexpr int SM_CXMIN = 28;
+constexpr int SM_CYMIN = 29;
+constexpr int SM_CXSIZE = 30;
+constexpr int SM_CYSIZE = 31;
+constexpr int SM_CXFRAME = 32;
+constexpr int SM_CYFRAME = 33;
+constexpr int SM_CXMINTRACK = 34;
+constexpr int SM_CYMINTRACK = 35;
+constexpr int SM_CXDOUBLECLK = 36;
+constexpr int SM_CYDOUBLECLK = 37;
+constexpr int SM_CXICONSPACING = 38;
+constexpr int SM_CYICONSPACING = 39;
+constexpr int SM_DBCSENABLED = 42;
+constexpr int SM_CMOUSEBUTTONS = 43;
+constexpr int SM_CXFIXEDFRAME = SM_CXDLGFRAME;
+constexpr int SM_CYFIXEDFRAME = SM_CYDLGFRAME;
+constexpr int SM_CXSIZEFRAME = SM_CXFRAME;
+constexpr int SM_CYSIZEFRAME = SM_CYFRAME;
+constexpr int SM_CXEDGE = 45;
+constexpr int SM_CYEDGE = 46;
+constexpr int SM_CXSMICON = 49;
+constexpr int SM_CYSMICON = 50;
+constexpr int SM_CYSMCAPTION = 51;
+constexpr int SM_CXSMSIZE = 52;
+constexpr int SM_CYSMSIZE = 53;
+constexpr int SM_CXMENUSIZE = 54;
+constexpr int SM_CYMENUSIZE = 55;
+constexpr int SM_CXMINIMIZED = 57;
+constexpr int SM_CYMINIMIZED = 58;
+constexpr int SM_CXMAXTRACK = 59;
+constexpr int SM_CYMAXTRACK = 60;
+constexpr int SM_CXMAXIMIZED = 61;
+constexpr int SM_CYMAXIMIZED = 62;
+constexpr int SM_CXMENUCHECK = 71;
+constexpr int SM_CYMENUCHECK = 72;
+
+// 8 × 16: the width in the low word, the height in the high word.
+LONG WINAPI GetDialogBaseUnits();
+// number × numerator / denominator rounded to the nearest (halves away from
+// 0) in 64 bits; -1 when denominator is 0 or the result does not fit.
+int WINAPI MulDiv(int number, int numerator, int denominator);
+
+// ---- Hooks, caret and cursors (user) ------------------------------------------------
+
+struct HHOOK__ {};
+using HHOOK = HHOOK__*;
+using HOOKPROC = LRESULT (*)(int code, WPARAM wParam, LPARAM lParam);
+
+constexpr int WH_MSGFILTER = -1;
+// Modal loops' codes for the message filter.
+constexpr int MSGF_DIALOGBOX = 0;
+constexpr int MSGF_MESSAGEBOX = 1;
+constexpr int MSGF_MENU = 2;
+constexpr int MSGF_SIZE = 4;
+
+// WH_MSGFILTER for the program's thread only (`thread` 0 or this thread);
+// the newest hook is called first. lParam of the call is the MSG.
+HHOOK WINAPI SetWindowsHookExA(int type, HOOKPROC procedure, HINSTANCE module, DWORD thread);
+BOOL WINAPI UnhookWindowsHookEx(HHOOK hook);
+LRESULT WINAPI CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
+// Calls the filter chain; TRUE when a hook swallowed the message.
+BOOL WINAPI CallMsgFilterA(LPMSG message, int code);
+
+// One caret for the thread, owned by a window; a new caret replaces the old
+// one hidden. `bitmap` nil: a solid block, (HBITMAP)1: a grey one.
+BOOL WINAPI CreateCaret(HWND window, HBITMAP bitmap, int width, int height);
+BOOL WINAPI DestroyCaret();
+BOOL WINAPI SetCaretPos(int x, int y);
+BOOL WINAPI GetCaretPos(LPPOINT point);
+// Hiding counts: a caret shows again after as many ShowCaret calls.
+BOOL WINAPI ShowCaret(HWND window);
+BOOL WINAPI HideCaret(HWND window);
+UINT WINAPI GetCaretBlinkTime();
+
+struct ICONINFO {
+    BOOL fIcon = TRUE;
+    DWORD xHotspot = 0;
+    DWORD yHotspot = 0;
+    HBITMAP hbmMask = nullptr;
+    HBITMAP hbmColor = nullptr;
+};
+
+inline LPCSTR const IDC_ARROW = MAKEINTRESOURCEA(32512);
+inline LPCSTR const IDC_IBEAM = MAKEINTRESOURCEA(32513);
+inline LPCSTR const IDC_WAIT = MAKEINTRESOURCEA(32514);
+inline LPCSTR const IDC_CROSS = MAKEINTRESOURCEA(32515);
+inline LPCSTR const IDC_UPARROW = MAKEINTRESOURCEA(32516);
+inline LPCSTR const IDC_SIZENWSE = MAKEINTRESOURCEA(32642);
+inline LPCSTR const IDC_SIZENESW = MAKEINTRESOURCEA(32643);
+inline LPCSTR const IDC_SIZEWE = MAKEINTRESOURCEA(32644);
+inline LPCSTR const IDC_SIZENS = MAKEINTRESOURCEA(32645);
+inline LPCSTR const IDC_SIZEALL = MAKEINTRESOURCEA(32646);
+inline LPCSTR const IDC_NO = MAKEINTRESOURCEA(32648);
+inline LPCSTR const IDI_APPLICATION = MAKEINTRESOURCEA(32512);
+inline LPCSTR const IDI_HAND = MAKEINTRESOURCEA(32513);
+inline LPCSTR const IDI_QUESTION = MAKEINTRESOURCEA(32514);
+inline LPCSTR const IDI_EXCLAMATION = MAKEINTRESOURCEA(32515);
+inline LPCSTR const IDI_ASTERISK = MAKEINTRESOURCEA(32516);
+
+// The system's shapes (nil instance and an IDC_ or IDI_ value); nil
+// (ERROR_RESOURCE_NAME_NOT_FOUND) otherwise: the program's own cursors and
+// icons are not resources of this kind. Shared shapes are never destroyed.
+HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name);
+HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);
+// A cursor of width × height pixels from its AND and XOR planes (rows of
+// whole 16-bit words, one bit a pixel).
+HCURSOR WINAPI CreateCursor(HINSTANCE instance, int hotX, int hotY, int width, int height, LPCVOID andPlane,
+                            LPCVOID xorPlane);
+BOOL WINAPI DestroyCursor(HCURSOR cursor);
+HICON WINAPI CreateIconIndirect(ICONINFO* info);
+BOOL WINAPI DestroyIcon(HICON icon);
+// Answers the previous cursor; nil hides it.
+HCURSOR WINAPI SetCursor(HCURSOR cursor);
+HCURSOR WINAPI GetCursor();

@@ -57,23 +57,73 @@ SIZE_T WinTestLoadedModules();
 void WinTestSetTickCount(DWORD milliseconds);
 void WinTestAdvanceTickCount(DWORD milliseconds);
 void WinTestReleaseTickCount();
+// Whether a test set the clock (it stands still until moved).
+bool WinTestTickCountStopped();
 
 // ---- Windows, the message queue and the input state ------------------------------
 
-// A headless window of that class in the stand-in's table (a child of parent,
-// or top level), for the message queue; DestroyWindow removes it.
+// A headless window of that class (a child of parent, or top level, never
+// shown), made through CreateWindowExA; a class not registered yet is
+// registered for it with DefWindowProcA. DestroyWindow removes it.
 HWND WinTestNewWindow(const char* className, HWND parent = nullptr);
-// Messages waiting in the queue (all windows).
+// Messages waiting in the queue (all windows, posted and input).
 SIZE_T WinTestQueuedMessageCount();
+// Drops every queued message and a pending WM_QUIT.
 void WinTestClearMessages();
-// Keys and mouse buttons held (virtual keys, the physical buttons for
-// VK_LBUTTON and VK_RBUTTON), as GetAsyncKeyState reports them.
+// Keys and mouse buttons held on the device (virtual keys, the physical
+// buttons for VK_LBUTTON and VK_RBUTTON), as GetAsyncKeyState reports them;
+// no message is made.
 void WinTestSetKeyDown(int key, bool down);
+// Releases every key and button of the device and of the thread's key state.
 void WinTestReleaseAllKeys();
 // Whether the mouse buttons are swapped (GetSystemMetrics(SM_SWAPBUTTON)).
 void WinTestSetSwapButtons(bool swapped);
-// The cursor's screen position, which posted messages record.
+// The cursor's screen position, which posted messages record (no message).
 void WinTestSetCursorPosition(LONG x, LONG y);
+
+// Device input, turned into messages by the path the display uses too: the
+// window under the point (or the capture window), WM_SETCURSOR,
+// WM_MOUSEACTIVATE on a press in an inactive top-level window, client or
+// non-client button messages, double clicks, coalesced moves; keys to the
+// focus window (or the active one) with their lParam bits. `button` is
+// VK_LBUTTON, VK_RBUTTON or VK_MBUTTON (the physical button).
+void WinTestMouseInput(LONG x, LONG y, int button, bool down);
+void WinTestMouseMove(LONG x, LONG y);
+// A key pressed (`repeat` the repeat count of the message) or released.
+void WinTestKeyInput(int key, bool down, int repeat = 1);
+// Each character as the keys that type it on the US layout (Shift around
+// shifted ones); a character no key types arrives as WM_CHAR alone.
+void WinTestTypeText(const char* text);
+// The shape the cursor shows: the IDC_ value of a system cursor (as an
+// integer), 1 for a cursor the program made, 0 when hidden.
+UINT_PTR WinTestCurrentCursor();
+// The dialog base units GetDialogBaseUnits answers (8 × 16 by default).
+void WinTestSetDialogBaseUnits(int width, int height);
+void WinTestResetDialogBaseUnits();
+
+// USER calls made to fail: after `skip` more successful calls of that kind,
+// the next `count` fail.
+enum class WinTestUserCall { kRegisterClass, kCreateWindowEx, kSetTimer, kSetWindowsHookEx };
+void WinTestFailUserCall(WinTestUserCall call, int skip, int count);
+void WinTestClearUserFailures();
+// Live windows, classes, timers and hooks the program made (the stand-in's own
+// classes and the desktop excluded), for leak checks.
+struct WinTestUserCounts {
+    long windows = 0;
+    long classes = 0;
+    long timers = 0;
+    long hooks = 0;
+};
+WinTestUserCounts WinTestGetUserCounts();
+// The caret as the stand-in holds it.
+struct WinTestCaret {
+    HWND owner = nullptr;
+    int width = 0;
+    int height = 0;
+    POINT position;
+    bool visible = false;
+};
+WinTestCaret WinTestGetCaret();
 
 // ---- GDI and message boxes ----------------------------------------------------
 
@@ -167,8 +217,12 @@ const std::vector<WinTestDialogRecord>& WinTestDialogs();
 void WinTestClearDialogs();  // also drops unused scripts
 // The next dialog shown plays these clicks (control ids) in order after
 // WM_INITDIALOG, until it ends. A script that ends before the dialog does
-// cancels it as an unscripted dialog is cancelled.
+// cancels it as an unscripted dialog is cancelled. Between the clicks the
+// dialog's loop delivers what waits (posted messages, due timers).
 void WinTestScriptDialog(const std::vector<int>& clicks);
+// A script step for the user that waits: the dialog's loop runs on for that
+// many milliseconds (the stopped test clock is moved on timer by timer).
+inline int WinTestDialogWait(int milliseconds) { return -milliseconds; }
 
 // ---- Locale and profile strings ----------------------------------------------
 

@@ -171,7 +171,7 @@ TEST_F(Dialogs, WindowsAreHandlesOfTheirOwnAndGoWithTheirDialog) {
     EXPECT_FALSE(GetWindowRect(seenDialog, nullptr));
     RECT rect;
     EXPECT_FALSE(GetWindowRect(seenControl, &rect));
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
     EXPECT_FALSE(EndDialog(seenDialog, 1));
 }
 
