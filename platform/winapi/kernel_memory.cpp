@@ -7,7 +7,6 @@
 // initialised, never allocating) guards the block table.
 
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -184,7 +183,8 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL mem) {
 // process that sets a memory limit (cgroup v2 memory.max/memory.current, v1
 // memory.limit_in_bytes/memory.usage_in_bytes). A reading takes some 100 us
 // of system calls, and the core allocator asks at every system allocation, so
-// the system is read at most every kSampleMilliseconds; in between, the
+// the system is read at most every kSampleMilliseconds of the tick clock
+// (GetTickCount, which tests may hold still); in between, the
 // figure is the last reading less the bytes of global blocks taken since (and
 // plus those given back), so the program's own allocations count at once.
 // Everything here works on the stack and constant-initialised state: this is
@@ -192,7 +192,7 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL mem) {
 namespace {
 
 constexpr std::uint64_t kFallbackAvailable = std::uint64_t(1) << 32;  // when /proc cannot be read
-constexpr long kSampleMilliseconds = 20;
+constexpr DWORD kSampleMilliseconds = 20;
 constexpr std::uint64_t kNoLimit = ~std::uint64_t(0);
 
 // The whole file (up to size - 1 bytes, NUL-terminated); false when it cannot be read.
@@ -310,17 +310,11 @@ std::uint64_t ReadSystemAvailable() {
     return headroom < available ? headroom : available;
 }
 
-long MonotonicMilliseconds() {
-    struct timespec now;
-    if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0) return 0;
-    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // The last reading, and the live bytes and time it was made at.
 constinit bool gSampled = false;
 constinit std::uint64_t gSampledAvailable = 0;
 constinit SIZE_T gSampledLiveBytes = 0;
-constinit long gSampledAt = 0;
+constinit DWORD gSampledAt = 0;
 
 // The test controls: a fixed figure, or a budget that live blocks use up.
 constinit bool gFixedSet = false;
@@ -342,8 +336,9 @@ SIZE_T LessTakenSince(std::uint64_t figure, SIZE_T baseBytes) {
 SIZE_T AvailablePageFile() {
     if (gFixedSet) return gFixedAvailPageFile;
     if (gBudgetSet) return LessTakenSince(gBudget, gBudgetBaseBytes);
-    const long now = MonotonicMilliseconds();
-    if (!gSampled || now - gSampledAt >= kSampleMilliseconds || now < gSampledAt) {
+    // The stand-in's tick clock: a test that holds it still holds the reading.
+    const DWORD now = GetTickCount();
+    if (!gSampled || now - gSampledAt >= kSampleMilliseconds) {
         gSampledAvailable = ReadSystemAvailable();
         gSampledLiveBytes = gLiveBytes;
         gSampledAt = now;

@@ -104,24 +104,28 @@ TEST(GlobalMemory, ReportsTheSystemFigureLessWhatBlocksTake) {
         std::getline(meminfo, unit);
     }
     ASSERT_GT(systemBytes, 0u);
+    // The tick clock held still: the system is not read again in between.
+    WinTestSetTickCount(1000);
     const SIZE_T before = AvailPageFileNow();
     EXPECT_GT(before, 0u);
-    // Other processes move the figure; 1 GB of slack keeps the test honest
-    // without making it depend on a quiet machine.
-    EXPECT_LE(before, systemBytes + (SIZE_T(1) << 30));
 
     // A large block counts at once, without waiting for the next reading.
     constexpr SIZE_T kBlock = SIZE_T(64) << 20;
     HGLOBAL block = GlobalAlloc(GMEM_FIXED, kBlock);
     ASSERT_NE(block, nullptr);
-    // Touched, so that a fresh reading of the system sees it too.
-    std::memset(GlobalLock(block), 1, kBlock);
-    GlobalUnlock(block);
     const SIZE_T during = AvailPageFileNow();
     GlobalFree(block);
-    if (before > (SIZE_T(256) << 20)) {
-        EXPECT_LT(during, before - kBlock / 2);
-    }
+    const SIZE_T after = AvailPageFileNow();
+    EXPECT_EQ(during, before > kBlock ? before - kBlock : 0);
+    EXPECT_EQ(after, before);
+
+    // A fresh reading, 20 ticks on. Other processes move the figure; 1 GB of
+    // slack keeps the test honest without making it depend on a quiet machine.
+    WinTestAdvanceTickCount(20);
+    const SIZE_T fresh = AvailPageFileNow();
+    WinTestReleaseTickCount();
+    EXPECT_GT(fresh, 0u);
+    EXPECT_LE(fresh, systemBytes + (SIZE_T(1) << 30));
 }
 
 TEST(GlobalMemory, BudgetShrinksWithLiveBlocksAndGrowsBack) {
