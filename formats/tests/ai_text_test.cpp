@@ -165,6 +165,11 @@ TEST(AITextTest, HostileText) {
         {"a font name of 256 bytes is cut to the scanner's 255", "/" + std::string(256, 'f') + " 12 Tf",
          kNothingRaised},
     };
+    // The first read builds what stays (the operator index); outside the count.
+    {
+        TextSink warm;
+        ReadText(open + "(a) Tj TO", warm);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::uint64_t before = BlocksInUse();
