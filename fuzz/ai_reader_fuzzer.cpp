@@ -91,11 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ResetFontList();
         GetFontList();
         static const char kWarmUp[] =
-            "%%BoundingBox: 0 0 10 10\n%%BeginSetup\n0 To 1 0 0 1 0 0 0 Tp TP 0 Tr /_Helvetica 12 0 0 Tf (Hi) Tx "
+            "%%BoundingBox: 0 0 10 10\n%%BeginSetup\n0 To 1 0 0 1 0 0 0 Tp TP 0 Tr /_Helvetica 12 Tf (Hello) Tx "
             "TO\n%%Trailer\n";
         std::int16_t error = 0;
-        if (PutFuzzFile(path, reinterpret_cast<const std::uint8_t*>(kWarmUp), sizeof kWarmUp - 1))
-            ReadIntoDocument(path, &error);
+        fuzz::Check(PutFuzzFile(path, reinterpret_cast<const std::uint8_t*>(kWarmUp), sizeof kWarmUp - 1) &&
+                        !ReadIntoDocument(path, &error),
+                    "the warm-up text does not read", error);
         return true;
     }();
     (void)fontsReady;

@@ -162,7 +162,14 @@ TEST(AITextTest, HostileText) {
         {"tr with a number", "5 tr", kErrEndOfData},
         {"a matrix of 40000", "40000 0 0 1 0 0 Tm (a) Tj", kErrFixedOverflow},
         {"operands missing", "Tp", kErrEndOfData},
+        {"a font name of 256 bytes is cut to the scanner's 255", "/" + std::string(256, 'f') + " 12 Tf",
+         kNothingRaised},
     };
+    // The first read builds what stays (the operator index); outside the count.
+    {
+        TextSink warm;
+        ReadText(open + "(a) Tj TO", warm);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::uint64_t before = BlocksInUse();
