@@ -57,6 +57,7 @@ DC* NewDC(DcKind kind) {
 
 void FreeDC(DC* dc) {
     State& state = TheState();
+    if (dc->kind == DcKind::Metafile) MetafileDcFreed(*dc);
     for (Object* object : {static_cast<Object*>(dc->pen), static_cast<Object*>(dc->brush),
                            static_cast<Object*>(dc->bitmap), static_cast<Object*>(dc->palette),
                            static_cast<Object*>(dc->font)})
@@ -115,6 +116,7 @@ COLORREF WINAPI SetBkColor(HDC handle, COLORREF color) {
 int WINAPI SetPolyFillMode(HDC handle, int mode) {
     DC* dc = FindDC(handle);
     if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
+    if (dc->kind == DcKind::Metafile && !MetafileFillMode(*dc, mode)) return 0;
     return std::exchange(dc->fillMode, mode);
 }
 

@@ -92,6 +92,7 @@ struct Object {
 struct Pen final : Object, HPEN__ {
     int style = PS_SOLID;
     int width = 1;
+    int createdWidth = 1;  // as asked (0 is a one-pixel pen): GetObjectA, metafile records
     COLORREF color = 0;
     Pen() : Object(Kind::Pen) {}
     HGDIOBJ Handle() override { return static_cast<HPEN__*>(this); }
@@ -152,7 +153,7 @@ struct Font final : Object, HFONT__ {
 
 // ---- Device contexts ------------------------------------------------------------
 
-enum class DcKind { Memory, Screen };
+enum class DcKind { Memory, Screen, Metafile };
 
 struct DC final : HDC__ {
     DcKind kind = DcKind::Memory;
@@ -321,5 +322,36 @@ const TextFace* TextFaceOf(DC& dc);
 std::string TextFaceName(DC& dc);
 // The installed family a logical font stands for (empty when there is none).
 std::string MatchedFamilyName(const LOGFONTA& logical);
+
+// ---- Metafile DCs (gdi_metafile.cpp) --------------------------------------------
+
+// A metafile DC records these calls instead of painting; the hooks answer what
+// the call answers.
+void MetafileSelected(DC& dc, Object& object);  // a pen or brush, after the swap
+BOOL MetafileFillMode(DC& dc, int mode);
+BOOL MetafilePoly(DC& dc, bool closed, const POINT* points, int count);
+// Before an object is freed: every open recording with a slot for it writes
+// the deletion and frees the slot.
+void MetafileObjectDeleted(Object& object);
+// When a metafile DC is freed without CloseMetaFile.
+void MetafileDcFreed(DC& dc);
+
+// One walker over the records of metafile bits (after the 18-byte header, up to
+// the end record), shared by playback and enumeration. `params` points at the
+// record's parameter words; answers false when the bits are malformed (the
+// callback may stop the walk by answering false, which is not a failure).
+struct MetafileRecord {
+    WORD function = 0;
+    const BYTE* params = nullptr;
+    size_t paramWords = 0;
+    WORD Word(size_t i) const { return static_cast<WORD>(params[2 * i] | params[2 * i + 1] << 8); }
+};
+bool WalkMetafileImpl(const BYTE* bits, size_t size, bool (*visit)(void*, const MetafileRecord&), void* context);
+template <class F>
+bool WalkMetafile(const BYTE* bits, size_t size, F&& visit) {
+    return WalkMetafileImpl(
+        bits, size, [](void* c, const MetafileRecord& r) { return (*static_cast<F*>(c))(r); },
+        const_cast<void*>(static_cast<const void*>(&visit)));
+}
 
 }  // namespace gdi

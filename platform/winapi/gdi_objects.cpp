@@ -124,6 +124,7 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
     auto pen = std::make_unique<Pen>();
     pen->style = style;
     pen->width = std::max(width, 1);
+    pen->createdWidth = std::max(width, 0);
     pen->color = color;
     HPEN handle = pen.get();
     Register(std::move(pen));
@@ -200,6 +201,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ handle) {
     if (!object) return FALSE;
     if (object->stock) return TRUE;
     if (object->selections > 0) return FALSE;
+    MetafileObjectDeleted(*object);
     State& state = TheState();
     state.objects.erase(handle);
     ++state.counts.objectsDeleted;
@@ -228,10 +230,12 @@ HGDIOBJ WINAPI SelectObject(HDC dcHandle, HGDIOBJ handle) {
         case Kind::Pen: {
             Pen* previous = Swap(dc->pen, static_cast<Pen*>(object));
             dc->styleStep = 0;
+            if (dc->kind == DcKind::Metafile) MetafileSelected(*dc, *object);
             return previous ? previous->Handle() : nullptr;
         }
         case Kind::Brush: {
             Brush* previous = Swap(dc->brush, static_cast<Brush*>(object));
+            if (dc->kind == DcKind::Metafile) MetafileSelected(*dc, *object);
             return previous ? previous->Handle() : nullptr;
         }
         case Kind::Bitmap: {
@@ -280,7 +284,7 @@ int WINAPI GetObjectA(HGDIOBJ handle, int size, LPVOID buffer) {
             const auto* pen = static_cast<Pen*>(object);
             LOGPEN record;
             record.lopnStyle = static_cast<UINT>(pen->style);
-            record.lopnWidth = POINT{pen->width, 0};
+            record.lopnWidth = POINT{pen->createdWidth, 0};
             record.lopnColor = pen->color;
             return Answer(record, size, buffer);
         }

@@ -269,6 +269,7 @@ BOOL WINAPI LineTo(HDC handle, int x, int y) {
 BOOL WINAPI Polyline(HDC handle, const POINT* points, int count) {
     DC* dc = FindDC(handle);
     if (!dc || !points || count < 2) return FALSE;
+    if (dc->kind == DcKind::Metafile) return MetafilePoly(*dc, false, points, count);
     for (int i = 0; i + 1 < count; ++i)
         DrawLine(*dc, dc->DevX(points[i].x), dc->DevY(points[i].y), dc->DevX(points[i + 1].x),
                  dc->DevY(points[i + 1].y), false);
@@ -278,6 +279,7 @@ BOOL WINAPI Polyline(HDC handle, const POINT* points, int count) {
 BOOL WINAPI Polygon(HDC handle, const POINT* points, int count) {
     DC* dc = FindDC(handle);
     if (!dc || !points || count < 2) return FALSE;
+    if (dc->kind == DcKind::Metafile) return MetafilePoly(*dc, true, points, count);
     const INT counts[1] = {count};
     FillPolygons(*dc, points, counts, 1);
     DrawClosedOutline(*dc, points, count);

@@ -1947,3 +1947,31 @@ BOOL WINAPI DestroyIcon(HICON icon);
 // Answers the previous cursor; nil hides it.
 HCURSOR WINAPI SetCursor(HCURSOR cursor);
 HCURSOR WINAPI GetCursor();
+
+// ---- Metafiles (gdi) -----------------------------------------------------------
+//
+// Memory metafiles only: CreateMetaFileA(nullptr) gives a DC whose pens,
+// brushes, selection, deletion, fill mode, polygons and polylines are written
+// as Windows metafile records instead of being painted (other calls draw on a
+// 1 x 1 placeholder, as on a fresh memory DC). Coordinates are the caller's
+// logical ones and must fit WMF's 16 bits, counts 32,767 points.
+struct HMETAFILE__ {};
+using HMETAFILE = HMETAFILE__*;
+
+// The pen or brush a LOGPEN or LOGBRUSH describes (the styles CreatePen,
+// CreateSolidBrush and CreateHatchBrush take, and BS_NULL).
+HPEN WINAPI CreatePenIndirect(const LOGPEN* pen);
+HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush);
+// Nil for a file name: only memory metafiles are made.
+HDC WINAPI CreateMetaFileA(LPCSTR fileName);
+// Ends the recording (the DC is gone) and answers the metafile; nil for a DC
+// that is not a metafile DC.
+HMETAFILE WINAPI CloseMetaFile(HDC dc);
+// The size of the bits (header, records, end record) for a nil buffer, else
+// copies them when `size` holds them all; 0 for a stale handle.
+UINT WINAPI GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID buffer);
+BOOL WINAPI DeleteMetaFile(HMETAFILE metafile);
+// Replays the pens, brushes, selection, deletion, fill mode, polygons and
+// polylines onto the DC (other records are skipped). The DC's pen and brush
+// are selected back and the objects the metafile made are deleted afterwards.
+BOOL WINAPI PlayMetaFile(HDC dc, HMETAFILE metafile);
