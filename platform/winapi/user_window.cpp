@@ -256,6 +256,7 @@ void SendNcDestroyAndFree(Window& window) {
     DropWindowTimers(&window);
     ReleaseCaptureOf(&window);
     CaretWindowDestroyed(&window);
+    WindowDCsGone(window);
     if (window.parent) {
         auto& siblings = window.parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &window), siblings.end());

@@ -518,6 +518,17 @@ BOOL WINAPI DeleteDC(HDC dc);
 // (true colour or an 8-bit palette display, winapi_testing.h).
 HDC WINAPI GetDC(HWND window);
 int WINAPI ReleaseDC(HWND window, HDC dc);
+HDC WINAPI GetWindowDC(HWND window);
+HDC WINAPI GetDCEx(HWND window, HRGN clip, DWORD flags);
+BOOL WINAPI GetDCOrgEx(HDC dc, LPPOINT origin);
+HWND WINAPI WindowFromDC(HDC dc);
+constexpr DWORD DCX_WINDOW = 0x00000001;
+constexpr DWORD DCX_CACHE = 0x00000002;
+constexpr DWORD DCX_CLIPCHILDREN = 0x00000008;
+constexpr DWORD DCX_CLIPSIBLINGS = 0x00000010;
+constexpr DWORD DCX_PARENTCLIP = 0x00000020;
+constexpr DWORD DCX_EXCLUDERGN = 0x00000040;
+constexpr DWORD DCX_INTERSECTRGN = 0x00000080;
 int WINAPI GetDeviceCaps(HDC dc, int index);
 int WINAPI SetROP2(HDC dc, int mode);
 int WINAPI GetROP2(HDC dc);
