@@ -73,6 +73,7 @@ namespace user_internal {
 
 void WindowDCsGone(Window& window) {
     window.ownDC = nullptr;
+    ForgetUpdate(window);
     gdi::WindowGone(&window);
 }
 

@@ -135,6 +135,14 @@ void ClickControl(Window& control);
 // The window is being freed: its DCs and (top-level) its surface go.
 void WindowDCsGone(Window& window);
 
+// ---- Painting (user_paint.cpp) --------------------------------------------------
+// The queue's asks: whether the window has an update region, and validating
+// it all (DefWindowProc's WM_PAINT).
+bool WindowNeedsPaint(HWND window);
+void ValidateWholeWindow(HWND window);
+// The window is being freed: its update region goes.
+void ForgetUpdate(const Window& window);
+
 // ---- Focus and activation (user_focus.cpp) ----------------------------------
 Window* ActiveWindow();
 Window* FocusWindow();
