@@ -195,4 +195,19 @@ TEST_F(UserPainting, SetRedrawOffSuppressesInvalidationAndPainting) {
     EXPECT_EQ(Pump(), 1);
 }
 
+TEST_F(UserPainting, HidingAChildRepaintsTheParentBelowIt) {
+    HWND parent = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, nullptr, 0, kPaintClass);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 20, 30, 15, parent);
+    EXPECT_EQ(Pump(), 0);
+    ShowWindow(child, SW_HIDE);
+    RECT update{};
+    ASSERT_TRUE(GetUpdateRect(parent, &update, FALSE));
+    EXPECT_EQ(update.left, 10);
+    EXPECT_EQ(update.top, 20);
+    EXPECT_EQ(update.right, 40);
+    EXPECT_EQ(update.bottom, 35);
+    EXPECT_EQ(Pump(), 1);
+    EXPECT_EQ(Take(), (std::vector<Seen>{{parent, WM_PAINT}, {parent, WM_ERASEBKGND}}));
+}
+
 }  // namespace
