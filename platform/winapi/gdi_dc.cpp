@@ -24,7 +24,49 @@ Surface& ScreenSurface() {
     return *state.screen;
 }
 
-Surface& DC::Target() { return kind == DcKind::Screen ? ScreenSurface() : bitmap->surface; }
+Surface& DC::Target() {
+    if (kind == DcKind::Window) return *surface;
+    return kind == DcKind::Screen ? ScreenSurface() : bitmap->surface;
+}
+
+Surface& WindowSurface(HWND topLevel, int width, int height) {
+    State& state = TheState();
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    auto& slot = state.windowSurfaces[topLevel];
+    if (!slot) {
+        slot = std::make_unique<Surface>(width, height, state.screenDepth, RGB(255, 255, 255));
+    } else if (slot->width != width || slot->height != height) {
+        // Resized in place: DCs already given out keep pointing at it.
+        Surface resized(width, height, state.screenDepth, RGB(255, 255, 255));
+        for (int y = 0; y < std::min(height, slot->height); ++y)
+            for (int x = 0; x < std::min(width, slot->width); ++x) resized.At(x, y) = slot->At(x, y);
+        *slot = std::move(resized);
+    }
+    return *slot;
+}
+
+void WindowGone(HWND window) {
+    State& state = TheState();
+    std::vector<DC*> gone;
+    for (HDC handle : state.dcs) {
+        DC* dc = static_cast<DC*>(handle);
+        if (dc->kind == DcKind::Window && dc->window == window) gone.push_back(dc);
+    }
+    for (DC* dc : gone) FreeDC(dc);
+    state.windowSurfaces.erase(window);
+}
+
+void SetWindowClip(DC& dc, const RegionData* program) {
+    dc.clipped = true;
+    if (!program) {
+        dc.clip = dc.visibleRegion;
+        return;
+    }
+    RegionData moved = *program;
+    moved.Offset(dc.origin.x, dc.origin.y);
+    dc.clip = CombineRegions(moved, dc.visibleRegion, RGN_AND);
+}
 
 bool DC::Visible(int64_t x, int64_t y) {
     const Surface& surface = Target();

@@ -153,13 +153,22 @@ struct Font final : Object, HFONT__ {
 
 // ---- Device contexts ------------------------------------------------------------
 
-enum class DcKind { Memory, Screen, Metafile };
+// Window DCs draw on their top-level window's surface: `origin` is where the
+// DC's device (0, 0) lies on it (the client or window corner), and
+// `visibleRegion` (surface pixels) is the part of the window that shows.
+enum class DcKind { Memory, Screen, Metafile, Window };
 
 struct DC final : HDC__ {
     DcKind kind = DcKind::Memory;
     Pen* pen = nullptr;
     Brush* brush = nullptr;
     Bitmap* bitmap = nullptr;  // memory DCs
+    Surface* surface = nullptr;  // window DCs
+    HWND window = nullptr;       // window DCs
+    POINT origin;                // window DCs: device (0, 0) on the surface
+    POINT screenOrigin;          // window DCs: device (0, 0) on the screen
+    RegionData visibleRegion;    // window DCs, surface pixels
+    bool ownDC = false;          // a CS_OWNDC window's DC: ReleaseDC keeps it
     Palette* palette = nullptr;
     Font* font = nullptr;
     POINT position;
@@ -178,8 +187,9 @@ struct DC final : HDC__ {
     Surface& Target();
     // Logical to device coordinates (device = logical - window origin +
     // viewport origin), in 64 bits so that no offset overflows.
-    int64_t OffsetX() const { return static_cast<int64_t>(viewportOrigin.x) - windowOrigin.x; }
-    int64_t OffsetY() const { return static_cast<int64_t>(viewportOrigin.y) - windowOrigin.y; }
+    // Window DCs add their origin on the surface.
+    int64_t OffsetX() const { return static_cast<int64_t>(viewportOrigin.x) - windowOrigin.x + origin.x; }
+    int64_t OffsetY() const { return static_cast<int64_t>(viewportOrigin.y) - windowOrigin.y + origin.y; }
     int64_t DevX(int x) const { return x + OffsetX(); }
     int64_t DevY(int y) const { return y + OffsetY(); }
     // Whether device pixel (x, y) may be written: on the surface and in the clip.
@@ -194,6 +204,7 @@ struct State {
     std::array<Object*, 18> stock{};
     Bitmap* defaultBitmap = nullptr;  // the 1 x 1 monochrome bitmap of new memory DCs
     std::unique_ptr<Surface> screen;
+    std::unordered_map<HWND, std::unique_ptr<Surface>> windowSurfaces;
     int screenDepth = 32;
     WinTestGdiCounts counts;
 };
@@ -213,6 +224,16 @@ DC* FindDC(HDC handle);
 HGDIOBJ Register(std::unique_ptr<Object> object);
 Surface& ScreenSurface();
 DC* NewDC(DcKind kind);
+// The surface of a top-level window, made or resized to width x height; a
+// resize keeps the old pixels at the top-left.
+Surface& WindowSurface(HWND topLevel, int width, int height);
+// Frees the window's surface (a top-level window going away) and every DC
+// drawing for the window.
+void WindowGone(HWND window);
+// A window DC's clip after the program's clip changed: the program's clip
+// (device pixels, `program` nil for none) moved to the surface and cut to the
+// visible region.
+void SetWindowClip(DC& dc, const RegionData* program);
 void FreeDC(DC* dc);
 
 // ---- Colours and raster operations ------------------------------------------------

@@ -273,6 +273,10 @@ BOOL WINAPI PtInRegion(HRGN handle, int x, int y) {
 int WINAPI SelectClipRgn(HDC dcHandle, HRGN handle) {
     DC* dc = FindDC(dcHandle);
     if (!dc) return ERROR;
+    if (!handle && dc->kind == DcKind::Window) {
+        SetWindowClip(*dc, nullptr);
+        return dc->clip.Type();
+    }
     if (!handle) {
         dc->clipped = false;
         dc->clip = RegionData{};
@@ -280,6 +284,10 @@ int WINAPI SelectClipRgn(HDC dcHandle, HRGN handle) {
     }
     Region* region = Find<Region>(handle, Kind::Region);
     if (!region) return ERROR;
+    if (dc->kind == DcKind::Window) {
+        SetWindowClip(*dc, &region->data);
+        return dc->clip.Type();
+    }
     dc->clipped = true;
     dc->clip = region->data;
     return dc->clip.Type();
@@ -349,5 +357,7 @@ int WINAPI GetClipRgn(HDC dcHandle, HRGN handle) {
     if (!dc || !region) return -1;
     if (!dc->clipped) return 0;
     region->data = dc->clip;
+    // A window DC answers in its own device pixels.
+    if (dc->kind == DcKind::Window) region->data.Offset(-dc->origin.x, -dc->origin.y);
     return 1;
 }

@@ -371,7 +371,24 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_PAINT:
             if (Painting().validate) Painting().validate(handle);
             return 0;
-        case WM_ERASEBKGND: return 0;
+        case WM_ERASEBKGND: {
+            // The class background, where the DC lets it through; none: not erased.
+            HBRUSH background = window->windowClass ? window->windowClass->background : nullptr;
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            if (!background || !dc) return 0;
+            RECT client{0, 0, window->client.right - window->client.left, window->client.bottom - window->client.top};
+            FillRect(dc, &client, background);
+            return 1;
+        }
+        case WM_SETREDRAW:
+            // Off: the window stops drawing and taking invalidation while what
+            // shows stays; on: it draws again (the caller invalidates).
+            if (wParam) {
+                window->style |= WS_VISIBLE;
+            } else {
+                window->style &= ~static_cast<DWORD>(WS_VISIBLE);
+            }
+            return 0;
         case WM_CANCELMODE:
             if (GetCapture() == handle) ReleaseCapture();
             return 0;

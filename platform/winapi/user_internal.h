@@ -66,6 +66,7 @@ struct Window : HWND__ {
     int calls = 0;
     bool sizeSent = false;
     bool hiddenWithOwner = false;  // hidden by WM_SHOWWINDOW while its owner is minimised
+    HDC ownDC = nullptr;  // a CS_OWNDC window's DC, made on first GetDC
     // Buttons.
     UINT checked = BST_UNCHECKED;
     // Dialogs ("#32770"): the dialog procedure and the dialog words.
@@ -129,6 +130,18 @@ MINMAXINFO DefaultMinMax(const Window& window);
 LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // A click on a control as the user makes it (user_dialog.cpp).
 void ClickControl(Window& control);
+
+// ---- Window DCs (user_dc.cpp) -------------------------------------------------
+// The window is being freed: its DCs and (top-level) its surface go.
+void WindowDCsGone(Window& window);
+
+// ---- Painting (user_paint.cpp) --------------------------------------------------
+// The queue's asks: whether the window has an update region, and validating
+// it all (DefWindowProc's WM_PAINT).
+bool WindowNeedsPaint(HWND window);
+void ValidateWholeWindow(HWND window);
+// The window is being freed: its update region goes.
+void ForgetUpdate(const Window& window);
 
 // ---- Focus and activation (user_focus.cpp) ----------------------------------
 Window* ActiveWindow();

@@ -105,7 +105,7 @@ void WaitUntil(DWORD target) {
 namespace user_internal {
 
 PaintHooks& Painting() {
-    static PaintHooks hooks;
+    static PaintHooks hooks{&WindowNeedsPaint, &ValidateWholeWindow};
     return hooks;
 }
 

@@ -256,6 +256,7 @@ void SendNcDestroyAndFree(Window& window) {
     DropWindowTimers(&window);
     ReleaseCaptureOf(&window);
     CaretWindowDestroyed(&window);
+    WindowDCsGone(window);
     if (window.parent) {
         auto& siblings = window.parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &window), siblings.end());
@@ -423,6 +424,13 @@ BOOL PlaceWindow(Window& window, HWND insertAfter, int x, int y, int width, int 
     if (!(flags & SWP_NOZORDER) && window.parent) Reorder(window, pos.hwndInsertAfter);
     if (flags & SWP_SHOWWINDOW) window.style |= WS_VISIBLE;
     if (flags & SWP_HIDEWINDOW) {
+        // A child going away uncovers its parent below it, to be erased and painted.
+        if (window.Visible() && window.IsChildWindow() && window.parent) {
+            const RECT under{window.rect.left - window.parent->client.left, window.rect.top - window.parent->client.top,
+                             window.rect.right - window.parent->client.left,
+                             window.rect.bottom - window.parent->client.top};
+            InvalidateRect(window.parent, &under, TRUE);
+        }
         window.style &= ~WS_VISIBLE;
         if (!window.destroying) WindowLeaving(window, false);
     }

@@ -13,10 +13,16 @@ using namespace user_test;
 
 class UserLoop : public UserTest {
   protected:
+    void SetUp() override {
+        UserTest::SetUp();
+        paintHooks_ = user_internal::Painting();
+    }
+    // The real painting hooks come back for the tests that follow.
     void TearDown() override {
-        user_internal::Painting() = user_internal::PaintHooks{};
+        user_internal::Painting() = paintHooks_;
         UserTest::TearDown();
     }
+    user_internal::PaintHooks paintHooks_;
 };
 
 HWND gDirty = nullptr;
