@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "drawing/geom/sine_table.h"
+#include "drawing/geom/view_mapping.h"
 #include "editing/seams.h"
 #include "editing/tests/support/editing_test.h"
 #include "editing/tests/support/test_tools.h"
@@ -280,6 +282,114 @@ TEST_F(ViewMouseTest, DeactivationInMidDragFinishesItAtTheLastPointer) {
     EXPECT_EQ(tool->active, 0);
     EXPECT_EQ(view_.lastPointerX, 30);
     EXPECT_EQ(view_.lastPointerY, 40);
+}
+
+// ---- SnapPoint ----
+
+class ViewSnapTest : public ViewInputTest {
+protected:
+    void SetUp() override {
+        ViewInputTest::SetUp();
+        gEditingView = &view_;
+        view_.objects = CompList(&head_);
+        box_->SwitchToTool(box_->RowTool(ToolRow::kRectangle));
+        // Document (0, 300) at the device's top left, one pixel a point.
+        view_.angle = 0;
+        view_.originX = 0.0f;
+        view_.originY = 300.0f;
+        view_.snapToGrid = 1;
+        view_.gridSpacing = 36.0;
+    }
+    FloatPoint Snapped(std::int32_t x, std::int32_t y) {
+        const std::int32_t x0 = x, y0 = y;
+        view_.SnapPoint(&x, &y);
+        EXPECT_EQ(x, x0);  // the device point stays
+        EXPECT_EQ(y, y0);
+        return box_->CurrentTool()->documentPoint;
+    }
+    GraphComp* head_ = nullptr;
+};
+
+TEST_F(ViewSnapTest, TheGridTakesEachAxisOnlyWithinFivePixels) {
+    struct Case {
+        std::int32_t x, y;
+        float wantX, wantY;
+    };
+    // The grid point (36, 72) sits at device (36, 228).
+    const Case cases[] = {
+        {40, 232, 36, 72},  // 4 pixels off on both axes
+        {41, 233, 41, 67},  // 5 off on both: neither snaps
+        {40, 233, 36, 67},  // only x within reach
+        {31, 224, 31, 72},  // 5 before on x, 4 before on y
+        {32, 224, 36, 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        const FloatPoint p = Snapped(c.x, c.y);
+        EXPECT_FLOAT_EQ(p.x, c.wantX);
+        EXPECT_FLOAT_EQ(p.y, c.wantY);
+    }
+    // Without snapping the pointer's own point.
+    view_.snapToGrid = 0;
+    const FloatPoint p = Snapped(40, 232);
+    EXPECT_FLOAT_EQ(p.x, 40.0f);
+    EXPECT_FLOAT_EQ(p.y, 68.0f);
+}
+
+TEST_F(ViewSnapTest, ASpacingOfZeroSnapsToWholePoints) {
+    view_.gridSpacing = 0.0;
+    view_.xScale = 10.0;
+    view_.yScale = 10.0;
+    view_.originY = 30.0f;
+    // Device x 32 is 3.2 points, 2 pixels from 3; 35 is 5 pixels from 4.
+    FloatPoint p = Snapped(32, 100);
+    EXPECT_FLOAT_EQ(p.x, 3.0f);
+    EXPECT_FLOAT_EQ(p.y, 20.0f);
+    p = Snapped(35, 100);
+    EXPECT_FLOAT_EQ(p.x, 3.5f);
+}
+
+TEST_F(ViewSnapTest, ANodeHitWinsOverTheGridTopmostFirst) {
+    view_.snapToNode = 1;
+    HitComp below(0x8);
+    HitComp top(0x8);
+    HitComp notPath(0x8, 0x20);
+    below.hit.x = 1.0f;
+    top.hit.x = 100.5f;
+    top.hit.y = 200.25f;
+    view_.objects.Append(&below);
+    view_.objects.Append(&top);
+    view_.objects.Append(&notPath);
+    FloatPoint p = Snapped(40, 232);
+    EXPECT_FLOAT_EQ(p.x, 100.5f);
+    EXPECT_FLOAT_EQ(p.y, 200.25f);
+    EXPECT_TRUE(notPath.modes.empty());
+    EXPECT_TRUE(below.modes.empty());
+    ASSERT_EQ(top.modes.size(), 1u);
+    EXPECT_EQ(top.modes[0], 0x18u);
+    // No node hit: the grid.
+    top.flags = 0;
+    below.flags = 0;
+    p = Snapped(40, 232);
+    EXPECT_FLOAT_EQ(p.x, 36.0f);
+}
+
+TEST_F(ViewSnapTest, ATurnedViewSnapsInItsOwnFrame) {
+    view_.angle = 5460;  // 30 degrees
+    const SinCos sc = LookupSinCos(view_.angle);
+    const auto frame = [&](FloatPoint d) {
+        return FloatPoint{static_cast<float>(d.x * sc.cos - d.y * sc.sin),
+                          static_cast<float>(d.x * sc.sin + d.y * sc.cos)};
+    };
+    // The frame's grid point (72, 216) is at device (72, 84).
+    FloatPoint f = frame(Snapped(75, 87));
+    EXPECT_NEAR(f.x, 72.0, 1e-3);
+    EXPECT_NEAR(f.y, 216.0, 1e-3);
+    // 6 pixels off on x: only y snaps.
+    const FloatPoint unsnapped = frame(DeviceToDocument(view_, DevicePoint16{78, 87}));
+    f = frame(Snapped(78, 87));
+    EXPECT_NEAR(f.x, unsnapped.x, 1e-3);
+    EXPECT_NEAR(f.y, 216.0, 1e-3);
 }
 
 }  // namespace
