@@ -392,4 +392,110 @@ TEST_F(ViewSnapTest, ATurnedViewSnapsInItsOwnFrame) {
     EXPECT_NEAR(f.y, 216.0, 1e-3);
 }
 
+// ---- Keys ----
+
+class ViewKeyTest : public ViewInputTest {
+protected:
+    void SetUp() override {
+        ViewInputTest::SetUp();
+        gEditingView = &view_;
+        view_.ResetState(0);
+        box_->SelectTool(13, false);  // Rectangle and Ellipse
+    }
+    void TearDown() override {
+        gUserBreak = 0;
+        ViewInputTest::TearDown();
+    }
+};
+
+TEST_F(ViewKeyTest, LettersAndModifiersSelectToolGroups) {
+    struct Case {
+        std::int32_t key;
+        std::vector<int> held;
+        std::int16_t pageMode;
+        int handled;
+        std::int32_t group;  // the current group afterwards
+    };
+    const Case cases[] = {
+        {'s', {}, 0, 1, 0},
+        {'S', {VK_SHIFT}, 0, 1, 13},  // handled, nothing done
+        {'n', {}, 0, 1, 1},
+        {'q', {}, 0, 1, 2},
+        {'X', {}, 0, 1, 2},
+        {'m', {}, 0, 1, 3},
+        {'m', {}, 1, 1, 13},  // not on a stroke page's terms
+        {'a', {}, 1, 1, 11},
+        {'a', {}, 0, 1, 13},
+        {'z', {}, 0, 1, 4},
+        {'h', {}, 0, 1, 5},
+        {'l', {}, 0, 1, 7},
+        {'w', {}, 0, 1, 8},
+        {'d', {}, 0, 1, 9},
+        {'b', {}, 0, 1, 10},
+        {'p', {}, 0, 1, 12},
+        {'t', {}, 0, 1, 14},
+        {'g', {}, 0, 1, 15},
+        {'T', {VK_MENU}, 0, 1, 13},
+        {'[', {}, 0, 1, 13},
+        {']', {VK_CONTROL}, 0, 1, 13},
+        {'c', {}, 0, 0, 13},  // no command: the physical keys decide
+        {'\\', {}, 0, 0, 13},
+        {'c', {VK_LEFT}, 0, 1, 13},
+        {TEditingView::kSpecialKey + VK_HOME, {VK_HOME}, 0, 1, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " page mode " << c.pageMode);
+        box_->SelectTool(13, false);
+        view_.pageMode = c.pageMode;
+        std::vector<std::unique_ptr<HeldKey>> held;
+        for (int k : c.held) held.push_back(std::make_unique<HeldKey>(k));
+        EXPECT_EQ(view_.KeyDown(c.key), c.handled);
+        EXPECT_EQ(box_->CurrentGroup(), c.group);
+    }
+}
+
+TEST_F(ViewKeyTest, TheToolTakesKeysFirstAndOnlyEscReachesABusyEditor) {
+    RecordingTool* tool = Current();
+    tool->takesKeys = {'s'};
+    tool->TakeCalls();
+    EXPECT_EQ(view_.KeyDown('s'), 1);
+    EXPECT_EQ(tool->TakeCalls(), "Key 73");
+    EXPECT_EQ(box_->CurrentGroup(), 13);
+
+    edState_->busy = 1;
+    EXPECT_EQ(view_.KeyDown('n'), 0);
+    EXPECT_EQ(gUserBreak, 0);
+    EXPECT_EQ(view_.KeyDown(TEditingView::kSpecialKey + VK_ESCAPE), 0);
+    EXPECT_EQ(gUserBreak, 1);
+    EXPECT_EQ(tool->TakeCalls(), "");
+    EXPECT_EQ(box_->CurrentGroup(), 13);
+    edState_->busy = 0;
+}
+
+TEST_F(ViewKeyTest, CtrlASelectsAllAndCtrlShiftAInverts) {
+    GraphComp* head = nullptr;
+    view_.objects = CompList(&head);
+    HitComp first(0);
+    HitComp second(0);
+    view_.objects.Append(&first);
+    view_.objects.Append(&second);
+    {
+        HeldKey ctrl(VK_CONTROL);
+        EXPECT_EQ(view_.KeyDown('a'), 1);
+    }
+    EXPECT_TRUE(first.IsSelected());
+    EXPECT_TRUE(second.IsSelected());
+    second.Select(false);
+    {
+        HeldKey ctrl(VK_CONTROL);
+        HeldKey shift(VK_SHIFT);
+        Current()->TakeCalls();
+        EXPECT_EQ(view_.KeyDown('A'), 1);
+        EXPECT_EQ(Current()->TakeCalls(), "Key 41|Deactivate|Activate");
+    }
+    EXPECT_FALSE(first.IsSelected());
+    EXPECT_TRUE(second.IsSelected());
+    view_.objects = CompList();
+}
+
 }  // namespace
