@@ -284,6 +284,52 @@ TEST_F(ViewMouseTest, DeactivationInMidDragFinishesItAtTheLastPointer) {
     EXPECT_EQ(view_.lastPointerY, 40);
 }
 
+std::vector<EditingViewOwner*> gPannerTargets;
+void RecordPannerTarget(EditingViewOwner* target) { gPannerTargets.push_back(target); }
+int gPaintSyncs = 0;
+void CountPaintSync(bool flag) {
+    EXPECT_FALSE(flag);
+    ++gPaintSyncs;
+}
+
+TEST_F(ViewMouseTest, ActivatingAnotherViewFinishesItsPressAndMovesTheToolOver) {
+    gPannerTargets.clear();
+    gPaintSyncs = 0;
+    seam::SetPannerTarget = RecordPannerTarget;
+    seam::SyncPaintPalette = CountPaintSync;
+    box_->SwitchToTool(box_->RowTool(ToolRow::kRectangle));
+    RecordingTool* tool = Current();
+    view_.MouseDown(0, 10, 20, 5);
+    view_.MouseDrag(0, 30, 40, 5, 3);
+    TestViewOwner otherOwner{200, 100};
+    TEditingView other;
+    other.SetOwner(&otherOwner);
+    other.ResetState(4);
+    tool->TakeCalls();
+    owner_.ClearLogs();
+    other.Activate(true);
+    EXPECT_EQ(tool->TakeCalls(), "Drag 3|Release|Deactivate|Activate");  // reactivated with the new view
+    EXPECT_EQ(gEditingView, &other);
+    EXPECT_EQ(gEdState->currentView, &other);
+    EXPECT_EQ(tool->view, &other);
+    ASSERT_EQ(owner_.invalidated.size(), 1u);
+    ASSERT_EQ(otherOwner.invalidated.size(), 1u);
+    EXPECT_EQ(otherOwner.invalidated[0], (RRect16{-11, -11, 111, 211}));
+    // Again while current: only the panner and the palettes.
+    other.Activate(true);
+    EXPECT_EQ(tool->TakeCalls(), "");
+    EXPECT_EQ(gPannerTargets, (std::vector<EditingViewOwner*>{&otherOwner, &otherOwner}));
+    EXPECT_EQ(gPaintSyncs, 2);
+    other.Activate(false);
+    EXPECT_EQ(tool->TakeCalls(), "Deactivate");
+    EXPECT_EQ(gPannerTargets.back(), nullptr);
+    view_.Activate(false);  // not current: nothing
+    EXPECT_EQ(tool->TakeCalls(), "");
+    gEditingView = &view_;
+    seam::SetPannerTarget = seam::DefaultSetPannerTarget;
+    seam::SyncPaintPalette = seam::DefaultPaletteSync;
+}
+
 // ---- SnapPoint ----
 
 class ViewSnapTest : public ViewInputTest {

@@ -152,9 +152,11 @@ void TEditingView::Activate(bool active) {
         if (OwnerVisible(*this)) InvalidateArea(ViewBounds(), 1, false);
         if (previous && OwnerVisible(*previous)) previous->InvalidateArea(previous->ViewBounds(), 1, false);
     }
-    // Every activation: the panner follows the view and the palettes show
-    // its selection. The current paint is rebound once pages hold documents.
-    if (active) seam::SetPannerTarget(owner);
+    if (!active) return;
+    // Every activation, also of the current view: the panner follows the
+    // view and the palettes show its selection. The current paint is rebound
+    // to the page's document once pages hold documents.
+    seam::SetPannerTarget(owner);
     SyncPalettes();
 }
 
