@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "drawing/geom/sine_table.h"
+#include "drawing/geom/view_mapping.h"
 #include "editing/seams.h"
 #include "editing/tests/support/editing_test.h"
 #include "editing/tests/support/test_tools.h"
@@ -280,6 +282,266 @@ TEST_F(ViewMouseTest, DeactivationInMidDragFinishesItAtTheLastPointer) {
     EXPECT_EQ(tool->active, 0);
     EXPECT_EQ(view_.lastPointerX, 30);
     EXPECT_EQ(view_.lastPointerY, 40);
+}
+
+std::vector<EditingViewOwner*> gPannerTargets;
+void RecordPannerTarget(EditingViewOwner* target) { gPannerTargets.push_back(target); }
+int gPaintSyncs = 0;
+void CountPaintSync(bool flag) {
+    EXPECT_FALSE(flag);
+    ++gPaintSyncs;
+}
+
+TEST_F(ViewMouseTest, ActivatingAnotherViewFinishesItsPressAndMovesTheToolOver) {
+    gPannerTargets.clear();
+    gPaintSyncs = 0;
+    seam::SetPannerTarget = RecordPannerTarget;
+    seam::SyncPaintPalette = CountPaintSync;
+    box_->SwitchToTool(box_->RowTool(ToolRow::kRectangle));
+    RecordingTool* tool = Current();
+    view_.MouseDown(0, 10, 20, 5);
+    view_.MouseDrag(0, 30, 40, 5, 3);
+    TestViewOwner otherOwner{200, 100};
+    TEditingView other;
+    other.SetOwner(&otherOwner);
+    other.ResetState(4);
+    tool->TakeCalls();
+    owner_.ClearLogs();
+    other.Activate(true);
+    EXPECT_EQ(tool->TakeCalls(), "Drag 3|Release|Deactivate|Activate");  // reactivated with the new view
+    EXPECT_EQ(gEditingView, &other);
+    EXPECT_EQ(gEdState->currentView, &other);
+    EXPECT_EQ(tool->view, &other);
+    ASSERT_EQ(owner_.invalidated.size(), 1u);
+    ASSERT_EQ(otherOwner.invalidated.size(), 1u);
+    EXPECT_EQ(otherOwner.invalidated[0], (RRect16{-11, -11, 111, 211}));
+    // Again while current: only the panner and the palettes.
+    other.Activate(true);
+    EXPECT_EQ(tool->TakeCalls(), "");
+    EXPECT_EQ(gPannerTargets, (std::vector<EditingViewOwner*>{&otherOwner, &otherOwner}));
+    EXPECT_EQ(gPaintSyncs, 2);
+    other.Activate(false);
+    EXPECT_EQ(tool->TakeCalls(), "Deactivate");
+    EXPECT_EQ(gPannerTargets.back(), nullptr);
+    view_.Activate(false);  // not current: nothing
+    EXPECT_EQ(tool->TakeCalls(), "");
+    gEditingView = &view_;
+    seam::SetPannerTarget = seam::DefaultSetPannerTarget;
+    seam::SyncPaintPalette = seam::DefaultPaletteSync;
+}
+
+// ---- SnapPoint ----
+
+class ViewSnapTest : public ViewInputTest {
+protected:
+    void SetUp() override {
+        ViewInputTest::SetUp();
+        gEditingView = &view_;
+        view_.objects = CompList(&head_);
+        box_->SwitchToTool(box_->RowTool(ToolRow::kRectangle));
+        // Document (0, 300) at the device's top left, one pixel a point.
+        view_.angle = 0;
+        view_.originX = 0.0f;
+        view_.originY = 300.0f;
+        view_.snapToGrid = 1;
+        view_.gridSpacing = 36.0;
+    }
+    FloatPoint Snapped(std::int32_t x, std::int32_t y) {
+        const std::int32_t x0 = x, y0 = y;
+        view_.SnapPoint(&x, &y);
+        EXPECT_EQ(x, x0);  // the device point stays
+        EXPECT_EQ(y, y0);
+        return box_->CurrentTool()->documentPoint;
+    }
+    GraphComp* head_ = nullptr;
+};
+
+TEST_F(ViewSnapTest, TheGridTakesEachAxisOnlyWithinFivePixels) {
+    struct Case {
+        std::int32_t x, y;
+        float wantX, wantY;
+    };
+    // The grid point (36, 72) sits at device (36, 228).
+    const Case cases[] = {
+        {40, 232, 36, 72},  // 4 pixels off on both axes
+        {41, 233, 41, 67},  // 5 off on both: neither snaps
+        {40, 233, 36, 67},  // only x within reach
+        {31, 224, 31, 72},  // 5 before on x, 4 before on y
+        {32, 224, 36, 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        const FloatPoint p = Snapped(c.x, c.y);
+        EXPECT_FLOAT_EQ(p.x, c.wantX);
+        EXPECT_FLOAT_EQ(p.y, c.wantY);
+    }
+    // Without snapping the pointer's own point.
+    view_.snapToGrid = 0;
+    const FloatPoint p = Snapped(40, 232);
+    EXPECT_FLOAT_EQ(p.x, 40.0f);
+    EXPECT_FLOAT_EQ(p.y, 68.0f);
+}
+
+TEST_F(ViewSnapTest, ASpacingOfZeroSnapsToWholePoints) {
+    view_.gridSpacing = 0.0;
+    view_.xScale = 10.0;
+    view_.yScale = 10.0;
+    view_.originY = 30.0f;
+    // Device x 32 is 3.2 points, 2 pixels from 3; 35 is 5 pixels from 4.
+    FloatPoint p = Snapped(32, 100);
+    EXPECT_FLOAT_EQ(p.x, 3.0f);
+    EXPECT_FLOAT_EQ(p.y, 20.0f);
+    p = Snapped(35, 100);
+    EXPECT_FLOAT_EQ(p.x, 3.5f);
+}
+
+TEST_F(ViewSnapTest, ANodeHitWinsOverTheGridTopmostFirst) {
+    view_.snapToNode = 1;
+    HitComp below(0x8);
+    HitComp top(0x8);
+    HitComp notPath(0x8, 0x20);
+    below.hit.x = 1.0f;
+    top.hit.x = 100.5f;
+    top.hit.y = 200.25f;
+    view_.objects.Append(&below);
+    view_.objects.Append(&top);
+    view_.objects.Append(&notPath);
+    FloatPoint p = Snapped(40, 232);
+    EXPECT_FLOAT_EQ(p.x, 100.5f);
+    EXPECT_FLOAT_EQ(p.y, 200.25f);
+    EXPECT_TRUE(notPath.modes.empty());
+    EXPECT_TRUE(below.modes.empty());
+    ASSERT_EQ(top.modes.size(), 1u);
+    EXPECT_EQ(top.modes[0], 0x18u);
+    // No node hit: the grid.
+    top.flags = 0;
+    below.flags = 0;
+    p = Snapped(40, 232);
+    EXPECT_FLOAT_EQ(p.x, 36.0f);
+}
+
+TEST_F(ViewSnapTest, ATurnedViewSnapsInItsOwnFrame) {
+    view_.angle = 5460;  // 30 degrees
+    const SinCos sc = LookupSinCos(view_.angle);
+    const auto frame = [&](FloatPoint d) {
+        return FloatPoint{static_cast<float>(d.x * sc.cos - d.y * sc.sin),
+                          static_cast<float>(d.x * sc.sin + d.y * sc.cos)};
+    };
+    // The frame's grid point (72, 216) is at device (72, 84).
+    FloatPoint f = frame(Snapped(75, 87));
+    EXPECT_NEAR(f.x, 72.0, 1e-3);
+    EXPECT_NEAR(f.y, 216.0, 1e-3);
+    // 6 pixels off on x: only y snaps.
+    const FloatPoint unsnapped = frame(DeviceToDocument(view_, DevicePoint16{78, 87}));
+    f = frame(Snapped(78, 87));
+    EXPECT_NEAR(f.x, unsnapped.x, 1e-3);
+    EXPECT_NEAR(f.y, 216.0, 1e-3);
+}
+
+// ---- Keys ----
+
+class ViewKeyTest : public ViewInputTest {
+protected:
+    void SetUp() override {
+        ViewInputTest::SetUp();
+        gEditingView = &view_;
+        view_.ResetState(0);
+        box_->SelectTool(13, false);  // Rectangle and Ellipse
+    }
+    void TearDown() override {
+        gUserBreak = 0;
+        ViewInputTest::TearDown();
+    }
+};
+
+TEST_F(ViewKeyTest, LettersAndModifiersSelectToolGroups) {
+    struct Case {
+        std::int32_t key;
+        std::vector<int> held;
+        std::int16_t pageMode;
+        int handled;
+        std::int32_t group;  // the current group afterwards
+    };
+    const Case cases[] = {
+        {'s', {}, 0, 1, 0},
+        {'S', {VK_SHIFT}, 0, 1, 13},  // handled, nothing done
+        {'n', {}, 0, 1, 1},
+        {'q', {}, 0, 1, 2},
+        {'X', {}, 0, 1, 2},
+        {'m', {}, 0, 1, 3},
+        {'m', {}, 1, 1, 13},  // not on a stroke page's terms
+        {'a', {}, 1, 1, 11},
+        {'a', {}, 0, 1, 13},
+        {'z', {}, 0, 1, 4},
+        {'h', {}, 0, 1, 5},
+        {'l', {}, 0, 1, 7},
+        {'w', {}, 0, 1, 8},
+        {'d', {}, 0, 1, 9},
+        {'b', {}, 0, 1, 10},
+        {'p', {}, 0, 1, 12},
+        {'t', {}, 0, 1, 14},
+        {'g', {}, 0, 1, 15},
+        {'T', {VK_MENU}, 0, 1, 13},
+        {'[', {}, 0, 1, 13},
+        {']', {VK_CONTROL}, 0, 1, 13},
+        {'c', {}, 0, 0, 13},  // no command: the physical keys decide
+        {'\\', {}, 0, 0, 13},
+        {'c', {VK_LEFT}, 0, 1, 13},
+        {TEditingView::kSpecialKey + VK_HOME, {VK_HOME}, 0, 1, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " page mode " << c.pageMode);
+        box_->SelectTool(13, false);
+        view_.pageMode = c.pageMode;
+        std::vector<std::unique_ptr<HeldKey>> held;
+        for (int k : c.held) held.push_back(std::make_unique<HeldKey>(k));
+        EXPECT_EQ(view_.KeyDown(c.key), c.handled);
+        EXPECT_EQ(box_->CurrentGroup(), c.group);
+    }
+}
+
+TEST_F(ViewKeyTest, TheToolTakesKeysFirstAndOnlyEscReachesABusyEditor) {
+    RecordingTool* tool = Current();
+    tool->takesKeys = {'s'};
+    tool->TakeCalls();
+    EXPECT_EQ(view_.KeyDown('s'), 1);
+    EXPECT_EQ(tool->TakeCalls(), "Key 73");
+    EXPECT_EQ(box_->CurrentGroup(), 13);
+
+    edState_->busy = 1;
+    EXPECT_EQ(view_.KeyDown('n'), 0);
+    EXPECT_EQ(gUserBreak, 0);
+    EXPECT_EQ(view_.KeyDown(TEditingView::kSpecialKey + VK_ESCAPE), 0);
+    EXPECT_EQ(gUserBreak, 1);
+    EXPECT_EQ(tool->TakeCalls(), "");
+    EXPECT_EQ(box_->CurrentGroup(), 13);
+    edState_->busy = 0;
+}
+
+TEST_F(ViewKeyTest, CtrlASelectsAllAndCtrlShiftAInverts) {
+    GraphComp* head = nullptr;
+    view_.objects = CompList(&head);
+    HitComp first(0);
+    HitComp second(0);
+    view_.objects.Append(&first);
+    view_.objects.Append(&second);
+    {
+        HeldKey ctrl(VK_CONTROL);
+        EXPECT_EQ(view_.KeyDown('a'), 1);
+    }
+    EXPECT_TRUE(first.IsSelected());
+    EXPECT_TRUE(second.IsSelected());
+    second.Select(false);
+    {
+        HeldKey ctrl(VK_CONTROL);
+        HeldKey shift(VK_SHIFT);
+        Current()->TakeCalls();
+        EXPECT_EQ(view_.KeyDown('A'), 1);
+        EXPECT_EQ(Current()->TakeCalls(), "Key 41|Deactivate|Activate");
+    }
+    EXPECT_FALSE(first.IsSelected());
+    EXPECT_TRUE(second.IsSelected());
+    view_.objects = CompList();
 }
 
 }  // namespace

@@ -152,9 +152,11 @@ void TEditingView::Activate(bool active) {
         if (OwnerVisible(*this)) InvalidateArea(ViewBounds(), 1, false);
         if (previous && OwnerVisible(*previous)) previous->InvalidateArea(previous->ViewBounds(), 1, false);
     }
-    // Every activation: the panner follows the view and the palettes show
-    // its selection. The current paint is rebound once pages hold documents.
-    if (active) seam::SetPannerTarget(owner);
+    if (!active) return;
+    // Every activation, also of the current view: the panner follows the
+    // view and the palettes show its selection. The current paint is rebound
+    // to the page's document once pages hold documents.
+    seam::SetPannerTarget(owner);
     SyncPalettes();
 }
 
@@ -376,4 +378,83 @@ void TEditingView::SnapPoint(std::int32_t* x, std::int32_t* y) {
         d = FloatPoint{static_cast<float>(fx * c + fy * sn), static_cast<float>(fy * c - fx * sn)};
     }
     if (Tool* tool = TheTool()) tool->documentPoint = d;
+}
+
+// ---- Keys ----
+
+namespace {
+
+constexpr std::uint32_t kAnyModifier = kModifierShift | kModifierControl | kModifierAlt;
+
+// The tool group a letter selects with no modifiers held; -1 for none.
+int GroupOfLetter(std::int32_t letter, std::int16_t pageMode) {
+    switch (letter) {
+        case 'S': return 0;
+        case 'N': return 1;
+        case 'Q':
+        case 'X': return 2;
+        case 'M': return pageMode != 1 ? 3 : -1;
+        case 'Z': return 4;
+        case 'H': return 5;
+        case 'L': return 7;
+        case 'W': return 8;
+        case 'D': return 9;
+        case 'B': return 10;
+        case 'A': return pageMode == 1 ? 11 : -1;
+        case 'P': return 12;
+        case 'R': return 13;
+        case 'T': return 14;
+        case 'G': return 15;
+        default: return -1;
+    }
+}
+
+bool IsTableKey(std::int32_t key) {
+    if (key >= '0' && key <= '9') return true;
+    switch (key) {
+        case 'S': case 'N': case 'Q': case 'X': case 'M': case 'Z': case 'H': case 'L': case 'W': case 'D':
+        case 'B': case 'A': case 'P': case 'R': case 'T': case 'G': case 'K': case '/': case '[': case ']':
+            return true;
+        default:
+            return key == TEditingView::kSpecialKey + VK_DELETE || key == TEditingView::kSpecialKey + VK_BACK;
+    }
+}
+
+bool Held(int virtualKey) { return TestKeyChord(TEditingView::kSpecialKey + virtualKey, 0, 0); }
+
+}  // namespace
+
+int TEditingView::KeyDown(std::int32_t key) {
+    if (Busy()) {
+        if (key == kSpecialKey + VK_ESCAPE) gUserBreak = 1;
+        return 0;
+    }
+    modifiers = static_cast<std::int16_t>(GetToolModifiers());
+    const std::uint32_t held = static_cast<std::uint16_t>(modifiers) & kAnyModifier;
+    if (Tool* tool = TheTool()) {
+        if (tool->KeyDown(key, modifiers, lastPointerX, lastPointerY) != 0) return 1;
+    }
+    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    if (IsTableKey(key)) {
+        if (held == 0) {
+            const int group = GroupOfLetter(key, pageMode);
+            if (group >= 0 && gToolBox) gToolBox->SelectTool(group, false);
+        } else if (key == 'A' && (held & kModifierControl)) {
+            if (held & kModifierShift) {
+                SuspendTool();
+                objects.InvertSelection(this, false);
+                ResumeTool();
+            } else {
+                SelectAll(true);
+            }
+        }
+        // Z and A with other modifiers, K, /, the digits, Delete and
+        // Backspace are handled here; their commands are the view's
+        // zoom, path, quick-stroke and arrange commands.
+        return 1;
+    }
+    // Keys without a letter command: the physical keys held decide.
+    if (Held(VK_PRIOR) || Held(VK_NEXT) || Held(VK_HOME) || Held(VK_END)) return 1;
+    if (Held(VK_LEFT) || Held(VK_RIGHT) || Held(VK_UP) || Held(VK_DOWN)) return 1;
+    return 0;
 }

@@ -102,6 +102,13 @@ public:
     // tool's document point; the device point stays.
     void SnapPoint(std::int32_t* x, std::int32_t* y);
 
+    // 1 when the key was handled. Special keys come as kSpecialKey plus the
+    // virtual-key code, others as character codes. While busy only Esc
+    // counts (it sets gUserBreak) and every key answers 0; then the tool,
+    // the letter table and the physical keys, in that order.
+    static constexpr std::int32_t kSpecialKey = 0x7fff0000;
+    int KeyDown(std::int32_t key);
+
     // The tool the entry points drive: the tool box's current tool or its
     // Null tool; nil without a tool box.
     static Tool* TheTool();
