@@ -64,6 +64,10 @@ inline int ReadWithPlugin(const char* fileName, const char* extension, bool (*ex
         // good, and the stand-in its tables.
         Check(plugin.Loaded(), "the plug-in did not load");
         read(data, 0);
+        // A message box runs the stand-in's modal loop, whose queue is made on
+        // first use and kept; make it now, as an empty input shows no box.
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
         WinTestClearMessageBoxes();
         warm = true;
     }
