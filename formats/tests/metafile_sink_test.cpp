@@ -202,8 +202,8 @@ TEST_F(MetafileSinkTest, LargeDrawingsLowerTheUnitsPerInch) {
 }
 
 TEST_F(MetafileSinkTest, ALongPolylineIsSplitAndALongPolygonRefused) {
-    const int n = 40000;
-    auto zigzag = [n](TDrawingSink& sink, const TPaintStyle& style) {
+    constexpr int n = 40000;
+    auto zigzag = [](TDrawingSink& sink, const TPaintStyle& style) {
         sink.MoveTo(P(0, 0), style);
         for (int i = 1; i < n; ++i) sink.LineTo(P(i % 100, (i / 100) % 2));
         sink.EndPath();
