@@ -2019,3 +2019,12 @@ BOOL WINAPI DeleteMetaFile(HMETAFILE metafile);
 // polylines onto the DC (other records are skipped). The DC's pen and brush
 // are selected back and the objects the metafile made are deleted afterwards.
 BOOL WINAPI PlayMetaFile(HDC dc, HMETAFILE metafile);
+
+// ---- The display (user) -----------------------------------------------------------
+//
+// Headless is the default: windows paint into their surfaces and input comes
+// from the test calls. Opening a display shows top-level windows on an X
+// server. Nil `name` means $DISPLAY. TRUE when connected.
+BOOL WINAPI WinOpenDisplay(LPCSTR name);
+void WINAPI WinCloseDisplay();
+BOOL WINAPI WinDisplayIsOpen();
