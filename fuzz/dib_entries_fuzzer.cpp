@@ -5,8 +5,9 @@
 // little-endian), the rest is the BITMAPINFO: its header and colour table.
 // As the calls' callers must, the target lays the header out with room for
 // its largest table and hands bits of the size its fields give (up to 1 MB;
-// larger DIBs are skipped, except by CreateDIBSection, which makes its bits
-// itself). Whatever the fields say, nothing is read or written past those
+// larger DIBs are skipped, except by CreateDIBSection when the stand-in
+// refuses them for their size: between the two, a section would be a valid,
+// merely slow allocation of up to a gigabyte). Whatever the fields say, nothing is read or written past those
 // bytes, a call fails cleanly or draws, and no block or GDI object is left.
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +26,8 @@ int Field(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | (p[1]
 
 // The bytes of the rows a header describes, as the callers compute them; 0
 // when the header is not one the calls know.
-std::size_t BitsFor(const BITMAPINFOHEADER& h) {
+std::size_t BitsFor(const BITMAPINFOHEADER& h, bool& overLimit) {
+    overLimit = false;
     std::int64_t width = 0;
     std::int64_t height = 0;
     std::int64_t bitCount = 0;
@@ -40,6 +42,8 @@ std::size_t BitsFor(const BITMAPINFOHEADER& h) {
         bitCount = h.biBitCount;
     }
     if (width <= 0 || height <= 0 || bitCount <= 0 || bitCount > 32) return 0;
+    // The stand-in's largest bitmap has 2^28 pixels.
+    overLimit = width * height > (std::int64_t{1} << 28);
     const std::int64_t rowBytes = (bitCount * width + 31) / 32 * 4;
     if (rowBytes > static_cast<std::int64_t>(kMostBits) || height > static_cast<std::int64_t>(kMostBits)) return 0;
     const std::int64_t total = rowBytes * height;
@@ -54,7 +58,8 @@ void Run(std::uint8_t entry, const std::uint8_t* fields, const std::uint8_t* inf
     DWORD declared = 0;
     std::memcpy(&declared, header.data(), sizeof declared);
     if (declared > infoSize + sizeof(BITMAPINFOHEADER)) return;  // a header larger than the layout holds
-    const std::size_t bitsSize = BitsFor(bitmapInfo->bmiHeader);
+    bool overLimit = false;
+    const std::size_t bitsSize = BitsFor(bitmapInfo->bmiHeader, overLimit);
 
     const int x = Field(fields), y = Field(fields + 2), width = Field(fields + 4), height = Field(fields + 6);
     const int sourceX = Field(fields + 8), sourceY = Field(fields + 10);
@@ -84,6 +89,7 @@ void Run(std::uint8_t entry, const std::uint8_t* fields, const std::uint8_t* inf
                           bits.data(), bitmapInfo, DIB_RGB_COLORS, SRCCOPY);
             break;
         case 3: {
+            if (bitsSize == 0 && !overLimit) break;
             void* section = nullptr;
             if (HBITMAP made = CreateDIBSection(dc, bitmapInfo, DIB_RGB_COLORS, &section, nullptr, 0)) {
                 fuzz::Check(section != nullptr, "a DIB section without bits");
