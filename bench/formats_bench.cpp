@@ -4,16 +4,16 @@
 // metafile export into a memory stream, and the Illustrator reader into an
 // import builder from the writer's text. The yardsticks, in the same run:
 // Ghostscript interpreting the same EPS file and the same Illustrator file
-// after the test prolog (the time of an empty file taken off, so Ghostscript's
-// start-up is not counted), the object text format writing and reading the
-// same document, and libwmf reading the same metafile bytes.
+// after the test prolog (its processor time, that of an empty file taken
+// off, so Ghostscript's start-up is not counted), the object text format
+// writing and reading the same document, and libwmf reading the same
+// metafile bytes.
 #include <benchmark/benchmark.h>
 
 #include <libwmf/api.h>
 #include <libwmf/svg.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +23,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,7 +111,8 @@ const ScratchFolder& Scratch() {
 constexpr const char* kGhostscript = "/usr/bin/gs";
 
 // Runs Ghostscript over the files with no output device (nullpage), its
-// messages thrown away; answers the seconds it took, or -1 when it failed.
+// messages thrown away; answers the processor seconds it took (user and
+// system, so that a busy machine does not count), or -1 when it failed.
 double GhostscriptSeconds(const std::vector<std::string>& files) {
     std::vector<std::string> args = {kGhostscript, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage"};
     args.insert(args.end(), files.begin(), files.end());
@@ -120,19 +123,19 @@ double GhostscriptSeconds(const std::vector<std::string>& files) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
     const int spawned = posix_spawn(&child, kGhostscript, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
     int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return -1;
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds(usage.ru_utime) + seconds(usage.ru_stime) : -1;
 }
 
-// Ghostscript's time for the document's file less its time for the empty
-// document's, run in turns so that both see the same machine.
+// Ghostscript's processor time for the document's file less its time for
+// the empty document's, run in turns so that both see the same machine.
 void GhostscriptCase(benchmark::State& state, const std::vector<std::string>& prolog, const std::string& file,
                      const std::string& empty) {
     if (access(kGhostscript, X_OK) != 0) {
