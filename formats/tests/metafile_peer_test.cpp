@@ -27,8 +27,8 @@ constexpr const char* kWmf2Svg = "/usr/bin/wmf2svg";
 
 bool HaveWmf2Svg() { return access(kWmf2Svg, X_OK) == 0; }
 
-// The SVG wmf2svg makes of the drawing the sink exported (empty when it
-// fails).
+// The SVG wmf2svg makes of the drawing the sink exports into `stream`
+// (empty when it fails).
 std::string SvgOfSink(RMetafileSink& sink, RMemoryStream& stream, const std::function<void(TDrawingSink&)>& draw,
                       const TBoundsAttr& bounds) {
     sink.BeginDocument(bounds);
