@@ -127,6 +127,20 @@ TEST_F(UserNonClient, AnOverlappedWindowsFrameCaptionAndBoxesLieAtTheMetrics) {
     EXPECT_TRUE(Matches(pixels, 0, 0, {"LLLLLL", "LHHHHH", "LHbbbb", "LHbFFF", "LHbFcc"}));
     EXPECT_TRUE(Matches(pixels, 178, 6, kCloseBox));  // the boxes look the same
     EXPECT_EQ(LetterOf(Pixels(other).At(30, 10)), 'C');
+
+    // WM_NCPAINT paints only inside its region (screen pixels), never the client area.
+    HDC dc = GetWindowDC(window);
+    const RECT whole{0, 0, 200, 150};
+    FillRect(dc, &whole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(window, dc);
+    HRGN left = CreateRectRgn(0, 0, 100, 150);
+    SendMessageA(window, WM_NCPAINT, reinterpret_cast<WPARAM>(left), 0);
+    DeleteObject(left);
+    pixels = Pixels(window);
+    EXPECT_EQ(LetterOf(pixels.At(50, 10)), 'c');
+    EXPECT_EQ(pixels.At(150, 10), RGB(0, 0, 0));
+    EXPECT_EQ(pixels.At(50, 60), RGB(0, 0, 0));
+    EXPECT_TRUE(Matches(pixels, 0, 146, {"LHbF", "LHbb", "LSSS", "DDDD"}));
 }
 
 TEST_F(UserNonClient, TheTitleTheClassIconTheClientEdgeAndAThinBorder) {
