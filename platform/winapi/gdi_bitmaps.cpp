@@ -722,7 +722,11 @@ BOOL WINAPI ScrollDC(HDC handle, int dx, int dy, const RECT* scroll, const RECT*
                 for (int x = band.xs[i]; x < band.xs[i + 1]; ++x)
                     surface.At(x, y) = before[static_cast<size_t>(y - sy) * surface.width + (x - sx)];
     const RegionData left = CombineRegions(area, written, RGN_DIFF);
-    if (out) out->data = left;
+    if (out) {
+        // In the DC's own pixels, as regions given to a window DC are.
+        out->data = left;
+        out->data.Offset(-dc->origin.x, -dc->origin.y);
+    }
     if (update) {
         RECT box = left.Box();
         if (!left.Empty()) {
