@@ -10,6 +10,7 @@
 #include "core/failure_frames.h"
 #include "core/memory_stream.h"
 #include "formats/metafile/metafile_import.h"
+#include "formats/metafile/metafile_sink.h"
 #include "render/drawing_sink.h"
 
 namespace wmftest {
@@ -153,5 +154,68 @@ inline std::int16_t Import(const std::string& bytes, TDrawingSink& sink, bool pi
         if (scale) *scale = importer.Scale();
     });
 }
+
+// The round trips' drawing, in points (y up): a red filled rectangle, a blue
+// outline 2 points wide over it, a white triangle outlined in black.
+struct TripShape {
+    std::vector<std::pair<double, double>> points;  // closed: the last is the first
+    bool fill;
+    bool stroke;
+    std::uint8_t fillRGB[3];
+    std::uint8_t strokeRGB[3];
+};
+inline std::vector<TripShape> TripShapes() {
+    return {
+        {{{0, 0}, {72, 0}, {72, 36}, {0, 36}, {0, 0}}, true, false, {255, 0, 0}, {0, 0, 0}},
+        {{{36, 18}, {144, 18}, {144, 72}, {36, 72}, {36, 18}}, false, true, {0, 0, 0}, {0, 0, 255}},
+        {{{100, 10}, {140, 10}, {120, 40}, {100, 10}}, true, true, {255, 255, 255}, {0, 0, 0}},
+    };
+}
+inline void DrawTrip(TDrawingSink& sink) {
+    for (const TripShape& shape : TripShapes()) {
+        TPaintStyle style;
+        style.hasFill = shape.fill;
+        style.hasStroke = shape.stroke;
+        style.fillColor.SetRGB16(shape.fillRGB[0] * 257, shape.fillRGB[1] * 257, shape.fillRGB[2] * 257);
+        style.strokeColor.SetRGB16(shape.strokeRGB[0] * 257, shape.strokeRGB[1] * 257, shape.strokeRGB[2] * 257);
+        style.strokeWidth = DoubleToFixed(shape.stroke ? 2 : 0);
+        sink.MoveTo(RFixedPoint(DoubleToFixed(shape.points[0].first), DoubleToFixed(shape.points[0].second)), style);
+        for (size_t i = 1; i < shape.points.size(); ++i)
+            sink.LineTo(RFixedPoint(DoubleToFixed(shape.points[i].first), DoubleToFixed(shape.points[i].second)));
+        sink.EndPath();
+    }
+}
+// The drawing exported by the metafile writer: the file form (placeable) or
+// the clipboard's picture form.
+inline std::string ExportTrip(bool picture) {
+    RMemoryStream stream;
+    {
+        RMetafileSink sink(&stream, !picture, picture);
+        TBoundsAttr bounds;
+        bounds.maxH = DoubleToFixed(144);
+        bounds.maxV = DoubleToFixed(72);
+        sink.BeginDocument(bounds);
+        DrawTrip(sink);
+        sink.EndDocument();
+    }
+    return stream.Text();
+}
+
+// Collects each path's points (in points) and style.
+class PolygonSink : public TDrawingSink {
+public:
+    struct Path {
+        std::vector<std::pair<double, double>> points;
+        TPaintStyle style;
+    };
+    void MoveTo(const RFixedPoint& p, const TPaintStyle& style) override {
+        paths.push_back({{}, style});
+        LineTo(p);
+    }
+    void LineTo(const RFixedPoint& p) override {
+        paths.back().points.emplace_back(p.x.value / 65536.0, p.y.value / 65536.0);
+    }
+    std::vector<Path> paths;
+};
 
 }  // namespace wmftest
