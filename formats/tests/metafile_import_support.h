@@ -2,6 +2,7 @@
 // as bytes, and a sink that logs the calls an import makes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -37,7 +38,9 @@ inline void PutDword(std::string& out, std::uint32_t value) {
 inline std::string Metafile(const std::vector<Rec>& records, std::int64_t sizeWords = -1) {
     std::string body;
     unsigned largest = 3;
+    unsigned objects = 0;  // every creation may hold a slot at once
     for (const Rec& r : records) {
+        if (r.function == 0x02FA || r.function == 0x02FC || r.function == 0x02FB) ++objects;
         const std::uint32_t words =
             r.words >= 0 ? static_cast<std::uint32_t>(r.words) : static_cast<std::uint32_t>(3 + r.params.size());
         largest = std::max<unsigned>(largest, words);
@@ -53,18 +56,20 @@ inline std::string Metafile(const std::vector<Rec>& records, std::int64_t sizeWo
     PutWord(out, 0x0300);
     const std::uint32_t words = static_cast<std::uint32_t>((18 + body.size()) / 2);
     PutDword(out, sizeWords >= 0 ? static_cast<std::uint32_t>(sizeWords) : words);
-    PutWord(out, 4);
+    PutWord(out, std::min(objects, 0xFFFFu));
     PutDword(out, largest);
     PutWord(out, 0);
     return out + body;
 }
 
 // The placeable file: the 22-byte header, then the metafile.
-inline std::string Placeable(unsigned unitsPerInch, const std::string& metafile) {
+// `bounds`: left, top, right, bottom in metafile units.
+inline std::string Placeable(unsigned unitsPerInch, const std::string& metafile,
+                             const std::vector<int>& bounds = {0, 0, 0, 0}) {
     std::string out;
     PutDword(out, 0x9AC6CDD7);
     PutWord(out, 0);
-    for (int i = 0; i < 4; ++i) PutWord(out, 0);
+    for (int v : bounds) PutWord(out, static_cast<unsigned>(v) & 0xFFFF);
     PutWord(out, unitsPerInch);
     PutDword(out, 0);
     unsigned checksum = 0;
@@ -215,6 +220,8 @@ public:
     void LineTo(const RFixedPoint& p) override {
         paths.back().points.emplace_back(p.x.value / 65536.0, p.y.value / 65536.0);
     }
+    // An oval's quarter arcs end at its extreme points.
+    void CurveTo(const RFixedPoint&, const RFixedPoint&, const RFixedPoint& p) override { LineTo(p); }
     std::vector<Path> paths;
 };
 
