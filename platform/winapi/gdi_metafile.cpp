@@ -351,10 +351,12 @@ BOOL WINAPI EnumMetaFile(HDC dc, HMETAFILE metafileHandle, MFENUMPROC proc, LPAR
     auto found = metafiles.find(metafileHandle);
     if (found == metafiles.end() || !proc) return FALSE;
     const std::vector<BYTE>& bits = found->second->bits;
-    // Every object is made by a record of at least three words, so a header
-    // that claims more objects than that gets no larger a table.
+    // Every object is made by a record of at least four words (8 bytes), so a
+    // header that claims more objects than the bits could make gets no larger
+    // a table than the bits themselves.
+    constexpr size_t kSmallestCreationBytes = 8;
     const size_t declared = static_cast<size_t>(bits[10] | bits[11] << 8);
-    const size_t objects = std::min(declared, bits.size() / kEndRecordBytes);
+    const size_t objects = std::min(declared, bits.size() / kSmallestCreationBytes);
     std::vector<HGDIOBJ> table(std::max<size_t>(objects, 1), nullptr);
     // Records lie at any even offset; the callback gets each in a DWORD-aligned
     // copy, so reading rdSize is an aligned read.

@@ -105,7 +105,7 @@ TEST(MetafileEnumeration, AHeaderClaimingMoreObjectsThanTheBitsHoldGetsASmallerT
     Seen seen;
     EXPECT_TRUE(EnumMetaFile(nullptr, metafile, Collect, reinterpret_cast<LPARAM>(&seen)));
     ASSERT_EQ(seen.objects.size(), 1u);
-    EXPECT_EQ(seen.objects[0], static_cast<int>(bits.size() / 6));
+    EXPECT_EQ(seen.objects[0], static_cast<int>(bits.size() / 8));
     DeleteMetaFile(metafile);
 }
 
