@@ -2045,6 +2045,28 @@ BOOL WINAPI DeleteMetaFile(HMETAFILE metafile);
 // polylines onto the DC (other records are skipped). The DC's pen and brush
 // are selected back and the objects the metafile made are deleted afterwards.
 BOOL WINAPI PlayMetaFile(HDC dc, HMETAFILE metafile);
+// A metafile made from a copy of `size` bytes of metafile bits (the 18-byte
+// header, the records, the end record); nil unless the header and every
+// record size are well formed and the end record lies within the bytes.
+HMETAFILE WINAPI SetMetaFileBitsEx(UINT size, const BYTE* bits);
+
+// What EnumMetaFile hands its callback: the object table (one entry per
+// object the header declares, at most one per record the bits can hold) and
+// one record at a time, a copy the callback may read as far as rdSize words.
+struct HANDLETABLE {
+    HGDIOBJ objectHandle[1];
+};
+using LPHANDLETABLE = HANDLETABLE*;
+struct METARECORD {
+    DWORD rdSize;  // in 16-bit words, these three fields included
+    WORD rdFunction;
+    WORD rdParm[1];
+};
+using LPMETARECORD = METARECORD*;
+using MFENUMPROC = int(CALLBACK*)(HDC dc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM data);
+// Calls `proc` for every record before the end record, in order; FALSE when
+// the callback answers 0 (the walk stops there) or for a stale handle.
+BOOL WINAPI EnumMetaFile(HDC dc, HMETAFILE metafile, MFENUMPROC proc, LPARAM data);
 
 // ---- The display (user) -----------------------------------------------------------
 //
