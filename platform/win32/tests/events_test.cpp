@@ -351,6 +351,20 @@ TEST_F(Translation, MouseActivationWhileModalEatsTheClickAndBeeps) {
     EXPECT_NE(SendMessageA(other, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(other), 0), MA_NOACTIVATEANDEAT);
 }
 
+TEST_F(Translation, WithoutTheActivationFlagAClickActivatesTheFrame) {
+    Win32ShellState().frame = MakeNative();
+    HWND native = MakeNative();
+    MakeWindow(native);
+    SetActiveWindow(native);
+    EXPECT_TRUE(IsWindowActivationAllowed());
+    EXPECT_NE(SendMessageA(native, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(native), 0), MA_NOACTIVATE);
+    SetWindowActivationAllowed(false);
+    EXPECT_EQ(SendMessageA(native, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(native), 0), MA_NOACTIVATE);
+    EXPECT_EQ(GetActiveWindow(), Win32ShellState().frame);
+    SetWindowActivationAllowed(true);
+    SetActiveWindow(nullptr);
+}
+
 TEST_F(Translation, MinMaxInfoFollowsTheWindowsSizeLimits) {
     HWND native = MakeNative();
     RWindow* window = MakeWindow(native);
