@@ -5,6 +5,7 @@
 
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
+#include "core/threads.h"
 #include "framework/platform/look_and_feel.h"
 #include "platform/win32/entry.h"
 #include "platform/win32/later_drafts.h"
@@ -93,6 +94,33 @@ TEST_F(WinShell, FetchAnswersNilAtOnceOnAnEmptyQueueAndOnQuit) {
     EXPECT_EQ(Shell().FetchEvent(10), nullptr);
     MSG message;
     EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE));
+}
+
+int gWorkerRuns = 0;
+void CountRun(std::int32_t, void*) { ++gWorkerRuns; }
+
+TEST_F(WinShell, AnEmptyFetchYieldsOnceToReadyThreadsUnlessAnotherWindowHoldsTheCapture) {
+    StartThreadManager();
+    gWorkerRuns = 0;
+    gThreadManager->AddThread(new RWorkerThread("first", nullptr, 0x10000, CountRun, nullptr));
+    // Another window than the frame holds the capture: no yield.
+    HWND other = MakeNative();
+    SetCapture(other);
+    EXPECT_EQ(Shell().FetchEvent(10), nullptr);
+    EXPECT_EQ(gWorkerRuns, 0);
+    ReleaseCapture();
+    // With threads ready the wait flag does not block; the one yield runs the thread.
+    EXPECT_EQ(Shell().FetchEvent(10), nullptr);
+    EXPECT_EQ(gWorkerRuns, 1);
+    EXPECT_FALSE(gThreadManager->HasReadyThreads());
+    gThreadManager->AddThread(new RWorkerThread("second", nullptr, 0x10000, CountRun, nullptr));
+    Win32InputState().trackingControl = 1;
+    EXPECT_EQ(Shell().FetchEvent(0), nullptr);
+    EXPECT_EQ(gWorkerRuns, 1);
+    Win32InputState().trackingControl = 0;
+    EXPECT_EQ(Shell().FetchEvent(0), nullptr);
+    EXPECT_EQ(gWorkerRuns, 2);
+    DeleteThreadManager();
 }
 
 TEST_F(WinShell, FetchTurnsQueuedMessagesIntoEventsAndDispatchesTheRest) {
