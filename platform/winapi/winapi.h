@@ -192,6 +192,10 @@ BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags);
 DWORD WINAPI GetFileAttributesA(LPCSTR name);
 // Only FILE_ATTRIBUTE_READONLY is kept: it takes the write permission bits away.
 BOOL WINAPI SetFileAttributesA(LPCSTR name, DWORD attributes);
+// Makes one folder (its parent must exist); the security attributes are
+// ignored. ERROR_ALREADY_EXISTS when the name is taken (by a folder or a
+// file), ERROR_PATH_NOT_FOUND when the parent is missing.
+BOOL WINAPI CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES security);
 // Creates or truncates a file for writing; HFILE_ERROR on failure.
 HFILE WINAPI _lcreat(LPCSTR name, int attribute);
 HFILE WINAPI _lclose(HFILE file);
