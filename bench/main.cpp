@@ -2,7 +2,7 @@
 // point of the program, runs the benchmarks and prints, for every case run
 // side by side ("<case>/kestrin/<args>" and "<case>/<peer>/<args>", the peer
             for (const char* peer : {"/cairo", "/library", "/memcpy", "/memset", "/stdio", "/lib2geom", "/libtiff",
-                                     "/clipper", "/freetype", "/posix", "/libvips"}) {
+                                     "/clipper", "/freetype", "/posix", "/libvips", "/xlib"}) {
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,7 +39,7 @@ public:
             const std::string base = name.substr(0, slash);
             const std::string rest = name.substr(slash + 8);  // arguments after the side's name
             for (const char* peer : {"/cairo", "/library", "/memcpy", "/memset", "/stdio", "/lib2geom", "/libtiff",
-                                     "/clipper", "/freetype", "/posix", "/libvips"}) {
+                                     "/clipper", "/freetype", "/posix", "/libvips", "/xlib"}) {
                 const auto other = times_.find(base + peer + rest);
                 if (other == times_.end()) continue;
                 const double mine = times.Median(), theirs = other->second.Median();

@@ -490,6 +490,38 @@ TEST_F(DisplayTest, TimersFireAndPostedMessagesWakeWhileTheLoopWaitsOnX) {
 
 // ---- Bad input ----------------------------------------------------------------------
 
+TEST_F(DisplayTest, EventsFromOutsideAreClampedOrIgnored) {
+    HWND window = Make(WS_POPUP, 100, 100, 200, 150);
+    ShowAndWait(window);
+    SetFocus(window);
+    server_.SendClientMessage(window, "KESTRIN_NO_SUCH_MESSAGE", "WM_DELETE_WINDOW");
+    server_.SendClientMessage(window, "WM_PROTOCOLS", "KESTRIN_NO_SUCH_PROTOCOL");
+    // Below the key codes a server has (8-255).
+    server_.SendKeyCode(window, 3, true);
+    server_.SendKeyCode(window, 3, false);
+    server_.SendConfigure(window, 50, 60, 0, 0);
+    RECT rect{};
+    ASSERT_TRUE(server_.WaitUntil([&] { return GetWindowRect(window, &rect) && rect.left == 50; }));
+    EXPECT_EQ(rect.right - rect.left, 1);
+    EXPECT_EQ(rect.bottom - rect.top, 1);
+    server_.SendConfigure(window, 0, 0, 40000, 40);  // the protocol carries 16 bits
+    ASSERT_TRUE(server_.WaitUntil([&] { return GetWindowRect(window, &rect) && rect.left == 0; }));
+    EXPECT_EQ(rect.right - rect.left, 32767);
+    EXPECT_EQ(rect.bottom - rect.top, 40);
+    // Events that were on their way while the window went.
+    HWND doomed = Make(WS_POPUP, 600, 100, 100, 100);
+    ShowAndWait(doomed);
+    server_.SendConfigure(doomed, 10, 10, 30, 30);
+    server_.SendClientMessage(doomed, "WM_PROTOCOLS", "WM_DELETE_WINDOW");
+    server_.ClickAt(650, 150);
+    DestroyWindow(doomed);
+    PostMessageA(window, WM_USER + 1, 0, 0);
+    ASSERT_TRUE(server_.WaitUntil([&] { return Count(window, WM_USER + 1) == 1; }));
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(Count(window, WM_CLOSE), 0u);
+    EXPECT_EQ(Count(window, WM_KEYDOWN), 0u);
+}
+
 TEST_F(DisplayTest, CursorsFromPlanesAndStockShapesShowWithoutErrors) {
     HWND window = Make(WS_POPUP, 100, 100, 200, 150);
     ShowAndWait(window);

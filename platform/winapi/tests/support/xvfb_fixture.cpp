@@ -275,6 +275,42 @@ void XvfbDisplay::SendDeleteWindow(HWND window) {
     Sync();
 }
 
+void XvfbDisplay::SendConfigure(HWND window, int x, int y, int width, int height) {
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = event.xconfigure.window = WinTestDisplayWindow(window);
+    event.xconfigure.x = x;
+    event.xconfigure.y = y;
+    event.xconfigure.width = width;
+    event.xconfigure.height = height;
+    XSendEvent(Dpy(connection_), event.xconfigure.window, False, NoEventMask, &event);
+    Sync();
+}
+
+void XvfbDisplay::SendClientMessage(HWND window, const char* type, const char* first) {
+    ::Display* display = Dpy(connection_);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = WinTestDisplayWindow(window);
+    event.xclient.message_type = XInternAtom(display, type, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, first, False));
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    Sync();
+}
+
+void XvfbDisplay::SendKeyCode(HWND window, int keycode, bool down) {
+    ::Display* display = Dpy(connection_);
+    XEvent event{};
+    event.xkey.type = down ? KeyPress : KeyRelease;
+    event.xkey.window = WinTestDisplayWindow(window);
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.keycode = static_cast<unsigned>(keycode);
+    event.xkey.same_screen = True;
+    XSendEvent(display, event.xkey.window, False, NoEventMask, &event);
+    Sync();
+}
+
 unsigned long XvfbDisplay::FocusWindow() {
     ::Window focus = 0;
     int revert = 0;

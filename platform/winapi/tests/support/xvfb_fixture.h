@@ -59,6 +59,12 @@ class XvfbDisplay {
     // asks it to close (WM_DELETE_WINDOW).
     void MoveResizeXWindow(HWND window, int x, int y, int width, int height);
     void SendDeleteWindow(HWND window);
+    // Events made up as a window manager or another client could send them,
+    // to the window's X window: a ConfigureNotify, a ClientMessage of a type
+    // and first word named by atom names, a KeyPress or KeyRelease of any key code.
+    void SendConfigure(HWND window, int x, int y, int width, int height);
+    void SendClientMessage(HWND window, const char* type, const char* first);
+    void SendKeyCode(HWND window, int keycode, bool down);
     // The server's focus window (0: none or the pointer root).
     unsigned long FocusWindow();
     // Where the window's X window is on the root (false when it has none or
