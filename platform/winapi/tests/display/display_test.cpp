@@ -226,6 +226,41 @@ TEST_F(DisplayTest, PaintedPixelsReachTheScreenExactly) {
     EXPECT_TRUE(WinTestDisplayErrors().empty());
 }
 
+// Other screens: 16 bits a pixel converts to 5-6-5, a palette screen is refused.
+TEST(DisplayScreens, SixteenBitsConvertAndPaletteScreensAreRefused) {
+    {
+        XvfbDisplay server("640x480x16");
+        if (!server.Available()) GTEST_SKIP() << XvfbDisplay::kSkipMessage;
+        ASSERT_TRUE(server.Open());
+        WNDCLASSA info{};
+        info.lpfnWndProc = DefWindowProcA;
+        info.lpszClassName = "DisplayScreens";
+        RegisterClassA(&info);
+        HWND window = CreateWindowExA(0, "DisplayScreens", "", WS_POPUP, 20, 30, 32, 8, nullptr, nullptr, nullptr,
+                                      nullptr);
+        ShowWindow(window, SW_SHOW);
+        int x, y, w, h;
+        ASSERT_TRUE(server.WaitUntil([&] { return server.WindowGeometry(window, x, y, w, h); }));
+        HDC dc = GetDC(window);
+        for (int i = 0; i < 32; ++i) SetPixel(dc, i, 0, RGB(i * 8, 255 - i * 8, 0x84));
+        ReleaseDC(window, dc);
+        GdiFlush();
+        const XvfbDisplay::Shot shot = server.ScreenshotWindow(window);
+        ASSERT_EQ(shot.width, 32);
+        // Five bits of red and blue, six of green, scaled back to 8 bits by the reader.
+        auto five = [](int v) { return (v >> 3) * 255 / 31; };
+        auto six = [](int v) { return (v >> 2) * 255 / 63; };
+        for (int i = 0; i < 32; ++i)
+            EXPECT_EQ(shot.At(i, 0), RGB(five(i * 8), six(255 - i * 8), five(0x84))) << i;
+        DestroyWindow(window);
+        UnregisterClassA("DisplayScreens", nullptr);
+    }
+    XvfbDisplay palette("640x480x8");
+    ASSERT_TRUE(palette.Available());
+    EXPECT_FALSE(palette.Open());
+    EXPECT_FALSE(WinDisplayIsOpen());
+}
+
 TEST_F(DisplayTest, ExposedPartsAreCopiedAgainWithoutPaint) {
     HWND window = Make(WS_POPUP, 100, 100, 80, 60);
     ShowAndWait(window);

@@ -18,9 +18,10 @@ class XvfbDisplay {
     // What a test prints when it skips for want of the server.
     static constexpr const char* kSkipMessage = "Xvfb is not installed: X11 display tests skipped";
 
-    // Starts `Xvfb -displayfd N -screen 0 1920x1200x24 -nolisten tcp` and
-    // connects to it; Available() is false when Xvfb is not installed.
-    XvfbDisplay();
+    // Starts `Xvfb -displayfd N -screen 0 1920x1200x24 -nolisten tcp` (or
+    // another screen: width x height x depth) and connects to it; Available()
+    // is false when Xvfb is not installed.
+    explicit XvfbDisplay(const char* screen = "1920x1200x24");
     // Closes the stand-in's display first (so its connection never sees the
     // server die), then stops the server.
     ~XvfbDisplay();
