@@ -794,7 +794,6 @@ void Configured(Shown& shown, const XConfigureEvent& event) {
     shown.asked.clear();
     if (reported == shown.geometry) return;
     // Moved or sized from outside (the user through a window manager).
-    const Geometry before = shown.geometry;
     shown.geometry = reported;
     WinRecord& window = *shown.window;
     const RECT& band = shown.band;
@@ -827,7 +826,6 @@ void Configured(Shown& shown, const XConfigureEvent& event) {
         const RECT strip{0, oldHeight, newWidth, newHeight};
         InvalidateRect(handle, &strip, TRUE);
     }
-    (void)before;
 }
 
 void Exposed(Shown& shown, const XExposeEvent& event) {

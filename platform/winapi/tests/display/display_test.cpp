@@ -456,6 +456,22 @@ TEST_F(DisplayTest, AClickActivatesButNotAWindowThatDeclines) {
     EXPECT_EQ(Count(palette, WM_ACTIVATE), 0u);
 }
 
+TEST_F(DisplayTest, FocusTakenByAnotherProgramDeactivatesAndComesBack) {
+    HWND window = Make(WS_POPUP, 100, 100, 200, 150);
+    ShowAndWait(window);
+    Got_().clear();
+    server_.FocusRoot();
+    ASSERT_TRUE(server_.WaitUntil([&] { return GetActiveWindow() == nullptr; }));
+    const std::vector<Got> app = Taken(window, [](UINT m) { return m == WM_ACTIVATEAPP; });
+    ASSERT_EQ(app.size(), 1u);
+    EXPECT_EQ(app[0].wParam, static_cast<WPARAM>(FALSE));
+    EXPECT_EQ(Taken(window, [](UINT m) { return m == WM_NCACTIVATE; }).at(0).wParam, static_cast<WPARAM>(FALSE));
+    // A click gives it back, and the server's focus with it.
+    server_.ClickAt(150, 150);
+    ASSERT_TRUE(server_.WaitUntil([&] { return GetActiveWindow() == window; }));
+    EXPECT_TRUE(server_.WaitUntil([&] { return server_.FocusWindow() == WinTestDisplayWindow(window); }));
+}
+
 TEST_F(DisplayTest, MovesAndSizesFromOutsideReachTheProgram) {
     HWND window = Make(WS_POPUP, 100, 100, 200, 150);
     PaintColor()[window] = RGB(0, 0, 200);

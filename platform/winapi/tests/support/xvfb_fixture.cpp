@@ -311,6 +311,11 @@ void XvfbDisplay::SendKeyCode(HWND window, int keycode, bool down) {
     Sync();
 }
 
+void XvfbDisplay::FocusRoot() {
+    XSetInputFocus(Dpy(connection_), DefaultRootWindow(Dpy(connection_)), RevertToNone, CurrentTime);
+    Sync();
+}
+
 unsigned long XvfbDisplay::FocusWindow() {
     ::Window focus = 0;
     int revert = 0;

@@ -66,8 +66,10 @@ class XvfbDisplay {
     void SendConfigure(HWND window, int x, int y, int width, int height);
     void SendClientMessage(HWND window, const char* type, const char* first);
     void SendKeyCode(HWND window, int keycode, bool down);
-    // The server's focus window (0: none or the pointer root).
+    // The server's focus window (0: none or the pointer root); the focus
+    // given to the root window, as when another program takes it.
     unsigned long FocusWindow();
+    void FocusRoot();
     // Where the window's X window is on the root (false when it has none or
     // it is not mapped), and a text property of it (UTF8_STRING or STRING).
     bool WindowGeometry(HWND window, int& x, int& y, int& width, int& height);
