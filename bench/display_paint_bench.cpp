@@ -28,9 +28,11 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
 int gKeyDowns = 0;
+int gKeyUps = 0;
 
 LRESULT CALLBACK DisplayBenchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_KEYDOWN) ++gKeyDowns;
+    if (message == WM_KEYUP) ++gKeyUps;
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -51,8 +53,8 @@ Scene& TheScene() {
         info.lpfnWndProc = DisplayBenchProc;
         info.lpszClassName = "DisplayBench";
         RegisterClassA(&info);
-        made->window = CreateWindowExA(0, "DisplayBench", "", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
-                                       nullptr, nullptr);
+        made->window =
+            CreateWindowExA(0, "DisplayBench", "", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
         ShowWindow(made->window, SW_SHOW);
         SetFocus(made->window);
         HDC dc = GetDC(made->window);
@@ -91,8 +93,10 @@ void KestrinPresent(benchmark::State& state, bool plain, int size) {
     WinTestUsePlainPutImage(plain);
     const int width = size ? size : kWidth, height = size ? size : kHeight;
     for (auto _ : state) {
-        if (size) Dirty(scene.window, 100, 100, 100 + size, 100 + size);
-        else Dirty(scene.window, 0, 0, kWidth, kHeight);
+        if (size)
+            Dirty(scene.window, 100, 100, 100 + size, 100 + size);
+        else
+            Dirty(scene.window, 0, 0, kWidth, kHeight);
         GdiFlush();  // presents; the copy before waits for the server to have read the last one
         WinTestWaitForDisplay(0);
     }
@@ -113,7 +117,8 @@ void BarePut(benchmark::State& state, bool shm) {
     XShmSegmentInfo info{};
     XImage* image = nullptr;
     if (shm) {
-        image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &info, kWidth, kHeight);
+        image =
+            XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &info, kWidth, kHeight);
         info.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * kHeight, IPC_CREAT | 0600);
         info.shmaddr = image->data = static_cast<char*>(shmat(info.shmid, nullptr, 0));
         info.readOnly = False;
@@ -121,15 +126,18 @@ void BarePut(benchmark::State& state, bool shm) {
         XSync(display, False);
         shmctl(info.shmid, IPC_RMID, nullptr);
     } else {
-        image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, kWidth, kHeight, 32, 0);
+        image =
+            XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, kWidth, kHeight, 32, 0);
         image->data = static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line), kHeight));
     }
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             XPutPixel(image, x, y, static_cast<unsigned long>((x % 256) << 16 | (y % 256) << 8 | ((x ^ y) % 256)));
     for (auto _ : state) {
-        if (shm) XShmPutImage(display, target, gc, image, 0, 0, 0, 0, kWidth, kHeight, False);
-        else XPutImage(display, target, gc, image, 0, 0, 0, 0, kWidth, kHeight);
+        if (shm)
+            XShmPutImage(display, target, gc, image, 0, 0, 0, 0, kWidth, kHeight, False);
+        else
+            XPutImage(display, target, gc, image, 0, 0, 0, 0, kWidth, kHeight);
         XSync(display, False);
     }
     if (shm) {
@@ -151,8 +159,9 @@ void KeyLatency(benchmark::State& state) {
         scene.server->Key(XK_a, true);
         scene.server->WaitUntil([&] { return gKeyDowns > before; });
         state.PauseTiming();
+        const int ups = gKeyUps;
         scene.server->Key(XK_a, false);
-        scene.server->WaitUntil([] { return false; }, 1);
+        scene.server->WaitUntil([&] { return gKeyUps > ups; });
         state.ResumeTiming();
     }
 }

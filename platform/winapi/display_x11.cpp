@@ -58,14 +58,14 @@ struct Shown {
     WinRecord* window = nullptr;
     ::Window xid = 0;
     XKind kind = XKind::kManaged;
-    RECT band{};            // the window's bands outside the X window (caption and frame)
-    Geometry geometry;      // the X window's, as the server last reported or was asked
+    RECT band{};                 // the window's bands outside the X window (caption and frame)
+    Geometry geometry;           // the X window's, as the server last reported or was asked
     std::deque<Geometry> asked;  // geometries asked for whose echo is still to come
     bool mapAsked = false;
-    bool mapped = false;    // MapNotify seen
+    bool mapped = false;  // MapNotify seen
     bool iconic = false;
     bool maximizedSet = false;
-    ::Cursor cursor = 0;    // the cursor defined on the X window
+    ::Cursor cursor = 0;  // the cursor defined on the X window
     XImage* image = nullptr;
     XShmSegmentInfo shm{};
     bool shmImage = false;
@@ -86,8 +86,8 @@ struct PixelFormat {
     int bytes = 4;
     int shift[3] = {16, 8, 0};  // red, green, blue
     int bits[3] = {8, 8, 8};
-    bool bgrx = true;          // 0x00RRGGBB in 32 bits: the common case, done fast
-    bool swap = false;         // the image's byte order differs from ours
+    bool bgrx = true;   // 0x00RRGGBB in 32 bits: the common case, done fast
+    bool swap = false;  // the image's byte order differs from ours
 };
 
 struct DisplayState {
@@ -201,8 +201,7 @@ XKind KindOf(const WinRecord& window) {
 RECT BandOf(const WinRecord& window, XKind kind) {
     if (kind != XKind::kDecorated) return RECT{0, 0, 0, 0};
     // The window manager draws caption and frame; the edges inside them are the stand-in's.
-    return user_internal::NonClientInsets(window.style, window.exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE),
-                                          false);
+    return user_internal::NonClientInsets(window.style, window.exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), false);
 }
 
 int ClampSide(long side) { return static_cast<int>(std::clamp<long>(side, 1, kMaxSide)); }
@@ -240,7 +239,8 @@ XImage* PlainImage(int width, int height) {
     XImage* image = XCreateImage(state.display, state.visual, static_cast<unsigned>(state.depth), ZPixmap, 0, nullptr,
                                  static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (!image) return nullptr;
-    image->data = static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line), static_cast<size_t>(height)));
+    image->data =
+        static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line), static_cast<size_t>(height)));
     if (!image->data) {
         XDestroyImage(image);
         return nullptr;
@@ -333,15 +333,14 @@ void ConvertRect(const gdi::Surface& surface, const RECT& area, int dx, int dy, 
                 const std::uint32_t rgb[3] = {c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF};
                 std::uint32_t pixel = 0;
                 for (int k = 0; k < 3; ++k) pixel |= (rgb[k] >> (8 - f.bits[k])) << f.shift[k];
-                out[i] = static_cast<std::uint16_t>(f.swap ? __builtin_bswap16(static_cast<std::uint16_t>(pixel)) : pixel);
+                out[i] =
+                    static_cast<std::uint16_t>(f.swap ? __builtin_bswap16(static_cast<std::uint16_t>(pixel)) : pixel);
             }
         }
     }
 }
 
-bool ShowsPixels(const Shown& shown) {
-    return shown.mapped && shown.window->Visible() && !shown.window->minimized;
-}
+bool ShowsPixels(const Shown& shown) { return shown.mapped && shown.window->Visible() && !shown.window->minimized; }
 
 // Copies the dirty part of the window's surface that the X window shows.
 void PresentShown(Shown& shown) {
@@ -424,9 +423,8 @@ Shown& CreateShown(WinRecord& window) {
     attributes.background_pixmap = None;  // the surface paints every pixel: no flash of a background
     attributes.bit_gravity = NorthWestGravity;
     attributes.override_redirect = shown.kind == XKind::kOverride ? True : False;
-    attributes.event_mask = ExposureMask | StructureNotifyMask | FocusChangeMask | ButtonPressMask |
-                            ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask | EnterWindowMask |
-                            PropertyChangeMask;
+    attributes.event_mask = ExposureMask | StructureNotifyMask | FocusChangeMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | KeyPressMask | KeyReleaseMask | EnterWindowMask | PropertyChangeMask;
     const Geometry& g = shown.geometry;
     shown.xid = XCreateWindow(state.display, state.root, g.x, g.y, static_cast<unsigned>(g.width),
                               static_cast<unsigned>(g.height), 0, state.depth, InputOutput, state.visual,
@@ -463,8 +461,8 @@ Shown& CreateShown(WinRecord& window) {
         SetAtomProperty(shown.xid, state.atoms.windowType, state.atoms.typeUtility);
         // The palettes draw their own frame: no decorations.
         const long motif[5] = {2, 0, 0, 0, 0};
-        XChangeProperty(state.display, shown.xid, state.atoms.motifHints, state.atoms.motifHints, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
+        XChangeProperty(state.display, shown.xid, state.atoms.motifHints, state.atoms.motifHints, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(motif), 5);
     }
     if (owner && shown.kind != XKind::kOverride) XSetTransientForHint(state.display, shown.xid, owner);
     state.byXid[shown.xid] = &shown;
@@ -527,7 +525,8 @@ void OnWindowPlaced(WinRecord& window) {
     if (window.minimized) {
         if (!shown->iconic && shown->mapAsked) {
             // Without a window manager nothing shows an icon: the window goes off the screen.
-            if (state.windowManager && !state.followingServer) XIconifyWindow(state.display, shown->xid, state.screen);
+            if (state.windowManager && !state.followingServer)
+                XIconifyWindow(state.display, shown->xid, state.screen);
             else if (!state.windowManager) {
                 XUnmapWindow(state.display, shown->xid);
                 shown->mapAsked = false;
@@ -537,7 +536,11 @@ void OnWindowPlaced(WinRecord& window) {
         shown->iconic = true;
         return;
     }
+    const bool wasIconic = shown->iconic;
     shown->iconic = false;
+    // A window manager shows an iconified window again when it is mapped again.
+    if (wasIconic && state.windowManager && shown->mapAsked && !state.followingServer)
+        XMapWindow(state.display, shown->xid);
     if (!state.followingServer) SetMaximized(*shown, window.maximized);
     const Geometry wanted = WantedGeometry(*shown);
     if (!(wanted == shown->geometry) && !state.followingServer) {
@@ -597,17 +600,28 @@ void OnCaptureChanged(WinRecord* capture) {
 
 unsigned FontShape(UINT_PTR id) {
     switch (id) {
-        case 32513: return XC_xterm;                // IDC_IBEAM
-        case 32514: return XC_watch;                // IDC_WAIT
-        case 32515: return XC_crosshair;            // IDC_CROSS
-        case 32516: return XC_sb_up_arrow;          // IDC_UPARROW
-        case 32642: return XC_bottom_right_corner;  // IDC_SIZENWSE
-        case 32643: return XC_bottom_left_corner;   // IDC_SIZENESW
-        case 32644: return XC_sb_h_double_arrow;    // IDC_SIZEWE
-        case 32645: return XC_sb_v_double_arrow;    // IDC_SIZENS
-        case 32646: return XC_fleur;                // IDC_SIZEALL
-        case 32648: return XC_X_cursor;             // IDC_NO
-        default: return XC_left_ptr;                // IDC_ARROW and the rest
+        case 32513:
+            return XC_xterm;  // IDC_IBEAM
+        case 32514:
+            return XC_watch;  // IDC_WAIT
+        case 32515:
+            return XC_crosshair;  // IDC_CROSS
+        case 32516:
+            return XC_sb_up_arrow;  // IDC_UPARROW
+        case 32642:
+            return XC_bottom_right_corner;  // IDC_SIZENWSE
+        case 32643:
+            return XC_bottom_left_corner;  // IDC_SIZENESW
+        case 32644:
+            return XC_sb_h_double_arrow;  // IDC_SIZEWE
+        case 32645:
+            return XC_sb_v_double_arrow;  // IDC_SIZENS
+        case 32646:
+            return XC_fleur;  // IDC_SIZEALL
+        case 32648:
+            return XC_X_cursor;  // IDC_NO
+        default:
+            return XC_left_ptr;  // IDC_ARROW and the rest
     }
 }
 
@@ -817,7 +831,8 @@ void Configured(Shown& shown, const XConfigureEvent& event) {
     }
     // What the larger client area uncovers is painted.
     const LONG oldWidth = oldClient.right - oldClient.left, oldHeight = oldClient.bottom - oldClient.top;
-    const LONG newWidth = window.client.right - window.client.left, newHeight = window.client.bottom - window.client.top;
+    const LONG newWidth = window.client.right - window.client.left,
+               newHeight = window.client.bottom - window.client.top;
     if (newWidth > oldWidth) {
         const RECT strip{oldWidth, 0, newWidth, newHeight};
         InvalidateRect(handle, &strip, TRUE);
@@ -850,7 +865,8 @@ long ReadProperty(::Window xid, Atom property, Atom* values, long most) {
     }
     long taken = 0;
     if (format == 32)
-        for (unsigned long i = 0; i < count && taken < most; ++i) values[taken++] = reinterpret_cast<unsigned long*>(data)[i];
+        for (unsigned long i = 0; i < count && taken < most; ++i)
+            values[taken++] = reinterpret_cast<unsigned long*>(data)[i];
     XFree(data);
     return taken;
 }
@@ -864,16 +880,20 @@ void StateChanged(Shown& shown, Atom property) {
     int command = -1;
     if (property == state.atoms.wmState) {
         if (ReadProperty(shown.xid, property, values, 2) < 1) return;
-        if (values[0] == IconicState && !window.minimized) command = SW_SHOWMINNOACTIVE;
-        else if (values[0] == NormalState && window.minimized) command = SW_RESTORE;
+        if (values[0] == IconicState && !window.minimized)
+            command = SW_SHOWMINNOACTIVE;
+        else if (values[0] == NormalState && window.minimized)
+            command = SW_RESTORE;
     } else if (property == state.atoms.netWmState) {
         const long count = ReadProperty(shown.xid, property, values, 8);
         int axes = 0;
         for (long i = 0; i < count; ++i) axes += values[i] == state.atoms.maxVert || values[i] == state.atoms.maxHorz;
         const bool maximized = axes == 2;
         shown.maximizedSet = maximized;
-        if (maximized && !window.maximized && !window.minimized) command = SW_SHOWMAXIMIZED;
-        else if (!maximized && window.maximized) command = SW_RESTORE;
+        if (maximized && !window.maximized && !window.minimized)
+            command = SW_SHOWMAXIMIZED;
+        else if (!maximized && window.maximized)
+            command = SW_RESTORE;
     }
     if (command < 0) return;
     // ShowWindow sends WM_SIZE with SIZE_MINIMIZED, SIZE_MAXIMIZED or SIZE_RESTORED.
@@ -952,8 +972,12 @@ void HandleEvent(XEvent& event) {
     Shown* shown = ShownOfX(event.xany.window);
     if (!shown) return;  // a window already destroyed, or not one of ours
     switch (event.type) {
-        case Expose: Exposed(*shown, event.xexpose); break;
-        case ConfigureNotify: Configured(*shown, event.xconfigure); break;
+        case Expose:
+            Exposed(*shown, event.xexpose);
+            break;
+        case ConfigureNotify:
+            Configured(*shown, event.xconfigure);
+            break;
         case MapNotify:
             shown->mapped = true;
             if (state.focusWhenMapped == shown->window) {
@@ -961,12 +985,16 @@ void HandleEvent(XEvent& event) {
                 if (user_internal::ActiveWindow() == shown->window) Focus(*shown);
             }
             break;
-        case UnmapNotify: shown->mapped = false; break;
+        case UnmapNotify:
+            shown->mapped = false;
+            break;
         case ButtonPress:
         case ButtonRelease: {
             const unsigned button = event.xbutton.button;
-            const int vk = button == Button1 ? VK_LBUTTON : button == Button2 ? VK_MBUTTON
-                                                            : button == Button3 ? VK_RBUTTON : 0;
+            const int vk = button == Button1   ? VK_LBUTTON
+                           : button == Button2 ? VK_MBUTTON
+                           : button == Button3 ? VK_RBUTTON
+                                               : 0;
             if (vk) PointerEvent(shown->xid, event.xbutton.x_root, event.xbutton.y_root, vk, event.type == ButtonPress);
             break;
         }
@@ -981,20 +1009,31 @@ void HandleEvent(XEvent& event) {
             PointerEvent(shown->xid, event.xmotion.x_root, event.xmotion.y_root, 0, false);
             break;
         }
-        case EnterNotify: PointerEvent(shown->xid, event.xcrossing.x_root, event.xcrossing.y_root, 0, false); break;
-        case KeyPress: KeyEvent(event.xkey, true); break;
-        case KeyRelease: KeyEvent(event.xkey, false); break;
-        case FocusIn: FocusArrived(*shown, event.xfocus); break;
+        case EnterNotify:
+            PointerEvent(shown->xid, event.xcrossing.x_root, event.xcrossing.y_root, 0, false);
+            break;
+        case KeyPress:
+            KeyEvent(event.xkey, true);
+            break;
+        case KeyRelease:
+            KeyEvent(event.xkey, false);
+            break;
+        case FocusIn:
+            FocusArrived(*shown, event.xfocus);
+            break;
         case FocusOut:
             if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior && !FocusIsStale(event.xany))
                 state.focusCheck = true;
             break;
-        case ClientMessage: ClientMessageArrived(*shown, event.xclient); break;
+        case ClientMessage:
+            ClientMessageArrived(*shown, event.xclient);
+            break;
         case PropertyNotify:
             if (event.xproperty.atom == state.atoms.wmState || event.xproperty.atom == state.atoms.netWmState)
                 StateChanged(*shown, event.xproperty.atom);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -1107,14 +1146,26 @@ BOOL WINAPI WinOpenDisplay(LPCSTR name) {
     state.shm = XShmQueryVersion(display, &major, &minor, &pixmaps) == True;
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(display, True, &detectable);
-    const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_NAME", "UTF8_STRING",
-                           "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-                           "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_UTILITY", "_MOTIF_WM_HINTS",
-                           "_NET_ACTIVE_WINDOW", "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT",
-                           "_NET_WM_STATE_MAXIMIZED_HORZ", "WM_STATE", "_NET_SUPPORTING_WM_CHECK"};
+    const char* names[] = {"WM_PROTOCOLS",
+                           "WM_DELETE_WINDOW",
+                           "WM_TAKE_FOCUS",
+                           "_NET_WM_NAME",
+                           "UTF8_STRING",
+                           "_NET_WM_PID",
+                           "_NET_WM_WINDOW_TYPE",
+                           "_NET_WM_WINDOW_TYPE_NORMAL",
+                           "_NET_WM_WINDOW_TYPE_DIALOG",
+                           "_NET_WM_WINDOW_TYPE_UTILITY",
+                           "_MOTIF_WM_HINTS",
+                           "_NET_ACTIVE_WINDOW",
+                           "_NET_WM_STATE",
+                           "_NET_WM_STATE_MAXIMIZED_VERT",
+                           "_NET_WM_STATE_MAXIMIZED_HORZ",
+                           "WM_STATE",
+                           "_NET_SUPPORTING_WM_CHECK"};
     Atom atoms[17];
     XInternAtoms(display, const_cast<char**>(names), 17, False, atoms);
-    state.atoms = Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8],
+    state.atoms = Atoms{atoms[0], atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],  atoms[7], atoms[8],
                         atoms[9], atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15], atoms[16]};
     Atom check[1];
     state.windowManager = ReadProperty(state.root, state.atoms.supportingCheck, check, 1) == 1;

@@ -74,13 +74,14 @@ LRESULT CALLBACK DisplayTestProc(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_SIZE:
             if (gPostOnSize == window) PostMessageA(window, WM_USER + 7, 0, 0);
             break;
-        default: break;
+        default:
+            break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
 class DisplayTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!server_.Available()) GTEST_SKIP() << XvfbDisplay::kSkipMessage;
         ASSERT_TRUE(server_.Open());
@@ -108,8 +109,8 @@ class DisplayTest : public ::testing::Test {
     }
 
     HWND Make(DWORD style, int x, int y, int width, int height, const char* title = "", HWND owner = nullptr) {
-        HWND window = CreateWindowExA(0, "DisplayTest", title, style, x, y, width, height, owner, nullptr, nullptr,
-                                      nullptr);
+        HWND window =
+            CreateWindowExA(0, "DisplayTest", title, style, x, y, width, height, owner, nullptr, nullptr, nullptr);
         windows_.push_back(window);
         return window;
     }
@@ -236,8 +237,8 @@ TEST(DisplayScreens, SixteenBitsConvertAndPaletteScreensAreRefused) {
         info.lpfnWndProc = DefWindowProcA;
         info.lpszClassName = "DisplayScreens";
         RegisterClassA(&info);
-        HWND window = CreateWindowExA(0, "DisplayScreens", "", WS_POPUP, 20, 30, 32, 8, nullptr, nullptr, nullptr,
-                                      nullptr);
+        HWND window =
+            CreateWindowExA(0, "DisplayScreens", "", WS_POPUP, 20, 30, 32, 8, nullptr, nullptr, nullptr, nullptr);
         ShowWindow(window, SW_SHOW);
         int x, y, w, h;
         ASSERT_TRUE(server.WaitUntil([&] { return server.WindowGeometry(window, x, y, w, h); }));
@@ -250,8 +251,7 @@ TEST(DisplayScreens, SixteenBitsConvertAndPaletteScreensAreRefused) {
         // Five bits of red and blue, six of green, scaled back to 8 bits by the reader.
         auto five = [](int v) { return (v >> 3) * 255 / 31; };
         auto six = [](int v) { return (v >> 2) * 255 / 63; };
-        for (int i = 0; i < 32; ++i)
-            EXPECT_EQ(shot.At(i, 0), RGB(five(i * 8), six(255 - i * 8), five(0x84))) << i;
+        for (int i = 0; i < 32; ++i) EXPECT_EQ(shot.At(i, 0), RGB(five(i * 8), six(255 - i * 8), five(0x84))) << i;
         DestroyWindow(window);
         UnregisterClassA("DisplayScreens", nullptr);
     }
@@ -302,12 +302,15 @@ TEST_F(DisplayTest, GesturesGiveWindowsMessages) {
     const WPARAM none = 0;
     const std::vector<Gesture> gestures = {
         {"click", [](XvfbDisplay& s) { s.ClickAt(110, 120); }, {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, none}}},
-        {"double click", [](XvfbDisplay& s) { s.ClickAt(190, 220, 1, 2); },
+        {"double click",
+         [](XvfbDisplay& s) { s.ClickAt(190, 220, 1, 2); },
          {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, none}, {WM_LBUTTONDBLCLK, MK_LBUTTON}, {WM_LBUTTONUP, none}}},
-        {"right click", [](XvfbDisplay& s) { s.ClickAt(150, 130, 3); },
+        {"right click",
+         [](XvfbDisplay& s) { s.ClickAt(150, 130, 3); },
          {{WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, none}}},
         {"wheel is ignored", [](XvfbDisplay& s) { s.ClickAt(150, 130, 4); }, {}},
-        {"Shift+a", [](XvfbDisplay& s) { s.PressKeysym(XK_A); },
+        {"Shift+a",
+         [](XvfbDisplay& s) { s.PressKeysym(XK_A); },
          {{WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, 'A'}, {WM_CHAR, 'A'}, {WM_KEYUP, 'A'}, {WM_KEYUP, VK_SHIFT}}},
         {"Ctrl+c",
          [](XvfbDisplay& s) {
@@ -316,11 +319,14 @@ TEST_F(DisplayTest, GesturesGiveWindowsMessages) {
              s.Key(XK_Control_L, false);
          },
          {{WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, 'C'}, {WM_CHAR, 3}, {WM_KEYUP, 'C'}, {WM_KEYUP, VK_CONTROL}}},
-        {"e acute", [](XvfbDisplay& s) { s.TypeText("\xC3\xA9"); },
+        {"e acute",
+         [](XvfbDisplay& s) { s.TypeText("\xC3\xA9"); },
          {{WM_KEYDOWN, 0xDF}, {WM_CHAR, 0xE9}, {WM_KEYUP, 0xDF}}},
-        {"euro", [](XvfbDisplay& s) { s.TypeText("\xE2\x82\xAC"); },
+        {"euro",
+         [](XvfbDisplay& s) { s.TypeText("\xE2\x82\xAC"); },
          {{WM_KEYDOWN, 0xDF}, {WM_CHAR, 0x80}, {WM_KEYUP, 0xDF}}},
-        {"Greek alpha has no character", [](XvfbDisplay& s) { s.PressKeysym(XK_Greek_alpha); },
+        {"Greek alpha has no character",
+         [](XvfbDisplay& s) { s.PressKeysym(XK_Greek_alpha); },
          {{WM_KEYDOWN, 0xDF}, {WM_KEYUP, 0xDF}}},
         {"F5", [](XvfbDisplay& s) { s.PressKeysym(XK_F5); }, {{WM_KEYDOWN, VK_F1 + 4}, {WM_KEYUP, VK_F1 + 4}}},
         {"keypad 3 without Num Lock",
@@ -352,7 +358,8 @@ TEST_F(DisplayTest, GesturesGiveWindowsMessages) {
         // the server's input first, so everything before it has arrived.
         PostMessageA(window, WM_USER + 1, 0, 0);
         const size_t want = gesture.expected.size();
-        ASSERT_TRUE(server_.WaitUntil([&] { return Taken(window, &IsKeyOrButton).size() >= want && Count(window, WM_USER + 1); }));
+        ASSERT_TRUE(server_.WaitUntil(
+            [&] { return Taken(window, &IsKeyOrButton).size() >= want && Count(window, WM_USER + 1); }));
         // Nothing more arrives for a while once the server has answered a round trip.
         WinTestWaitForDisplay(0);
         server_.WaitUntil([] { return false; }, 30);
@@ -488,7 +495,8 @@ TEST_F(DisplayTest, MovesAndSizesFromOutsideReachTheProgram) {
     const Got size = Taken(window, [](UINT m) { return m == WM_SIZE; }).back();
     EXPECT_EQ(size.lParam, MAKELPARAM(260, 190));
     // The new area is painted and reaches the screen.
-    EXPECT_TRUE(server_.WaitUntil([&] { return server_.ScreenshotRoot(300 + 250, 250 + 180, 1, 1).At(0, 0) == RGB(0, 0, 200); }));
+    EXPECT_TRUE(server_.WaitUntil(
+        [&] { return server_.ScreenshotRoot(300 + 250, 250 + 180, 1, 1).At(0, 0) == RGB(0, 0, 200); }));
     // The echo of the program's own move is not reported again.
     const size_t sizes = Count(window, WM_SIZE);
     SetWindowPos(window, nullptr, 320, 260, 240, 170, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -76,7 +76,9 @@ XvfbDisplay::XvfbDisplay(const char* screen) {
     if (pipe(fds) != 0) return;
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp",
+                                     // Ends with the last client, so a test killed midway leaves no server behind.
+                                     "-terminate"};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -346,8 +348,8 @@ std::string XvfbDisplay::TextProperty(HWND window, const char* property) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string text;
-    if (XGetWindowProperty(display, WinTestDisplayWindow(window), XInternAtom(display, property, False), 0, 4096,
-                           False, AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, WinTestDisplayWindow(window), XInternAtom(display, property, False), 0, 4096, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
         data) {
         if (format == 8) text.assign(reinterpret_cast<const char*>(data), count);
         XFree(data);

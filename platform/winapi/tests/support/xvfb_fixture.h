@@ -14,7 +14,7 @@
 namespace kestrin_test {
 
 class XvfbDisplay {
-  public:
+public:
     // What a test prints when it skips for want of the server.
     static constexpr const char* kSkipMessage = "Xvfb is not installed: X11 display tests skipped";
 
@@ -79,13 +79,13 @@ class XvfbDisplay {
     // connection in between) until `condition` holds; false after `timeoutMs`.
     bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
-  private:
+private:
     void Sync();
     int KeycodeFor(unsigned long keysym, bool& shift);
 
     int pid_ = -1;
     std::string name_;
-    void* connection_ = nullptr;  // the fixture's own Display, for XTEST and reading back
+    void* connection_ = nullptr;                         // the fixture's own Display, for XTEST and reading back
     std::vector<std::pair<unsigned long, int>> mapped_;  // keysyms given free key codes
 };
 
