@@ -2,8 +2,9 @@
 // point of the program, runs the benchmarks and prints, for every case run
 // side by side ("<case>/kestrin/<args>" and "<case>/<peer>/<args>", the peer
 // cairo, the C++ library, memcpy, memset, stdio, lib2geom, libtiff, Clipper,
-// FreeType, POSIX, libvips or Xlib), the ratio of the median times: of the
-// repetitions, or the median aggregate when only aggregates are reported.
+// FreeType, the POSIX file calls, libvips or Xlib), the ratio of the median
+// times: of the repetitions, or the median aggregate when only aggregates are
+// reported.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
