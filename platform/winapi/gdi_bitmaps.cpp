@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/winapi/gdi_internal.h"
+#include "platform/winapi/user_internal.h"
 
 namespace gdi {
 
@@ -171,6 +172,7 @@ int WINAPI SetDIBitsToDevice(HDC handle, int x, int y, DWORD width, DWORD height
             if (column < 0 || column >= format.width) continue;
             const int64_t dx = dc->DevX(x) + i;
             if (!dc->Visible(dx, dy)) continue;
+            dc->Target().TouchPixel(dx, dy);
             dc->Target().At(static_cast<int>(dx), static_cast<int>(dy)) =
                 match(DibPixel(format, source, static_cast<int>(column)));
         }
@@ -192,6 +194,7 @@ void Transfer(DC& dest, int64_t left, int64_t top, int64_t width, int64_t height
     Surface& surface = dest.Target();
     const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(left + width, surface.width);
     const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(top + height, surface.height);
+    surface.Touch(x0, y0, x1, y1);
     for (int64_t y = y0; y < y1; ++y)
         for (int64_t x = x0; x < x1; ++x) {
             if (!dest.Visible(x, y)) continue;
@@ -263,6 +266,7 @@ void CopyRows(DC& source, DC& dest, int64_t sourceLeft, int64_t sourceTop, int64
             std::memcpy(rows.data() + run * static_cast<size_t>(j - j0),
                         from.pixels.data() + at(from, sourceLeft + i0, sourceTop + j), run * sizeof(COLORREF));
     }
+    to.Touch(left + i0, top + j0, left + i1, top + j1);
     for (int64_t j = j0; j < j1; ++j) {
         const COLORREF* in = same ? rows.data() + run * static_cast<size_t>(j - j0)
                                   : from.pixels.data() + at(from, sourceLeft + i0, sourceTop + j);
@@ -690,6 +694,8 @@ HBITMAP WINAPI CreateDIBSection(HDC handle, const BITMAPINFO* info, UINT usage, 
 BOOL WINAPI GdiFlush() {
     for (auto& [handle, object] : TheState().objects)
         if (object->kind == Kind::Bitmap) SyncDibSection(*static_cast<Bitmap*>(object));
+    // What was drawn on windows reaches the screen too.
+    if (auto present = user_internal::OnDisplay().present) present();
     return TRUE;
 }
 
@@ -716,6 +722,10 @@ BOOL WINAPI ScrollDC(HDC handle, int dx, int dy, const RECT* scroll, const RECT*
     moved.Offset(sx, sy);
     const RegionData written = CombineRegions(moved, area, RGN_AND);
     const std::vector<COLORREF> before = surface.pixels;
+    if (!written.Empty()) {
+        const RECT box = written.Box();
+        surface.Touch(box.left, box.top, box.right, box.bottom);
+    }
     for (const Band& band : written.bands)
         for (int y = band.y0; y < band.y1; ++y)
             for (size_t i = 0; i + 1 < band.xs.size(); i += 2)

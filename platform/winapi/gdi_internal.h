@@ -26,7 +26,30 @@ struct Surface {
     int bitsPixel = 32;
     std::vector<COLORREF> pixels;
 
+    // The box of pixels written since the display last copied them to the
+    // screen (empty while right <= left): every writer adds the box of what
+    // it wrote, so presenting never compares pixels. A new surface is dirty
+    // all over.
+    RECT dirty{0, 0, 0, 0};
+
     Surface(int w, int h, int bits, COLORREF fill);
+    // Adds the half-open box [x0, x1) x [y0, y1), cut to the surface.
+    void Touch(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+        x0 = x0 < 0 ? 0 : x0;
+        y0 = y0 < 0 ? 0 : y0;
+        x1 = x1 > width ? width : x1;
+        y1 = y1 > height ? height : y1;
+        if (x0 >= x1 || y0 >= y1) return;
+        if (dirty.right <= dirty.left || dirty.bottom <= dirty.top) {
+            dirty = RECT{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
+            return;
+        }
+        if (x0 < dirty.left) dirty.left = static_cast<LONG>(x0);
+        if (y0 < dirty.top) dirty.top = static_cast<LONG>(y0);
+        if (x1 > dirty.right) dirty.right = static_cast<LONG>(x1);
+        if (y1 > dirty.bottom) dirty.bottom = static_cast<LONG>(y1);
+    }
+    void TouchPixel(int64_t x, int64_t y) { Touch(x, y, x + 1, y + 1); }
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     COLORREF& At(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
     COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }

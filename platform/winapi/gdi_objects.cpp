@@ -13,7 +13,7 @@ namespace gdi {
 
 Surface::Surface(int w, int h, int bits, COLORREF fill)
     : width(std::max(w, 0)), height(std::max(h, 0)), bitsPixel(bits),
-      pixels(static_cast<size_t>(width) * static_cast<size_t>(height), fill) {}
+      pixels(static_cast<size_t>(width) * static_cast<size_t>(height), fill), dirty{0, 0, width, height} {}
 
 namespace {
 

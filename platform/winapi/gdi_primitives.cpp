@@ -367,6 +367,7 @@ COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF color) {
     const int64_t dx = dc->DevX(x), dy = dc->DevY(y);
     if (!dc->Visible(dx, dy)) return CLR_INVALID;
     const COLORREF stored = MatchColor(*dc, color);
+    dc->Target().TouchPixel(dx, dy);
     dc->Target().At(static_cast<int>(dx), static_cast<int>(dy)) = stored;
     return stored;
 }
@@ -472,6 +473,7 @@ BOOL WINAPI DrawFocusRect(HDC handle, const RECT* rect) {
     // inverted; each pixel once, so drawing it again restores it.
     auto invert = [&](int64_t x, int64_t y) {
         if (((x + y) & 1) != 0 || !dc->Visible(x, y)) return;
+        dc->Target().TouchPixel(x, y);
         COLORREF& pixel = dc->Target().At(static_cast<int>(x), static_cast<int>(y));
         pixel = ~pixel & kRgbMask;
     };
@@ -525,7 +527,9 @@ BOOL WINAPI ExtFloodFill(HDC handle, int x, int y, COLORREF color, UINT type) {
         for (int px = 0; px < surface.width; ++px)
             if (inside[at(px, py)]) {
                 const COLORREF c = paint.At(px, py);
-                if (c != kLeaveDest) surface.At(px, py) = c;
+                if (c == kLeaveDest) continue;
+                surface.TouchPixel(px, py);
+                surface.At(px, py) = c;
             }
     return TRUE;
 }

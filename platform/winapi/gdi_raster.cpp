@@ -96,6 +96,7 @@ void FillRun(DC& dc, int64_t y, int64_t x0, int64_t x1, const Paint& paint) {
     x0 = std::max<int64_t>(x0, 0);
     x1 = std::min<int64_t>(x1, surface.width);
     if (x0 >= x1) return;
+    surface.Touch(x0, y, x1, y + 1);
     // A solid colour copied: a plain fill of the row.
     const bool plain = dc.rop2 == R2_COPYPEN && paint.width == 1 && paint.height == 1 && paint.colors[0] != kLeaveDest;
     auto paintPixels = [&](int64_t from, int64_t to) {
@@ -124,7 +125,9 @@ void FillRun(DC& dc, int64_t y, int64_t x0, int64_t x1, const Paint& paint) {
 
 void PlotPixel(DC& dc, int64_t x, int64_t y, COLORREF matchedColor) {
     if (!dc.Visible(x, y)) return;
-    COLORREF& pixel = dc.Target().At(static_cast<int>(x), static_cast<int>(y));
+    Surface& surface = dc.Target();
+    surface.TouchPixel(x, y);
+    COLORREF& pixel = surface.At(static_cast<int>(x), static_cast<int>(y));
     pixel = ApplyRop2(dc.rop2, matchedColor, pixel);
 }
 

@@ -49,6 +49,7 @@ void FillBox(DC& dc, const Limit& limit, int64_t left, int64_t top, int64_t righ
         right = std::min(right, limit.right);
         bottom = std::min(bottom, limit.bottom);
     }
+    dc.Target().Touch(left, top, right, bottom);
     for (int64_t y = top; y < bottom; ++y)
         for (int64_t x = left; x < right; ++x)
             if (dc.Visible(x, y)) dc.Target().At(static_cast<int>(x), static_cast<int>(y)) = color;
@@ -78,6 +79,7 @@ void DrawLine(DC& dc, const TextFace& face, const Line& line, int64_t x, int64_t
             std::min<int64_t>({originY + glyph.height, bottom, surface.height});
         const int64_t fromX = std::max<int64_t>({originX, cellLeft, 0}), toX =
             std::min<int64_t>({originX + glyph.width, cellRight, surface.width});
+        dc.Target().Touch(fromX, fromY, toX, toY);
         for (int64_t py = fromY; py < toY; ++py) {
             const std::uint8_t* row = glyph.ink.data() + (py - originY) * glyph.width;
             for (int64_t px = fromX; px < toX; ++px)

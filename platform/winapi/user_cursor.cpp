@@ -152,6 +152,7 @@ bool Destroy(HICON handle, bool icon) {
     }
     if (object->shared) return true;  // shared shapes live on
     if (table.current == object) table.current = nullptr;
+    if (auto gone = user_internal::OnDisplay().cursorGone) gone(object);
     table.objects.erase(std::remove_if(table.objects.begin(), table.objects.end(),
                                        [&](const auto& o) { return o.get() == object; }),
                         table.objects.end());
@@ -282,6 +283,7 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor) {
         return previous;
     }
     table.current = static_cast<CursorObject*>(cursor);
+    if (auto changed = OnDisplay().cursorChanged; changed && previous != cursor) changed(table.current);
     return previous;
 }
 

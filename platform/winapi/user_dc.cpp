@@ -72,6 +72,7 @@ void Aim(DC& dc, Window& window, DWORD flags) {
 namespace user_internal {
 
 void WindowDCsGone(Window& window) {
+    if (auto gone = OnDisplay().windowGone) gone(window);
     window.ownDC = nullptr;
     ForgetUpdate(window);
     gdi::WindowGone(&window);

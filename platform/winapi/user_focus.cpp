@@ -65,6 +65,7 @@ void Activate(Window* target, WORD how) {
     Deactivate(old, window);
     if (!FindWindowRecord(window) || window->destroying) return;
     state.active = window;
+    if (auto activated = OnDisplay().activated) activated(*window);
     if (!state.appActive) {
         state.appActive = true;
         SendActivateApp(true);
@@ -95,6 +96,19 @@ void WindowLeaving(Window& window, bool destroyed) {
     }
     state.active = nullptr;
     Deactivate(&window, nullptr);
+    if (state.appActive && !state.active) {
+        state.appActive = false;
+        SendActivateApp(false);
+    }
+    if (state.focus && !state.active) ChangeFocus(nullptr);
+}
+
+void ProgramDeactivated() {
+    FocusState& state = State();
+    Window* old = state.active;
+    if (!old && !state.appActive) return;
+    state.active = nullptr;
+    Deactivate(old, nullptr);
     if (state.appActive && !state.active) {
         state.appActive = false;
         SendActivateApp(false);

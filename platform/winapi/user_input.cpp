@@ -241,8 +241,8 @@ void MouseInput(POINT point, int physical, bool down) {
     QueueInput(made, logical, down);
 }
 
-void KeyInput(int vk, bool down, int repeat) {
-    if (vk <= 0 || vk > 255) return;
+bool KeyInput(int vk, bool down, int repeat, int scan = -1, bool extended = false, MSG* queued = nullptr) {
+    if (vk <= 0 || vk > 255) return false;
     InputState& input = Input();
     const bool wasDown = input.deviceDown.test(static_cast<size_t>(vk));
     const bool altBefore = input.deviceDown.test(VK_MENU);
@@ -255,11 +255,12 @@ void KeyInput(int vk, bool down, int repeat) {
         target = ActiveWindow();
         noFocus = target != nullptr;
     }
-    if (!target) return;
+    if (!target) return false;
     const bool system = noFocus || vk == VK_F10 || (alt && !control);
     const KeyInfo* key = KeyOf(vk);
     DWORD bits = static_cast<DWORD>(std::max(1, std::min(repeat, 0xFFFF)));
-    if (key) bits |= static_cast<DWORD>(key->scan) << 16 | (key->extended ? 1u << 24 : 0u);
+    if (scan >= 0) bits |= static_cast<DWORD>(scan & 0xFF) << 16 | (extended ? 1u << 24 : 0u);
+    else if (key) bits |= static_cast<DWORD>(key->scan) << 16 | (key->extended ? 1u << 24 : 0u);
     if (alt) bits |= 1u << 29;
     if (!down || wasDown) bits |= 1u << 30;
     if (!down) bits |= 1u << 31;
@@ -271,11 +272,19 @@ void KeyInput(int vk, bool down, int repeat) {
     made.time = GetTickCount();
     made.pt = input.cursor;
     QueueInput(made, vk, down);
+    if (queued) *queued = made;
+    return true;
 }
 
 }  // namespace
 
 namespace user_internal {
+
+void MouseFromDevice(POINT screen, int button, bool down) { MouseInput(screen, button, down); }
+
+bool KeyFromDevice(int vk, bool down, int scan, bool extended, MSG* queued) {
+    return KeyInput(vk, down, 1, scan, extended, queued);
+}
 
 bool SwapButtons() { return Input().swapButtons; }
 
@@ -297,7 +306,10 @@ Window* CaptureWindow() { return Input().capture; }
 
 void ReleaseCaptureOf(const Window* window) {
     InputState& input = Input();
-    if (input.capture && IsDescendant(window, input.capture)) input.capture = nullptr;
+    if (input.capture && IsDescendant(window, input.capture)) {
+        input.capture = nullptr;
+        if (auto changed = OnDisplay().captureChanged) changed(nullptr);
+    }
 }
 
 Window* WindowAtPoint(POINT screen, int& hit) {
@@ -315,7 +327,11 @@ SHORT WINAPI GetAsyncKeyState(int key) {
     if (key < 0 || key > 255) return 0;
     InputState& input = Input();
     const size_t at = static_cast<size_t>(key);
-    SHORT state = input.deviceDown.test(at) ? static_cast<SHORT>(0x8000) : 0;
+    // A display answers for the keyboard and buttons as they are now, so a
+    // query sees keys while no message is read; the test controls still count.
+    bool down = input.deviceDown.test(at);
+    if (auto device = OnDisplay().deviceKeyDown) down = down || device(key) == 1;
+    SHORT state = down ? static_cast<SHORT>(0x8000) : 0;
     if (input.pressedSinceAsked.test(at)) state = static_cast<SHORT>(state | 1);
     input.pressedSinceAsked.reset(at);
     return state;
@@ -439,6 +455,7 @@ HWND WINAPI SetCapture(HWND handle) {
     Window* old = input.capture;
     if (!window) return nullptr;
     input.capture = window;
+    if (auto changed = OnDisplay().captureChanged) changed(window);
     if (old && old != window && FindWindowRecord(old))
         SendMessageA(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(static_cast<HWND>(window)));
     return old;
@@ -448,6 +465,7 @@ BOOL WINAPI ReleaseCapture() {
     InputState& input = Input();
     Window* old = input.capture;
     input.capture = nullptr;
+    if (auto changed = OnDisplay().captureChanged) changed(nullptr);
     if (old && FindWindowRecord(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }

@@ -190,6 +190,9 @@ void Activate(Window* window, WORD how);
 void WindowLeaving(Window& window, bool destroyed);
 // The window was disabled: a focus inside it is lost.
 void WindowDisabled(Window& window);
+// Another program took the activation: the active window is deactivated and
+// the program gets WM_ACTIVATEAPP false.
+void ProgramDeactivated();
 
 // ---- The queue and the loop (user_message.cpp) ------------------------------
 void DropWindowMessages(const Window* window);
@@ -219,6 +222,37 @@ struct WaitHooks {
 };
 WaitHooks& Waiting();
 
+struct CursorObject;
+
+// Where the stand-in meets a display on a screen (filled while one is open,
+// display_x11.cpp; all nil headless). Each is called after the stand-in's own
+// state has changed, and none calls a window procedure.
+struct DisplayHooks {
+    // A top-level window was shown, hidden, moved, sized, minimised or restored.
+    void (*windowPlaced)(Window& window) = nullptr;
+    // A top-level window's title changed.
+    void (*windowRetitled)(Window& window) = nullptr;
+    // The window's record is about to be freed.
+    void (*windowGone)(Window& window) = nullptr;
+    // The stand-in made this top-level window the active one.
+    void (*activated)(Window& window) = nullptr;
+    // The mouse capture changed (nil: released).
+    void (*captureChanged)(Window* capture) = nullptr;
+    // The cursor that shows changed (nil: hidden), or a cursor is being destroyed.
+    void (*cursorChanged)(CursorObject* cursor) = nullptr;
+    void (*cursorGone)(CursorObject* cursor) = nullptr;
+    // PeekMessageA found nothing queued: read what the display sent, without waiting.
+    void (*readEvents)() = nullptr;
+    // Copies what was painted to the screen (the loop is about to wait, GdiFlush).
+    void (*present)() = nullptr;
+    // The character of a key message the display queued: the byte (0-255), -1
+    // for a key without one, -2 when the message is not one of the display's.
+    int (*keyCharacter)(const MSG& message) = nullptr;
+    // Whether the key or button is down on the device (-1: not known).
+    int (*deviceKeyDown)(int vk) = nullptr;
+};
+DisplayHooks& OnDisplay();
+
 // Painting asks (filled by the painting part): whether a window has an update
 // region, and validating it when its WM_PAINT reaches the default procedure.
 struct PaintHooks {
@@ -238,6 +272,13 @@ bool IsTimerProcedure(LPARAM procedure);
 void DropWindowTimers(const Window* window);
 
 // ---- Input (user_input.cpp) ---------------------------------------------------
+// The device input path the test controls and the display share: a mouse move
+// (button 0) or a press or release of VK_LBUTTON, VK_RBUTTON or VK_MBUTTON at a
+// screen point; a key press or release, with the device's scan code and
+// extended bit (scan -1: the US layout's); a key answers whether it queued a
+// message, and which.
+void MouseFromDevice(POINT screen, int button, bool down);
+bool KeyFromDevice(int vk, bool down, int scan, bool extended, MSG* queued);
 bool SwapButtons();
 // The thread's key state as the messages taken from the queue left it.
 void ApplyKeyState(int vk, bool down);

@@ -114,6 +114,11 @@ WaitHooks& Waiting() {
     return hooks;
 }
 
+DisplayHooks& OnDisplay() {
+    static DisplayHooks hooks;
+    return hooks;
+}
+
 void DropWindowMessages(const Window* window) {
     auto& queue = Queue().queue;
     const HWND handle = const_cast<Window*>(window);
@@ -208,8 +213,13 @@ BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT first, UINT last, UINT
     if (window && !FindWindowRecord(window)) return FALSE;
     QueueState& state = Queue();
     auto& queue = state.queue;
-    const auto found = std::find_if(queue.begin(), queue.end(),
-                                    [&](const Queued& q) { return Matches(q.message, window, first, last); });
+    const auto matching = [&](const Queued& q) { return Matches(q.message, window, first, last); };
+    auto found = std::find_if(queue.begin(), queue.end(), matching);
+    if (found == queue.end() && OnDisplay().readEvents) {
+        // Input the display sent comes before paint and timers.
+        OnDisplay().readEvents();
+        found = std::find_if(queue.begin(), queue.end(), matching);
+    }
     if (found != queue.end()) {
         const Queued entry = *found;
         if (message) *message = entry.message;
@@ -243,6 +253,8 @@ BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT first, UINT last, UINT
         if (remove & PM_REMOVE) Taken(made);
         return TRUE;
     }
+    // The program has handled what there was: what it painted goes to the screen.
+    if (auto present = OnDisplay().present) present();
     return FALSE;
 }
 
@@ -266,6 +278,18 @@ BOOL WINAPI TranslateMessage(const MSG* message) {
     GetKeyboardState(state);
     WORD character = 0;
     const UINT scan = static_cast<UINT>((message->lParam >> 16) & 0xFF);
+    // A key from the display brings its character from the display's layout.
+    const int fromDisplay = OnDisplay().keyCharacter ? OnDisplay().keyCharacter(*message) : -2;
+    if (fromDisplay != -2) {
+        if (fromDisplay >= 0) {
+            Queued entry;
+            entry.message = *message;
+            entry.message.message = kind == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+            entry.message.wParam = static_cast<WPARAM>(fromDisplay);
+            Queue().queue.push_front(entry);
+        }
+        return TRUE;
+    }
     if (ToAscii(static_cast<UINT>(message->wParam), scan, state, &character, 0) == 1) {
         Queued entry;
         entry.message = *message;

@@ -437,6 +437,7 @@ BOOL PlaceWindow(Window& window, HWND insertAfter, int x, int y, int width, int 
     pos.cx = next.right - next.left;
     pos.cy = next.bottom - next.top;
     pos.flags = flags;
+    if (auto placed = OnDisplay().windowPlaced; placed && !window.IsChildWindow()) placed(window);
     CallProcedure(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
     return TRUE;
 }
@@ -660,8 +661,12 @@ LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
-    if (!FindWindowRecord(window)) return FALSE;
-    return SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
+    Window* record = FindWindowRecord(window);
+    if (!record) return FALSE;
+    const BOOL set = SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
+    if (auto retitled = OnDisplay().windowRetitled; retitled && FindWindowRecord(window) && !record->IsChildWindow())
+        retitled(*record);
+    return set;
 }
 
 int WINAPI GetWindowTextA(HWND window, LPSTR text, int size) {

@@ -276,3 +276,19 @@ void WinTestResetMessageBeeps();
 // leaves no face at all. Unpinning shows every installed family again.
 void WinTestPinFontFamilies(const std::vector<std::string>& families);
 void WinTestUnpinFontFamilies();
+
+// The display on an X server (WinOpenDisplay). Presenting uses MIT-SHM when
+// the server allows it; `plain` forces XPutImage instead (for the tests of
+// both paths). The X window of a top-level window (0 when it has none yet), the
+// protocol errors the server reported since the display opened, and a wait on
+// the connection of at most `milliseconds` (it presents first and reads what
+// arrived, as the loop's wait does).
+void WinTestUsePlainPutImage(bool plain);
+bool WinTestDisplayUsesShm();
+unsigned long WinTestDisplayWindow(HWND window);
+struct WinTestDisplayError {
+    int code = 0;
+    int request = 0;
+};
+std::vector<WinTestDisplayError> WinTestDisplayErrors();
+void WinTestWaitForDisplay(DWORD milliseconds);
