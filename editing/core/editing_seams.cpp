@@ -9,6 +9,7 @@
 #include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
 #include "render/seams.h"
+#include "strokes/seams.h"
 
 namespace {
 
@@ -65,6 +66,14 @@ void InvalidateWholeView(ViewTransform* view) {
 
 ViewTransform* CurrentEditingView() { return gEditingView; }
 
+void RecordUndo(ViewTransform* view, std::int16_t kind, GraphComp* component, GraphComp** head, GraphComp* last) {
+    if (auto* editing = dynamic_cast<TEditingView*>(view)) editing->RecordUndo(kind, component, head, last);
+}
+
+void SetUndoAction(ViewTransform* view, std::int16_t action) {
+    if (auto* editing = dynamic_cast<TEditingView*>(view)) editing->SetUndoAction(action);
+}
+
 Tool* ActiveTool() { return gToolBox ? gToolBox->ActiveTool() : nullptr; }
 
 std::uint16_t HandToolMouseState() {
@@ -103,6 +112,8 @@ void InstallEditingSeams() {
     seam::HandToolMouseState = HandToolMouseState;
     seam::ToolBeforeRedraw = ToolBeforeRedraw;
     seam::ToolOperationInProgress = ToolOperationInProgress;
+    seam::RecordUndo = RecordUndo;
+    seam::SetUndoAction = SetUndoAction;
 }
 
 void UninstallEditingSeams() {
@@ -124,4 +135,6 @@ void UninstallEditingSeams() {
     seam::HandToolMouseState = seam::DefaultHandToolMouseState;
     seam::ToolBeforeRedraw = seam::DefaultToolBeforeRedraw;
     seam::ToolOperationInProgress = seam::DefaultToolOperationInProgress;
+    seam::RecordUndo = seam::DefaultRecordUndo;
+    seam::SetUndoAction = seam::DefaultSetUndoAction;
 }

@@ -85,6 +85,25 @@ public:
     // counts as empty).
     DeviceRect SelectionDeviceBounds();
 
+    // ---- Undo (view_undo.cpp), on the undo list of the current page's
+    // document; nothing without one.
+    // Names the next recorded step (an action number of the Edit menu).
+    void SetUndoAction(int action);
+    // Records one change of a component lying in the list head/last (at any
+    // depth): contentChanged is set for every kind but 4 (a transform).
+    void RecordUndo(std::int16_t kind, GraphComp* component, GraphComp** head, GraphComp* last);
+    // Undoes (or redoes) the newest step: the tool suspended unless keepTool
+    // (which also keeps no redo step: a tool withdrawing its own step),
+    // everything deselected, the reported area redrawn with the cache.
+    void UndoRedo(bool redo, bool keepTool);
+
+    // ---- Commands (editing/commands/).
+    // Removes the transform of the selected objects as one undo step:
+    // flag 0 moves a path's transform into its nodes (it keeps its look),
+    // flag 1 brings the objects back to their untransformed shape and free
+    // texts to their origin.
+    void ResetTransform(int flag);
+
     // ---- Input. Device pixels of the owner; modifiers are the framework's.
     void MouseDown(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
     void MouseDrag(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure, int phase);
