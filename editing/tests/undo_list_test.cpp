@@ -310,6 +310,29 @@ TEST_F(UndoListTest, TheViewRecordsUndoesAndRedoesThroughTheSeams) {
     EXPECT_EQ(list_->Newest()->object, p2);
 }
 
+TEST_F(UndoListTest, GroupUndoneRedoneAndUndoneKeepsTheChildrensOrder) {
+    Seed();
+    auto order = [](GraphComp* first) {
+        std::vector<GraphComp*> out;
+        for (GraphComp* c = first; c; c = c->next) out.push_back(c);
+        return out;
+    };
+    const std::vector<GraphComp*> layer = order(l1->firstChild);
+    view_.SetUndoAction(29);
+    Select({p1, clone, arc});
+    view_.objects.MakeGroup(&view_);
+    GraphComp* group = l1->firstChild->next;  // the group stands where the first member stood
+    ASSERT_NE(ChildSlot(group), nullptr);
+    const std::vector<GraphComp*> inside = order(*ChildSlot(group));
+    EXPECT_EQ(inside, (std::vector<GraphComp*>{p1, clone, arc}));
+    view_.UndoRedo(false, false);
+    EXPECT_EQ(order(l1->firstChild), layer);
+    view_.UndoRedo(true, false);
+    EXPECT_EQ(order(*ChildSlot(group)), inside);
+    view_.UndoRedo(false, false);
+    EXPECT_EQ(order(l1->firstChild), layer);
+}
+
 TEST_F(UndoListTest, WithdrawingAStepKeepsNoRedoAndTheToolSeesTheMove) {
     Seed();
     ASSERT_TRUE(Edit(12, undorec::kTransform, p1));
