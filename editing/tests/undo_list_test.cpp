@@ -8,6 +8,7 @@
 
 #include "core/memory_manager.h"
 #include "drawing/edit/list_edit.h"
+#include "drawing/model/strk_def_comp.h"
 #include "editing/tests/undo_support.h"
 #include "strokes/boolean_ops.h"
 #include "strokes/seams.h"
@@ -34,6 +35,18 @@ public:
         return changed;
     }
     static void ClearAlerts() { WinTestClearMessageBoxes(); }
+    // The rectangle moved over the open path of the group, so that every
+    // boolean operation has a result.
+    // The Flexbone stroke of the unstructure row; it outlives the document.
+    std::unique_ptr<StrkDefComp> strokeDef_;
+    void OverlapRectWithP3() {
+        rect->x0 = 45;
+        rect->y0 = 30;
+        rect->x1 = 65;
+        rect->y1 = 60;
+        rect->InvalidateBounds();
+        rect->ComputeBounds();
+    }
 };
 
 TEST_F(UndoListTest, ActionNamesCoverTheTableAndNothingOutsideIt) {
@@ -177,6 +190,11 @@ TEST_F(UndoListTest, EachKindUndoesItsChangeAndRecordsItsInverse) {
          [](UndoListTest& t) { t.text->SetNextDependent(t.clone); }},
         {"master", 16, 17, [](UndoListTest& t) { return t.clone; },
          [](UndoListTest& t) { t.clone->SetMaster(t.p2); }, false},
+        {"gradient vector", 21, 21, [](UndoListTest& t) { return t.p3; },
+         [](UndoListTest& t) {
+             const float six[6] = {40, 40, 70, 50, 40, 50};
+             t.p3->SetGradientPoints(six);
+         }},
         {"text layout", 22, 22, [](UndoListTest& t) { return t.text; },
          [](UndoListTest& t) { t.text->pathOffset = 12.5; }},
         {"width profile", 27, 27, [](UndoListTest& t) { return t.p2; },
@@ -377,10 +395,15 @@ struct UndoRow {
 
 CompList DocumentOf(ViewTransform* view) { return static_cast<TEditingView*>(view)->objects; }
 void DeleteDocumentSelection(ViewTransform* view) { DocumentOf(view).DeleteSelection(view, 0); }
+// The Flexbone engine's stand-in: one plain result path.
+GraphComp* OneResultPath(StrkDefComp&, PathComp&, std::uint16_t, std::int32_t, std::int32_t*, GraphComp**) {
+    return UndoPath(5, 5);
+}
 
 TEST_F(UndoListTest, EveryRecordingCommandUndoesAndRedoesToTheSameText) {
     RSeamOverride<seam::DocumentObjectsFn> document(seam::DocumentObjects, DocumentOf);
     RSeamOverride<seam::DeleteSelectionFn> deletion(seam::DeleteSelection, DeleteDocumentSelection);
+    RSeamOverride<seam::MapOntoPathFn> engine(seam::MapOntoPath, OneResultPath);
     const std::vector<UndoRow> rows = {
         {"delete whole", 25,
          [](UndoListTest& t) {
@@ -443,6 +466,18 @@ TEST_F(UndoListTest, EveryRecordingCommandUndoesAndRedoesToTheSameText) {
              t.Select({t.p3, t.rect});
              CombinePaths(&t.view_, 0);
          }},
+        {"unstructure", 39, [](UndoListTest& t) { t.Select({t.p2}); t.view_.objects.Unstructure(&t.view_); },
+         [](UndoListTest& t) {
+             t.strokeDef_ = std::make_unique<StrkDefComp>(0, 0, 2, 2, UndoPath(0, 0), nullptr, nullptr);
+             t.p2->attr.SetStroke(t.strokeDef_.get());
+             t.p2->SetTypeCode(t.p2->TypeCode());
+         }},
+        {"front minus back", 67, [](UndoListTest& t) { t.Select({t.p3, t.rect}); CombinePaths(&t.view_, 1); },
+         [](UndoListTest& t) { t.OverlapRectWithP3(); }},
+        {"back minus front", 68, [](UndoListTest& t) { t.Select({t.p3, t.rect}); CombinePaths(&t.view_, 2); },
+         [](UndoListTest& t) { t.OverlapRectWithP3(); }},
+        {"intersect", 69, [](UndoListTest& t) { t.Select({t.p3, t.rect}); CombinePaths(&t.view_, 3); },
+         [](UndoListTest& t) { t.OverlapRectWithP3(); }},
         {"reset transform 0", 26,
          [](UndoListTest& t) {
              t.Select({t.p1, t.rect, t.arc});

@@ -83,6 +83,7 @@ public:
     void TearDown() override {
         list_.reset();
         DeleteCompChain(&head_);
+        gradient_.reset();
         EditingTest::TearDown();
     }
 
@@ -91,6 +92,12 @@ public:
     void Seed() {
         p1 = UndoPath(0, 0);
         p2 = UndoPath(0, 40);
+        auto colors = std::make_unique<PaintColor[]>(2);
+        auto stops = std::make_unique<GradientStop[]>(2);
+        colors[1] = PaintColor::FromRGB(255, 0, 0);
+        stops[1].position = 1.0f;
+        gradient_ = std::make_unique<GradDef>(0, 2, std::move(colors), std::move(stops));
+        p2->attr.SetFillGradient(gradient_.get());
         p3 = UndoPath(40, 40, 4);
         g = new GroupComp(UndoChain({p2, p3}), nullptr, nullptr, true);
         clone = new Clone(p1);
@@ -132,6 +139,7 @@ public:
     }
 
     RSeamOverride<seam::GetCharOutlineFn> outline_{seam::GetCharOutline, UndoBoxOutline};
+    std::unique_ptr<GradDef> gradient_;
     GraphComp* head_ = nullptr;
     std::unique_ptr<UndoList> list_;
     TEditingView view_;
