@@ -196,17 +196,9 @@ const char* UndoActionText(std::uint16_t action) { return action < kUndoActionCo
 
 // ---- UndoEntry ----
 
-const CompList* UndoEntry::ListCopy() const {
-    const UndoEntry* r = this;
-    while (r->HasOlder() && r->older) r = r->older;
-    return r->listCopy.get();
-}
+const CompList* UndoEntry::ListCopy() const { return listCopy.get(); }
 
-void UndoEntry::SetListCopy(std::unique_ptr<CompList> list) {
-    UndoEntry* r = this;
-    while (r->HasOlder() && r->older) r = r->older;
-    r->listCopy = std::move(list);
-}
+void UndoEntry::SetListCopy(std::unique_ptr<CompList> list) { listCopy = std::move(list); }
 
 UndoEntry& UndoEntry::operator=(UndoEntry&& other) noexcept {
     if (&other != this) {
@@ -355,6 +347,39 @@ const char* UndoList::RedoActionName() const {
     return other_->UndoActionName();
 }
 
+// The chain that holds the object, searched level by level from the top:
+// the object's first sibling (through its previous links) is the chain's
+// first component, so each level is a look at the children's first ones, and
+// an object near the top is found without walking the whole tree. The chain
+// found is checked to hold the object; when it does not (the links do not
+// lead to a chain of the tree), the whole tree is searched.
+GraphComp** UndoList::HoldingChain(const CompList& list, GraphComp* object) {
+    if (!list.head || !object) return nullptr;
+    GraphComp* first = object;
+    for (std::uint32_t steps = 0; first->prev && steps < 0x1000000u; ++steps) first = first->prev;
+    auto holds = [&](GraphComp** chain) {
+        for (GraphComp* x = *chain; x; x = x->next)
+            if (x == object) return true;
+        return false;
+    };
+    std::vector<GraphComp**>& level = levelScratch_;
+    std::vector<GraphComp**>& below = belowScratch_;
+    level.assign(1, list.head);
+    while (!level.empty()) {
+        for (GraphComp** chain : level)
+            if (*chain == first) return holds(chain) ? chain : list.FindOwnerList(object, false).head;
+        below.clear();
+        for (GraphComp** chain : level) {
+            for (GraphComp* x = *chain; x; x = x->next) {
+                if (!comptype::IsGroupFamily(x->TypeCode()) && !comptype::IsText(x->TypeCode())) continue;
+                if (GraphComp** children = ChildSlot(x); children && *children) below.push_back(children);
+            }
+        }
+        std::swap(level, below);
+    }
+    return nullptr;
+}
+
 bool UndoList::RemovedByNewestEntry(GraphComp* object) const {
     const UndoEntry* r = Newest();
     for (; r; r = r->HasOlder() ? r->older : nullptr) {
@@ -494,9 +519,9 @@ bool UndoList::RecordImpl(std::uint16_t kind, GraphComp* object, GradDef* defini
     if (kind == undorec::kGradient) {
         headSlot = list.head;
     } else if (kind != undorec::kMarker) {
-        const CompList owner = list.FindOwnerList(object, false);
-        if (owner.head) {
-            headSlot = owner.head;
+        GraphComp** owner = HoldingChain(list, object);
+        if (owner) {
+            headSlot = owner;
             GraphComp* c = *headSlot;
             for (; c && c != object; c = c->next) predecessor = c;
             if (!c && object) {
@@ -563,6 +588,8 @@ bool UndoList::RecordImpl(std::uint16_t kind, GraphComp* object, GradDef* defini
         newest = std::move(fresh);
         newest.kind = static_cast<std::uint16_t>(kind | UndoEntry::kMore);
         newest.older = moved;
+        // The list copy stays with the slot record, whatever joins the entry.
+        newest.listCopy = std::move(moved->listCopy);
         return true;
     }
     std::unique_ptr<CompList> copy = CopyOfList(list);

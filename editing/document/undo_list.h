@@ -89,8 +89,8 @@ struct UndoEntry {
 
     std::uint16_t Kind() const { return kind & kKindMask; }
     bool HasOlder() const { return (kind & kMore) != 0; }
-    // The list copy of the entry this slot record heads (held by the chain's
-    // last record), and its replacement (the old one freed).
+    // The list copy of the entry this slot record heads, and its replacement
+    // (the old one freed).
     const CompList* ListCopy() const;
     void SetListCopy(std::unique_ptr<CompList> list);
     // Frees what the record owns and zeroes it.
@@ -100,7 +100,7 @@ struct UndoEntry {
 
     std::uint16_t kind = 0;
     UndoEntry* older = nullptr;           // with kMore: the next older record
-    std::unique_ptr<CompList> listCopy;   // in the chain's last record
+    std::unique_ptr<CompList> listCopy;   // the slot record's: the entry's list
     GraphComp* object = nullptr;
     GraphComp** headSlot = nullptr;       // the chain that held the object
     GradDef* definition = nullptr;        // kind 23's object
@@ -186,6 +186,7 @@ private:
     // Whether a kind-2 record of the newest entry took the object (or the
     // group holding it) out of the document.
     bool RemovedByNewestEntry(GraphComp* object) const;
+    GraphComp** HoldingChain(const CompList& list, GraphComp* object);
     std::int32_t Prev(std::int32_t slot) const { return slot == 0 ? slots_ - 1 : slot - 1; }
     std::int32_t Next(std::int32_t slot) const { return slot + 1 == slots_ ? 0 : slot + 1; }
 
@@ -199,4 +200,7 @@ private:
     UndoList* other_ = nullptr;
     std::uint16_t pending_ = 0;
     std::uint32_t commits_ = 0;
+    // The chains of the levels HoldingChain searches (kept for their room).
+    std::vector<GraphComp**> levelScratch_;
+    std::vector<GraphComp**> belowScratch_;
 };
