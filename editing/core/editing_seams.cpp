@@ -6,6 +6,7 @@
 #include "drawing/text/text_comp.h"
 #include "editing/core/ed_state.h"
 #include "editing/core/translation_table.h"
+#include "editing/seams.h"
 #include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
 #include "render/seams.h"
@@ -70,6 +71,9 @@ void RecordUndo(ViewTransform* view, std::int16_t kind, GraphComp* component, Gr
     if (auto* editing = dynamic_cast<TEditingView*>(view)) editing->RecordUndo(kind, component, head, last);
 }
 
+// Copies and clones are placed by the options' duplicate transform.
+const TransformHandle& DuplicateTransform() { return seam::OptionDuplicateTransform(); }
+
 void SetUndoAction(ViewTransform* view, std::int16_t action) {
     if (auto* editing = dynamic_cast<TEditingView*>(view)) editing->SetUndoAction(action);
 }
@@ -114,6 +118,7 @@ void InstallEditingSeams() {
     seam::ToolOperationInProgress = ToolOperationInProgress;
     seam::RecordUndo = RecordUndo;
     seam::SetUndoAction = SetUndoAction;
+    seam::DuplicateTransform = DuplicateTransform;
 }
 
 void UninstallEditingSeams() {
@@ -137,4 +142,5 @@ void UninstallEditingSeams() {
     seam::ToolOperationInProgress = seam::DefaultToolOperationInProgress;
     seam::RecordUndo = seam::DefaultRecordUndo;
     seam::SetUndoAction = seam::DefaultSetUndoAction;
+    seam::DuplicateTransform = seam::DefaultDuplicateTransform;
 }

@@ -768,6 +768,11 @@ CompList UndoList::Undo(ViewTransform* view, CompList* current, DeviceRect& rect
             if (c) {
                 c->transform.CopyFrom(r->transform);
                 c->SetBaseTransform(r->hasBase ? r->baseTransform : c->transform);
+                // A text along a path lays its letters out from both its own
+                // transform and its path's; the inverses run in the opposite
+                // order, so it is laid out again whenever its transform comes
+                // back, whichever of the two was restored first.
+                if (auto* text = dynamic_cast<TextComp*>(c); text && text->GetMaster()) text->FollowPath(view, 2);
                 c->InvalidateBounds();
                 c->ComputeBounds();
             }

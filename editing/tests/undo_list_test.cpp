@@ -478,6 +478,48 @@ TEST_F(UndoListTest, EveryRecordingCommandUndoesAndRedoesToTheSameText) {
          [](UndoListTest& t) { t.OverlapRectWithP3(); }},
         {"intersect", 69, [](UndoListTest& t) { t.Select({t.p3, t.rect}); CombinePaths(&t.view_, 3); },
          [](UndoListTest& t) { t.OverlapRectWithP3(); }},
+        {"nudge up", 12, [](UndoListTest& t) { t.Select({t.p1, t.rect}); t.view_.NudgeSelection(0, false); }},
+        {"nudge down, half", 12, [](UndoListTest& t) { t.Select({t.p4}); t.view_.NudgeSelection(1, true); }},
+        {"nudge left, tagged nodes", 12,
+         [](UndoListTest& t) {
+             t.Select({t.p3});
+             t.p3->TagNode(1, 0);
+             t.view_.NudgeSelection(2, false);
+         }},
+        {"nudge right, turned view", 12,
+         [](UndoListTest& t) {
+             t.view_.angle = 16384;
+             t.Select({t.p1, t.g});
+             t.view_.NudgeSelection(3, false);
+         }},
+        {"group command", 29, [](UndoListTest& t) { t.Select({t.p1, t.arc}); t.view_.GroupSelection(); }},
+        {"ungroup command", 30, [](UndoListTest& t) { t.Select({t.g}); t.view_.UngroupSelection(); }},
+        {"arrange up one", 19, [](UndoListTest& t) { t.Select({t.clone}); t.view_.DoArrangeCommand(1); }},
+        {"arrange down one", 20, [](UndoListTest& t) { t.Select({t.arc}); t.view_.DoArrangeCommand(2); }},
+        {"arrange duplicate", 21, [](UndoListTest& t) { t.Select({t.p1, t.rect}); t.view_.DoArrangeCommand(3); }},
+        {"arrange to front", 23, [](UndoListTest& t) { t.Select({t.p1}); t.view_.DoArrangeCommand(4); }},
+        {"arrange to back", 24, [](UndoListTest& t) { t.Select({t.arc}); t.view_.DoArrangeCommand(5); }},
+        {"arrange delete", 25,
+         [](UndoListTest& t) {
+             t.Select({t.p3, t.rect});
+             t.p3->TagNode(1, 0);
+             t.view_.DoArrangeCommand(6);
+         }},
+        {"repeat transform, moving", 34,
+         [](UndoListTest& t) {
+             t.Select({t.p1});
+             t.view_.RepeatTransform(false, false);
+         },
+         [](UndoListTest& t) { t.view_.RememberTransform(TransformHandle::Translation(4, 2), false); }},
+        {"duplicate by the sequence", 21,
+         [](UndoListTest& t) {
+             t.Select({t.p1, t.g});
+             t.view_.RepeatTransform(true, true);
+         },
+         [](UndoListTest& t) {
+             t.view_.newSequence = 1;
+             t.view_.RememberTransform(TransformHandle::Translation(10, 0), true);
+         }},
         {"reset transform 0", 26,
          [](UndoListTest& t) {
              t.Select({t.p1, t.rect, t.arc});

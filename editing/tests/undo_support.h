@@ -77,6 +77,7 @@ public:
     void SetUp() override {
         EditingTest::SetUp();
         list_ = std::make_unique<UndoList>(10);
+        view_.angle = 0;  // unturned (a new view's angle is the unset one)
         view_.objects = CompList(&head_);
         view_.undoList = list_.get();
     }

@@ -10,7 +10,10 @@ void TEditingView::SetUndoAction(int action) {
 }
 
 void TEditingView::RecordUndo(std::int16_t kind, GraphComp* component, GraphComp** head, GraphComp* last) {
-    if (kind != 4) contentChanged = 1;
+    if (kind != 4) {
+        contentChanged = 1;
+        if (!repeating_) newSequence = 1;
+    }
     if (!undoList) return;
     // Graphics' operations that do not know the list pass nil: the view's
     // document list.
@@ -25,6 +28,7 @@ void TEditingView::RecordUndo(std::int16_t kind, GraphComp* component, GraphComp
 void TEditingView::UndoRedo(bool redo, bool keepTool) {
     if (!keepTool) SuspendTool();
     contentChanged = 1;
+    newSequence = 1;
     InvalidateArea(ViewBounds(), 0, false);
     SelectChainDeep(objects.First(), false);
     if (undoList) {
