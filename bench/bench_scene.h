@@ -14,6 +14,8 @@
 #include "render/pen_brush.h"
 #include "render/port.h"
 
+class GraphComp;
+
 namespace bench {
 
 constexpr int kCanvasSize = 1000;
@@ -86,5 +88,9 @@ void StrokePolyline(const Polyline& line, xBrush& brush, xPen& pen);
 // FNV-1a of the pixel bytes of every row (the padding left out): one number
 // that changes with any pixel.
 std::uint64_t PixelChecksum(const std::uint8_t* topRow, std::ptrdiff_t rowStep, int rowBytes, int rows);
+
+// The view_draw document: 20,000 seeded paths in 200 groups (view_bench.cpp);
+// the undo cases work on copies of it.
+GraphComp* ViewDrawScene();
 
 }  // namespace bench

@@ -93,4 +93,7 @@ BENCHMARK(KestrinDraw)->Name("view_draw/kestrin")->Unit(benchmark::kMillisecond)
 BENCHMARK(CairoDraw)->Name("view_draw/cairo")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+GraphComp* ViewDrawScene() { return Document().First(); }
+
 }  // namespace bench

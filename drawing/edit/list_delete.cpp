@@ -77,6 +77,8 @@ void SetTextFree(ViewTransform* view, const CompList& root, TextComp* text) {
     const FloatPoint origin = TransformPoint(text->transform, FloatPoint{0.0f, 0.0f});
     TransformHandle shift;
     shift.Translate(min.x - origin.x, min.y - origin.y);
+    // The whole text too: its layout (flags, positions) changes with it.
+    Record(view, undokind::kNodes, text, root);
     Record(view, undokind::kState, text, root);
     text->Transform(shift, view, 0);
     Invalidate(view, text);

@@ -1,5 +1,6 @@
 #include "drawing/image/image_comp.h"
 
+#include <utility>
 #include <algorithm>
 
 #include "drawing/geom/view_mapping.h"
@@ -39,6 +40,20 @@ std::uint32_t ImageComp::HitTest(ViewTransform* view, std::int32_t x, std::int32
     const float left = std::min(firstCorner.x, secondCorner.x), right = std::max(firstCorner.x, secondCorner.x);
     const float bottom = std::min(firstCorner.y, secondCorner.y), top = std::max(firstCorner.y, secondCorner.y);
     return left <= p.x && p.x <= right && bottom <= p.y && p.y <= top ? 1 : 0;
+}
+
+void ImageComp::SwapContents(GraphComp& other) {
+    if (&other == this) return;
+    GraphComp::SwapContents(other);
+    auto& picture = static_cast<ImageComp&>(other);
+    std::swap(word0, picture.word0);
+    std::swap(image, picture.image);
+    std::swap(words1, picture.words1);
+    std::swap(firstCorner, picture.firstCorner);
+    std::swap(secondCorner, picture.secondCorner);
+    std::swap(words2, picture.words2);
+    std::swap(displayValue, picture.displayValue);
+    std::swap(rasterOp, picture.rasterOp);
 }
 
 std::unique_ptr<GraphComp> ImageComp::Duplicate(double offset) const {

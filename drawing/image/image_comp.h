@@ -39,6 +39,7 @@ public:
                           PathHit* out) override;
     // A copy of every stored field (placement, raster operation, display
     // value, attributes, the image it stands for), moved by (offset, offset).
+    void SwapContents(GraphComp& other) override;
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
     // Draws nothing: -1.
     std::int32_t DrawComp(ViewTransform* view, std::int32_t left, std::int32_t top, std::int32_t right,

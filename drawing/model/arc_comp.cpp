@@ -1,5 +1,6 @@
 #include "drawing/model/arc_comp.h"
 
+#include <utility>
 #include <algorithm>
 
 #include "drawing/geom/view_mapping.h"
@@ -113,6 +114,16 @@ std::uint32_t ArcComp::HitTestDefault(ViewTransform* view, std::int32_t x, std::
         }
     }
     return HitTest(view, x, y, hitmode::kFirstSpan, out);
+}
+
+void ArcComp::SwapContents(GraphComp& other) {
+    if (&other == this) return;
+    PathComp::SwapContents(other);
+    auto& arc = static_cast<ArcComp&>(other);
+    std::swap(centre, arc.centre);
+    std::swap(arcKind, arc.arcKind);
+    std::swap(radius, arc.radius);
+    std::swap(arcFrame, arc.arcFrame);
 }
 
 std::unique_ptr<GraphComp> ArcComp::Duplicate(double offset) const {

@@ -32,6 +32,7 @@ public:
 
     // ---- Slots ----
     std::size_t Size() const override { return sizeof(ArcComp); }
+    void SwapContents(GraphComp& other) override;
     // The box of the start and end nodes in document coordinates, tagged or
     // not; answers false (no tagged node is asked for).
     bool GetTagNodeBounds(FloatPoint& min, FloatPoint& max) const override;

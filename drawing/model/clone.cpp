@@ -176,6 +176,14 @@ std::int32_t Clone::DrawComp(ViewTransform* view, std::int32_t left, std::int32_
     return -1;
 }
 
+void Clone::SwapContents(GraphComp& other) {
+    if (&other == this) return;
+    GraphComp::SwapContents(other);
+    auto& clone = static_cast<Clone&>(other);
+    std::swap(nextDependent_, clone.nextDependent_);
+    std::swap(master_, clone.master_);
+}
+
 std::unique_ptr<GraphComp> Clone::Duplicate(double offset) const {
     auto copy = std::make_unique<Clone>(master_);
     copy->transform.CopyFrom(transform);

@@ -21,6 +21,7 @@ public:
     explicit Clone(GraphComp* component);
 
     std::size_t Size() const override { return sizeof(Clone); }
+    void SwapContents(GraphComp& other) override;
     GraphComp* GetMaster() const override { return master_; }
     GraphComp* NextDependent() const override { return nextDependent_; }
     bool SetMaster(GraphComp* master) override;

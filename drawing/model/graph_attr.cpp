@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "drawing/color/color_model.h"
 #include "drawing/model/grad_def.h"
@@ -106,6 +107,24 @@ void GraphAttr::CopyFieldsFrom(const GraphAttr& other) {
     mapping = other.mapping;
     opacity = other.opacity;
     typeCode = other.typeCode;
+}
+
+void GraphAttr::Swap(GraphAttr& other) noexcept {
+    if (&other == this) return;
+    std::swap(paintFlags, other.paintFlags);
+    std::swap(flags, other.flags);
+    std::swap(strokeAngle, other.strokeAngle);
+    std::swap(objectNumber, other.objectNumber);
+    std::swap(strokeWidth, other.strokeWidth);
+    std::swap(fill, other.fill);
+    std::swap(stroke, other.stroke);
+    std::swap(extraColors, other.extraColors);
+    std::swap(coloursBorrowed_, other.coloursBorrowed_);
+    std::swap(dash, other.dash);
+    std::swap(penParameter, other.penParameter);
+    std::swap(mapping, other.mapping);
+    std::swap(opacity, other.opacity);
+    std::swap(typeCode, other.typeCode);
 }
 
 void GraphAttr::SnapshotTo(GraphAttr& out) const {

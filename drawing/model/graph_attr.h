@@ -83,6 +83,9 @@ public:
     void SnapshotTo(GraphAttr& out) const;
     void SwapWithSnapshot(const GraphAttr& in, GraphAttr& save);
     void TakeFromSnapshot(const GraphAttr& in);
+    // Exchanges every field with other (each keeps one owner of every part):
+    // the undo exchange of a component and its saved copy.
+    void Swap(GraphAttr& other) noexcept;
     bool IsSnapshot() const { return (flags & kSnapshot) != 0; }
 
     // Comparisons.

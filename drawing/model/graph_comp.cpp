@@ -1,5 +1,6 @@
 #include "drawing/model/graph_comp.h"
 
+#include <utility>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -171,6 +172,17 @@ std::uint32_t GraphComp::HitTestDefault(ViewTransform* view, std::int32_t x, std
     return HitTest(view, x, y, hitmode::kFirstSpan, out);
 }
 bool GraphComp::HandleCommand(ViewTransform*, int) { return false; }
+void GraphComp::SwapContents(GraphComp& other) {
+    if (&other == this) return;
+    std::swap(tagCount, other.tagCount);
+    std::swap(flags, other.flags);
+    std::swap(bounds, other.bounds);
+    std::swap(transform, other.transform);
+    attr.Swap(other.attr);
+    std::swap(firstDependent, other.firstDependent);
+    std::swap(id, other.id);
+}
+
 std::unique_ptr<GraphComp> GraphComp::Duplicate(double) const { return nullptr; }
 
 std::unique_ptr<PathComp> GraphComp::CvtPathComp() const {

@@ -73,6 +73,13 @@ public:
     virtual void Select(bool on);
     // How much of the component undo exchanges.
     virtual std::size_t Size() const;
+    // Exchanges every field but the list links (next, prev) and the scratch
+    // link with other, a component of the same class: undo's exchange of a
+    // component and its saved copy. Each class swaps its own fields after its
+    // base's, so every owned part keeps exactly one owner. Definitions
+    // exchange their attributes by deep copies (SwapFields): -108 may be
+    // raised there.
+    virtual void SwapContents(GraphComp& other);
     virtual bool RefreshColor(ViewTransform* view, const PaintColor& color);
     // Computes the bounds when they are not valid, then maps them to the
     // view's device pixels (DocBoxToDevice).

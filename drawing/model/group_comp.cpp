@@ -1,5 +1,6 @@
 #include "drawing/model/group_comp.h"
 
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -267,6 +268,15 @@ void GroupComp::FinishDuplicate(const GroupComp& source, double offset) {
     id = source.id;
 }
 
+// The children go with the contents: each chain keeps one holder.
+void GroupComp::SwapContents(GraphComp& other) {
+    if (&other == this) return;
+    GraphComp::SwapContents(other);
+    auto& group = static_cast<GroupComp&>(other);
+    std::swap(firstChild, group.firstChild);
+    std::swap(name_, group.name_);
+}
+
 std::unique_ptr<GraphComp> GroupComp::Duplicate(double offset) const {
     auto copy = GroupOver<GroupComp>(DuplicateChildren(), &attr, nullptr, true);
     copy->FinishDuplicate(*this, offset);
@@ -328,6 +338,17 @@ Layer::Layer(GraphComp* children, const GraphAttr* attributes, const TransformHa
 int Layer::IsSelected() const { return GroupComp::IsSelected() != 0 ? 2 : 0; }
 
 std::size_t Layer::Size() const { return sizeof(GroupComp); }
+
+void Layer::SwapContents(GraphComp& other) {
+    if (&other == this) return;
+    GroupComp::SwapContents(other);
+    auto& layer = static_cast<Layer&>(other);
+    std::swap(editable, layer.editable);
+    std::swap(visible, layer.visible);
+    std::swap(reserved, layer.reserved);
+    std::swap(highlightColor, layer.highlightColor);
+    std::swap(displayMode, layer.displayMode);
+}
 
 std::unique_ptr<GraphComp> Layer::Duplicate(double) const {
     auto copy = GroupOver<Layer>(DuplicateChildren(), nullptr, nullptr, true);

@@ -39,6 +39,7 @@ public:
     int IsSelected() const override;
     void Select(bool on) override;
     std::size_t Size() const override;
+    void SwapContents(GraphComp& other) override;
     bool RefreshColor(ViewTransform* view, const PaintColor& color) override;
     bool InsideRect(GraphComp& other) override;
     bool CrossesPolyline(const FloatPoint* points, std::int32_t count) override;
@@ -114,6 +115,7 @@ public:
     // are plain colours.
     void PushAttributesToChildren() override;
     std::size_t Size() const override;
+    void SwapContents(GraphComp& other) override;
     // A fresh layer of the same name and id: identity, default attributes,
     // visible, editable, red, the view's mode; the children copied.
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;

@@ -120,6 +120,14 @@ bool PatDef::IsUsedBy(const GraphComp& component) const {
     return component.attr.FillKind() == GraphAttr::kFillPattern && component.attr.fill.pattern == this;
 }
 
+void PatDef::SwapContents(GraphComp& other) {
+    if (&other == this) return;
+    auto& definition = static_cast<PatDef&>(other);
+    SwapFields(definition);
+    SwapBasePartsLeftBySwapFields(definition);
+    std::swap(tileBuilds, definition.tileBuilds);
+}
+
 std::unique_ptr<GraphComp> PatDef::Duplicate(double offset) const {
     auto copy = std::make_unique<PatDef>(*this);
     if (!IsFuzzyZero(offset, gFuzzy3e9))

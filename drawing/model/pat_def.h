@@ -40,6 +40,7 @@ public:
     std::unique_ptr<NamedDef> Clone() const override;
     // The component's fill is this pattern.
     bool IsUsedBy(const GraphComp& component) const override;
+    void SwapContents(GraphComp& other) override;
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
 
     // The stroke definition's body; reading empties the tile cache and

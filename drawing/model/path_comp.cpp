@@ -1,5 +1,6 @@
 #include "drawing/model/path_comp.h"
 
+#include <utility>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -353,6 +354,20 @@ void PathComp::InvalidateBounds() {
     }
     InvalidateDependents();
     flags &= ~kBoundsValid;
+}
+
+void PathComp::SwapContents(GraphComp& other) {
+    if (&other == this) return;
+    GraphComp::SwapContents(other);
+    auto& path = static_cast<PathComp&>(other);
+    SwapNodeData(path);
+    std::swap(overrides_, path.overrides_);
+    std::swap(polylineSegmentCounts_, path.polylineSegmentCounts_);
+    std::swap(polylineCount_, path.polylineCount_);
+    std::swap(polyline_, path.polyline_);
+    std::swap(repeat_, path.repeat_);
+    std::swap(gradient_, path.gradient_);
+    std::swap(baseTransform_, path.baseTransform_);
 }
 
 std::unique_ptr<GraphComp> PathComp::Duplicate(double offset) const {

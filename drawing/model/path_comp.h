@@ -112,6 +112,7 @@ public:
     TransformHandle GetBaseTransform() const override;
     void Transform(const TransformHandle& t, ViewTransform* view, std::int32_t word) override;
     std::size_t Size() const override;
+    void SwapContents(GraphComp& other) override;
     bool RefreshColor(ViewTransform* view, const PaintColor& color) override;
     void CountTagNodes() override;
     bool IsNodeTagged(std::int32_t node) const override;

@@ -72,6 +72,15 @@ RStream& PattDefComp::Write(RStream& stream) {
     return stream;
 }
 
+void PattDefComp::SwapContents(GraphComp& other) {
+    if (&other == this) return;
+    RectComp::SwapContents(other);
+    auto& box = static_cast<PattDefComp&>(other);
+    std::swap(previewCount, box.previewCount);
+    std::swap(lastPattern, box.lastPattern);
+    std::swap(boxFlag, box.boxFlag);
+}
+
 std::unique_ptr<GraphComp> PattDefComp::Duplicate(double offset) const {
     auto copy = std::make_unique<PattDefComp>(x0, y0, x1, y1, &attr, &transform, lastPattern);
     copy->previewCount = previewCount;

@@ -30,6 +30,7 @@ public:
                 PatDef* lastPattern = nullptr);
 
     std::size_t Size() const override { return sizeof(RectComp); }
+    void SwapContents(GraphComp& other) override;
     // Refuses ("PattDefComp should not be saved."): nothing is written.
     RStream& Write(RStream& stream) override;
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;

@@ -1,5 +1,6 @@
 #include "drawing/model/rect_comp.h"
 
+#include <utility>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -42,6 +43,17 @@ void RectComp::ComputeBounds() {
     const float w = attr.strokeWidth;
     bounds = {min.x - w, min.y - w, max.x + w, max.y + w};
     flags |= kBoundsValid;
+}
+
+void RectComp::SwapContents(GraphComp& other) {
+    if (&other == this) return;
+    GraphComp::SwapContents(other);
+    auto& rect = static_cast<RectComp&>(other);
+    std::swap(x0, rect.x0);
+    std::swap(y0, rect.y0);
+    std::swap(x1, rect.x1);
+    std::swap(y1, rect.y1);
+    std::swap(corners, rect.corners);
 }
 
 std::unique_ptr<GraphComp> RectComp::Duplicate(double offset) const {

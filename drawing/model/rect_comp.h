@@ -15,6 +15,7 @@ public:
     RectComp(const RectComp& other);
 
     std::size_t Size() const override { return sizeof(RectComp); }
+    void SwapContents(GraphComp& other) override;
     // The base part, then "(x0,y0)" and "(x1,y1)" on lines of their own.
     RStream& Write(RStream& stream) override;
     // The base part and the four numbers (punctuation skipped unchecked,

@@ -132,6 +132,25 @@ std::uint32_t StrkDefComp::HitTest(ViewTransform* view, std::int32_t x, std::int
     return 0;
 }
 
+// SwapFields exchanges the definition's parts and the box's; the rest of the
+// base part (flags but the bounds bit, id, dependents) follows here.
+void StrkDefComp::SwapContents(GraphComp& other) {
+    if (&other == this) return;
+    auto& definition = static_cast<StrkDefComp&>(other);
+    SwapFields(definition);
+    SwapBasePartsLeftBySwapFields(definition);
+}
+
+void StrkDefComp::SwapBasePartsLeftBySwapFields(StrkDefComp& other) {
+    const std::uint16_t boundsBit = kBoundsValid;
+    const std::uint16_t mine = flags & boundsBit, theirs = other.flags & boundsBit;
+    std::swap(flags, other.flags);
+    flags = static_cast<std::uint16_t>((flags & ~boundsBit) | mine);
+    other.flags = static_cast<std::uint16_t>((other.flags & ~boundsBit) | theirs);
+    std::swap(firstDependent, other.firstDependent);
+    std::swap(id, other.id);
+}
+
 std::unique_ptr<GraphComp> StrkDefComp::Duplicate(double offset) const {
     auto copy = std::make_unique<StrkDefComp>(*this);
     if (!IsFuzzyZero(offset, gFuzzy3e9))

@@ -55,6 +55,7 @@ public:
 
     // ---- GraphComp ----
     std::size_t Size() const override { return sizeof(StrkDefComp); }
+    void SwapContents(GraphComp& other) override;
     // The rectangle's body, then the name line, the frame transform, the
     // width line, the hash marker and the art.
     RStream& Write(RStream& stream) override;
@@ -129,6 +130,11 @@ public:
     std::uint32_t unusedWord = 0;
     // 0: written as "#".
     std::uint32_t hashFlag = 0;
+
+protected:
+    // The base part's fields that SwapFields leaves: the flags but the bounds
+    // bit, the first dependent and the id.
+    void SwapBasePartsLeftBySwapFields(StrkDefComp& other);
 
 private:
     std::unique_ptr<char[]> fileName_;

@@ -273,6 +273,15 @@ std::int32_t GlyphPath::DrawComp(ViewTransform* view, std::int32_t left, std::in
     return -1;
 }
 
+void GlyphPath::SwapContents(GraphComp& other) {
+    if (&other == this) return;
+    PathComp::SwapContents(other);
+    auto& glyph = static_cast<GlyphPath&>(other);
+    std::swap(box, glyph.box);
+    std::swap(advance, glyph.advance);
+    std::swap(lineEnd, glyph.lineEnd);
+}
+
 std::unique_ptr<GraphComp> GlyphPath::Duplicate(double offset) const {
     auto copy = std::make_unique<GlyphPath>(*this);
     copy->transform.Translate(static_cast<float>(offset), static_cast<float>(offset));

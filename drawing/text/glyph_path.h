@@ -49,6 +49,7 @@ public:
     // The box's corners grown by the stroke margin, through the transform:
     // (min x, min y), (min x, max y), (max x, max y), (max x, min y).
     void GetControlBounds(FloatPoint& p1, FloatPoint& p2, FloatPoint& p3, FloatPoint& p4) const override;
+    void SwapContents(GraphComp& other) override;
     std::unique_ptr<GraphComp> Duplicate(double offset) const override;
     // A plain path copied from the glyph (no box).
     std::unique_ptr<PathComp> CvtPathComp() const override;

@@ -3,6 +3,7 @@
 
 #include "drawing/text/text_comp.h"
 
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -348,6 +349,23 @@ std::int32_t TextComp::DrawComp(ViewTransform* view, std::int32_t left, std::int
     }
     gDrawAbort = false;
     return -1;
+}
+
+void TextComp::SwapContents(GraphComp& other) {
+    if (&other == this) return;
+    GroupComp::SwapContents(other);
+    auto& text = static_cast<TextComp&>(other);
+    std::swap(position, text.position);
+    std::swap(pathOffset, text.pathOffset);
+    std::swap(reserved, text.reserved);
+    std::swap(layoutFlags, text.layoutFlags);
+    std::swap(count_, text.count_);
+    std::swap(master_, text.master_);
+    std::swap(nextDependent_, text.nextDependent_);
+    std::swap(runs_, text.runs_);
+    std::swap(records_, text.records_);
+    std::swap(capacity_, text.capacity_);
+    std::swap(baseTransform_, text.baseTransform_);
 }
 
 std::unique_ptr<GraphComp> TextComp::Duplicate(double offset) const {

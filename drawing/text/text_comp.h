@@ -81,6 +81,7 @@ public:
     void Transform(const TransformHandle& transform, ViewTransform* view, std::int32_t word) override;
     bool IsStandalone() const override { return master_ == nullptr; }
     std::size_t Size() const override;
+    void SwapContents(GraphComp& other) override;
     RStream& Write(RStream& stream) override;
     RStream& Read(RStream& stream) override;
     bool NodesInRect(DevicePoint a, DevicePoint b, bool toggle, ViewTransform* view) override;

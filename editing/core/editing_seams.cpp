@@ -8,6 +8,7 @@
 #include "editing/core/ed_state.h"
 #include "editing/core/translation_table.h"
 #include "editing/document/defaults_paths.h"
+#include "editing/seams.h"
 #include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
 #include "render/seams.h"
@@ -67,6 +68,17 @@ void InvalidateWholeView(ViewTransform* view) {
 }
 
 ViewTransform* CurrentEditingView() { return gEditingView; }
+
+void RecordUndo(ViewTransform* view, std::int16_t kind, GraphComp* component, GraphComp** head, GraphComp* last) {
+    if (auto* editing = dynamic_cast<TEditingView*>(view)) editing->RecordUndo(kind, component, head, last);
+}
+
+// Copies and clones are placed by the options' duplicate transform.
+const TransformHandle& DuplicateTransform() { return seam::OptionDuplicateTransform(); }
+
+void SetUndoAction(ViewTransform* view, std::int16_t action) {
+    if (auto* editing = dynamic_cast<TEditingView*>(view)) editing->SetUndoAction(action);
+}
 
 Tool* ActiveTool() { return gToolBox ? gToolBox->ActiveTool() : nullptr; }
 
@@ -182,6 +194,9 @@ void InstallEditingSeams() {
     seam::DocumentObjects = DocumentObjects;
     seam::SelectAll = SelectAllObjects;
     seam::AddObject = AddObject;
+    seam::RecordUndo = RecordUndo;
+    seam::SetUndoAction = SetUndoAction;
+    seam::DuplicateTransform = DuplicateTransform;
 }
 
 void UninstallEditingSeams() {
@@ -215,4 +230,7 @@ void UninstallEditingSeams() {
     seam::DocumentObjects = seam::DefaultDocumentObjects;
     seam::SelectAll = seam::DefaultSelectAll;
     seam::AddObject = seam::DefaultAddObject;
+    seam::RecordUndo = seam::DefaultRecordUndo;
+    seam::SetUndoAction = seam::DefaultSetUndoAction;
+    seam::DuplicateTransform = seam::DefaultDuplicateTransform;
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "drawing/model/rect_comp.h"
+#include "editing/document/undo_list.h"
+
 #include "drawing/geom/view_mapping.h"
 #include "editing/seams.h"
 #include "editing/tests/support/editing_test.h"
@@ -341,6 +344,28 @@ TEST_F(ToolTest, ReactivateRebindsToTheCurrentView) {
     EXPECT_EQ(tool_.windowHandle, owner_.NativeWindow());
     tool_.RememberUndoState();
     EXPECT_FALSE(tool_.UndoStateChanged());
+}
+
+TEST_F(ToolTest, TheRememberedUndoPositionSeesNewEntriesAndUndos) {
+    GraphComp* head = new RectComp(0, 0, 5, 5, nullptr, nullptr);
+    UndoList list(10);
+    view_.objects = CompList(&head);
+    view_.undoList = &list;
+    tool_.BindToView(&view_);
+    tool_.RememberUndoState();
+    // A refused record (nothing named, nothing to append to) moves nothing.
+    view_.RecordUndo(4, head, view_.objects.head, view_.objects.last);
+    EXPECT_FALSE(tool_.UndoStateChanged());
+    view_.SetUndoAction(12);
+    view_.RecordUndo(4, head, view_.objects.head, view_.objects.last);
+    EXPECT_TRUE(tool_.UndoStateChanged());
+    tool_.RememberUndoState();
+    view_.UndoRedo(false, true);
+    EXPECT_TRUE(tool_.UndoStateChanged());
+    view_.undoList = nullptr;
+    list.Clear();
+    view_.objects = CompList();
+    DeleteCompChain(&head);
 }
 
 struct TurnCase {

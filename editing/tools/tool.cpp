@@ -12,6 +12,7 @@
 #include "drawing/model/graph_comp.h"
 #include "drawing/seams.h"
 #include "editing/core/ed_state.h"
+#include "editing/document/undo_list.h"
 #include "editing/seams.h"
 #include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
@@ -216,13 +217,25 @@ void Tool::SetStatusText(const char* text) {
     statusChanged = 1;
 }
 
-// The undo list keeps no position words yet: both stay 0.
-void Tool::RememberUndoState() {
-    rememberedUndo[0] = 0;
-    rememberedUndo[1] = 0;
+namespace {
+
+// The head slot and the count of committed entries: an undo moves the first,
+// every new entry the second, so either tells that the list moved.
+void UndoPosition(const TEditingView* view, std::int32_t out[2]) {
+    const UndoList* list = view ? view->undoList : nullptr;
+    out[0] = list ? list->HeadSlot() : 0;
+    out[1] = list ? list->CommitCount() : 0;
 }
 
-bool Tool::UndoStateChanged() const { return rememberedUndo[0] != 0 || rememberedUndo[1] != 0; }
+}  // namespace
+
+void Tool::RememberUndoState() { UndoPosition(view, rememberedUndo); }
+
+bool Tool::UndoStateChanged() const {
+    std::int32_t now[2];
+    UndoPosition(view, now);
+    return now[0] != rememberedUndo[0] || now[1] != rememberedUndo[1];
+}
 
 int Tool::Locate(std::int32_t* x, std::int32_t* y, bool allowAlternate) {
     if (allowAlternate && clickState == 0 && active == 0 && gToolBox) {

@@ -65,6 +65,7 @@ void TEditingView::ResetState(int newPageCount) {
     contentChanged = 1;
     cachedTransform1.Release();
     cachedTransform2.Release();
+    ForgetTransforms();
     modifiers = 0;
     lastPointerX = -1;
     lastPointerY = -1;
@@ -448,13 +449,36 @@ int TEditingView::KeyDown(std::int32_t key) {
                 SelectAll(true);
             }
         }
-        // Z and A with other modifiers, K, /, the digits, Delete and
-        // Backspace are handled here; their commands are the view's
-        // zoom, path, quick-stroke and arrange commands.
+        if (key == kSpecialKey + VK_DELETE || key == kSpecialKey + VK_BACK) {
+            gAttrDiffMask = 0;
+            DoArrangeCommand(6);
+            CollectSelectionAttributes(nullptr);
+            for (GraphComp* c = objects.First(); c; c = c->next)
+                if (c->IsSelected()) CollectSelectionAttributes(c);
+            seam::SyncPaintPalette(false);
+            seam::MarkTextPaletteForRefresh(false);
+        }
+        // Z and A with other modifiers, K, / and the digits are handled
+        // here; their commands are the view's zoom, path and quick-stroke
+        // commands.
         return 1;
     }
     // Keys without a letter command: the physical keys held decide.
-    if (Held(VK_PRIOR) || Held(VK_NEXT) || Held(VK_HOME) || Held(VK_END)) return 1;
-    if (Held(VK_LEFT) || Held(VK_RIGHT) || Held(VK_UP) || Held(VK_DOWN)) return 1;
-    return 0;
+    if (Held(VK_PRIOR)) {
+        DoArrangeCommand(1);
+        return 1;
+    }
+    if (Held(VK_NEXT)) {
+        DoArrangeCommand(2);
+        return 1;
+    }
+    if (Held(VK_HOME) || Held(VK_END)) return 1;
+    const int direction = Held(VK_LEFT) ? 2 : Held(VK_RIGHT) ? 3 : Held(VK_UP) ? 0 : Held(VK_DOWN) ? 1 : -1;
+    if (direction < 0) return 0;
+    const bool shift = (held & kModifierShift) != 0;
+    if (held & kModifierAlt)
+        ScrollByKey(direction, shift);
+    else
+        NudgeSelection(direction, shift);
+    return 1;
 }

@@ -85,6 +85,63 @@ public:
     // counts as empty).
     DeviceRect SelectionDeviceBounds();
 
+    // ---- Undo (view_undo.cpp), on the undo list of the current page's
+    // document; nothing without one.
+    // Names the next recorded step (an action number of the Edit menu).
+    void SetUndoAction(int action);
+    // Records one change of a component lying in the list head/last (at any
+    // depth): contentChanged is set for every kind but 4 (a transform).
+    void RecordUndo(std::int16_t kind, GraphComp* component, GraphComp** head, GraphComp* last);
+    // Undoes (or redoes) the newest step: the tool suspended unless keepTool
+    // (which also keeps no redo step: a tool withdrawing its own step),
+    // everything deselected, the reported area redrawn with the cache.
+    void UndoRedo(bool redo, bool keepTool);
+
+    // ---- Transform memory (editing/commands/transform_memory.cpp): the
+    // transforms the selection tools applied, for Repeat Transform and
+    // Duplicate.
+    // Applies the transform to the selection (the caller names the action).
+    void TransformSelection(const TransformHandle& transform);
+    // Remembers a transform a selection tool committed; madeCopies when it
+    // made copies. It starts a new sequence when one is pending, else joins
+    // the accumulated transform.
+    void RememberTransform(const TransformHandle& transform, bool madeCopies);
+    // Repeats the last (or, accumulated, the sequence's) transform on the
+    // selection, or on copies of it; a pending new sequence makes the
+    // accumulated repeat use the options' duplicate transform. The flags are
+    // left as they were: the repeat's own records start no sequence.
+    void RepeatTransform(bool copy, bool accumulated);
+    // Both transforms the identity, both copy flags 0, a new sequence pending.
+    void ForgetTransforms();
+
+    TransformHandle lastTransform;
+    TransformHandle accumulatedTransform;
+    std::int32_t lastMadeCopies = 0;
+    std::int32_t sequenceMadeCopies = 0;
+    // Set after every undo and redo and by every recorded change but a
+    // transform: the next remembered transform starts a new sequence.
+    std::int32_t newSequence = 1;
+
+    // ---- Commands (editing/commands/).
+    // The arrow keys: the selection moved by KeyBdTranslate (halved with
+    // half) in the direction on the screen (0 up, 1 down, 2 left, 3 right),
+    // as one "Translate" step.
+    void NudgeSelection(int direction, bool half);
+    // The arrow keys with Alt: the view scrolled by a quarter (fine: a
+    // sixteenth) of its visible extent, its centre kept on the scroll square
+    // of five times the paper's smaller side around the page.
+    void ScrollByKey(int direction, bool fine);
+    void GroupSelection();
+    void UngroupSelection();
+    // 1 Up One, 2 Down One, 3 Duplicate, 4 To Front, 5 To Back, 6 Delete;
+    // any other value only suspends and resumes the tool.
+    void DoArrangeCommand(int command);
+    // Removes the transform of the selected objects as one undo step:
+    // flag 0 moves a path's transform into its nodes (it keeps its look),
+    // flag 1 brings the objects back to their untransformed shape and free
+    // texts to their origin.
+    void ResetTransform(int flag);
+
     // ---- Input. Device pixels of the owner; modifiers are the framework's.
     void MouseDown(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
     void MouseDrag(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure, int phase);
@@ -179,6 +236,8 @@ private:
     char statusLine_[kStatusLineSize] = {};
     std::uint16_t statusChecksum_ = 0;
     char measureText_[kMeasureTextSize] = {};
+    // While a repeat makes its copies: its records start no new sequence.
+    bool repeating_ = false;
 };
 
 // The current editing view; nil until a view is activated.

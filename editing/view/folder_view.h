@@ -53,6 +53,13 @@ public:
     // Whether the document of the current page is marked modified (no page
     // holds a document here).
     virtual bool CurrentDocumentModified() const { return false; }
+    // The paper width and height of the current page's document, in points;
+    // false (and nothing written) while no page holds a document.
+    virtual bool CurrentPaperSize(double* width, double* height) const {
+        (void)width;
+        (void)height;
+        return false;
+    }
 
     // ---- The owner's services.
     // {0, 0, width, height} of the owner's visible area; {0, 0, 1000, 1000}
