@@ -50,7 +50,8 @@ protected:
 TEST_F(ShellOperationsTest, CommandsStillToComeAnswerTheLeast) {
     // No object-menu command is the view's yet: the shell goes on with it.
     for (int command : {1013, 1101, 1120, 1075}) EXPECT_EQ(view_.DoMenuCommand(command), 0) << command;
-    // An arrange command only suspends and resumes the tool so far.
+    // An arrange command suspends and resumes the tool around its work, even
+    // with nothing selected.
     view_.DoArrangeCommand(6);
     EXPECT_EQ(tool_->TakeCalls(), "Deactivate|Activate");
     // The census zeroes every counter the caller passes.

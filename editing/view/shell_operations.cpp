@@ -2,11 +2,6 @@
 
 int TEditingView::DoMenuCommand(std::int32_t) { return 0; }
 
-void TEditingView::DoArrangeCommand(int) {
-    SuspendTool();
-    ResumeTool();
-}
-
 std::uint32_t TEditingView::CountSelection(std::int32_t (&counts)[kSelectionCounts]) {
     for (std::int32_t& count : counts) count = 0;
     return 0;
