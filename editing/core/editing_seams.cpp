@@ -6,6 +6,7 @@
 #include "drawing/text/text_comp.h"
 #include "editing/core/ed_state.h"
 #include "editing/core/translation_table.h"
+#include "editing/document/document_seams.h"
 #include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
 #include "render/seams.h"
@@ -103,6 +104,7 @@ void InstallEditingSeams() {
     seam::HandToolMouseState = HandToolMouseState;
     seam::ToolBeforeRedraw = ToolBeforeRedraw;
     seam::ToolOperationInProgress = ToolOperationInProgress;
+    InstallDocumentSeams();
 }
 
 void UninstallEditingSeams() {
@@ -124,4 +126,5 @@ void UninstallEditingSeams() {
     seam::HandToolMouseState = seam::DefaultHandToolMouseState;
     seam::ToolBeforeRedraw = seam::DefaultToolBeforeRedraw;
     seam::ToolOperationInProgress = seam::DefaultToolOperationInProgress;
+    UninstallDocumentSeams();
 }

@@ -65,6 +65,21 @@ public:
     // timer lives as long as the view.
     static bool RedrawTimerFired(RTimer* timer, void* data);
 
+    // ---- Pages.
+    // A fresh page array of count pages (none below 1): the current page
+    // and the first tab 0 for one page, else 2; with fewer than 3 pages page
+    // 0 is an untitled page of the first free number, with more pages 0 and
+    // 1 are scratch pages of the numbers -1 and -2.
+    void CreatePages(int count);
+    // The lowest untitled number (0-255) that no page's document carries
+    // (numbers 0-127 are recognised); -1 when none is free.
+    int FirstFreeUntitledNumber() const;
+    // When the head slot is not the current list's, the page whose document
+    // holds it becomes current (the state saved into the page left, the
+    // found page's restored, the tool reactivated, the view invalidated)
+    // and true is answered; otherwise nothing changes.
+    bool ShowPageOfList(GraphComp** head);
+
     // ---- Activation and the selection.
     // Deactivating the current view finishes an open press at the last
     // pointer and suspends the tool; activating another view finishes the
