@@ -16,6 +16,8 @@
 #include "drawing/model/map_defn.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
+#include "drawing/text/font_record.h"
+#include "platform/winapi/winapi_testing.h"
 #include "editing/document/doc_info.h"
 #include "editing/seams.h"
 #include "editing/tests/support/document_builders.h"
@@ -23,6 +25,23 @@
 #include "editing/view/editing_view.h"
 
 namespace {
+
+// In the default layer: a triangle, a clone of it and a text set along it
+// (the text read from its object text, then linked as the dependency
+// section links it).
+void AddTextOnPath(DocInfo& document) {
+    PathComp* path = AddTriangle(document);
+    DocumentAppend(DocumentLayerChain(document), new Clone(path));
+    RMemoryStream text(
+        "+\n%T PathText\n0\n0 2 1.005037\nF: -\nS: s<1:0>\nFbStroke: -\n[]\n%(1)\n(-1,-1,-1,-1,-1)\n1\n"
+        "1 {DejaVu Sans} 0 12 0 400 -1 0 isu  1\n65 \n%T Path\n0\n0 2 1.005037\nF: -\nS: s<1:0>\n"
+        "FbStroke: -\n[]\n.\n");
+    GraphComp* read = nullptr;
+    ReadComp(text, &read, false);
+    DocumentAppend(DocumentLayerChain(document), read);
+    RMemoryStream links("-\n1>3.\n-1\n.\n");
+    ReadDependencies(links, &document.objects);
+}
 
 struct GoldenDocument {
     const char* file;
@@ -36,6 +55,7 @@ const std::vector<GoldenDocument>& GoldenDocuments() {
         {"doc_layer_path.txt", [](DocInfo& d) { AddTriangle(d); }},
         {"doc_definitions.txt", [](DocInfo& d) { AddDefinitionUsers(d); }},
         {"doc_dependencies.txt", [](DocInfo& d) { AddClones(d); }},
+        {"doc_text_on_path.txt", [](DocInfo& d) { AddTextOnPath(d); }},
         {"doc_user_size.txt", [](DocInfo& d) { d.SetPaperSize(0, 100.25, 200); }},
         {"doc_a4_landscape.txt",
          [](DocInfo& d) {
@@ -65,7 +85,20 @@ std::string WithCrLf(const std::string& text) {
     return out;
 }
 
-class DocFileTest : public DocumentTest {};
+// Texts on paths are laid out with one pinned family.
+class DocFileTest : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        WinTestPinFontFamilies({"DejaVu Sans"});
+        ResetFontList();
+    }
+    void TearDown() override {
+        ResetFontList();
+        WinTestUnpinFontFamilies();
+        DocumentTest::TearDown();
+    }
+};
 
 TEST_F(DocFileTest, TheWriterGivesTheGoldens) {
     const bool remake = std::getenv("KESTRIN_REMAKE_GOLDEN") != nullptr;
