@@ -124,8 +124,10 @@ TEST_F(ViewPagesTest, ThePageOfAChangedListBecomesCurrent) {
     EXPECT_EQ(view.pages[0]->scale, 3.0);  // the page left keeps its state
     EXPECT_GT(owner_.invalidated.size(), invalidated);
 
-    // The current list, a list of no page, nil: nothing changes.
+    // The current list, another list of the document shown, a list of no
+    // page, nil: nothing changes.
     EXPECT_FALSE(view.ShowPageOfList(&drawing.objects));
+    EXPECT_FALSE(view.ShowPageOfList(ChildSlot(drawing.objects)));
     GraphComp* elsewhere = nullptr;
     EXPECT_FALSE(view.ShowPageOfList(&elsewhere));
     EXPECT_FALSE(view.ShowPageOfList(nullptr));

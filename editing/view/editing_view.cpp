@@ -153,6 +153,8 @@ int TEditingView::FirstFreeUntitledNumber() const {
 
 bool TEditingView::ShowPageOfList(GraphComp** head) {
     if (!head || head == objects.head) return false;
+    // A list of the document shown needs no other page.
+    if (DocInfo* shown = CurrentDocInfo(); shown && ChainHoldsSlot(&shown->objects, head)) return false;
     std::size_t found = pages.size();
     for (std::size_t i = 0; i < pages.size() && found == pages.size(); ++i) {
         const DocInfo* document = pages[i] ? pages[i]->document : nullptr;

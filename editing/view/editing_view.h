@@ -74,10 +74,10 @@ public:
     // The lowest untitled number (0-255) that no page's document carries
     // (numbers 0-127 are recognised); -1 when none is free.
     int FirstFreeUntitledNumber() const;
-    // When the head slot is not the current list's, the page whose document
-    // holds it becomes current (the state saved into the page left, the
-    // found page's restored, the tool reactivated, the view invalidated)
-    // and true is answered; otherwise nothing changes.
+    // When the head slot is a list of another page's document (not one of
+    // the current page's), that page becomes current (the state saved into
+    // the page left, the found page's restored, the tool reactivated, the
+    // view invalidated) and true is answered; otherwise nothing changes.
     bool ShowPageOfList(GraphComp** head);
 
     // ---- Activation and the selection.
