@@ -1,8 +1,10 @@
 // The benchmarks' main: opens the outermost failure frame like every entry
 // point of the program, runs the benchmarks and prints, for every case run
 // side by side ("<case>/kestrin/<args>" and "<case>/<peer>/<args>", the peer
-            for (const char* peer : {"/cairo", "/library", "/memcpy", "/memset", "/stdio", "/lib2geom", "/libtiff",
-                                     "/clipper", "/freetype", "/posix", "/libvips"}) {
+// cairo, the C++ library, memcpy, memset, stdio, lib2geom, libtiff, Clipper,
+// FreeType, the POSIX file calls or libvips), the ratio of the median times:
+// of the repetitions, or the median aggregate when only aggregates are
+// reported.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

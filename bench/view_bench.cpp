@@ -127,6 +127,7 @@ public:
     ViewTransform& View() { return view_; }
     const std::vector<CairoGroup>& Groups() const { return groups_; }
     const GradientColours& Gradient(int i) const { return gradientColours_[static_cast<std::size_t>(i)]; }
+    const std::vector<std::unique_ptr<GradDef>>& Gradients() const { return gradients_; }
 
 private:
     void MakeGradient(std::mt19937& rng) {
@@ -416,4 +417,24 @@ BENCHMARK(KestrinDraw)->Name("view_draw/kestrin")->Unit(benchmark::kMillisecond)
 BENCHMARK(CairoDraw)->Name("view_draw/cairo")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+GraphComp* CopyViewDrawGroups() {
+    GraphComp* first = nullptr;
+    GraphComp* last = nullptr;
+    for (GraphComp* group = Document().First(); group; group = group->next) {
+        GraphComp* copy = group->Duplicate(0).release();
+        copy->prev = last;
+        copy->next = nullptr;
+        (last ? last->next : first) = copy;
+        last = copy;
+    }
+    return first;
+}
+
+std::vector<GradDef*> ViewDrawGradients() {
+    std::vector<GradDef*> gradients;
+    for (const auto& gradient : Document().Gradients()) gradients.push_back(gradient.get());
+    return gradients;
+}
+
 }  // namespace bench
