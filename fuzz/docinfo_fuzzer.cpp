@@ -1,7 +1,8 @@
 // The document file (DocInfo::Read) over arbitrary bytes in a memory stream:
 // the sectioned form, the "%V" form and the oldest form. Every input reads,
-// or fails with an error code, without a crash or a leak; the document then
-// writes a text that reads back completely and writes the same text again.
+// or fails with an error code, without a crash or a leak (counted over its
+// second run); the document then writes a text that reads back completely
+// and writes the same text again.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "editing/core/ed_state.h"
 #include "editing/core/editing_seams.h"
 #include "editing/document/doc_info.h"
+#include "editing/seams.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/winapi/winapi_testing.h"
 
@@ -69,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         InstallEditingSeams();
         gEdState = new EdState;
         seam::AlertMsgSlot = QuietAlert;
+        // The list readers show the busy cursor every ten components: shown
+        // nowhere, not recorded (the record would grow with the inputs).
+        seam::SetEditorCursor = [](std::int16_t) {};
         static GradientStore gradients(nullptr);  // no library files
         gGradientStore = &gradients;
         static PatternStore patterns(nullptr);
@@ -97,6 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return warmUp.StopCount() != 0;
     }();
     (void)ready;
+    // A first reading sets up for good what the input's objects need the
+    // first time (a stroked path's tables, a face's glyphs): each input runs
+    // once before the counted run, which must then leave nothing behind.
+    ReadOnce(data, size);
+    gGradientStore->FreeItems();
+    gPatternStore->FreeItems();
+    gStrokeStore->Clear();
+    FreeAnonymousGradients();
     const fuzz::BlockCount blocks;
     ReadOnce(data, size);
     // What the stores hold for the documents and the gradients read inline.
