@@ -14,9 +14,6 @@
 #include "render/pen_brush.h"
 #include "render/port.h"
 
-class GradDef;
-class GraphComp;
-
 namespace bench {
 
 constexpr int kCanvasSize = 1000;
@@ -89,11 +86,5 @@ void StrokePolyline(const Polyline& line, xBrush& brush, xPen& pen);
 // FNV-1a of the pixel bytes of every row (the padding left out): one number
 // that changes with any pixel.
 std::uint64_t PixelChecksum(const std::uint8_t* topRow, std::ptrdiff_t rowStep, int rowBytes, int rows);
-
-// The view_draw scene (view_bench.cpp): copies of its 200 groups of 20,000
-// paths, chained, which the caller owns; the scene's four gradients, which it
-// keeps (the copies' gradient fills name them).
-GraphComp* CopyViewDrawGroups();
-std::vector<GradDef*> ViewDrawGradients();
 
 }  // namespace bench

@@ -1,10 +1,7 @@
 // The benchmarks' main: opens the outermost failure frame like every entry
 // point of the program, runs the benchmarks and prints, for every case run
 // side by side ("<case>/kestrin/<args>" and "<case>/<peer>/<args>", the peer
-// cairo, the C++ library, memcpy, memset, stdio, lib2geom, libtiff, Clipper,
-// FreeType, the POSIX file calls or libvips), the ratio of the median times:
-// of the repetitions, or the median aggregate when only aggregates are
-// reported.
+// one of the names listed in PrintRatios), the ratio of their medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -41,7 +38,8 @@ public:
             const std::string base = name.substr(0, slash);
             const std::string rest = name.substr(slash + 8);  // arguments after the side's name
             for (const char* peer : {"/cairo", "/library", "/memcpy", "/memset", "/stdio", "/lib2geom", "/libtiff",
-                                     "/clipper", "/freetype", "/posix", "/libvips"}) {
+                                     "/clipper", "/freetype", "/posix", "/libvips", "/ghostscript", "/objtext",
+                                     "/libwmf"}) {
                 const auto other = times_.find(base + peer + rest);
                 if (other == times_.end()) continue;
                 const double mine = times.Median(), theirs = other->second.Median();

@@ -18,7 +18,7 @@
 #include "core/file_stream.h"
 #include "core/memory_manager.h"
 #include "core/memory_stream.h"
-#include "bench/bench_scene.h"
+#include "bench/bench_document.h"
 #include "drawing/format/object_format.h"
 #include "drawing/model/clone.h"
 #include "drawing/model/comp_list.h"
@@ -192,6 +192,26 @@ void StdioRead(benchmark::State& state) {
 
 constexpr int kDocumentLayers = 3;
 constexpr int kDocumentClones = 500;
+
+// Copies of the view_draw scene's groups, chained; the caller owns them.
+GraphComp* CopyViewDrawGroups() {
+    GraphComp* first = nullptr;
+    GraphComp* last = nullptr;
+    for (GraphComp* group = ViewDocument().First(); group; group = group->next) {
+        GraphComp* copy = group->Duplicate(0).release();
+        copy->prev = last;
+        copy->next = nullptr;
+        (last ? last->next : first) = copy;
+        last = copy;
+    }
+    return first;
+}
+
+std::vector<GradDef*> ViewDrawGradients() {
+    std::vector<GradDef*> gradients;
+    for (const auto& gradient : ViewDocument().Gradients()) gradients.push_back(gradient.get());
+    return gradients;
+}
 
 // The view_draw scene as a document: its 200 groups in three layers, its four
 // gradients named (LOCALDEF entries) and 500 clones of its paths in the last

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/single_threaded.h>
 
 #include <atomic>
 #include <cstdio>
@@ -232,12 +233,25 @@ private:
 constinit RAllocatorLock gAllocatorLock;
 
 // Holds the lock for one entry into the allocator; a raise unwinds through it.
+// While the process has one thread there is no one to exclude, and the C
+// library says so: the flag turns false before a second thread starts (in
+// pthread_create, which no allocator entry calls) and stays false, so an
+// entry either finds the process single-threaded or locks, and each guard
+// undoes exactly what it did. The single-threaded program thus pays a load
+// and a branch per allocation instead of the atomic exchange.
 class RAllocatorGuard {
 public:
-    RAllocatorGuard() { gAllocatorLock.Lock(); }
-    ~RAllocatorGuard() { gAllocatorLock.Unlock(); }
+    RAllocatorGuard() : locked_(!__libc_single_threaded) {
+        if (locked_) gAllocatorLock.Lock();
+    }
+    ~RAllocatorGuard() {
+        if (locked_) gAllocatorLock.Unlock();
+    }
     RAllocatorGuard(const RAllocatorGuard&) = delete;
     RAllocatorGuard& operator=(const RAllocatorGuard&) = delete;
+
+private:
+    const bool locked_;
 };
 
 std::uintptr_t PageOf(std::uintptr_t address) { return (address >> 14) + 2; }  // +2 keeps keys above 1

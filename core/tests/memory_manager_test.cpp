@@ -365,45 +365,46 @@ TEST(MemoryManager, Win32sIsReadFromTheReportedVersion) {
     EXPECT_EQ(gSystemAllocFlags, 0u);
 }
 
-// Threads of a library allocate through the same operator new: four threads
-// take and free small and large blocks of every class at once, each block
-// holding its owner's pattern until it is freed; the pools come out whole.
+// Threads of a library allocate through the same operator new: three threads
+// and the main one, which allocated alone until they started, take and free
+// small and large blocks of every class at once, each block holding its
+// owner's pattern until it is freed; the pools come out whole.
 TEST(MemoryManager, ThreadsAllocatingAtOnceKeepThePoolsWhole) {
     const RMemStatistics before = MemGetStatistics();
     const std::uint64_t allocationsBefore = MemTestAllocationCount();
     constexpr int kThreads = 4;
     constexpr int kSteps = 20000;
     int mismatches[kThreads] = {};
-    std::thread threads[kThreads];
-    for (int t = 0; t < kThreads; ++t) {
-        threads[t] = std::thread([t, &mismatches] {
-            std::uint32_t seed = 12345u + static_cast<std::uint32_t>(t);
-            auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-            struct Held {
-                std::uint8_t* block;
-                std::uint32_t size;
-            };
-            std::vector<Held> held;
-            held.reserve(64);
-            for (int step = 0; step < kSteps; ++step) {
-                if (held.size() < 64 && (held.empty() || next() % 3 != 0)) {
-                    const std::uint32_t size = next() % 17 == 0 ? 4097 + next() % 9000 : 1 + next() % 4096;
-                    auto* block = static_cast<std::uint8_t*>(MemAllocate(size));
-                    std::memset(block, 0x40 + t, size);
-                    held.push_back({block, size});
-                } else {
-                    const std::size_t at = next() % held.size();
-                    const Held h = held[at];
-                    for (std::uint32_t i = 0; i < h.size; i += 97)
-                        if (h.block[i] != 0x40 + t) ++mismatches[t];
-                    MemFree(h.block);
-                    held[at] = held.back();
-                    held.pop_back();
-                }
+    std::thread threads[kThreads - 1];
+    auto work = [&mismatches](int t) {
+        std::uint32_t seed = 12345u + static_cast<std::uint32_t>(t);
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+        struct Held {
+            std::uint8_t* block;
+            std::uint32_t size;
+        };
+        std::vector<Held> held;
+        held.reserve(64);
+        for (int step = 0; step < kSteps; ++step) {
+            if (held.size() < 64 && (held.empty() || next() % 3 != 0)) {
+                const std::uint32_t size = next() % 17 == 0 ? 4097 + next() % 9000 : 1 + next() % 4096;
+                auto* block = static_cast<std::uint8_t*>(MemAllocate(size));
+                std::memset(block, 0x40 + t, size);
+                held.push_back({block, size});
+            } else {
+                const std::size_t at = next() % held.size();
+                const Held h = held[at];
+                for (std::uint32_t i = 0; i < h.size; i += 97)
+                    if (h.block[i] != 0x40 + t) ++mismatches[t];
+                MemFree(h.block);
+                held[at] = held.back();
+                held.pop_back();
             }
-            for (const Held& h : held) MemFree(h.block);
-        });
-    }
+        }
+        for (const Held& h : held) MemFree(h.block);
+    };
+    for (int t = 0; t < kThreads - 1; ++t) threads[t] = std::thread(work, t);
+    work(kThreads - 1);
     for (std::thread& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
     const RMemStatistics after = MemGetStatistics();

@@ -4,7 +4,9 @@
 // read into a recording sink, where the paths' points must be the
 // PostScript's within 0.01 point and the fill colours its colours within
 // 1/255, and into an import builder, where the even-odd shape becomes one
-// path of two subpaths. A test skips when its tool is missing.
+// path of two subpaths; the document the builder makes, drawn by the
+// renderer, is Ghostscript's picture of the PostScript. A test skips when its
+// tool is missing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,9 +21,11 @@
 
 #include "core/file_stream.h"
 #include "core/tests/support/failure_testing.h"
+#include "drawing/tests/draw_test_support.h"
 #include "formats/illustrator/ai_reader.h"
 #include "formats/tests/import_builder_support.h"
 #include "render/drawing_sink.h"
+#include "render/tests/ppm_file.h"
 
 namespace {
 
@@ -285,6 +289,174 @@ TEST_F(AIPeerTest, PstoeditPlotAiLayerAndText) {
     EXPECT_EQ(layer->highlightColor, ColorToPaintColor(expected).ToColorRef(nullptr));
     EXPECT_EQ(importtest::TestDocument::Children(layer).size(), 2u);
     fs::remove_all(dir);
+}
+
+// The peers' files read into a document, drawn by the renderer and compared
+// with Ghostscript's picture of the PostScript they were made from: the
+// shapes above with the curve stroked in grey, since the colour model turns
+// inks into RGB as (1 - ink)(1 - black) and Ghostscript as
+// 1 - min(1, ink + black), which agree only where the inks are 0 or 1 or the
+// black is 0.
+constexpr int kPeerPicture = 200;
+const char kPeerRasterPostScript[] =
+    "%!PS\n"
+    "newpath 10 10 moveto 90 10 lineto 90 60 lineto 10 60 lineto closepath 0.2 setgray fill\n"
+    "newpath 20 70 moveto 30 120 70 120 80 70 curveto 0.5 setgray 2 setlinewidth stroke\n"
+    "newpath 100 100 moveto 180 100 lineto 180 180 lineto 100 180 lineto closepath\n"
+    "120 120 moveto 120 160 lineto 160 160 lineto 160 120 lineto closepath 1 1 0 0 setcmykcolor eofill\n"
+    "showpage\n";
+
+fs::path Ps2aiConverter() {
+    fs::path converter;
+    if (fs::exists("/usr/share/ghostscript")) {
+        for (const auto& entry : fs::recursive_directory_iterator("/usr/share/ghostscript"))
+            if (entry.path().filename() == "ps2ai.ps") converter = entry.path();
+    }
+    return converter;
+}
+
+class AIPeerRasterTest : public DrawTest {
+protected:
+    void SetUp() override {
+        DrawTest::SetUp();
+        savedGradients_ = gGradientStore;
+        savedPatterns_ = gPatternStore;
+        gGradientStore = new GradientStore(nullptr);
+        gPatternStore = new PatternStore(nullptr);
+        dir_ = PeerDirectory();
+        input_ = dir_ / "shapes.ps";
+        std::ofstream(input_) << kPeerRasterPostScript;
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        delete gGradientStore;
+        delete gPatternStore;
+        gGradientStore = savedGradients_;
+        gPatternStore = savedPatterns_;
+        DrawTest::TearDown();
+    }
+
+    // Ghostscript's picture of the PostScript (one pixel a point, no
+    // antialiasing; empty when gs fails).
+    std::vector<COLORREF> GhostscriptPicture() {
+        const fs::path ppm = dir_ / "shapes.ppm";
+        const std::string size = std::to_string(kPeerPicture);
+        const std::string command = "/usr/bin/gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -g" + size + "x" +
+                                    size + " -dGraphicsAlphaBits=1 -dUseFastColor -sOutputFile='" + ppm.string() +
+                                    "' '" + input_.string() + "' > /dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return {};
+        return ReadPpm(ppm.string(), kPeerPicture, kPeerPicture);
+    }
+
+    // The peer's file read into a document of one layer and drawn over a
+    // white picture of the same size where the PostScript drew it.
+    void DrawPeerFile(const fs::path& file) {
+        importtest::TestDocument document;
+        {
+            TImportBuilder builder(document.Target(612, 792));
+            const auto raised = RaisedBy([&] {
+                RFileStream in(file.c_str(), RStream::kModeRead, kFileStreamBufferSize);
+                ReadIllustrator(in, builder, nullptr, nullptr);
+            });
+            ASSERT_EQ(raised, kNothingRaised);
+        }
+        // The builder centres the drawing on the paper: the view takes the
+        // PostScript's place back, the drawing's lower left corner (the grey
+        // rectangle's) at (10, 10).
+        ASSERT_NE(document.head, nullptr);
+        document.head->ComputeBounds();
+        const FloatBounds placed = document.head->bounds;
+        PushWhiteBitmap(kPeerPicture, kPeerPicture);
+        FlatView view(static_cast<float>(kPeerPicture));
+        view.originX = placed.minX - 10;
+        view.originY = static_cast<float>(kPeerPicture) + placed.minY - 10;
+        DrawChain(document.head, view);
+    }
+    // The drawing pass enters layers and plain groups itself; their leaves
+    // (and clipping groups, which draw their own) are drawn one by one.
+    void DrawChain(GraphComp* chain, ViewTransform& view) {
+        for (GraphComp* c = chain; c; c = c->next) {
+            if (dynamic_cast<GroupComp*>(c) && !dynamic_cast<GroupEffect*>(c) && !dynamic_cast<TextComp*>(c))
+                DrawChain(*ChildSlot(c), view);
+            else
+                Draw(*c, view);
+        }
+    }
+
+    // Every pixel within a band's step of colour (1/32 of the range), the
+    // renderer's pixels taken back through the colour model's gamma table to
+    // the document's colours, but along the curve's stroke: Ghostscript
+    // paints every pixel its outline touches, the renderer those whose
+    // centre it covers, so a pixel on each side of the curve (about 130
+    // points long) may differ. The rectangles' edges lie on pixel edges.
+    // pstoedit's plot-ai output has no compound paths and outlines every
+    // fill: it writes the even-odd shape's hole as a second filled path, so
+    // with `pstoedit` the hole is the shape's colour and is left out, and
+    // each filled rectangle carries a hairline, a pixel wide along its right
+    // and bottom edges (50 + 80 and 80 + 80 pixels) outside the fill.
+    void ExpectGhostscriptsPicture(bool pstoedit) {
+        const bool holeFilled = pstoedit;
+        const std::vector<COLORREF> ghost = GhostscriptPicture();
+        ASSERT_EQ(ghost.size(), static_cast<std::size_t>(kPeerPicture * kPeerPicture)) << "gs made no picture";
+        int gamma[256];
+        for (int v = 0; v < 256; ++v) {
+            const auto c = static_cast<std::uint8_t>(v);
+            gamma[v] = GetRValue(PaintColor::FromRGB(c, c, c).ToColorRef(nullptr));
+        }
+        int back[256];
+        for (int d = 0; d < 256; ++d) {
+            int best = 0;
+            for (int v = 1; v < 256; ++v)
+                if (std::abs(gamma[v] - d) < std::abs(gamma[best] - d)) best = v;
+            back[d] = best;
+        }
+        const auto distance = [&](COLORREF a, COLORREF b) {
+            return std::max({std::abs(back[GetRValue(a)] - GetRValue(b)), std::abs(back[GetGValue(a)] - GetGValue(b)),
+                             std::abs(back[GetBValue(a)] - GetBValue(b))});
+        };
+        const auto at = [&](int x, int y) { return ghost[static_cast<std::size_t>(y * kPeerPicture + x)]; };
+        // Ghostscript's colours: the grey rectangle, the CMYK shape's ring
+        // and its hole (the page's white).
+        EXPECT_EQ(at(50, 165), RGB(51, 51, 51));
+        EXPECT_EQ(at(110, 60), RGB(0, 0, 255));
+        EXPECT_EQ(at(140, 60), RGB(255, 255, 255));
+        EXPECT_EQ(Bmp().GetPixel(140, 60), holeFilled ? Bmp().GetPixel(110, 60) : RGB(255, 255, 255));
+        const auto inHole = [&](int x, int y) { return holeFilled && x >= 120 && x < 160 && y >= 40 && y < 80; };
+        int differing = 0;
+        for (int y = 0; y < kPeerPicture; ++y)
+            for (int x = 0; x < kPeerPicture; ++x)
+                differing += !inHole(x, y) && distance(Bmp().GetPixel(x, y), at(x, y)) > 256 / 32;
+        EXPECT_LE(differing, 2 * 130 + (pstoedit ? 50 + 80 + 80 + 80 : 0));
+    }
+
+    fs::path dir_;
+    fs::path input_;
+
+private:
+    GradientStore* savedGradients_ = nullptr;
+    PatternStore* savedPatterns_ = nullptr;
+};
+
+TEST_F(AIPeerRasterTest, GhostscriptPs2aiDrawsAsGhostscriptDrawsThePostScript) {
+    const fs::path converter = Ps2aiConverter();
+    if (!fs::exists("/usr/bin/gs") || converter.empty()) GTEST_SKIP() << "Ghostscript or its ps2ai.ps is missing";
+    const fs::path output = dir_ / "ps2ai.ai";
+    ASSERT_TRUE(RunPeer("/usr/bin/gs -q -dSAFER -dNODISPLAY '" + converter.string() + "' '" + input_.string() +
+                            "' > '" + output.string() + "'",
+                        output));
+    DrawPeerFile(output);
+    ExpectGhostscriptsPicture(false);
+}
+
+TEST_F(AIPeerRasterTest, PstoeditPlotAiDrawsAsGhostscriptDrawsThePostScript) {
+    if (!fs::exists("/usr/bin/pstoedit") || !fs::exists("/usr/bin/gs"))
+        GTEST_SKIP() << "pstoedit or Ghostscript is missing";
+    const fs::path output = dir_ / "pstoedit.ai";
+    ASSERT_TRUE(
+        RunPeer("/usr/bin/pstoedit -q -f plot-ai '" + input_.string() + "' '" + output.string() + "' > /dev/null 2>&1",
+                output));
+    DrawPeerFile(output);
+    ExpectGhostscriptsPicture(true);
 }
 
 }  // namespace

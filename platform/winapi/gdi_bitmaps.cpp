@@ -203,12 +203,14 @@ void Transfer(DC& dest, int64_t left, int64_t top, int64_t width, int64_t height
 }
 
 // A copy of the source rectangle taken before anything is written, so that a
-// DC may blit onto itself. Pixels outside the source surface are absent.
+// DC may blit onto itself. Pixels outside the source surface are absent, so
+// only the part on the surface is kept: a rectangle asked far larger than its
+// source costs no more than the source.
 struct SourceCopy {
-    int64_t width = 0;
+    // The kept part: columns i0 .. i0 + width - 1, rows j0 .. j0 + height - 1.
+    int64_t i0 = 0, j0 = 0, width = 0, height = 0;
     std::vector<COLORREF> pixels;
-    std::vector<bool> present;
-    SourceCopy(DC& source, DC& dest, int64_t left, int64_t top, int64_t w, int64_t h) : width(w) {
+    SourceCopy(DC& source, DC& dest, int64_t left, int64_t top, int64_t w, int64_t h) {
         Surface& surface = source.Target();
         const bool convert = surface.bitsPixel != dest.Target().bitsPixel;
         // A monochrome source takes the destination's text colour for black
@@ -216,25 +218,27 @@ struct SourceCopy {
         const bool fromMono = convert && surface.bitsPixel == 1;
         const COLORREF fore = fromMono ? MatchColor(dest, dest.textColor) : 0;
         const COLORREF back = fromMono ? MatchColor(dest, dest.bkColor) : 0;
-        pixels.resize(static_cast<size_t>(w * h));
-        present.resize(static_cast<size_t>(w * h));
-        for (int64_t j = 0; j < h; ++j)
-            for (int64_t i = 0; i < w; ++i) {
-                const int64_t x = left + i, y = top + j;
-                if (x < 0 || y < 0 || x >= surface.width || y >= surface.height) continue;
-                COLORREF c = surface.At(static_cast<int>(x), static_cast<int>(y));
+        i0 = std::max<int64_t>(0, -left);
+        j0 = std::max<int64_t>(0, -top);
+        width = std::max<int64_t>(0, std::min<int64_t>(w, surface.width - left) - i0);
+        height = std::max<int64_t>(0, std::min<int64_t>(h, surface.height - top) - j0);
+        pixels.resize(static_cast<size_t>(width * height));
+        for (int64_t j = 0; j < height; ++j)
+            for (int64_t i = 0; i < width; ++i) {
+                COLORREF c = surface.At(static_cast<int>(left + i0 + i), static_cast<int>(top + j0 + j));
                 if (fromMono)
                     c = c == RGB(0, 0, 0) ? fore : back;
                 else if (convert)
                     c = MatchColor(dest, PALETTERGB(GetRValue(c), GetGValue(c), GetBValue(c)));
-                pixels[static_cast<size_t>(j * w + i)] = c;
-                present[static_cast<size_t>(j * w + i)] = true;
+                pixels[static_cast<size_t>(j * width + i)] = c;
             }
     }
     bool At(int64_t i, int64_t j, COLORREF& c) const {
-        const size_t k = static_cast<size_t>(j * width + i);
-        c = pixels[k];
-        return present[k];
+        i -= i0;
+        j -= j0;
+        if (i < 0 || j < 0 || i >= width || j >= height) return false;
+        c = pixels[static_cast<size_t>(j * width + i)];
+        return true;
     }
 };
 
@@ -718,7 +722,11 @@ BOOL WINAPI ScrollDC(HDC handle, int dx, int dy, const RECT* scroll, const RECT*
                 for (int x = band.xs[i]; x < band.xs[i + 1]; ++x)
                     surface.At(x, y) = before[static_cast<size_t>(y - sy) * surface.width + (x - sx)];
     const RegionData left = CombineRegions(area, written, RGN_DIFF);
-    if (out) out->data = left;
+    if (out) {
+        // In the DC's own pixels, as regions given to a window DC are.
+        out->data = left;
+        out->data.Offset(-dc->origin.x, -dc->origin.y);
+    }
     if (update) {
         RECT box = left.Box();
         if (!left.Empty()) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/winapi/gdi_internal.h"
+#include "platform/winapi/user_internal.h"
 #include "platform/winapi/winapi_testing.h"
 
 namespace gdi {
@@ -420,13 +421,28 @@ HBRUSH WINAPI GetSysColorBrush(int index) {
     return brush ? static_cast<HBRUSH>(brush) : nullptr;
 }
 
-void WinTestSetSysColor(int index, COLORREF color) {
-    if (!SysIndex(index)) return;
+namespace {
+
+// True when the colour changed.
+bool SetSysColorValue(int index, COLORREF color) {
     SysColors& colors = TheSysColors();
-    colors.colors[static_cast<size_t>(index)] = color & kRgbMask;
-    colors.brushes[static_cast<size_t>(index)]->color = color & kRgbMask;
+    COLORREF& slot = colors.colors[static_cast<size_t>(index)];
+    if (slot == (color & kRgbMask)) return false;
+    slot = color & kRgbMask;
+    colors.brushes[static_cast<size_t>(index)]->color = slot;
+    return true;
+}
+
+}  // namespace
+
+// The windows are told of a change, as Windows tells them when the user
+// changes the scheme.
+void WinTestSetSysColor(int index, COLORREF color) {
+    if (SysIndex(index) && SetSysColorValue(index, color)) user_internal::SysColorsChanged();
 }
 
 void WinTestResetSysColors() {
-    for (int i = 0; i < kSysColors; ++i) WinTestSetSysColor(i, kStandardScheme[i]);
+    bool changed = false;
+    for (int i = 0; i < kSysColors; ++i) changed = SetSysColorValue(i, kStandardScheme[i]) || changed;
+    if (changed) user_internal::SysColorsChanged();
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/winapi/gdi_internal.h"
 #include "platform/winapi/user_internal.h"
@@ -25,6 +26,68 @@ CursorTable& Cursors() {
 constexpr UINT_PTR kCursorIds[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643, 32644, 32645, 32646, 32648};
 constexpr UINT_PTR kIconIds[] = {32512, 32513, 32514, 32515, 32516};
 
+// The system icons' pictures, 32 x 32: an application window, a red stop
+// disc, a question, an exclamation triangle, an information disc. Pixels
+// outside the shape are transparent (mask white, colour black).
+void PaintSystemIcon(CursorObject& icon) {
+    constexpr int kSize = 32;
+    icon.mask.assign(kSize * kSize, gdi::kRgbMask);
+    icon.color.assign(kSize * kSize, 0);
+    auto set = [&](int x, int y, COLORREF color) {
+        if (x < 0 || y < 0 || x >= kSize || y >= kSize) return;
+        icon.mask[static_cast<size_t>(y * kSize + x)] = 0;
+        icon.color[static_cast<size_t>(y * kSize + x)] = color;
+    };
+    auto disc = [&](COLORREF fill) {
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const int dx = 2 * x + 1 - kSize, dy = 2 * y + 1 - kSize, r2 = dx * dx + dy * dy;
+                if (r2 <= 28 * 28) set(x, y, r2 > 25 * 25 ? RGB(0, 0, 0) : fill);
+            }
+    };
+    // A mark of '#' cells, 2 x 2 pixels each, from (x, y).
+    auto mark = [&](int x, int y, std::initializer_list<const char*> rows, COLORREF color) {
+        int row = 0;
+        for (const char* line : rows) {
+            for (int column = 0; line[column]; ++column)
+                if (line[column] == '#')
+                    for (int j = 0; j < 2; ++j)
+                        for (int i = 0; i < 2; ++i) set(x + 2 * column + i, y + 2 * row + j, color);
+            ++row;
+        }
+    };
+    const COLORREF white = RGB(255, 255, 255);
+    switch (icon.stockId) {
+        case 32513:  // IDI_HAND
+            disc(RGB(255, 0, 0));
+            mark(9, 9, {"#.....#", ".#...#.", "..#.#..", "...#...", "..#.#..", ".#...#.", "#.....#"}, white);
+            break;
+        case 32514:  // IDI_QUESTION
+            disc(RGB(0, 0, 255));
+            mark(11, 7, {".###.", "#...#", "....#", "...#.", "..#..", "..#..", ".....", "..#.."}, white);
+            break;
+        case 32515:  // IDI_EXCLAMATION
+            for (int y = 3; y < 29; ++y) {
+                const int half = (y - 3) * 14 / 26;
+                for (int x = 16 - half - 1; x <= 16 + half; ++x)
+                    set(x, y, (x == 16 - half - 1 || x == 16 + half || y == 28) ? RGB(0, 0, 0) : RGB(255, 255, 0));
+            }
+            mark(14, 10, {"##", "##", "##", "##", "##", "..", "##"}, RGB(0, 0, 0));
+            break;
+        case 32516:  // IDI_ASTERISK: information
+            disc(RGB(0, 0, 255));
+            mark(13, 7, {".#.", "...", "##.", ".#.", ".#.", ".#.", ".#.", "###"}, white);
+            break;
+        default:  // IDI_APPLICATION
+            for (int y = 4; y < 28; ++y)
+                for (int x = 2; x < 30; ++x) {
+                    const bool edge = x == 2 || x == 29 || y == 4 || y == 27;
+                    set(x, y, edge ? RGB(0, 0, 0) : y < 9 ? RGB(0, 0, 128) : white);
+                }
+            break;
+    }
+}
+
 HICON Shared(UINT_PTR id, bool icon) {
     auto& objects = Cursors().objects;
     for (auto& object : objects)
@@ -35,6 +98,7 @@ HICON Shared(UINT_PTR id, bool icon) {
     made->shared = true;
     made->width = GetSystemMetrics(icon ? SM_CXICON : SM_CXCURSOR);
     made->height = GetSystemMetrics(icon ? SM_CYICON : SM_CYCURSOR);
+    if (icon) PaintSystemIcon(*made);
     CursorObject* handle = made.get();
     objects.push_back(std::move(made));
     return handle;
@@ -77,9 +141,52 @@ CursorObject* FindCursorRecord(HICON handle) {
     return nullptr;
 }
 
+BOOL DrawIconScaled(HDC handle, int x, int y, HICON icon, int width, int height) {
+    gdi::DC* dc = gdi::FindDC(handle);
+    const CursorObject* shape = FindCursorRecord(icon);
+    if (!dc || !shape || width <= 0 || height <= 0) return FALSE;
+    const int w = shape->width, h = shape->height;
+    // The system's cursor shapes carry no pixels here: they draw nothing.
+    const bool planes = !shape->andPlane.empty();
+    const bool bitmaps = !shape->mask.empty();
+    if (!planes && !bitmaps) return TRUE;
+    const size_t stride = static_cast<size_t>((w + 15) / 16 * 2);
+    auto bit = [&](const std::vector<BYTE>& plane, int column, int row) {
+        const BYTE byte = plane[static_cast<size_t>(row) * stride + static_cast<size_t>(column / 8)];
+        return (byte >> (7 - column % 8)) & 1 ? gdi::kRgbMask : COLORREF{0};
+    };
+    gdi::Surface& surface = dc->Target();
+    for (int j = 0; j < height; ++j) {
+        const int row = static_cast<int>(static_cast<int64_t>(j) * h / height);
+        for (int i = 0; i < width; ++i) {
+            const int64_t dx = dc->DevX(x) + i, dy = dc->DevY(y) + j;
+            if (!dc->Visible(dx, dy)) continue;
+            const int column = static_cast<int>(static_cast<int64_t>(i) * w / width);
+            COLORREF andBits, xorBits;
+            if (planes) {
+                andBits = bit(shape->andPlane, column, row);
+                xorBits = bit(shape->xorPlane, column, row);
+            } else {
+                const size_t at = static_cast<size_t>(row) * w + column;
+                andBits = shape->mask[at] & gdi::kRgbMask;
+                // A monochrome icon's mask holds the XOR plane below the AND plane.
+                xorBits = shape->color.empty() ? shape->mask[at + static_cast<size_t>(h) * w] : shape->color[at];
+                xorBits &= gdi::kRgbMask;
+            }
+            COLORREF& pixel = surface.At(static_cast<int>(dx), static_cast<int>(dy));
+            pixel = gdi::MatchColor(*dc, (pixel & andBits) ^ xorBits);
+        }
+    }
+    return TRUE;
+}
+
 }  // namespace user_internal
 
 using namespace user_internal;
+
+BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon) {
+    return DrawIconScaled(dc, x, y, icon, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+}
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) { return LoadShared(instance, name, false); }
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) { return LoadShared(instance, name, true); }

@@ -9,11 +9,6 @@
 
 namespace user_internal {
 
-namespace {
-
-bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
-
-// The frame's width on each side by the styles.
 SIZE FrameSize(DWORD style, DWORD exStyle) {
     SIZE frame{0, 0};
     if (style & WS_THICKFRAME) {
@@ -29,6 +24,37 @@ SIZE FrameSize(DWORD style, DWORD exStyle) {
 int CaptionHeight(DWORD exStyle) {
     return GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
 }
+
+void TrackPointer(Window& window, const std::function<bool(const MSG&)>& input) {
+    const int button = SwapButtons() ? VK_RBUTTON : VK_LBUTTON;
+    for (;;) {
+        if (!FindWindowRecord(&window)) return;
+        MSG message;
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (!(GetAsyncKeyState(button) & 0x8000)) return;
+            WaitForInput();
+            continue;
+        }
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        if (CallMessageFilter(message, MSGF_SIZE)) continue;
+        const UINT m = message.message;
+        if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK) ||
+            (m >= WM_KEYFIRST && m <= WM_KEYLAST)) {
+            // Input belongs to the loop.
+            if (!input(message)) return;
+        } else {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+}
+
+namespace {
+
+bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -125,40 +151,23 @@ void MoveLoop(Window& window, int edge, POINT from) {
     CallProcedure(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
     SetCapture(&window);
     CallProcedure(window, WM_ENTERSIZEMOVE, 0, 0);
-    const int button = SwapButtons() ? VK_RBUTTON : VK_LBUTTON;
-    for (;;) {
-        if (!FindWindowRecord(&window)) return;
-        MSG message;
-        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (!(GetAsyncKeyState(button) & 0x8000)) break;
-            WaitForInput();
-            continue;
-        }
-        if (message.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(message.wParam));
-            break;
-        }
-        if (CallMessageFilter(message, MSGF_SIZE)) continue;
+    TrackPointer(window, [&](const MSG& message) {
         const UINT m = message.message;
         if (m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE || m == WM_LBUTTONUP || m == WM_NCLBUTTONUP) {
             const RECT r = TrackedRect(start, edge, from, message.pt, limits);
             PlaceWindow(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                         SWP_NOZORDER | SWP_NOACTIVATE | (edge == 0 ? SWP_NOSIZE : 0u));
-            if (m == WM_LBUTTONUP || m == WM_NCLBUTTONUP) break;
-        } else if (m == WM_KEYDOWN && (message.wParam == static_cast<WPARAM>(VK_ESCAPE) ||
-                                       message.wParam == static_cast<WPARAM>(VK_RETURN))) {
+            return m != WM_LBUTTONUP && m != WM_NCLBUTTONUP;
+        }
+        if (m == WM_KEYDOWN && (message.wParam == static_cast<WPARAM>(VK_ESCAPE) ||
+                                message.wParam == static_cast<WPARAM>(VK_RETURN))) {
             if (message.wParam == static_cast<WPARAM>(VK_ESCAPE))
                 PlaceWindow(window, nullptr, start.left, start.top, start.right - start.left,
                             start.bottom - start.top, SWP_NOZORDER | SWP_NOACTIVATE);
-            break;
-        } else if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK) ||
-                   (m >= WM_KEYFIRST && m <= WM_KEYLAST)) {
-            // Other input belongs to the loop.
-        } else {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
+            return false;
         }
-    }
+        return true;
+    });
     if (!FindWindowRecord(&window)) return;
     if (GetCapture() == &window) ReleaseCapture();
     CallProcedure(window, WM_EXITSIZEMOVE, 0, 0);
@@ -175,17 +184,6 @@ void SystemCommand(Window& window, WPARAM command, LPARAM lParam) {
         case SC_MOVE: MoveLoop(window, 0, from); break;
         case SC_SIZE:
             MoveLoop(window, static_cast<int>(command & 0xF) ? static_cast<int>(command & 0xF) : 8, from);
-            break;
-        default: break;
-    }
-}
-
-void NonClientButtonUp(Window& window, int hit) {
-    switch (hit) {
-        case HTCLOSE: CallProcedure(window, WM_SYSCOMMAND, SC_CLOSE, 0); break;
-        case HTMINBUTTON: CallProcedure(window, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
-        case HTMAXBUTTON:
-            CallProcedure(window, WM_SYSCOMMAND, window.maximized ? SC_RESTORE : SC_MAXIMIZE, 0);
             break;
         default: break;
     }
@@ -268,6 +266,7 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_NCHITTEST: return HitTest(*window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         case WM_SETTEXT:
             window->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+            if (HasCaption(window->style)) PaintNonClient(*window, nullptr);
             return TRUE;
         case WM_GETTEXT: {
             char* out = reinterpret_cast<char*>(lParam);
@@ -282,12 +281,21 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_SYSCOMMAND: SystemCommand(*window, wParam, lParam); return 0;
         case WM_NCLBUTTONDOWN: {
             const int hit = static_cast<int>(wParam);
+            if (PressCaptionBox(*window, hit)) return 0;
             if (hit == HTCAPTION) CallProcedure(*window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
             else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
                 CallProcedure(*window, WM_SYSCOMMAND, SC_SIZE | static_cast<WPARAM>(hit - HTLEFT + 1), lParam);
             return 0;
         }
-        case WM_NCLBUTTONUP: NonClientButtonUp(*window, static_cast<int>(wParam)); return 0;
+        case WM_NCPAINT: PaintNonClient(*window, reinterpret_cast<HRGN>(wParam)); return 0;
+        case WM_SETICON: {
+            HICON& slot = wParam == ICON_SMALL ? window->smallIcon : window->bigIcon;
+            HICON previous = slot;
+            slot = reinterpret_cast<HICON>(lParam);
+            if (window->Visible()) RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+            return reinterpret_cast<LRESULT>(previous);
+        }
+        case WM_GETICON: return reinterpret_cast<LRESULT>(wParam == ICON_SMALL ? window->smallIcon : window->bigIcon);
         case WM_NCLBUTTONDBLCLK:
             if (wParam == HTCAPTION && (window->style & WS_MAXIMIZEBOX))
                 CallProcedure(*window, WM_SYSCOMMAND, window->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
@@ -359,7 +367,7 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
                             SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
             return 0;
-        case WM_NCACTIVATE: return TRUE;
+        case WM_NCACTIVATE: return NonClientActivate(*window, wParam != 0);
         case WM_ACTIVATE:
             if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(handle);
             return 0;

@@ -67,6 +67,13 @@ struct Window : HWND__ {
     bool sizeSent = false;
     bool hiddenWithOwner = false;  // hidden by WM_SHOWWINDOW while its owner is minimised
     HDC ownDC = nullptr;  // a CS_OWNDC window's DC, made on first GetDC
+    // The non-client look: the caption's state as the last WM_NCACTIVATE to
+    // the default procedure left it, the icons of WM_SETICON, the caption box
+    // held down (its hit code, 0 when none).
+    bool activeCaption = false;
+    HICON smallIcon = nullptr;
+    HICON bigIcon = nullptr;
+    int pressedBox = 0;
     // Buttons.
     UINT checked = BST_UNCHECKED;
     // Dialogs ("#32770"): the dialog procedure and the dialog words.
@@ -125,6 +132,13 @@ LRESULT CallProcedure(Window& window, UINT message, WPARAM wParam, LPARAM lParam
 // ---- The default procedures (user_defproc.cpp) --------------------------------
 // The non-client insets of a window of these styles on each side.
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu);
+// The frame's width on each side by the styles, and the caption's height.
+SIZE FrameSize(DWORD style, DWORD exStyle);
+int CaptionHeight(DWORD exStyle);
+// A modal loop that holds the capture and hands every mouse and key message
+// to `input` until it answers false, the button comes up with nothing
+// queued, or WM_QUIT comes (posted again); other messages are dispatched.
+void TrackPointer(Window& window, const std::function<bool(const MSG&)>& input);
 // The limits a window starts with before WM_GETMINMAXINFO.
 MINMAXINFO DefaultMinMax(const Window& window);
 LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -137,9 +151,33 @@ void WindowDCsGone(Window& window);
 
 // ---- Painting (user_paint.cpp) --------------------------------------------------
 // The queue's asks: whether the window has an update region, and validating
-// it all (DefWindowProc's WM_PAINT).
+// it all (DefWindowProc's WM_PAINT), and that a WM_PAINT was taken.
 bool WindowNeedsPaint(HWND window);
 void ValidateWholeWindow(HWND window);
+void PaintTaken(HWND window);
+// Where a window was before a placement, so that the painting part can
+// invalidate what the placement uncovered and exposed.
+struct Placement {
+    RECT rect;
+    RECT client;
+    bool shown = false;  // the window and every parent visible
+    size_t z = 0;        // among its siblings
+};
+Placement PlacementOf(const Window& window);
+void WindowPlaced(Window& window, const Placement& before, UINT flags);
+
+// ---- The non-client look (user_nonclient.cpp) ---------------------------------
+// DefWindowProc's WM_NCPAINT (`region` 1 or screen pixels) and WM_NCACTIVATE.
+void PaintNonClient(Window& window, HRGN region);
+LRESULT NonClientActivate(Window& window, bool active);
+// A press on a caption box: true when the hit code is a box the window has
+// (the box is then tracked and its command sent when released over it).
+bool PressCaptionBox(Window& window, int hit);
+// The icon of the caption's system box (nil when there is none).
+HICON CaptionIcon(const Window& window);
+// After a change of the system colours: every top-level window gets
+// WM_SYSCOLORCHANGE and is repainted whole, frames included.
+void SysColorsChanged();
 // The window is being freed: its update region goes.
 void ForgetUpdate(const Window& window);
 
@@ -186,6 +224,7 @@ WaitHooks& Waiting();
 struct PaintHooks {
     bool (*needsPaint)(HWND window) = nullptr;
     void (*validate)(HWND window) = nullptr;
+    void (*taken)(HWND window) = nullptr;
 };
 PaintHooks& Painting();
 
@@ -228,6 +267,8 @@ struct CursorObject : HICON__ {
 };
 // The live cursor or icon the handle names; nil otherwise.
 CursorObject* FindCursorRecord(HICON handle);
+// DrawIcon at any size: each pixel takes the icon's pixel under its centre.
+BOOL DrawIconScaled(HDC dc, int x, int y, HICON icon, int width, int height);
 
 // ---- Test faults ---------------------------------------------------------------
 // Whether the next call of that kind must fail (WinTestFailUserCall).

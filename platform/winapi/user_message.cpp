@@ -105,7 +105,7 @@ void WaitUntil(DWORD target) {
 namespace user_internal {
 
 PaintHooks& Painting() {
-    static PaintHooks hooks{&WindowNeedsPaint, &ValidateWholeWindow};
+    static PaintHooks hooks{&WindowNeedsPaint, &ValidateWholeWindow, &PaintTaken};
     return hooks;
 }
 
@@ -232,7 +232,10 @@ BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT first, UINT last, UINT
     }
     if (InRange(WM_PAINT, first, last) && FindPaint(made, window)) {
         if (message) *message = made;
-        if (remove & PM_REMOVE) Taken(made);
+        if (remove & PM_REMOVE) {
+            Taken(made);
+            if (auto taken = user_internal::Painting().taken) taken(made.hwnd);
+        }
         return TRUE;
     }
     if (TakeDueTimer(made, window, first, last, (remove & PM_REMOVE) != 0)) {

@@ -387,6 +387,7 @@ BOOL PlaceWindow(Window& window, HWND insertAfter, int x, int y, int width, int 
         if (!FindWindowRecord(&window)) return FALSE;
     }
     flags = pos.flags;
+    const Placement before = PlacementOf(window);
     const RECT oldWindow = ParentRelative(window, window.rect);
     const RECT oldClient = ParentRelative(window, window.client);
     RECT next = oldWindow;
@@ -424,19 +425,13 @@ BOOL PlaceWindow(Window& window, HWND insertAfter, int x, int y, int width, int 
     if (!(flags & SWP_NOZORDER) && window.parent) Reorder(window, pos.hwndInsertAfter);
     if (flags & SWP_SHOWWINDOW) window.style |= WS_VISIBLE;
     if (flags & SWP_HIDEWINDOW) {
-        // A child going away uncovers its parent below it, to be erased and painted.
-        if (window.Visible() && window.IsChildWindow() && window.parent) {
-            const RECT under{window.rect.left - window.parent->client.left, window.rect.top - window.parent->client.top,
-                             window.rect.right - window.parent->client.left,
-                             window.rect.bottom - window.parent->client.top};
-            InvalidateRect(window.parent, &under, TRUE);
-        }
         window.style &= ~WS_VISIBLE;
         if (!window.destroying) WindowLeaving(window, false);
     }
     if (!(flags & SWP_NOACTIVATE) && !window.IsChildWindow() && window.Visible() && !window.destroying)
         Activate(&window, WA_ACTIVE);
     if (!FindWindowRecord(&window)) return FALSE;
+    WindowPlaced(window, before, flags);
     pos.x = next.left;
     pos.y = next.top;
     pos.cx = next.right - next.left;

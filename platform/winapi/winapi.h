@@ -554,6 +554,18 @@ constexpr UINT RDW_UPDATENOW = 0x0100;
 constexpr UINT RDW_ERASENOW = 0x0200;
 constexpr UINT RDW_FRAME = 0x0400;
 constexpr UINT RDW_NOFRAME = 0x0800;
+// Moves the client pixels of `scroll` (nil: the whole client area) inside
+// `clip` by (dx, dy) and the pending update region with them; answers the
+// type of the region the moved pixels did not cover (client pixels, into
+// `update` and its box into `updateRect` when given). SW_INVALIDATE
+// invalidates it (SW_ERASE with erasing); SW_SCROLLCHILDREN moves the child
+// windows that meet `scroll` as well.
+int WINAPI ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+                          LPRECT updateRect, UINT flags);
+constexpr UINT SW_SCROLLCHILDREN = 0x0001;
+constexpr UINT SW_INVALIDATE = 0x0002;
+constexpr UINT SW_ERASE = 0x0004;
+constexpr UINT SW_SMOOTHSCROLL = 0x0010;
 constexpr DWORD DCX_WINDOW = 0x00000001;
 constexpr DWORD DCX_CACHE = 0x00000002;
 constexpr DWORD DCX_CLIPCHILDREN = 0x00000008;
@@ -1536,6 +1548,7 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUERYENDSESSION = 0x0011;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
+constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_CANCELMODE = 0x001F;
@@ -1545,10 +1558,19 @@ constexpr UINT WM_CHILDACTIVATE = 0x0022;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
+// WM_SETICON (ICON_SMALL or ICON_BIG, the icon) answers the icon replaced;
+// the caption's system box shows the small icon, else the big one, else the
+// class's.
+constexpr UINT WM_GETICON = 0x007F;
+constexpr UINT WM_SETICON = 0x0080;
+constexpr WPARAM ICON_SMALL = 0;
+constexpr WPARAM ICON_BIG = 1;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_NCCALCSIZE = 0x0083;
 constexpr UINT WM_NCHITTEST = 0x0084;
+// wParam 1 paints the whole frame, else it is a region in screen pixels.
+constexpr UINT WM_NCPAINT = 0x0085;
 constexpr UINT WM_NCACTIVATE = 0x0086;
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
@@ -1988,6 +2010,10 @@ HCURSOR WINAPI CreateCursor(HINSTANCE instance, int hotX, int hotY, int width, i
 BOOL WINAPI DestroyCursor(HCURSOR cursor);
 HICON WINAPI CreateIconIndirect(ICONINFO* info);
 BOOL WINAPI DestroyIcon(HICON icon);
+// Draws the icon (or cursor) at SM_CXICON x SM_CYICON with its top-left
+// corner at (x, y): the mask ANDed into the DC's pixels, then the colour (or
+// XOR plane) XORed.
+BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon);
 // Answers the previous cursor; nil hides it.
 HCURSOR WINAPI SetCursor(HCURSOR cursor);
 HCURSOR WINAPI GetCursor();

@@ -163,7 +163,8 @@ struct WinTestSurface {
 WinTestSurface WinTestReadSurface(HDC dc);
 WinTestSurface WinTestReadSurface(HBITMAP bitmap);
 // System colours: changes one (its GetSysColorBrush brush follows), or puts
-// the standard scheme back.
+// the standard scheme back. A change sends WM_SYSCOLORCHANGE to every
+// top-level window and repaints it whole, frame included.
 void WinTestSetSysColor(int index, COLORREF color);
 void WinTestResetSysColors();
 

@@ -612,6 +612,28 @@ TEST_F(GdiTest, StretchBltScalesAndMirrors) {
     EXPECT_EQ(MaskOf(kBlack)[5], "..#.....");
 }
 
+// A source rectangle reaching far past its surface keeps only what lies on
+// it (a 16,000-pixel square asked of an 8 x 8 surface, from a negative
+// origin): the pixels on the surface land where the scale puts them, the rest
+// leave the destination as it was.
+TEST_F(GdiTest, StretchBltFromARectangleLargerThanItsSourceKeepsTheSourcePart) {
+    SetPixel(dc_, 0, 0, kRed);
+    HDC target = CreateCompatibleDC(dc_);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc_, 4, 4);
+    HGDIOBJ old = SelectObject(target, bitmap);
+    PatBlt(target, 0, 0, 4, 4, WHITENESS);
+    // Columns sample the source at offsets 2000, 6000, 10000 and 14000: from
+    // x = -6000 column 1 samples x = 0 (rows likewise).
+    EXPECT_TRUE(StretchBlt(target, 0, 0, 4, 4, dc_, -6000, -6000, 16000, 16000, SRCCOPY));
+    EXPECT_EQ(GetPixel(target, 1, 1), kRed);
+    EXPECT_EQ(GetPixel(target, 0, 0), kWhite);
+    EXPECT_EQ(GetPixel(target, 2, 1), kWhite);
+    EXPECT_EQ(GetPixel(target, 3, 3), kWhite);
+    SelectObject(target, old);
+    DeleteObject(bitmap);
+    DeleteDC(target);
+}
+
 // A 3 x 2 DIB: top row red, green, blue; bottom row black, white, red.
 struct DibImage {
     std::vector<BYTE> info;  // header and colour table

@@ -15,6 +15,11 @@ class UserInput : public UserTest {
         std::vector<MSG> taken;
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            // A paint stays until it is validated: the default procedure does it.
+            if (message.message == WM_PAINT) {
+                DispatchMessageA(&message);
+                continue;
+            }
             taken.push_back(message);
             if (translate) TranslateMessage(&message);
         }

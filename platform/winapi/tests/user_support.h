@@ -116,6 +116,9 @@ class UserTest : public ::testing::Test {
         HWND window = CreateWindowExA(exStyle, className, "", style, x, y, width, height, parent,
                                       reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
         made_.push_back(window);
+        // Showing paints: the first paint of a new window is taken away, so
+        // that tests of other messages see only theirs.
+        if (window) ValidateRect(window, nullptr);
         return window;
     }
     std::vector<HWND> made_;
