@@ -1,8 +1,8 @@
 // What the export formats cost on a document of 10,000 paths (the start of
 // the view case's document: stars, smooth curves and polylines, gradient
 // fills, clipping groups): the EPS writer, the Illustrator writer and the
-// metafile export into a memory stream, and the Illustrator reader into an
-// import builder from the writer's text. The yardsticks, in the same run:
+// metafile export into a memory stream, and the Illustrator reader and the
+// metafile import into an import builder from the writers' output. The yardsticks, in the same run:
 // Ghostscript interpreting the same EPS file and the same Illustrator file
 // after the test prolog (its processor time, that of an empty file taken
 // off, so Ghostscript's start-up is not counted), the object text format
@@ -39,6 +39,7 @@
 #include "formats/illustrator/ai_writer.h"
 #include "formats/illustrator/eps_writer.h"
 #include "formats/import/import_builder.h"
+#include "formats/metafile/metafile_import.h"
 #include "formats/metafile/metafile_sink.h"
 #include "render/document_walker.h"
 
@@ -310,6 +311,23 @@ void KestrinMetafileWrite(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// The metafile import of the same export into an import builder over a
+// fresh document, against libwmf's scan of the same bytes below.
+void KestrinMetafileRead(benchmark::State& state) {
+    std::string bytes = MetafileBytes(FormatsDocument().First());
+    for (auto _ : state) {
+        ImportDocument document;
+        {
+            TImportBuilder builder(document.Target());
+            RMemoryStream in(bytes.data(), static_cast<std::int32_t>(bytes.size()), RStream::kModeRead);
+            ImportMetafile(in, builder, false);
+        }
+        benchmark::DoNotOptimize(document.Head());
+    }
+    state.SetItemsProcessed(state.iterations() * kFormatsPaths);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
 // libwmf reading the same bytes as wmf2svg begins: the API with its SVG
 // device, the bytes opened in memory and scanned (every record read, the
 // picture's bounds found).
@@ -350,6 +368,8 @@ BENCHMARK(GhostscriptAi)->Name("ai_read/ghostscript")->Unit(benchmark::kMillisec
 BENCHMARK(TextRead)->Name("ai_read/objtext")->Unit(benchmark::kMillisecond);
 BENCHMARK(KestrinMetafileWrite)->Name("wmf_write/kestrin")->Unit(benchmark::kMillisecond);
 BENCHMARK(LibwmfRead)->Name("wmf_write/libwmf")->Unit(benchmark::kMillisecond);
+BENCHMARK(KestrinMetafileRead)->Name("wmf_read/kestrin")->Unit(benchmark::kMillisecond);
+BENCHMARK(LibwmfRead)->Name("wmf_read/libwmf")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bench

@@ -1,6 +1,8 @@
 #include "editing/seams.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "drawing/geom/transform_store.h"
@@ -109,5 +111,43 @@ constinit SelectToolInToolbarsFn SelectToolInToolbars = DefaultSelectToolInToolb
 
 bool DefaultEditorLeftButtonDown() { return false; }
 constinit EditorLeftButtonDownFn EditorLeftButtonDown = DefaultEditorLeftButtonDown;
+
+void DefaultOpenStrokeLibrary(const char*) {}
+constinit OpenStrokeLibraryFn OpenStrokeLibrary = DefaultOpenStrokeLibrary;
+void DefaultCloseStrokeLibrary() {}
+constinit CloseStrokeLibraryFn CloseStrokeLibrary = DefaultCloseStrokeLibrary;
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string CurrentFolder() {
+    std::error_code error;
+    std::string folder = std::filesystem::current_path(error).string();
+    if (error) folder.clear();
+    if (folder.empty() || !IsSeparator(folder.back())) folder += '/';
+    return folder;
+}
+
+// "/dir", "\dir" and the drive forms "C:\dir" and "C:/dir" are full already.
+bool IsFullPath(const char* path) {
+    if (IsSeparator(path[0])) return true;
+    const char c = path[0];
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return letter && path[1] == ':' && IsSeparator(path[2]);
+}
+
+}  // namespace
+
+std::string DefaultProgramFolder() { return CurrentFolder(); }
+constinit ProgramFolderFn ProgramFolder = DefaultProgramFolder;
+
+std::string DefaultMakeFullPath(const char* path, bool isFolder) {
+    if (!path) path = "";
+    std::string full = IsFullPath(path) ? std::string(path) : CurrentFolder() + path;
+    if (isFolder && !IsSeparator(full.back())) full += '/';
+    return full;
+}
+constinit MakeFullPathFn MakeFullPath = DefaultMakeFullPath;
 
 }  // namespace seam

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/rect.h"
@@ -135,5 +136,30 @@ void DefaultSelectToolInToolbars(std::int32_t command, bool redraw);
 using EditorLeftButtonDownFn = bool (*)();
 extern EditorLeftButtonDownFn EditorLeftButtonDown;
 bool DefaultEditorLeftButtonDown();
+
+// ---- The shell's stroke library and the program's folders ----
+
+// The stroke library browser's OpenStrokeLibrary on the strokes folder (a
+// full path ending with its separator, nil when it has none) and its
+// CloseStrokeLibrary. Defaults: nothing, there is no browser.
+using OpenStrokeLibraryFn = void (*)(const char* folder);
+extern OpenStrokeLibraryFn OpenStrokeLibrary;
+void DefaultOpenStrokeLibrary(const char* folder);
+using CloseStrokeLibraryFn = void (*)();
+extern CloseStrokeLibraryFn CloseStrokeLibrary;
+void DefaultCloseStrokeLibrary();
+
+// The folder of the program file, ending with its separator: the defaults
+// files lie there. Default: the current folder.
+using ProgramFolderFn = std::string (*)();
+extern ProgramFolderFn ProgramFolder;
+std::string DefaultProgramFolder();
+
+// The platform's file specification of a path: a relative path made full,
+// and a folder given its final separator when it has none ("/" and "\" both
+// count). Default: against the current folder.
+using MakeFullPathFn = std::string (*)(const char* path, bool isFolder);
+extern MakeFullPathFn MakeFullPath;
+std::string DefaultMakeFullPath(const char* path, bool isFolder);
 
 }  // namespace seam

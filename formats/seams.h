@@ -5,6 +5,9 @@
 // (core/seams.h).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "core/rstring.h"
 #include "core/seams.h"
 
@@ -15,5 +18,72 @@ namespace seam {
 using ApplicationNameFn = void (*)(RString& name);
 extern ApplicationNameFn ApplicationName;
 void DefaultApplicationName(RString& name);
+
+}  // namespace seam
+
+// ---- File progress ----
+
+// The progress of a file import or export, as the readers report it: the
+// framework's progress task stands behind it in the program. Any call may
+// raise the user's cancel (the silent failure) when the task can be
+// cancelled.
+class TFileProgress {
+public:
+    TFileProgress() = default;
+    TFileProgress(const TFileProgress&) = delete;
+    TFileProgress& operator=(const TFileProgress&) = delete;
+    virtual ~TFileProgress() = default;
+
+    // Both values as they stand, in the same units.
+    virtual void SetProgress(std::int32_t current, std::int32_t total) = 0;
+    // So much more of the total is done.
+    virtual void Advance(std::int32_t amount) = 0;
+    virtual void SetMessage(const RString& text) = 0;
+    // Closes what the progress shows; a second End does nothing.
+    virtual void End() = 0;
+};
+
+// The default progress: records what it is told and never cancels.
+class TFileProgressRecorder final : public TFileProgress {
+public:
+    TFileProgressRecorder(std::int32_t total, const RString& title, bool cancellable);
+
+    void SetProgress(std::int32_t current, std::int32_t total) override;
+    void Advance(std::int32_t amount) override;
+    void SetMessage(const RString& text) override;
+    void End() override;
+
+    // Kept in 64 bits: the advances of a large file add up past 32 bits.
+    std::int64_t Current() const { return current_; }
+    std::int32_t Total() const { return total_; }
+    const RString& Title() const { return title_; }
+    const RString& Message() const { return message_; }
+    bool IsCancellable() const { return cancellable_; }
+    bool Ended() const { return ended_; }
+    // Every Advance's amount, in order.
+    const std::vector<std::int32_t>& Advances() const { return advances_; }
+
+private:
+    std::int64_t current_ = 0;
+    std::int32_t total_ = 0;
+    RString255 title_;
+    RString255 message_;
+    bool cancellable_ = false;
+    bool ended_ = false;
+    std::vector<std::int32_t> advances_;
+};
+
+// The file import or export running reports into this progress; nil outside
+// one. Whoever makes the progress for a file sets it and clears it again,
+// also on failure.
+extern TFileProgress* gFileProgressTask;
+
+namespace seam {
+
+// A new progress for a file of `total` bytes, already begun; the caller
+// deletes it after End. Default: a TFileProgressRecorder.
+using NewFileProgressFn = TFileProgress* (*)(std::int32_t total, const RString& title, bool cancellable);
+extern NewFileProgressFn NewFileProgress;
+TFileProgress* DefaultNewFileProgress(std::int32_t total, const RString& title, bool cancellable);
 
 }  // namespace seam

@@ -1,15 +1,18 @@
 #include "editing/core/editing_seams.h"
 
 #include "drawing/format/object_format.h"
+#include "drawing/format/stroke_file.h"
 #include "drawing/seams.h"
 #include "drawing/text/selection_summary.h"
 #include "drawing/text/text_comp.h"
 #include "editing/core/ed_state.h"
 #include "editing/core/translation_table.h"
 #include "editing/document/document_seams.h"
+#include "editing/document/defaults_paths.h"
 #include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
 #include "render/seams.h"
+#include "strokes/seams.h"
 
 namespace {
 
@@ -83,6 +86,70 @@ bool ToolOperationInProgress() {
     return tool && (tool->active != 0 || tool->clickState != 0);
 }
 
+TEditingView* AsEditingView(ViewTransform* view) { return dynamic_cast<TEditingView*>(view); }
+
+std::uint16_t ViewEditMode(const ViewTransform* view) {
+    const TFolderView* editing = AsView(view);
+    if (!editing) return seam::DefaultViewEditMode(view);
+    return editing->pageMode > 0 ? static_cast<std::uint16_t>(editing->pageMode) : 0;
+}
+
+void SelectAllInView(ViewTransform* view, bool on) {
+    if (TEditingView* editing = AsEditingView(view)) {
+        editing->SelectAll(on);
+        return;
+    }
+    seam::DefaultSelectAllInView(view, on);
+}
+
+const char* StrokeFolderPath() { return gDefaultsPaths.StrokeFolder(); }
+
+void EditingViewUpdate(ViewTransform* view, const RECT& rect) {
+    if (TEditingView* editing = AsEditingView(view)) editing->Update(rect);
+}
+
+GraphComp* EditingViewFirstObject(ViewTransform* view) {
+    if (TFolderView* editing = AsView(view)) return editing->objects.First();
+    return seam::DefaultEditingViewFirstObject(view);
+}
+
+TEditingViewDrawing* EditingViewDrawing(ViewTransform* view) {
+    if (TFolderView* editing = AsView(view)) return &editing->drawing;
+    return seam::DefaultEditingViewDrawing(view);
+}
+
+void SuspendViewTool(ViewTransform* view) {
+    if (TFolderView* editing = AsView(view)) editing->SuspendTool();
+}
+
+void ResumeViewTool(ViewTransform* view) {
+    if (TFolderView* editing = AsView(view)) editing->ResumeTool();
+}
+
+CompList DocumentObjects(ViewTransform* view) {
+    if (TFolderView* editing = AsView(view)) return editing->objects;
+    return seam::DefaultDocumentObjects(view);
+}
+
+void SelectAllObjects(ViewTransform* view, bool on) {
+    if (TEditingView* editing = AsEditingView(view)) {
+        editing->SelectAll(on);
+        return;
+    }
+    seam::DefaultSelectAll(view, on);
+}
+
+void AddObject(ViewTransform* view, GraphComp* component) {
+    TEditingView* editing = AsEditingView(view);
+    if (!editing) {
+        seam::DefaultAddObject(view, component);
+        return;
+    }
+    // The caller gives the object up: one the current layer refuses goes to
+    // the end of the top-level list rather than being lost.
+    if (!editing->AddObject(component)) editing->objects.Append(component);
+}
+
 }  // namespace
 
 void InstallEditingSeams() {
@@ -105,6 +172,18 @@ void InstallEditingSeams() {
     seam::ToolBeforeRedraw = ToolBeforeRedraw;
     seam::ToolOperationInProgress = ToolOperationInProgress;
     InstallDocumentSeams();
+    seam::ViewEditMode = ViewEditMode;
+    seam::SelectAllInView = SelectAllInView;
+    seam::StrokeFolderPath = StrokeFolderPath;
+    seam::EditingViewUpdate = EditingViewUpdate;
+    seam::EditingViewFirstObject = EditingViewFirstObject;
+    seam::EditingViewDrawing = EditingViewDrawing;
+    seam::SuspendTool = SuspendViewTool;
+    seam::ResumeTool = ResumeViewTool;
+    seam::ActivateTool = ResumeViewTool;
+    seam::DocumentObjects = DocumentObjects;
+    seam::SelectAll = SelectAllObjects;
+    seam::AddObject = AddObject;
 }
 
 void UninstallEditingSeams() {
@@ -127,4 +206,16 @@ void UninstallEditingSeams() {
     seam::ToolBeforeRedraw = seam::DefaultToolBeforeRedraw;
     seam::ToolOperationInProgress = seam::DefaultToolOperationInProgress;
     UninstallDocumentSeams();
+    seam::ViewEditMode = seam::DefaultViewEditMode;
+    seam::SelectAllInView = seam::DefaultSelectAllInView;
+    seam::StrokeFolderPath = seam::DefaultStrokeFolderPath;
+    seam::EditingViewUpdate = seam::DefaultEditingViewUpdate;
+    seam::EditingViewFirstObject = seam::DefaultEditingViewFirstObject;
+    seam::EditingViewDrawing = seam::DefaultEditingViewDrawing;
+    seam::SuspendTool = seam::DefaultViewTool;
+    seam::ResumeTool = seam::DefaultViewTool;
+    seam::ActivateTool = seam::DefaultViewTool;
+    seam::DocumentObjects = seam::DefaultDocumentObjects;
+    seam::SelectAll = seam::DefaultSelectAll;
+    seam::AddObject = seam::DefaultAddObject;
 }

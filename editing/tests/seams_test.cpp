@@ -1,4 +1,7 @@
 // The editing layer's own slots: the options by key and the cursor.
+#include <filesystem>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "drawing/geom/transform_store.h"
@@ -45,6 +48,22 @@ TEST_F(EditingSeamsTest, TheCursorSlotRemembersTheIds) {
     EXPECT_EQ(seam::RecordedCursorIds(), (std::vector<std::int16_t>{1010, 500}));
     seam::ClearRecordedCursorIds();
     EXPECT_TRUE(seam::RecordedCursorIds().empty());
+}
+
+TEST_F(EditingSeamsTest, FullPathsAgainstTheCurrentFolder) {
+    const std::string current = std::filesystem::current_path().string() + "/";
+    struct Case {
+        const char* path;
+        bool folder;
+        std::string full;
+    };
+    const Case cases[] = {
+        {"/a/b.txt", false, "/a/b.txt"},    {"/a/dir", true, "/a/dir/"},  {"/a/dir/", true, "/a/dir/"},
+        {"C:\\dir\\", true, "C:\\dir\\"}, {"C:\\dir", true, "C:\\dir/"},  {"rel.txt", false, current + "rel.txt"},
+        {"sub", true, current + "sub/"},    {"", true, current},
+    };
+    for (const Case& c : cases) EXPECT_EQ(seam::MakeFullPath(c.path, c.folder), c.full) << c.path;
+    EXPECT_EQ(seam::ProgramFolder(), current);
 }
 
 }  // namespace

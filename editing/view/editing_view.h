@@ -124,6 +124,26 @@ public:
     static constexpr std::int32_t kSpecialKey = 0x7fff0000;
     int KeyDown(std::int32_t key);
 
+    // ---- The shell's operations (shell_operations.cpp). The commands they
+    // run come with the object menu, the arrange commands and the stroke
+    // pages; until then each does the least its callers rely on.
+    // The object menu's dispatcher: 1 when the command is the view's; none is
+    // yet (0, the shell goes on with it).
+    int DoMenuCommand(std::int32_t command);
+    // An arrange command (1-6) with its undo label, the tool suspended
+    // meanwhile; only the suspension so far.
+    void DoArrangeCommand(int n);
+    // The selection census: kSelectionCounts counters (leaf objects visited,
+    // selected leaves, paths, ...), each set to 0 first, and the node and arc
+    // kind bits found (0 so far).
+    static constexpr int kSelectionCounts = 17;
+    std::uint32_t CountSelection(std::int32_t (&counts)[kSelectionCounts]);
+    // The stroke slider's page commands and the pattern definition: nothing
+    // so far.
+    void NewStrokePage();
+    void RemoveStrokePage();
+    void DefinePatterns();
+
     // The tool the entry points drive: the tool box's current tool or its
     // Null tool; nil without a tool box.
     static Tool* TheTool();
@@ -161,6 +181,12 @@ public:
     EdState* edState = nullptr;
     // Redraws the pending area; made by the view's reset.
     std::unique_ptr<RTimer> redrawTimer;
+    // Read by the main view: the cursor it shows instead of the tool's (-1:
+    // none), whether the rulers show, and the window title it builds.
+    std::int16_t forcedCursorId = -1;
+    std::uint32_t rulersShown = 0;
+    static constexpr std::size_t kTitleSize = 1024;
+    char title[kTitleSize] = {};
 
 private:
     static constexpr std::size_t kStatusLineSize = 320;

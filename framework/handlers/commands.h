@@ -51,6 +51,12 @@ enum class REventKind : std::int32_t {
     kWindowMoved = 5,
     kWindowSized = 6,
     kWindowClose = 7,
+    // The window's zoom box: zoom in (maximise) and out.
+    kZoomIn = 8,
+    kZoomOut = 9,
+    // The float item: make the window floating, or docked again.
+    kMakeFloating = 12,
+    kMakeDocked = 13,
     kMouseUp = 15,
     kKeyDown = 16,
     kKeyUp = 17,

@@ -3,8 +3,10 @@
 // the records back onto any DC.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -333,4 +335,45 @@ BOOL WINAPI PlayMetaFile(HDC handle, HMETAFILE metafileHandle) {
     for (HGDIOBJ object : table)
         if (object) DeleteObject(object);
     return wellFormed ? TRUE : FALSE;
+}
+
+HMETAFILE WINAPI SetMetaFileBitsEx(UINT size, const BYTE* bits) {
+    if (!bits || !WalkMetafile(bits, size, [](const MetafileRecord&) { return true; })) return nullptr;
+    auto metafile = std::make_unique<Metafile>();
+    metafile->bits.assign(bits, bits + size);
+    HMETAFILE result = metafile.get();
+    Metafiles().metafiles.emplace(result, std::move(metafile));
+    return result;
+}
+
+BOOL WINAPI EnumMetaFile(HDC dc, HMETAFILE metafileHandle, MFENUMPROC proc, LPARAM data) {
+    auto& metafiles = Metafiles().metafiles;
+    auto found = metafiles.find(metafileHandle);
+    if (found == metafiles.end() || !proc) return FALSE;
+    const std::vector<BYTE>& bits = found->second->bits;
+    // Every object is made by a record of at least four words (8 bytes), so a
+    // header that claims more objects than the bits could make gets no larger
+    // a table than the bits themselves.
+    constexpr size_t kSmallestCreationBytes = 8;
+    const size_t declared = static_cast<size_t>(bits[10] | bits[11] << 8);
+    const size_t objects = std::min(declared, bits.size() / kSmallestCreationBytes);
+    std::vector<HGDIOBJ> table(std::max<size_t>(objects, 1), nullptr);
+    // Records lie at any even offset; the callback gets each in a DWORD-aligned
+    // copy, so reading rdSize is an aligned read.
+    std::vector<DWORD> copy;
+    bool stopped = false;
+    const bool wellFormed = WalkMetafile(bits.data(), bits.size(), [&](const MetafileRecord& r) {
+        const size_t bytes = kEndRecordBytes + 2 * r.paramWords;
+        copy.assign(std::max(bytes, sizeof(METARECORD)) / sizeof(DWORD) + 1, 0);
+        auto* record = new (copy.data()) METARECORD;
+        record->rdSize = static_cast<DWORD>(3 + r.paramWords);
+        record->rdFunction = r.function;
+        auto* params = reinterpret_cast<BYTE*>(record) + offsetof(METARECORD, rdParm);
+        if (r.paramWords) std::memcpy(params, r.params, 2 * r.paramWords);
+        if (proc(dc, reinterpret_cast<HANDLETABLE*>(table.data()), record, static_cast<int>(objects), data))
+            return true;
+        stopped = true;
+        return false;
+    });
+    return wellFormed && !stopped ? TRUE : FALSE;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -334,6 +335,18 @@ BOOL WINAPI SetFileAttributesA(LPCSTR name, DWORD attributes) {
                                                               : info.st_mode | S_IWUSR;
     if (::chmod(path, mode & 07777) != 0) return Fail(ErrorFromErrno(errno));
     return TRUE;
+}
+
+BOOL WINAPI CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
+    char path[PATH_MAX];
+    if (!LinuxPath(name, path)) return FALSE;
+    // A trailing separator names the same folder.
+    std::size_t length = std::strlen(path);
+    while (length > 1 && path[length - 1] == '/') path[--length] = 0;
+    if (::mkdir(path, 0777) == 0) return TRUE;
+    if (errno == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
+    if (errno == ENOENT) return Fail(ERROR_PATH_NOT_FOUND);
+    return Fail(ErrorFromErrno(errno));
 }
 
 HFILE WINAPI _lcreat(LPCSTR name, int) {

@@ -9,10 +9,15 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "platform/winapi/text_1252.h"
 
 #include "platform/winapi/winapi.h"
 #include "platform/winapi/winapi_testing.h"
@@ -26,6 +31,24 @@ struct Module : HINSTANCE__ {
     long uses = 0;
 };
 
+// The program itself: made on first use, never unloaded.
+Module* ProgramModule() {
+    static Module* program = [] {
+        auto* module = new Module;
+        module->library = dlopen(nullptr, RTLD_NOW);
+        link_map* map = nullptr;
+        if (module->library && dlinfo(module->library, RTLD_DI_LINKMAP, &map) == 0) module->map = map;
+        module->uses = 1;
+        return module;
+    }();
+    return program;
+}
+
+std::string& ProgramPathOverride() {
+    static auto& path = *new std::string;
+    return path;
+}
+
 // Built on first use and never destroyed: libraries may be freed at exit.
 std::vector<std::unique_ptr<Module>>& Modules() {
     static auto& modules = *new std::vector<std::unique_ptr<Module>>;
@@ -34,6 +57,7 @@ std::vector<std::unique_ptr<Module>>& Modules() {
 
 // The loaded module the handle names; nil (ERROR_INVALID_HANDLE) for any other.
 Module* FindModule(HMODULE handle) {
+    if (handle && handle == ProgramModule()) return ProgramModule();
     for (auto& module : Modules())
         if (handle && module.get() == handle) return module.get();
     SetLastError(ERROR_INVALID_HANDLE);
@@ -43,6 +67,7 @@ Module* FindModule(HMODULE handle) {
 // dlsym searches a library's dependencies too; an export is only what the
 // library itself defines.
 void* OwnSymbol(const Module& module, const char* name) {
+    if (!module.library || !module.map) return nullptr;
     void* symbol = dlsym(module.library, name);
     if (!symbol) return nullptr;
     Dl_info info;
@@ -51,9 +76,11 @@ void* OwnSymbol(const Module& module, const char* name) {
     return map == module.map ? symbol : nullptr;
 }
 
-const WinResourceTable* TableOf(const Module& module) {
-    const auto* table = static_cast<const WinResourceTable*>(OwnSymbol(module, WIN_RESOURCE_TABLE_SYMBOL));
-    if (!table || table->version != WIN_RESOURCE_TABLE_VERSION || (table->count && !table->entries)) return nullptr;
+const WinResourceTable* TableOf(const Module& module, const char* symbol = WIN_RESOURCE_TABLE_SYMBOL) {
+    const auto* table = static_cast<const WinResourceTable*>(OwnSymbol(module, symbol));
+    if (!table || (table->version != WIN_RESOURCE_TABLE_VERSION && table->version != WIN_RESOURCE_TABLE_VERSION_1) ||
+        (table->count && !table->entries))
+        return nullptr;
     return table;
 }
 
@@ -102,16 +129,18 @@ bool SameTypeName(LPCSTR a, LPCSTR b) {
     }
 }
 
+// `name` nil: the entry of that id; else the entry of that name (version 2).
 const WinResourceEntry* FindResourceEntry(const WinResourceTable& table, bool typeIsInteger, WORD typeId,
-                                          LPCSTR typeName, WORD id, bool* typeSeen) {
+                                          LPCSTR typeName, WORD id, LPCSTR name, bool* typeSeen) {
     *typeSeen = false;
+    const bool named = table.version >= WIN_RESOURCE_TABLE_VERSION;
     for (DWORD i = 0; i < table.count; ++i) {
         const WinResourceEntry& entry = table.entries[i];
         bool typeMatches = typeIsInteger ? (!entry.typeName && entry.typeId == typeId)
                                          : (entry.typeName && SameTypeName(entry.typeName, typeName));
         if (!typeMatches) continue;
         *typeSeen = true;
-        if (entry.id == id) return &entry;
+        if (name ? (named && entry.name && SameTypeName(entry.name, name)) : entry.id == id) return &entry;
     }
     return nullptr;
 }
@@ -126,6 +155,33 @@ const WinResourceEntry* EntryOf(const Module& module, const void* handle) {
     if (offset % sizeof(WinResourceEntry) != 0 || offset / sizeof(WinResourceEntry) >= module.table->count)
         return nullptr;
     return &module.table->entries[offset / sizeof(WinResourceEntry)];
+}
+
+// False for bytes that are no UTF-8 or a character Windows-1252 lacks.
+bool Utf8To1252(const std::string& utf8, std::string& out) {
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        size_t extra = 0;
+        std::uint32_t code = lead;
+        if (lead >= 0x80) {
+            if ((lead & 0xE0) == 0xC0) extra = 1;
+            else if ((lead & 0xF0) == 0xE0) extra = 2;
+            else if ((lead & 0xF8) == 0xF0) extra = 3;
+            else return false;
+            if (i + extra >= utf8.size()) return false;
+            code = lead & (0x3Fu >> extra);
+            for (size_t k = 1; k <= extra; ++k) {
+                const auto next = static_cast<unsigned char>(utf8[i + k]);
+                if ((next & 0xC0) != 0x80) return false;
+                code = (code << 6) | (next & 0x3Fu);
+            }
+        }
+        const int byte = winapi_text::ByteOf(code);
+        if (byte < 0) return false;
+        out.push_back(static_cast<char>(byte));
+        i += extra + 1;
+    }
+    return true;
 }
 
 }  // namespace
@@ -198,13 +254,15 @@ HRSRC WINAPI FindResourceA(HMODULE handle, LPCSTR name, LPCSTR type) {
     if (!module) return nullptr;
     WORD id = 0;
     WORD typeId = 0;
-    if (!module->table || !type || !IntegerName(name, &id)) {
+    if (!module->table || !type || !name) {
         SetLastError(module->table ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_DATA_NOT_FOUND);
         return nullptr;
     }
+    const bool byId = IntegerName(name, &id);
     bool typeIsInteger = IntegerName(type, &typeId);
     bool typeSeen = false;
-    const WinResourceEntry* entry = FindResourceEntry(*module->table, typeIsInteger, typeId, type, id, &typeSeen);
+    const WinResourceEntry* entry =
+        FindResourceEntry(*module->table, typeIsInteger, typeId, type, id, byId ? nullptr : name, &typeSeen);
     if (!entry) {
         SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
         return nullptr;
@@ -223,6 +281,7 @@ HGLOBAL WINAPI LoadResource(HMODULE handle, HRSRC resource) {
 }
 
 LPVOID WINAPI LockResource(HGLOBAL resource) {
+    if (const WinResourceEntry* entry = EntryOf(*ProgramModule(), resource)) return const_cast<void*>(entry->data);
     for (auto& module : Modules()) {
         if (const WinResourceEntry* entry = EntryOf(*module, resource)) return const_cast<void*>(entry->data);
     }
@@ -254,4 +313,66 @@ int WINAPI LoadStringA(HINSTANCE handle, UINT id, LPSTR buffer, int size) {
     return static_cast<int>(length);
 }
 
+HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
+    Module* program = ProgramModule();
+    if (!name) {
+        // The table is read late: the executable's exports are complete by now.
+        if (!program->table) program->table = TableOf(*program, WIN_PROGRAM_RESOURCE_TABLE_SYMBOL);
+        return program;
+    }
+    char linuxPath[PATH_MAX];
+    if (*name && WinPathToLinux(name, linuxPath, sizeof(linuxPath))) {
+        // RTLD_NOLOAD answers a library only when it is loaded already.
+        if (void* library = dlopen(linuxPath, RTLD_NOW | RTLD_NOLOAD)) {
+            dlclose(library);
+            for (auto& module : Modules())
+                if (module->library == library) return module.get();
+        }
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
+DWORD WINAPI GetModuleFileNameA(HMODULE handle, LPSTR buffer, DWORD size) {
+    if (!buffer || size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::string linuxPath;
+    if (!handle || handle == ProgramModule()) {
+        if (!ProgramPathOverride().empty()) {
+            linuxPath = ProgramPathOverride();
+        } else {
+            char path[PATH_MAX];
+            ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+            if (length <= 0) {
+                SetLastError(ERROR_MOD_NOT_FOUND);
+                return 0;
+            }
+            linuxPath.assign(path, static_cast<size_t>(length));
+        }
+    } else {
+        Module* module = FindModule(handle);
+        if (!module) return 0;
+        linuxPath = module->map && module->map->l_name ? module->map->l_name : "";
+    }
+    // The Linux name is UTF-8; the program's text is Windows-1252.
+    std::string text;
+    if (!Utf8To1252(linuxPath, text)) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return 0;
+    }
+    if (text.size() >= size) {
+        std::memcpy(buffer, text.data(), size - 1);
+        buffer[size - 1] = '\0';
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
+    return static_cast<DWORD>(text.size());
+}
+
 SIZE_T WinTestLoadedModules() { return Modules().size(); }
+
+void WinTestSetProgramPath(LPCSTR linuxPath) { ProgramPathOverride() = linuxPath ? linuxPath : ""; }

@@ -115,6 +115,34 @@ HICON LoadShared(HINSTANCE instance, LPCSTR name, bool icon) {
     return nullptr;
 }
 
+// A module's icon entry, shared: loading it again answers the same icon.
+HICON LoadModuleIcon(HINSTANCE instance, LPCSTR name) {
+    HRSRC resource = FindResourceA(instance, name, RT_ICON);
+    HGLOBAL loaded = resource ? LoadResource(instance, resource) : nullptr;
+    const auto* icon = loaded ? static_cast<const WinIconResource*>(LockResource(loaded)) : nullptr;
+    if (!icon || SizeofResource(instance, resource) != sizeof(WinIconResource) || icon->width <= 0 ||
+        icon->height <= 0 || icon->width > 256 || icon->height > 256 || !icon->andPlane || !icon->xorPlane) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    auto& objects = Cursors().objects;
+    for (auto& object : objects)
+        if (object->shared && object->resource == icon) return object.get();
+    auto made = std::make_unique<CursorObject>();
+    made->resource = icon;
+    made->icon = true;
+    made->shared = true;
+    made->width = icon->width;
+    made->height = icon->height;
+    made->hotSpot = POINT{icon->width / 2, icon->height / 2};
+    const size_t bytes = static_cast<size_t>((icon->width + 15) / 16 * 2) * static_cast<size_t>(icon->height);
+    made->andPlane.assign(static_cast<const BYTE*>(icon->andPlane), static_cast<const BYTE*>(icon->andPlane) + bytes);
+    made->xorPlane.assign(static_cast<const BYTE*>(icon->xorPlane), static_cast<const BYTE*>(icon->xorPlane) + bytes);
+    CursorObject* handle = made.get();
+    objects.push_back(std::move(made));
+    return handle;
+}
+
 bool Destroy(HICON handle, bool icon) {
     auto& table = Cursors();
     CursorObject* object = user_internal::FindCursorRecord(handle);
@@ -189,7 +217,9 @@ BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon) {
 }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) { return LoadShared(instance, name, false); }
-HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) { return LoadShared(instance, name, true); }
+HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
+    return instance ? LoadModuleIcon(instance, name) : LoadShared(instance, name, true);
+}
 
 HCURSOR WINAPI CreateCursor(HINSTANCE, int hotX, int hotY, int width, int height, LPCVOID andPlane,
                             LPCVOID xorPlane) {

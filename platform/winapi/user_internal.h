@@ -255,6 +255,8 @@ void CaretWindowDestroyed(const Window* window);
 // from AND and XOR planes, or an icon from bitmaps (copies of their pixels).
 struct CursorObject : HICON__ {
     UINT_PTR stockId = 0;
+    // The module's icon entry a shared icon was loaded from (nil for the system's shapes).
+    const void* resource = nullptr;
     bool shared = false;
     bool icon = false;
     int width = 0;

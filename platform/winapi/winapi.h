@@ -100,6 +100,24 @@ using LPOSVERSIONINFOA = OSVERSIONINFOA*;
 // Fails (FALSE) unless dwOSVersionInfoSize is sizeof(OSVERSIONINFOA).
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info);
 
+// The process's error mode (recorded; nothing shows system error boxes here).
+constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
+constexpr UINT SEM_NOGPFAULTERRORBOX = 0x0002;
+constexpr UINT SEM_NOOPENFILEERRORBOX = 0x8000;
+// Answers the previous mode.
+UINT WINAPI SetErrorMode(UINT mode);
+
+// The unhandled-exception filter is recorded and never called: a hardware
+// fault ends the process as any Linux process ends.
+constexpr DWORD EXCEPTION_BREAKPOINT = 0x80000003;
+constexpr LONG EXCEPTION_CONTINUE_SEARCH = 0;
+constexpr LONG EXCEPTION_EXECUTE_HANDLER = 1;
+constexpr LONG EXCEPTION_CONTINUE_EXECUTION = -1;
+struct EXCEPTION_POINTERS;
+using LPTOP_LEVEL_EXCEPTION_FILTER = LONG (*)(EXCEPTION_POINTERS* exception);
+// Answers the previous filter.
+LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter);
+
 // ---- Files (kernel) ----------------------------------------------------------
 // Over POSIX files. Paths are the program's Windows-1252 text: Linux paths work
 // as they are; Windows-form paths ("C:\dir\name", "\" separators) are mapped
@@ -174,6 +192,10 @@ BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags);
 DWORD WINAPI GetFileAttributesA(LPCSTR name);
 // Only FILE_ATTRIBUTE_READONLY is kept: it takes the write permission bits away.
 BOOL WINAPI SetFileAttributesA(LPCSTR name, DWORD attributes);
+// Makes one folder (its parent must exist); the security attributes are
+// ignored. ERROR_ALREADY_EXISTS when the name is taken (by a folder or a
+// file), ERROR_PATH_NOT_FOUND when the parent is missing.
+BOOL WINAPI CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES security);
 // Creates or truncates a file for writing; HFILE_ERROR on failure.
 HFILE WINAPI _lcreat(LPCSTR name, int attribute);
 HFILE WINAPI _lclose(HFILE file);
@@ -220,18 +242,40 @@ inline LPSTR const RT_DIALOG = MAKEINTRESOURCEA(RT_DIALOG_ID);
 inline LPSTR const RT_STRING = MAKEINTRESOURCEA(RT_STRING_ID);
 inline LPSTR const RT_RCDATA = MAKEINTRESOURCEA(RT_RCDATA_ID);
 
+constexpr WORD RT_ICON_ID = 3;
+inline LPSTR const RT_ICON = MAKEINTRESOURCEA(RT_ICON_ID);
+
 // One resource. `typeName` is the type's name (compared without regard to
-// ASCII case), or nil for the integer type `typeId`.
+// ASCII case), or nil for the integer type `typeId`. In a table of version 2
+// an entry may also have a name (`name`, compared without regard to ASCII
+// case): FindResourceA then finds it by that text ("AppIcon") as well as by
+// its id.
 struct WinResourceEntry {
     LPCSTR typeName = nullptr;
     WORD typeId = 0;
     WORD id = 0;
     LPCVOID data = nullptr;
     DWORD size = 0;
+    LPCSTR name = nullptr;
 };
 
-constexpr DWORD WIN_RESOURCE_TABLE_VERSION = 1;
+// An icon entry (RT_ICON) in the stand-in's form: a monochrome shape of
+// width x height pixels from its AND and XOR planes (rows of whole 16-bit
+// words, one bit a pixel), as CreateCursor takes them.
+struct WinIconResource {
+    int width = 0;
+    int height = 0;
+    LPCVOID andPlane = nullptr;
+    LPCVOID xorPlane = nullptr;
+};
+
+// Version 1 tables have no entry names; version 2 adds them.
+constexpr DWORD WIN_RESOURCE_TABLE_VERSION_1 = 1;
+constexpr DWORD WIN_RESOURCE_TABLE_VERSION = 2;
 inline constexpr char WIN_RESOURCE_TABLE_SYMBOL[] = "WinModuleResources";
+// The program's own table: the executable exports it under a name of its
+// own, so that it never meets a library's table of the same name.
+inline constexpr char WIN_PROGRAM_RESOURCE_TABLE_SYMBOL[] = "WinProgramResources";
 
 // The exported table: `count` entries; a table of another version is ignored.
 // A library defines it as
@@ -248,6 +292,8 @@ constexpr DWORD DLL_PROCESS_ATTACH = 1;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 constexpr DWORD ERROR_DLL_INIT_FAILED = 1114;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
@@ -269,9 +315,19 @@ BOOL WINAPI FreeLibrary(HMODULE module);
 // have no ordinals, so an integer name (MAKEINTRESOURCEA) answers nil.
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 
+// Nil names the program itself: the executable, whose own exported table
+// holds the program's resources. Any other name answers the loaded library
+// of that path (nil, ERROR_MOD_NOT_FOUND, when it is not loaded).
+HMODULE WINAPI GetModuleHandleA(LPCSTR name);
+// The module's file as its Linux path in Windows-1252 (nil: the program).
+// Cut to size - 1 bytes and a NUL when it does not fit (then the answer is
+// `size`, ERROR_INSUFFICIENT_BUFFER); else the length without the NUL. 0 on
+// failure.
+DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+
 // The resource of that type and id in the module's table. `name` and `type`
 // are integers (MAKEINTRESOURCEA) or texts; a text "#123" means the integer
-// 123. Nil (ERROR_RESOURCE_*) when the module has no table or no such entry.
+// 123, any other text names an entry by its name (tables of version 2). Nil (ERROR_RESOURCE_*) when the module has no table or no such entry.
 HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 // The resource's handle (nil for a resource that is not the module's); a
 // resource lives as long as its module and is never freed on its own.
@@ -283,6 +339,22 @@ DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
 // NUL. Answers the bytes copied, without the NUL; 0 (and an empty text when
 // there is room) for a missing string, and 0 when `buffer` is nil or size < 1.
 int WINAPI LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
+
+// Version resources of modules (version.cpp). A module's version entry is
+// its resource of type RT_VERSION, id 1, in the stand-in's form: a run of
+// NUL-terminated texts "<sub-block>=<value>", e.g.
+// "\\StringFileInfo\\040904E4\\ProductVersion=2.5b". The file is the program's
+// own or a loaded library's (its Linux path, or a program path that maps to it).
+constexpr WORD RT_VERSION_ID = 16;
+// The bytes GetFileVersionInfoA needs; 0 (ERROR_RESOURCE_DATA_NOT_FOUND) when
+// the file is no module or has no version entry. `handle` is set to 0.
+DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR file, LPDWORD handle);
+// Copies the version block; FALSE when it does not fit in `size`.
+BOOL WINAPI GetFileVersionInfoA(LPCSTR file, DWORD handle, DWORD size, LPVOID data);
+// The value of a sub-block (compared without regard to ASCII case) inside a
+// block from GetFileVersionInfoA: a pointer into the block and its length in
+// characters with the NUL. FALSE when the block has no such sub-block.
+BOOL WINAPI VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length);
 
 // ---- Time (kernel) -----------------------------------------------------------
 
@@ -1098,6 +1170,33 @@ constexpr int GET_Y_LPARAM(LPARAM value) { return static_cast<SHORT>(HIWORD(stat
 // Messages.
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_VSCROLL = 0x0115;
+constexpr UINT WM_INITMENU = 0x0116;
+constexpr UINT WM_INITMENUPOPUP = 0x0117;
+constexpr UINT WM_MENUSELECT = 0x011F;
+constexpr UINT WM_DRAWITEM = 0x002B;
+constexpr UINT WM_MEASUREITEM = 0x002C;
+// Scroll-bar codes (the low word of WM_HSCROLL and WM_VSCROLL's wParam).
+constexpr WORD SB_LINEUP = 0;
+constexpr WORD SB_LINEDOWN = 1;
+constexpr WORD SB_PAGEUP = 2;
+constexpr WORD SB_PAGEDOWN = 3;
+constexpr WORD SB_THUMBPOSITION = 4;
+constexpr WORD SB_THUMBTRACK = 5;
+constexpr WORD SB_ENDSCROLL = 8;
+// The input method's notes: its candidate list opens and closes.
+constexpr UINT WM_IME_NOTIFY = 0x0282;
+constexpr WPARAM IMN_CLOSECANDIDATE = 4;
+constexpr WPARAM IMN_OPENCANDIDATE = 5;
+// The MDI client's messages.
+constexpr UINT WM_MDIACTIVATE = 0x0222;
+constexpr UINT WM_MDITILE = 0x0226;
+constexpr UINT WM_MDICASCADE = 0x0227;
+constexpr UINT WM_MDIICONARRANGE = 0x0228;
+constexpr UINT WM_MDIGETACTIVE = 0x0229;
+constexpr WPARAM MDITILE_VERTICAL = 0x0000;
+constexpr WPARAM MDITILE_HORIZONTAL = 0x0001;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
 constexpr UINT BM_CLICK = 0x00F5;
@@ -1275,6 +1374,9 @@ constexpr int VK_SNAPSHOT = 0x2C;
 constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
 constexpr int VK_HELP = 0x2F;
+constexpr int VK_LWIN = 0x5B;
+constexpr int VK_RWIN = 0x5C;
+constexpr int VK_APPS = 0x5D;
 constexpr int VK_NUMPAD0 = 0x60;
 constexpr int VK_NUMPAD9 = 0x69;
 constexpr int VK_MULTIPLY = 0x6A;
@@ -1374,6 +1476,15 @@ HWND WINAPI GetDlgItem(HWND dialog, int id);
 BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check);
 BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check);
 UINT WINAPI IsDlgButtonChecked(HWND dialog, int id);
+
+// Help (help.cpp): no help viewer is present. Each call is recorded
+// (WinTestHelpCalls) and answers FALSE.
+constexpr UINT HELP_CONTEXT = 0x0001;
+constexpr UINT HELP_QUIT = 0x0002;
+constexpr UINT HELP_HELPONHELP = 0x0004;
+constexpr UINT HELP_FINDER = 0x000B;
+constexpr UINT HELP_PARTIALKEY = 0x0105;
+BOOL WINAPI WinHelpA(HWND window, LPCSTR helpFile, UINT command, UINT_PTR data);
 
 // ---- Locale, case mapping and profile strings (kernel, user) -----------------
 //
@@ -1752,6 +1863,23 @@ DWORD WINAPI GetMessagePos();
 UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure);
 BOOL WINAPI KillTimer(HWND window, UINT_PTR id);
 
+// Dropped files (shell_drop.cpp). A window that accepts them has
+// WS_EX_ACCEPTFILES (DragAcceptFiles); a drop posts WM_DROPFILES with the
+// drop's handle in wParam to the accepting window, which reads the names and
+// gives the handle back with DragFinish. Drops come from WinTestDropFiles
+// (drops from other X programs are not taken).
+constexpr UINT WM_DROPFILES = 0x0233;
+struct HDROP__ {};
+using HDROP = HDROP__*;
+void WINAPI DragAcceptFiles(HWND window, BOOL accept);
+// index 0xFFFFFFFF: the number of files. Else the name's length without the
+// NUL for a nil buffer, or the name cut to size - 1 bytes and a NUL and the
+// bytes copied. 0 for a stale drop or an index past the end.
+UINT WINAPI DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT size);
+// The point of the drop in the window's client coordinates.
+BOOL WINAPI DragQueryPoint(HDROP drop, LPPOINT point);
+void WINAPI DragFinish(HDROP drop);
+
 // ---- Keyboard, mouse, capture, focus and activation (user) ------------------------
 
 constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -1999,9 +2127,11 @@ inline LPCSTR const IDI_EXCLAMATION = MAKEINTRESOURCEA(32515);
 inline LPCSTR const IDI_ASTERISK = MAKEINTRESOURCEA(32516);
 
 // The system's shapes (nil instance and an IDC_ or IDI_ value); nil
-// (ERROR_RESOURCE_NAME_NOT_FOUND) otherwise: the program's own cursors and
-// icons are not resources of this kind. Shared shapes are never destroyed.
+// (ERROR_RESOURCE_NAME_NOT_FOUND) otherwise: the program's own cursors are
+// not resources of this kind. Shared shapes are never destroyed.
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name);
+// The system's icons as LoadCursorA's shapes, or a module's icon entry
+// (RT_ICON, WinIconResource) by id or name: the same shared icon each time.
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);
 // A cursor of width × height pixels from its AND and XOR planes (rows of
 // whole 16-bit words, one bit a pixel).
@@ -2045,6 +2175,28 @@ BOOL WINAPI DeleteMetaFile(HMETAFILE metafile);
 // polylines onto the DC (other records are skipped). The DC's pen and brush
 // are selected back and the objects the metafile made are deleted afterwards.
 BOOL WINAPI PlayMetaFile(HDC dc, HMETAFILE metafile);
+// A metafile made from a copy of `size` bytes of metafile bits (the 18-byte
+// header, the records, the end record); nil unless the header and every
+// record size are well formed and the end record lies within the bytes.
+HMETAFILE WINAPI SetMetaFileBitsEx(UINT size, const BYTE* bits);
+
+// What EnumMetaFile hands its callback: the object table (one entry per
+// object the header declares, at most one per record the bits can hold) and
+// one record at a time, a copy the callback may read as far as rdSize words.
+struct HANDLETABLE {
+    HGDIOBJ objectHandle[1];
+};
+using LPHANDLETABLE = HANDLETABLE*;
+struct METARECORD {
+    DWORD rdSize;  // in 16-bit words, these three fields included
+    WORD rdFunction;
+    WORD rdParm[1];
+};
+using LPMETARECORD = METARECORD*;
+using MFENUMPROC = int(CALLBACK*)(HDC dc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM data);
+// Calls `proc` for every record before the end record, in order; FALSE when
+// the callback answers 0 (the walk stops there) or for a stale handle.
+BOOL WINAPI EnumMetaFile(HDC dc, HMETAFILE metafile, MFENUMPROC proc, LPARAM data);
 
 // ---- The display (user) -----------------------------------------------------------
 //

@@ -49,6 +49,25 @@ SIZE_T WinTestOpenFileHandles();
 // Libraries loaded through LoadLibraryA and not yet freed, for leak checks.
 SIZE_T WinTestLoadedModules();
 
+// The program's path GetModuleFileNameA answers for the program (nil: the
+// executable's own again).
+void WinTestSetProgramPath(LPCSTR linuxPath);
+
+// The error mode and the unhandled-exception filter last set.
+UINT WinTestErrorMode();
+LPTOP_LEVEL_EXCEPTION_FILTER WinTestUnhandledExceptionFilter();
+void WinTestResetProcessState();
+
+// Help calls since the last reset: their number and the last call.
+struct WinTestHelpCall {
+    HWND window = nullptr;
+    char file[260] = {};
+    UINT command = 0;
+    UINT_PTR data = 0;
+};
+LONG WinTestHelpCalls(WinTestHelpCall* last);
+void WinTestResetHelpCalls();
+
 // ---- Time --------------------------------------------------------------------
 
 // The tick clock: WinTestSetTickCount makes GetTickCount answer that value
@@ -124,6 +143,13 @@ struct WinTestCaret {
     bool visible = false;
 };
 WinTestCaret WinTestGetCaret();
+
+// A drop of these files (program paths) onto the window: WM_DROPFILES is
+// posted to the window or the nearest parent with WS_EX_ACCEPTFILES, at the
+// client point. FALSE (nothing posted) when none accepts files.
+BOOL WinTestDropFiles(HWND window, const char* const* paths, UINT count, POINT point = POINT{});
+// Drops not yet given back with DragFinish, for leak checks.
+SIZE_T WinTestLiveDrops();
 
 // ---- GDI and message boxes ----------------------------------------------------
 

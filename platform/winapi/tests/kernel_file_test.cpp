@@ -117,6 +117,24 @@ TEST_F(Files, LegacyCreateDeleteAndMove) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(Files, CreateDirectoryMakesOneFolder) {
+    EXPECT_TRUE(CreateDirectoryA(Path("made").c_str(), nullptr));
+    EXPECT_EQ(GetFileAttributesA(Path("made").c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    // Taken by the folder itself (also written with a final separator), or by a file.
+    EXPECT_FALSE(CreateDirectoryA(Path("made/").c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    Put(Path("file"), "x");
+    EXPECT_FALSE(CreateDirectoryA(Path("file").c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    // Only one level: the parent must exist.
+    EXPECT_FALSE(CreateDirectoryA(Path("missing/child").c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    // Windows-form separators name the same folders.
+    EXPECT_TRUE(CreateDirectoryA((dir_ + "\\made\\inner\\").c_str(), nullptr));
+    EXPECT_EQ(GetFileAttributesA(Path("made/inner").c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_FALSE(CreateDirectoryA(nullptr, nullptr));
+}
+
 TEST_F(Files, WindowsFormPathsMapOntoLinuxPaths) {
     struct Case {
         const char* path;

@@ -1,0 +1,46 @@
+// Routines the shell calls by their names that later parts of this layer
+// build: until then each is the least the start and the end need (the
+// README lists them).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/winapi/winapi.h"
+
+class RFile;
+class RFileTypeList;
+struct RFourCharCode;
+
+// The version and palette start-up: the version word and platform id, the
+// system palette, the cursor list.
+void StartPlatformServices();
+void StopPlatformServices();
+void InitSystemFonts();
+void RegisterToolTipClass();
+void BindCtl3d();
+void UnbindCtl3d();
+void RegisterDialogItemClasses();
+void UnregisterDialogItemClasses();
+void RegisterControlClasses();
+void UnregisterControlClasses();
+void RegisterColorButtonClass();
+void UnregisterWindowClasses();
+// May rewrite a key-down that is a menu accelerator into its command, in place.
+void ApplyMenuAccelerators(MSG& message);
+void DeleteAllImages();
+void ShutdownPortLayer();
+// The system's file dialogs: cancelled (false) until they are built.
+bool RunFileDialog(bool save, const char* title, RFileTypeList* types, RFile& file, RFourCharCode& type);
+// The frame window's procedure: the least the loop needs (the framework's
+// timers on timer 2, Close as command 36, the quit message at the end).
+LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Whether the menu bar's hover tracking runs, and its bar.
+struct RMenuHoverTracking {
+    bool active = false;
+    HWND bar = nullptr;
+    int rememberedKey = 0;
+    bool selectionMade = false;
+    std::int32_t chosenCommand = 0;
+};
+RMenuHoverTracking& MenuHoverTracking();
+void MenuHoverStep(POINT screenPoint);
