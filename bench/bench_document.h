@@ -77,6 +77,8 @@ public:
     ViewTransform& View() { return view_; }
     const std::vector<CairoGroup>& Groups() const { return groups_; }
     const GradientColours& Gradient(int i) const { return gradientColours_[static_cast<std::size_t>(i)]; }
+    // The document's gradients (its paths' gradient fills name them).
+    const std::vector<std::unique_ptr<GradDef>>& Gradients() const { return gradients_; }
 
 private:
     void MakeGradient(std::mt19937& rng);

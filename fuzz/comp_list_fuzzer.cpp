@@ -135,8 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ChainOwner list;
             if (ReadInto(list, input) != 0) return;
             const std::string once = Written(list.head);
-            // Reading reverses each dependent chain, so the text comes back
-            // after two passes.
+            // The text must come back after one pass and stay after two.
             ChainOwner again;
             CheckReads(again, once);
             const std::string twice = Written(again.head);

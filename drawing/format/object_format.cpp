@@ -323,8 +323,17 @@ RStream& ReadDependencies(RStream& stream, GraphComp** head) {
         GraphComp* master = lookUp(masterNumber);
         GraphComp* dependent = lookUp(dependentNumber);
         if (master && dependent && MayLink(master, dependent, all.size()) && dependent->SetMaster(master)) {
-            dependent->SetNextDependent(master->firstDependent);
-            master->firstDependent = dependent;
+            // Appended, so the master's dependents keep the order the line
+            // gives them, which is the order they are written in: a document
+            // read and saved again writes the same line.
+            dependent->SetNextDependent(nullptr);
+            if (!master->firstDependent) {
+                master->firstDependent = dependent;
+            } else {
+                GraphComp* last = master->firstDependent;
+                while (last->NextDependent()) last = last->NextDependent();
+                last->SetNextDependent(dependent);
+            }
             // A text read free is laid out along the path it now follows.
             if (comptype::IsText(dependent->TypeCode())) static_cast<TextComp*>(dependent)->FollowPath(nullptr, 0);
         }

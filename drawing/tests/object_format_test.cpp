@@ -348,6 +348,35 @@ TEST(ObjectFormatTest, DependenciesRoundTripAndRejectBadRecords) {
     EXPECT_EQ(StringCompareNoCase("abc", "abcd"), -1);
 }
 
+// A master's dependents come back in the order their line gives, so that a
+// list read and written again gives the same line.
+TEST(ObjectFormatTest, DependentsKeepTheirOrderThroughARead) {
+    ChainOwner list;
+    PathComp* master = FractionTriangle();
+    list.head = master;
+    GraphComp* previous = master;
+    for (int i = 0; i < 3; ++i) {
+        auto* clone = new Clone(master);
+        previous->next = clone;
+        clone->prev = previous;
+        previous = clone;
+    }
+    for (const char* line : {"0>3!2!1.", "0>1!2!3.", "0>2!1!3."}) {
+        SCOPED_TRACE(line);
+        for (GraphComp* x = list.head; x; x = x->next) {
+            x->firstDependent = nullptr;
+            x->SetMaster(nullptr);
+            x->SetNextDependent(nullptr);
+        }
+        const std::string text = std::string("-\n") + line + "\n-1\n.\n";
+        RMemoryStream in(text.c_str());
+        ReadDependencies(in, &list.head);
+        RMemoryStream out;
+        WriteDependencies(out, &list.head);
+        EXPECT_EQ(out.Text(), text);
+    }
+}
+
 TEST(ObjectFormatTest, DroppedShortPathTakesNoDependencyNumber) {
     ChainOwner list;
     auto* shortPath = new PathComp();  // no nodes: written, then dropped on reading

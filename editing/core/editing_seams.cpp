@@ -7,6 +7,7 @@
 #include "drawing/text/text_comp.h"
 #include "editing/core/ed_state.h"
 #include "editing/core/translation_table.h"
+#include "editing/document/document_seams.h"
 #include "editing/document/defaults_paths.h"
 #include "editing/seams.h"
 #include "editing/tools/tool_box.h"
@@ -182,6 +183,7 @@ void InstallEditingSeams() {
     seam::HandToolMouseState = HandToolMouseState;
     seam::ToolBeforeRedraw = ToolBeforeRedraw;
     seam::ToolOperationInProgress = ToolOperationInProgress;
+    InstallDocumentSeams();
     seam::ViewEditMode = ViewEditMode;
     seam::SelectAllInView = SelectAllInView;
     seam::StrokeFolderPath = StrokeFolderPath;
@@ -218,6 +220,7 @@ void UninstallEditingSeams() {
     seam::HandToolMouseState = seam::DefaultHandToolMouseState;
     seam::ToolBeforeRedraw = seam::DefaultToolBeforeRedraw;
     seam::ToolOperationInProgress = seam::DefaultToolOperationInProgress;
+    UninstallDocumentSeams();
     seam::ViewEditMode = seam::DefaultViewEditMode;
     seam::SelectAllInView = seam::DefaultSelectAllInView;
     seam::StrokeFolderPath = seam::DefaultStrokeFolderPath;

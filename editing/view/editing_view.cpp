@@ -4,9 +4,14 @@
 
 #include "drawing/geom/sine_table.h"
 #include "drawing/geom/view_mapping.h"
+#include "drawing/model/group_comp.h"
+#include "drawing/model/named_store.h"
 #include "drawing/model/path_hit.h"
+#include "drawing/model/strk_def_comp.h"
 #include "drawing/text/selection_summary.h"
 #include "editing/core/ed_state.h"
+#include "editing/document/doc_info.h"
+#include "editing/document/folder.h"
 #include "editing/seams.h"
 #include "render/input_tests.h"
 #include "render/port.h"
@@ -73,9 +78,15 @@ void TEditingView::ResetState(int newPageCount) {
     yScale = 1.0;
     rulerUnit = 72.0;
     angle = kUnsetViewAngle;
-    // Without a document on the current page there is no paper to centre.
-    centreX = 0.5f;
-    centreY = 0.5f;
+    CreatePages(newPageCount);
+    // The view works in the current page's list; the middle of its paper is
+    // the centre (without a document there is no paper to centre).
+    const DocInfo* document = CurrentDocInfo();
+    const Folder* page = CurrentPage();
+    objects = page && page->currentList ? CompList(page->currentList) : CompList();
+    undoList = document ? document->undoList : nullptr;
+    centreX = document ? static_cast<float>(document->paperWidth * 0.5) : 0.5f;
+    centreY = document ? static_cast<float>(document->paperHeight * 0.5) : 0.5f;
     redrawTimer.reset();
     if (newPageCount != 0) redrawTimer = std::make_unique<RTimer>(1, &TEditingView::RedrawTimerFired, this);
     gridSpacing = seam::OptionValue("gridspace");
@@ -92,6 +103,76 @@ bool TEditingView::RedrawTimerFired(RTimer*, void* data) {
     view->drawing.pending.Bounds(&bounds);
     if (bounds.right > bounds.left && bounds.bottom > bounds.top)
         view->InvalidateArea(DeviceRect{bounds.left, bounds.top, bounds.right, bounds.bottom}, 0, false);
+    return true;
+}
+
+// ---- Pages ----
+
+namespace {
+
+// Whether the chain is the one in the slot or holds it in a component's
+// children, at any depth (an empty child chain is found by its slot).
+bool ChainHoldsSlot(GraphComp** chain, GraphComp** slot) {
+    if (chain == slot) return true;
+    for (GraphComp* c = *chain; c; c = c->next)
+        if (GraphComp** children = ChildSlot(c); children && ChainHoldsSlot(children, slot)) return true;
+    return false;
+}
+
+}  // namespace
+
+void TEditingView::CreatePages(int count) {
+    ReleasePages();
+    currentPage = count == 1 ? 0 : 2;
+    firstTabShown = currentPage;
+    // A count below 1 (the default view's) leaves no pages, and no page
+    // count that a walk over the pages could trust.
+    pageCount = static_cast<std::int16_t>(count < 1 ? 0 : count);
+    if (count < 1) return;
+    for (int i = 0; i < count; ++i) {
+        pages.push_back(new Folder);
+        pages.back()->view = this;
+    }
+    if (count < 3) {
+        pages[0]->NewUntitledFolder(FirstFreeUntitledNumber());
+    } else {
+        pages[0]->NewUntitledFolder(-1);
+        pages[1]->NewUntitledFolder(-2);
+    }
+}
+
+int TEditingView::FirstFreeUntitledNumber() const {
+    bool used[256] = {};
+    for (const Folder* page : pages) {
+        const std::int32_t number = page && page->document ? page->document->UntitledNumber() : -1;
+        if (number >= 0) used[number] = true;
+    }
+    for (int n = 0; n < 256; ++n)
+        if (!used[n]) return n;
+    return -1;
+}
+
+bool TEditingView::ShowPageOfList(GraphComp** head) {
+    if (!head || head == objects.head) return false;
+    // A list of the document shown needs no other page.
+    if (DocInfo* shown = CurrentDocInfo(); shown && ChainHoldsSlot(&shown->objects, head)) return false;
+    std::size_t found = pages.size();
+    for (std::size_t i = 0; i < pages.size() && found == pages.size(); ++i) {
+        const DocInfo* document = pages[i] ? pages[i]->document : nullptr;
+        if (!document || static_cast<std::int32_t>(i) == currentPage) continue;
+        if (ChainHoldsSlot(&pages[i]->document->objects, head)) found = i;
+    }
+    if (found == pages.size()) return false;
+    if (Folder* leaving = CurrentPage()) {
+        leaving->SaveView(this);
+        if (leaving->mode == Folder::kModeStrokePage && leaving->document && leaving->document->strokeDefinition)
+            leaving->document->strokeDefinition->ComputeBounds();
+    }
+    pages[found]->RestoreView(this);
+    Refresh();
+    currentPage = static_cast<std::int16_t>(found);
+    if (gToolBox && gToolBox->CurrentTool()) gToolBox->CurrentTool()->Reactivate();
+    InvalidateAll();
     return true;
 }
 
@@ -155,9 +236,10 @@ void TEditingView::Activate(bool active) {
     }
     if (!active) return;
     // Every activation, also of the current view: the panner follows the
-    // view and the palettes show its selection. The current paint is rebound
-    // to the page's document once pages hold documents.
+    // view, the current paint takes the page document's definitions and the
+    // palettes show its selection.
     seam::SetPannerTarget(owner);
+    if (gEdState && CurrentDocInfo()) AddCopiesFor(this, gEdState->currentAttributes);
     SyncPalettes();
 }
 

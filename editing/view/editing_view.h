@@ -65,6 +65,21 @@ public:
     // timer lives as long as the view.
     static bool RedrawTimerFired(RTimer* timer, void* data);
 
+    // ---- Pages.
+    // A fresh page array of count pages (none below 1): the current page
+    // and the first tab 0 for one page, else 2; with fewer than 3 pages page
+    // 0 is an untitled page of the first free number, with more pages 0 and
+    // 1 are scratch pages of the numbers -1 and -2.
+    void CreatePages(int count);
+    // The lowest untitled number (0-255) that no page's document carries
+    // (numbers 0-127 are recognised); -1 when none is free.
+    int FirstFreeUntitledNumber() const;
+    // When the head slot is a list of another page's document (not one of
+    // the current page's), that page becomes current (the state saved into
+    // the page left, the found page's restored, the tool reactivated, the
+    // view invalidated) and true is answered; otherwise nothing changes.
+    bool ShowPageOfList(GraphComp** head);
+
     // ---- Activation and the selection.
     // Deactivating the current view finishes an open press at the last
     // pointer and suspends the tool; activating another view finishes the
@@ -90,11 +105,14 @@ public:
     // Names the next recorded step (an action number of the Edit menu).
     void SetUndoAction(int action);
     // Records one change of a component lying in the list head/last (at any
-    // depth): contentChanged is set for every kind but 4 (a transform).
-    void RecordUndo(std::int16_t kind, GraphComp* component, GraphComp** head, GraphComp* last);
+    // depth): contentChanged is set for every kind but 4 (a transform), and
+    // the current page's document (answered; nil without one) is marked
+    // modified.
+    DocInfo* RecordUndo(std::int16_t kind, GraphComp* component, GraphComp** head, GraphComp* last);
     // Undoes (or redoes) the newest step: the tool suspended unless keepTool
     // (which also keeps no redo step: a tool withdrawing its own step),
-    // everything deselected, the reported area redrawn with the cache.
+    // everything deselected, the reported area redrawn with the cache; a step
+    // of another page's document brings that page up.
     void UndoRedo(bool redo, bool keepTool);
 
     // ---- Transform memory (editing/commands/transform_memory.cpp): the
@@ -172,9 +190,6 @@ public:
     // The object menu's dispatcher: 1 when the command is the view's; none is
     // yet (0, the shell goes on with it).
     int DoMenuCommand(std::int32_t command);
-    // An arrange command (1-6) with its undo label, the tool suspended
-    // meanwhile; only the suspension so far.
-    void DoArrangeCommand(int n);
     // The selection census: kSelectionCounts counters (leaf objects visited,
     // selected leaves, paths, ...), each set to 0 first, and the node and arc
     // kind bits found (0 so far).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "editing/document/doc_info.h"
+#include "editing/document/folder.h"
 #include "editing/seams.h"
 
 namespace {
@@ -37,11 +39,43 @@ TFolderView::TFolderView() {
 }
 
 TFolderView::~TFolderView() {
+    ReleasePages();
     // A port that holds a bitmap is destroyed through the port layer.
     if (port.bmp || port.bitmap) {
         PushPort(port);
         destroyport();
     }
+}
+
+bool TFolderView::CurrentDocumentModified() const {
+    const DocInfo* document = CurrentDocInfo();
+    return document && document->modified != 0;
+}
+
+bool TFolderView::CurrentPaperSize(double* width, double* height) const {
+    const DocInfo* document = CurrentDocInfo();
+    if (!document) return false;
+    *width = document->paperWidth;
+    *height = document->paperHeight;
+    return true;
+}
+
+Folder* TFolderView::CurrentPage() const {
+    if (currentPage < 0 || static_cast<std::size_t>(currentPage) >= pages.size()) return nullptr;
+    return pages[static_cast<std::size_t>(currentPage)];
+}
+
+DocInfo* TFolderView::CurrentDocInfo() const {
+    const Folder* page = CurrentPage();
+    return page ? page->document : nullptr;
+}
+
+void TFolderView::ReleasePages() {
+    for (Folder* page : pages) {
+        page->Release();
+        delete page;
+    }
+    pages.clear();
 }
 
 void TFolderView::InvalidateCache(const RECT* rect) { drawing.InvalidateCache(*this, rect); }

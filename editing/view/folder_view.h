@@ -18,6 +18,7 @@
 #include "render/port.h"
 #include "render/view_drawing.h"
 
+class DocInfo;
 class EditingViewOwner;
 class Folder;
 class UndoList;
@@ -50,16 +51,19 @@ public:
     // Activate and deactivate the current tool with this view; here nothing.
     virtual void ResumeTool() {}
     virtual void SuspendTool() {}
-    // Whether the document of the current page is marked modified (no page
-    // holds a document here).
-    virtual bool CurrentDocumentModified() const { return false; }
+    // Whether the document of the current page is marked modified.
+    virtual bool CurrentDocumentModified() const;
     // The paper width and height of the current page's document, in points;
     // false (and nothing written) while no page holds a document.
-    virtual bool CurrentPaperSize(double* width, double* height) const {
-        (void)width;
-        (void)height;
-        return false;
-    }
+    virtual bool CurrentPaperSize(double* width, double* height) const;
+
+    // ---- Pages.
+    // The current page; nil when there are no pages.
+    Folder* CurrentPage() const;
+    // The document of the current page; nil without pages or document.
+    DocInfo* CurrentDocInfo() const;
+    // Releases and frees every page.
+    void ReleasePages();
 
     // ---- The owner's services.
     // {0, 0, width, height} of the owner's visible area; {0, 0, 1000, 1000}

@@ -3,26 +3,32 @@
 #include "editing/view/editing_view.h"
 
 #include "drawing/model/comp_list.h"
+#include "editing/document/doc_info.h"
 #include "editing/document/undo_list.h"
 
 void TEditingView::SetUndoAction(int action) {
     if (undoList) undoList->SetAction(static_cast<std::uint16_t>(action));
 }
 
-void TEditingView::RecordUndo(std::int16_t kind, GraphComp* component, GraphComp** head, GraphComp* last) {
+DocInfo* TEditingView::RecordUndo(std::int16_t kind, GraphComp* component, GraphComp** head, GraphComp* last) {
     if (kind != 4) {
         contentChanged = 1;
         if (!repeating_) newSequence = 1;
     }
-    if (!undoList) return;
-    // Graphics' operations that do not know the list pass nil: the view's
-    // document list.
-    CompList list = objects;
-    if (head) {
-        list.head = head;
-        list.last = last;
+    if (undoList) {
+        // Graphics' operations that do not know the list pass nil: the
+        // view's document list.
+        CompList list = objects;
+        if (head) {
+            list.head = head;
+            list.last = last;
+        }
+        undoList->Record(static_cast<std::uint16_t>(kind), component, list, 0);
     }
-    undoList->Record(static_cast<std::uint16_t>(kind), component, list, 0);
+    // Every recorded edit is a change of the document, kept or not.
+    DocInfo* document = CurrentDocInfo();
+    if (document) document->modified = 1;
+    return document;
 }
 
 void TEditingView::UndoRedo(bool redo, bool keepTool) {
@@ -34,11 +40,13 @@ void TEditingView::UndoRedo(bool redo, bool keepTool) {
     if (undoList) {
         DeviceRect area;
         int changed = 0;
-        if (redo)
-            undoList->Redo(this, &objects, area, changed);
-        else
-            undoList->Undo(this, &objects, area, changed, keepTool);
-        if (!area.IsZero()) InvalidateArea(area, changed, true);
+        const CompList changedList = redo ? undoList->Redo(this, &objects, area, changed)
+                                          : undoList->Undo(this, &objects, area, changed, keepTool);
+        // A change in another page's document brings that page up whole;
+        // otherwise only the area the undo reports is drawn again.
+        if (!(changedList.head && changedList.head != objects.head && ShowPageOfList(changedList.head)) &&
+            !area.IsZero())
+            InvalidateArea(area, changed, true);
     }
     if (!keepTool) ResumeTool();
 }
