@@ -9,6 +9,7 @@
 #include "framework/platform/image.h"
 #include "framework/platform/port.h"
 #include "framework/seams.h"
+#include "imaging/pixels/pixel_map_port.h"
 
 namespace {
 
@@ -623,7 +624,10 @@ void TTiledPixelMap::Init(TTileCache* cache, std::int32_t width, std::int32_t he
     SetBackground(background);
 }
 
-void TTiledPixelMap::MakePort() { port_.reset(); }
+void TTiledPixelMap::MakePort() {
+    port_.reset();
+    port_ = std::make_unique<TPixelMapPort>(*this);
+}
 
 void TTiledPixelMap::SetPalette(const std::uint32_t* entries, std::int32_t count) {
     palette_.assign(entries, entries + std::clamp(count, 0, 256));
