@@ -294,6 +294,89 @@ void TPixelMap::CopyPixelsFrom(TPixelMap& other) {
     CopyAttributesFrom(other);
 }
 
+void TPixelMap::Resample(TPixelMap& destination, const RRect& source, const RRect& destinationRect) {
+    if (destination.storageBits_ != storageBits_ || destination.channels_ != channels_) RaiseError(kErrGeneral, 0);
+    const RRect from = Intersect(source, RRect{0, 0, height_, width_});
+    if (IsEmpty(from) || IsEmpty(destinationRect)) return;
+    const std::int64_t sw = std::int64_t(source.right) - source.left, sh = std::int64_t(source.bottom) - source.top;
+    const std::int64_t dw = std::int64_t(destinationRect.right) - destinationRect.left;
+    const std::int64_t dh = std::int64_t(destinationRect.bottom) - destinationRect.top;
+    if (sw == dw && sh == dh) {
+        // Tile by tile, through a buffer of one source tile.
+        PixelBufferRecord buffer;
+        RPlaneSelection planes;
+        std::int64_t pixelBits = storageBits_;
+        if (channels_ > 1) {
+            buffer.bitsPerSample = 8, buffer.columnStep = channels_, buffer.layout = 2;
+            planes.count = channels_;
+            pixelBits = 8 * channels_;
+        } else {
+            buffer.bitsPerSample = storageBits_;
+        }
+        const std::int64_t rowBytes = (std::int64_t(tileWidth_) * pixelBits + 7) / 8 + 1;
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(rowBytes * tileHeight_));
+        buffer.rowBytes = static_cast<std::int32_t>(rowBytes);
+        buffer.base = bytes.data();
+        for (std::int64_t ty = FloorDiv(std::int64_t(from.top) - originV_, tileHeight_) * tileHeight_ + originV_;
+             ty < from.bottom; ty += tileHeight_)
+            for (std::int64_t tx = FloorDiv(std::int64_t(from.left) - originH_, tileWidth_) * tileWidth_ + originH_;
+                 tx < from.right; tx += tileWidth_) {
+                // Sub-byte buffers start at the tile's left edge, so the part
+                // sits at its bit offset within the buffer's first byte.
+                const RRect part = Intersect(from, RRect{static_cast<std::int32_t>(ty), static_cast<std::int32_t>(tx),
+                                                         static_cast<std::int32_t>(ty + tileHeight_),
+                                                         static_cast<std::int32_t>(tx + tileWidth_)});
+                if (IsEmpty(part)) continue;
+                const std::int32_t lead = storageBits_ < 8 ? (part.left - static_cast<std::int32_t>(tx)) % (8 / storageBits_) : 0;
+                const RRect fetchRect{part.top, part.left - lead, part.bottom, part.right};
+                FetchRect(fetchRect, buffer, planes);
+                // Lead pixels are this map's own: only the part goes across.
+                RRect to{part.top - source.top + destinationRect.top, part.left - source.left + destinationRect.left,
+                         part.bottom - source.top + destinationRect.top, part.right - source.left + destinationRect.left};
+                RRect storeRect = to;
+                storeRect.left -= lead;
+                if (lead == 0) {
+                    destination.StoreRect(storeRect, buffer, planes);
+                } else {
+                    // Pixel by pixel for the few sub-byte parts that start inside a byte.
+                    for (std::int32_t y = to.top; y < to.bottom; ++y)
+                        for (std::int32_t x = to.left; x < to.right; ++x) {
+                            std::uint8_t px[kMaxChannels] = {};
+                            MoveTo(x - to.left + part.left, y - to.top + part.top);
+                            GetPixel(px);
+                            destination.MoveToForWrite(x, y);
+                            destination.SetPixel(px);
+                        }
+                }
+            }
+        return;
+    }
+    const std::int64_t stepX = sw * 256 / dw, stepY = sh * 256 / dh;
+    std::uint8_t p[4][kMaxChannels];
+    for (std::int64_t y = 0; y < dh; ++y) {
+        const std::int64_t fy = (y * stepY) >> 8;
+        const std::int64_t sy = std::clamp<std::int64_t>(source.top + fy, from.top, from.bottom - 1);
+        const std::int64_t sy1 = std::clamp<std::int64_t>(source.top + ((y * stepY + stepY) >> 8), from.top, from.bottom - 1);
+        for (std::int64_t x = 0; x < dw; ++x) {
+            const std::int64_t fx = (x * stepX) >> 8;
+            const std::int64_t sx = std::clamp<std::int64_t>(source.left + fx, from.left, from.right - 1);
+            const std::int64_t sx1 =
+                std::clamp<std::int64_t>(source.left + ((x * stepX + stepX) >> 8), from.left, from.right - 1);
+            const std::int64_t xs[4] = {sx, sx1, sx, sx1}, ys[4] = {sy, sy, sy1, sy1};
+            for (int k = 0; k < 4; ++k) {
+                MoveTo(static_cast<std::int32_t>(xs[k]), static_cast<std::int32_t>(ys[k]));
+                GetPixel(p[k]);
+            }
+            if (storageBits_ == 32)
+                for (int c = 0; c < 3; ++c)
+                    p[0][c] = static_cast<std::uint8_t>((p[0][c] + p[1][c] + p[2][c] + p[3][c]) / 4);
+            destination.MoveToForWrite(static_cast<std::int32_t>(destinationRect.left + x),
+                                       static_cast<std::int32_t>(destinationRect.top + y));
+            destination.SetPixel(p[0]);
+        }
+    }
+}
+
 void TPixelMap::GetFormat(std::int16_t& columnStep, std::int16_t& bitsPerChannel, std::int16_t& channels) const {
     columnStep = columnStep_, bitsPerChannel = bitsPerChannel_, channels = channels_;
 }

@@ -111,6 +111,15 @@ public:
     void StoreRect(const RRect& rect, const PixelBufferRecord& buffer, const RPlaneSelection& planes);
     void FetchRect(const RRect& rect, const PixelBufferRecord& buffer, const RPlaneSelection& planes);
 
+    // Copies the source rectangle of this map into the destination
+    // rectangle of another map of the same format: at the same size through
+    // the rectangle walk, else scaled, each destination pixel the average of
+    // four source pixels (its own, one step right, one step down and
+    // diagonally; steps in 1/256 pixel), the neighbours kept inside the
+    // source rectangle. Maps of 32-bit pixels average each of the three
+    // colour bytes; others take the first of the four. Another format: -1.
+    void Resample(TPixelMap& destination, const RRect& source, const RRect& destinationRect);
+
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }
     std::int16_t BitsPerPixel() const { return bitsPerPixel_; }

@@ -159,3 +159,86 @@ TEST_F(PixelRectTest, IndexedMapsExpandThroughThePalette) {
 }
 
 }  // namespace
+
+namespace {
+
+void FillSeeded(TPixelMap& map, std::uint32_t seed) {
+    for (std::int32_t y = 0; y < map.Height(); ++y)
+        for (std::int32_t x = 0; x < map.Width(); ++x) {
+            std::uint32_t v = TilePatternWord(static_cast<std::int32_t>(seed), static_cast<std::uint32_t>(y * 4096 + x), 3);
+            map.MoveToForWrite(x, y);
+            map.SetPixel(reinterpret_cast<const std::uint8_t*>(&v));
+        }
+}
+
+std::uint32_t Word32At(TPixelMap& map, std::int32_t x, std::int32_t y) {
+    std::uint32_t v = 0;
+    map.MoveTo(x, y);
+    map.GetPixel(reinterpret_cast<std::uint8_t*>(&v));
+    return v;
+}
+
+TEST_F(PixelRectTest, SameSizeResampleCopiesThePixels) {
+    TTileCache cache(nullptr, folder_.Text(), 4, 8, 1024);
+    for (std::int16_t bits : {1, 4, 8, 32}) {
+        SCOPED_TRACE(testing::Message() << bits << " bits");
+        TPixelMap from, to;
+        from.InitMap(&cache, 70, 50, bits, 1);
+        to.InitMap(&cache, 70, 50, bits, 1);
+        FillSeeded(from, 5);
+        const RRect source{3, 5, 40, 61};
+        from.Resample(to, source, RRect{7, 2, 44, 58});
+        for (std::int32_t y = 0; y < 50; ++y)
+            for (std::int32_t x = 0; x < 70; ++x) {
+                const bool inside = x >= 2 && x < 58 && y >= 7 && y < 44;
+                const std::uint32_t want = inside ? Word32At(from, x - 2 + 5, y - 7 + 3) : Word32At(to, 0, 0);
+                ASSERT_EQ(Word32At(to, x, y), want) << x << "," << y;
+            }
+    }
+}
+
+// A 2:1 reduction of a checkerboard of 2 × 2 squares is grey: the step is
+// two pixels, so each pixel's right and lower neighbours are in the other
+// colour. In the last column and row the neighbours clamp into the last
+// square: the corner reads one square only.
+TEST_F(PixelRectTest, ScaledResampleAveragesInsideTheSource) {
+    TPixelMap from, to;
+    from.InitMap(nullptr, 8, 8, 32, 1);
+    to.InitMap(nullptr, 4, 4, 32, 1);
+    for (std::int32_t y = 0; y < 8; ++y)
+        for (std::int32_t x = 0; x < 8; ++x) {
+            const std::uint32_t v = (x / 2 + y / 2) % 2 ? 0x00FFFFFFu : 0;
+            from.MoveToForWrite(x, y);
+            from.SetPixel(reinterpret_cast<const std::uint8_t*>(&v));
+        }
+    from.Resample(to, RRect{0, 0, 8, 8}, RRect{0, 0, 4, 4});
+    for (std::int32_t y = 0; y < 4; ++y)
+        for (std::int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(Word32At(to, x, y), x == 3 && y == 3 ? 0u : 0x007F7F7Fu) << x << "," << y;
+
+    // A source of the top-left 2 × 2 only, drawn into 1 × 1: the steps
+    // right and down reach column 2 and row 2, outside it, and are kept in.
+    std::uint32_t white = 0x00FFFFFFu;
+    for (std::int32_t i = 0; i < 8; ++i) {
+        from.MoveToForWrite(2, i);
+        from.SetPixel(reinterpret_cast<const std::uint8_t*>(&white));
+        from.MoveToForWrite(i, 2);
+        from.SetPixel(reinterpret_cast<const std::uint8_t*>(&white));
+    }
+    from.MoveToForWrite(1, 0);
+    from.SetPixel(reinterpret_cast<const std::uint8_t*>(&white));
+    from.MoveToForWrite(0, 1);
+    from.SetPixel(reinterpret_cast<const std::uint8_t*>(&white));
+    TPixelMap one;
+    one.InitMap(nullptr, 1, 1, 32, 1);
+    from.Resample(one, RRect{0, 0, 2, 2}, RRect{0, 0, 1, 1});
+    // The neighbours clamp to column 1 and row 1: pixels (0,0) and (1,1)
+    // black, (1,0) and (0,1) white; unclamped they would be three whites.
+    EXPECT_EQ(Word32At(one, 0, 0), 0x007F7F7Fu);
+    EXPECT_EQ(RaisedBy([&] { from.Resample(to, RRect{0, 0, 8, 8}, RRect{0, 0, 4, 4}); }), kNothingRaised);
+    TPixelMap other;
+    other.InitMap(nullptr, 4, 4, 8, 1);
+    EXPECT_EQ(RaisedBy([&] { from.Resample(other, RRect{0, 0, 8, 8}, RRect{0, 0, 4, 4}); }), -1);
+}
+
+}  // namespace
