@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "core/failure_frames.h"
 #include "platform/win32/entry.h"
 #include "platform/win32/seams.h"
@@ -121,10 +124,19 @@ TEST_F(Entry, WithoutADisplayTheProgramSaysSoAndEndsWithTwo) {
     char name[] = "kestrin";
     char document[] = "a.kst";
     char* argv[] = {name, document, nullptr};
+    // No display named: the connection fails whatever the machine runs.
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
     testing::internal::CaptureStderr();
     EXPECT_EQ(WinMainFromArgs(2, argv), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kestrin: cannot open the X display; set DISPLAY to run the program\n");
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (display) setenv("DISPLAY", saved.c_str(), 1);
+    // The stand-in logs its own line first; the program's is the last.
+    const std::string line = "kestrin: cannot open the X display; set DISPLAY to run the program\n";
+    ASSERT_GE(said.size(), line.size());
+    EXPECT_EQ(said.substr(said.size() - line.size()), line);
+    EXPECT_EQ(said.find("kestrin:"), said.size() - line.size());
     EXPECT_EQ(TakeWin32CommandLineDocument(), nullptr);
 }
 
