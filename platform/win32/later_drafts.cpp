@@ -29,7 +29,9 @@ void RegisterColorButtonClass() {}
 void UnregisterWindowClasses() {}
 void ApplyMenuAccelerators(MSG&) {}
 void DeleteAllImages() {}
+namespace win32 {
 void ShutdownPortLayer() {}
+}  // namespace win32
 bool RunFileDialog(bool, const char*, RFileTypeList*, RFile&, RFourCharCode&) { return false; }
 
 RMenuHoverTracking& MenuHoverTracking() {

@@ -28,7 +28,11 @@ void UnregisterWindowClasses();
 // May rewrite a key-down that is a menu accelerator into its command, in place.
 void ApplyMenuAccelerators(MSG& message);
 void DeleteAllImages();
+// The Win32 port layer's shutdown (its pen cache and system fonts), apart
+// from the rendering layer's ShutdownPortLayer of the same name.
+namespace win32 {
 void ShutdownPortLayer();
+}  // namespace win32
 // The system's file dialogs: cancelled (false) until they are built.
 bool RunFileDialog(bool save, const char* title, RFileTypeList* types, RFile& file, RFourCharCode& type);
 // The frame window's procedure: the least the loop needs (the framework's

@@ -248,7 +248,7 @@ void RWinShell::Shutdown() {
     ClearCaptureFlag();
     StopPlatformServices();
     DeleteAllImages();
-    ShutdownPortLayer();
+    win32::ShutdownPortLayer();
     // A class cannot go while its window exists; the frame goes first.
     if (state.frame && IsWindow(state.frame)) {
         KillTimer(state.frame, kMenuTrackingTimer);
