@@ -75,46 +75,26 @@ const TextScene& Scene() {
 
 std::string TempPath() { return "/tmp/kestrin_bench_text_" + std::to_string(getpid()) + ".txt"; }
 
-void KestrinWriteMemory(benchmark::State& state) {
-    const TextScene& scene = Scene();
-    for (auto _ : state) {
-        RMemoryStream out;
-        WriteCompList(out, scene.Head());
-        benchmark::DoNotOptimize(out.Offset());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
-}
-
-void LibraryWrite(benchmark::State& state) {
-    const TextScene& scene = Scene();
-    std::vector<char> text(scene.Text().size() + 64 * scene.Numbers().size());
+// The yardsticks every text case shares: the C++ library formatting and
+// parsing the case's numbers, and stdio writing and reading its text as a
+// file at `path`; each counts the bytes of the case's text.
+void LibraryFormat(benchmark::State& state, const std::vector<float>& numbers, std::size_t textSize) {
+    std::vector<char> text(textSize + 64 * numbers.size());
     for (auto _ : state) {
         char* p = text.data();
-        for (const float v : scene.Numbers()) {
+        for (const float v : numbers) {
             p = std::to_chars(p, text.data() + text.size(), v).ptr;
             *p++ = ' ';
         }
         benchmark::DoNotOptimize(p);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(textSize));
 }
 
-void KestrinReadMemory(benchmark::State& state) {
-    const TextScene& scene = Scene();
-    for (auto _ : state) {
-        RMemoryStream in(scene.Text().c_str());
-        GraphComp* head = nullptr;
-        ReadComp(in, &head, false);
-        DeleteCompChain(&head);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
-}
-
-void LibraryRead(benchmark::State& state) {
-    const TextScene& scene = Scene();
+void LibraryParse(benchmark::State& state, const std::vector<float>& values, std::size_t textSize) {
     std::string numbers;
     char buffer[64];
-    for (const float v : scene.Numbers()) {
+    for (const float v : values) {
         numbers.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
         numbers += ' ';
     }
@@ -129,8 +109,57 @@ void LibraryRead(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(textSize));
+}
+
+void WriteWholeFile(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+void StdioWriteText(benchmark::State& state, const std::string& text, const std::string& path) {
+    for (auto _ : state) WriteWholeFile(path, text);
+    std::remove(path.c_str());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void StdioReadText(benchmark::State& state, const std::string& text, const std::string& path) {
+    WriteWholeFile(path, text);
+    std::vector<char> bytes(text.size());
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+void KestrinWriteMemory(benchmark::State& state) {
+    const TextScene& scene = Scene();
+    for (auto _ : state) {
+        RMemoryStream out;
+        WriteCompList(out, scene.Head());
+        benchmark::DoNotOptimize(out.Offset());
+    }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
 }
+
+void LibraryWrite(benchmark::State& state) { LibraryFormat(state, Scene().Numbers(), Scene().Text().size()); }
+
+void KestrinReadMemory(benchmark::State& state) {
+    const TextScene& scene = Scene();
+    for (auto _ : state) {
+        RMemoryStream in(scene.Text().c_str());
+        GraphComp* head = nullptr;
+        ReadComp(in, &head, false);
+        DeleteCompChain(&head);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
+}
+
+void LibraryRead(benchmark::State& state) { LibraryParse(state, Scene().Numbers(), Scene().Text().size()); }
 
 void KestrinWriteFile(benchmark::State& state) {
     const TextScene& scene = Scene();
@@ -144,23 +173,9 @@ void KestrinWriteFile(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
 }
 
-void StdioWrite(benchmark::State& state) {
-    const TextScene& scene = Scene();
-    const std::string path = TempPath();
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(scene.Text().data(), 1, scene.Text().size(), f);
-        std::fclose(f);
-    }
-    std::remove(path.c_str());
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
-}
+void StdioWrite(benchmark::State& state) { StdioWriteText(state, Scene().Text(), TempPath()); }
 
-void WriteTextFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(Scene().Text().data(), 1, Scene().Text().size(), f);
-    std::fclose(f);
-}
+void WriteTextFile(const std::string& path) { WriteWholeFile(path, Scene().Text()); }
 
 void KestrinReadFile(benchmark::State& state) {
     const std::string path = TempPath();
@@ -175,18 +190,7 @@ void KestrinReadFile(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Scene().Text().size()));
 }
 
-void StdioRead(benchmark::State& state) {
-    const std::string path = TempPath();
-    WriteTextFile(path);
-    std::vector<char> bytes(Scene().Text().size());
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), f));
-        std::fclose(f);
-    }
-    std::remove(path.c_str());
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
-}
+void StdioRead(benchmark::State& state) { StdioReadText(state, Scene().Text(), TempPath()); }
 
 // ---- The document file ----
 
@@ -313,36 +317,12 @@ void KestrinDocumentSave(benchmark::State& state) {
 }
 
 void LibraryDocumentSave(benchmark::State& state) {
-    const DocumentScene& scene = Documents();
-    std::vector<char> text(64 * scene.Numbers().size());
-    for (auto _ : state) {
-        char* p = text.data();
-        for (const float v : scene.Numbers()) {
-            p = std::to_chars(p, text.data() + text.size(), v).ptr;
-            *p++ = ' ';
-        }
-        benchmark::DoNotOptimize(p);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
+    LibraryFormat(state, Documents().Numbers(), Documents().Text().size());
 }
 
-void StdioDocumentSave(benchmark::State& state) {
-    const DocumentScene& scene = Documents();
-    const std::string path = DocumentPath();
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(scene.Text().data(), 1, scene.Text().size(), f);
-        std::fclose(f);
-    }
-    std::remove(path.c_str());
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
-}
+void StdioDocumentSave(benchmark::State& state) { StdioWriteText(state, Documents().Text(), DocumentPath()); }
 
-void WriteDocumentFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(Documents().Text().data(), 1, Documents().Text().size(), f);
-    std::fclose(f);
-}
+void WriteDocumentFile(const std::string& path) { WriteWholeFile(path, Documents().Text()); }
 
 void KestrinDocumentOpen(benchmark::State& state) {
     DocumentScene& scene = Documents();
@@ -361,39 +341,10 @@ void KestrinDocumentOpen(benchmark::State& state) {
 }
 
 void LibraryDocumentOpen(benchmark::State& state) {
-    const DocumentScene& scene = Documents();
-    std::string numbers;
-    char buffer[64];
-    for (const float v : scene.Numbers()) {
-        numbers.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
-        numbers += ' ';
-    }
-    for (auto _ : state) {
-        const char* p = numbers.data();
-        const char* end = p + numbers.size();
-        float sum = 0;
-        while (p < end) {
-            float v = 0;
-            p = std::from_chars(p, end, v).ptr + 1;
-            sum += v;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(scene.Text().size()));
+    LibraryParse(state, Documents().Numbers(), Documents().Text().size());
 }
 
-void StdioDocumentOpen(benchmark::State& state) {
-    const std::string path = DocumentPath();
-    WriteDocumentFile(path);
-    std::vector<char> bytes(Documents().Text().size());
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), f));
-        std::fclose(f);
-    }
-    std::remove(path.c_str());
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
-}
+void StdioDocumentOpen(benchmark::State& state) { StdioReadText(state, Documents().Text(), DocumentPath()); }
 
 [[maybe_unused]] const bool kRegistered = [] {
     const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
