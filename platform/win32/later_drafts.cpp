@@ -40,6 +40,18 @@ RMenuHoverTracking& MenuHoverTracking() {
 }
 void MenuHoverStep(POINT) {}
 
+RPort* NewWindowPort(HDC) { return nullptr; }
+HFONT SystemFont() { return static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT)); }
+HFONT SystemFontBold() { return SystemFont(); }
+HFONT SystemFontItalic() { return SystemFont(); }
+HFONT SystemFontSmall() { return SystemFont(); }
+
+HMENU BuildWindowSystemMenu(HWND) { return nullptr; }
+void AppendContextMenu(HWND, std::int16_t, HMENU) {}
+void TrackSystemMenu(HWND, std::int16_t, HMENU, POINT) {}
+void ShowWindowContextMenu(HWND, POINT) {}
+void PrepareFrameSystemMenu(HWND) {}
+
 LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_TIMER:

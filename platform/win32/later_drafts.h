@@ -48,3 +48,25 @@ struct RMenuHoverTracking {
 };
 RMenuHoverTracking& MenuHoverTracking();
 void MenuHoverStep(POINT screenPoint);
+
+// The port a window's own device context is drawn through (nil until the GDI
+// port is built); the caller owns it.
+class RPort;
+RPort* NewWindowPort(HDC dc);
+// The four system fonts the port layer makes in InitSystemFonts (the stock
+// variable-width font until then).
+HFONT SystemFont();
+HFONT SystemFontBold();
+HFONT SystemFontItalic();
+HFONT SystemFontSmall();
+
+// The windows' menus, built with the menus: a window's system menu (the
+// "&Float" item of floating-capable windows), a menu of the resource data file
+// added to it, that menu shown as a pop-up whose pick is posted back, the
+// window's context menu on a right click on its caption, and the frame's own
+// system menu with its context menu. Until then there is no system menu.
+HMENU BuildWindowSystemMenu(HWND window);
+void AppendContextMenu(HWND window, std::int16_t menuId, HMENU menu);
+void TrackSystemMenu(HWND window, std::int16_t menuId, HMENU menu, POINT point);
+void ShowWindowContextMenu(HWND window, POINT point);
+void PrepareFrameSystemMenu(HWND frame);

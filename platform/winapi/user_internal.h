@@ -97,6 +97,12 @@ void RegisterSystemClasses();
 void ClassWindowCreated(WindowClass& windowClass);
 void ClassWindowDestroyed(WindowClass& windowClass);
 
+// ---- MDI (user_mdi.cpp) -----------------------------------------------------
+// The maximised child of the MDI client inside `frame` (nil when none): the
+// frame's menu bar then shows its system box at the left and its three boxes
+// at the right.
+HWND MdiMaximizedChildOfFrame(HWND frame);
+
 // ---- Windows (user_window.cpp) ----------------------------------------------
 // The live window the handle names; nil (ERROR_INVALID_WINDOW_HANDLE) otherwise.
 Window* FindWindowRecord(HWND handle);
