@@ -5,6 +5,7 @@
 #include "framework/views/view.h"
 #include "platform/win32/port.h"
 #include "platform/win32/text_style_fonts.h"
+#include "platform/win32/help.h"
 #include "platform/win32/keys.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/shell_state.h"
@@ -40,4 +41,7 @@ void InstallWin32Services() {
     seam::PlatformPortDC = WinPortDC;
     seam::ViewPortDC = ViewDC;
     seam::ViewPortVisibleRect = ViewVisibleRect;
+    seam::ShowHelp = ShowHelp;
+    seam::ShowMissingDataFileMessage = ShowMissingDataFileMessage;
+    seam::AlertBeep = AlertBeep;
 }
