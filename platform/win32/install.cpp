@@ -5,6 +5,7 @@
 #include "framework/views/view.h"
 #include "platform/win32/port.h"
 #include "platform/win32/text_style_fonts.h"
+#include "platform/win32/tooltips.h"
 #include "platform/win32/help.h"
 #include "platform/win32/keys.h"
 #include "platform/win32/shell.h"
@@ -44,4 +45,6 @@ void InstallWin32Services() {
     seam::ShowHelp = ShowHelp;
     seam::ShowMissingDataFileMessage = ShowMissingDataFileMessage;
     seam::AlertBeep = AlertBeep;
+    seam::ShowToolTip = ShowToolTip;
+    seam::HideToolTip = HideToolTip;
 }

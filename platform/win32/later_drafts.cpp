@@ -17,7 +17,6 @@ void StartPlatformServices() {
     }
 }
 void StopPlatformServices() {}
-void RegisterToolTipClass() {}
 void RegisterDialogItemClasses() {}
 void UnregisterDialogItemClasses() {}
 void RegisterControlClasses() {}
