@@ -187,7 +187,7 @@ RWinPort::~RWinPort() {
     if (state.screenPort == this) state.screenPort = nullptr;
 }
 
-void RWinPort::SwitchContext(HDC dc) {
+void RWinPort::SwitchContext(HDC dc, bool ownBrush) {
     if (dc_ == dc) return;
     if (dc_) {
         SelectObject(dc_, savedBrush_ ? static_cast<HGDIOBJ>(savedBrush_) : GetStockObject(BLACK_BRUSH));
@@ -199,14 +199,15 @@ void RWinPort::SwitchContext(HDC dc) {
     if (dc_) {
         SelectObject(dc_, font_);
         SetBkMode(dc_, TRANSPARENT);
-        savedBrush_ = static_cast<HBRUSH>(SelectObject(dc_, GetStockObject(BLACK_BRUSH)));
+        HGDIOBJ brush = ownBrush && brush_ ? static_cast<HGDIOBJ>(brush_) : GetStockObject(BLACK_BRUSH);
+        savedBrush_ = static_cast<HBRUSH>(SelectObject(dc_, brush));
     }
 }
 
 void RWinPort::SetOwnDC(HDC dc) {
     const bool current = dc_ == ownDC_;
     ownDC_ = dc;
-    if (current) SwitchContext(dc);
+    if (current) SwitchContext(dc, true);
 }
 
 void RWinPort::RaiseWithoutContext() const {
@@ -573,10 +574,10 @@ RImage* RWinPort::AttachImage(RImage* image, std::int16_t originH, std::int16_t 
     if (image) {
         image->Realize();
         HDC memory = ImageMemoryDC(*image);
-        SwitchContext(memory);
+        SwitchContext(memory, false);
         if (memory) SetWindowOrgEx(memory, originH, originV, nullptr);
     } else {
-        SwitchContext(ownDC_);
+        SwitchContext(ownDC_, false);
     }
     SetAttachedImage(image);
     return previous;

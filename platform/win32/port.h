@@ -86,8 +86,9 @@ public:
 private:
     // The context the drawing leaves and the one it enters: the saved brush
     // goes back into the old one, the new one gets the font, a transparent
-    // background and the port's brush (its own brush saved).
-    void SwitchContext(HDC dc);
+    // background and the stock black brush, or the port's own brush when it
+    // replaces the port's own context (its brush saved either way).
+    void SwitchContext(HDC dc, bool ownBrush);
     // The brush of a colour for fills (form 0) or for the current brush (1).
     HBRUSH MakeColorBrush(std::uint16_t red, std::uint16_t green, std::uint16_t blue, int form);
     void RaiseWithoutContext() const;
