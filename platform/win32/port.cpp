@@ -73,6 +73,19 @@ private:
     COLORREF back_;
 };
 
+// A shape drawn without outline in a brush of its own, deleted afterwards.
+template <class Draw>
+void FillWithSolidBrush(HDC dc, COLORREF color, Draw draw) {
+    HBRUSH fill = CreateSolidBrush(color);
+    if (!fill) return;
+    {
+        RSelection pen(dc, GetStockObject(NULL_PEN));
+        RSelection brush(dc, fill);
+        draw();
+    }
+    DeleteObject(fill);
+}
+
 void CallTraceCallback(int x, int y, LPARAM data) {
     const auto* callback = reinterpret_cast<const RTraceLineCallback*>(data);
     callback->function(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), callback->data);
@@ -390,14 +403,8 @@ void RWinPort::FillRoundedRect(const RRect16& rect, std::uint16_t red, std::uint
     RaiseWithoutContext();
     RECT r;
     if (!ToRect(rect, r)) return;
-    HBRUSH fill = CreateSolidBrush(PlainColor(red, green, blue));
-    if (!fill) return;
-    {
-        RSelection pen(dc_, GetStockObject(NULL_PEN));
-        RSelection brush(dc_, fill);
-        RoundRect(dc_, r.left, r.top, r.right, r.bottom, 2 * corner, 2 * corner);
-    }
-    DeleteObject(fill);
+    FillWithSolidBrush(dc_, PlainColor(red, green, blue),
+                       [&] { RoundRect(dc_, r.left, r.top, r.right, r.bottom, 2 * corner, 2 * corner); });
 }
 
 void RWinPort::PaintRoundedRect(const RRect16& rect, std::int16_t corner) {
@@ -418,14 +425,7 @@ void RWinPort::FillEllipse(const RRect16& rect, std::uint16_t red, std::uint16_t
     RaiseWithoutContext();
     RECT r;
     if (!ToRect(rect, r)) return;
-    HBRUSH fill = CreateSolidBrush(PlainColor(red, green, blue));
-    if (!fill) return;
-    {
-        RSelection pen(dc_, GetStockObject(NULL_PEN));
-        RSelection brush(dc_, fill);
-        Ellipse(dc_, r.left, r.top, r.right, r.bottom);
-    }
-    DeleteObject(fill);
+    FillWithSolidBrush(dc_, PlainColor(red, green, blue), [&] { Ellipse(dc_, r.left, r.top, r.right, r.bottom); });
 }
 
 void RWinPort::DrawEllipse(const RRect16& rect) {

@@ -39,7 +39,8 @@ std::uint16_t gNextId = kFirstMadeId;
 
 RFontKey KeyOf(const RTextStyle& style) {
     RFontKey key;
-    std::strncpy(key.name, style.FontName(), RTextStyle::kMaxFontName);
+    const char* name = style.FontName();
+    std::memcpy(key.name, name, strnlen(name, RTextStyle::kMaxFontName));
     key.size = style.Size();
     key.style = style.Style() & (RTextStyle::kBold | RTextStyle::kItalic);
     return key;
@@ -78,7 +79,7 @@ bool FontForTextStyle(const RTextStyle& style, HFONT& font) {
         if (GetObjectA(DialogFont(), sizeof dialog, &dialog) != 0)
             std::memcpy(face, dialog.lfFaceName, sizeof face);
     } else {
-        std::strncpy(face, name, sizeof face - 1);
+        std::memcpy(face, name, strnlen(name, sizeof face - 1));
     }
     face[sizeof face - 1] = 0;
     HFONT made = CreateFontA(-height, width, 0, 0, style.Style() & RTextStyle::kBold ? FW_BOLD : FW_NORMAL,

@@ -10,6 +10,7 @@
 
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/port.h"
+#include "platform/winapi/tests/support/gdi_canvas.h"
 #include "platform/winapi/winapi.h"
 #include "platform/winapi/winapi_testing.h"
 
@@ -24,18 +25,14 @@ protected:
         StartPlatformServices();
         InitSystemFonts();
         screen_ = GetDC(nullptr);
-        dc_ = CreateCompatibleDC(screen_);
-        bitmap_ = CreateCompatibleBitmap(screen_, kWidth, kHeight);
-        previousBitmap_ = SelectObject(dc_, bitmap_);
-        Clear(RGB(255, 255, 255));
+        canvas_ = std::make_unique<gdi_canvas::Canvas>(kWidth, kHeight);
+        dc_ = canvas_->dc;
         port_ = new RWinPort(dc_);
     }
     void TearDown() override {
         // Deletes the port with the others.
         win32::ShutdownPortLayer();
-        SelectObject(dc_, previousBitmap_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
+        canvas_.reset();
         ReleaseDC(nullptr, screen_);
         WinTestSetScreenDepth(32);
     }
@@ -68,9 +65,8 @@ protected:
     }
 
     HDC screen_ = nullptr;
+    std::unique_ptr<gdi_canvas::Canvas> canvas_;
     HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previousBitmap_ = nullptr;
     RWinPort* port_ = nullptr;
 };
 
