@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "framework/platform/look_and_feel.h"
 #include "platform/win32/ctl3d.h"
 #include "platform/win32/screen_palette.h"
 #include "platform/win32/shell_state.h"
@@ -82,5 +83,5 @@ HFONT DialogFont() {
 }
 
 bool IsCtl3dActive(bool needLoaded) {
-    return Win32ShellState().windowsVersion < 400 && (!needLoaded || IsCtl3dLoaded());
+    return LookAndFeel().threeD != 0 && Win32ShellState().windowsVersion < 400 && (!needLoaded || IsCtl3dLoaded());
 }

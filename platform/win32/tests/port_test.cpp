@@ -4,7 +4,9 @@
 #include "core/failure_frames.h"
 #include "core/rstring.h"
 #include "core/memory_stream.h"
+#include "framework/platform/image.h"
 #include "framework/platform/polygon.h"
+#include "framework/platform/text_style.h"
 #include "platform/win32/tests/port_support.h"
 
 namespace win32_test {
@@ -393,6 +395,24 @@ TEST_F(WinPort, ALineRecordingPlaysThroughTheGdiPen) {
     stream.Write(recording, sizeof recording);
     port_->PlayLineRecording(stream);
     EXPECT_EQ(At(20, 30), RGB(0, 0, 255));
+}
+
+TEST_F(WinPort, AttachingAnImageAnswersThePreviousOneAndDetachingGivesTheOwnContextBack) {
+    RImage first;
+    RImage second;
+    port_->SetFont(RTextStyle("A", 9, 1));
+    EXPECT_EQ(port_->AttachImage(&first, 3, 4), nullptr);
+    EXPECT_TRUE(port_->HasImage());
+    // The brush the port found in its own context goes back into it.
+    EXPECT_NE(GetCurrentObject(dc_, OBJ_BRUSH), port_->CurrentBrush());
+    EXPECT_EQ(port_->AttachImage(&second, 0, 0), &first);
+    EXPECT_EQ(port_->AttachImage(nullptr, 0, 0), &second);
+    EXPECT_FALSE(port_->HasImage());
+    EXPECT_EQ(port_->DC(), dc_);
+    EXPECT_EQ(GetCurrentObject(dc_, OBJ_FONT), SystemFontBold());
+    EXPECT_EQ(GetBkMode(dc_), TRANSPARENT);
+    port_->FillRectColor(RRect16{0, 0, 5, 5}, 0, 0, 0);
+    EXPECT_EQ(At(2, 2), kBlack);
 }
 
 TEST_F(WinPort, TheScreenPortIsOneAndShutdownLeavesNoObjectBehind) {
