@@ -2,9 +2,15 @@
 
 #include "core/seams.h"
 #include "framework/seams.h"
+#include "framework/views/view.h"
+#include "platform/win32/port.h"
+#include "platform/win32/text_style_fonts.h"
+#include "platform/win32/tooltips.h"
+#include "platform/win32/help.h"
 #include "platform/win32/keys.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/shell_state.h"
+#include "render/seams.h"
 
 namespace {
 
@@ -12,6 +18,14 @@ RShell* NewWin32Shell(RApplication* application) { return new RWinShell(applicat
 
 // No tablet is bound yet: events carry no pressure.
 std::int16_t NoTabletPressure() { return -1; }
+
+// A view draws through its window's port, which is one of this layer's.
+HDC ViewDC(RView* view) {
+    if (!view) return nullptr;
+    return WinPortDC(dynamic_cast<RWinPort*>(view->DrawingPort()));
+}
+
+RRect16 ViewVisibleRect(RView* view) { return view ? view->PortVisibleRect() : RRect16{}; }
 
 }  // namespace
 
@@ -21,4 +35,16 @@ void InstallWin32Services() {
     seam::IsNativeModalDialogUp = IsInModalState;
     seam::IsWin32s = IsWin32s;
     seam::ReadTabletPressure = NoTabletPressure;
+    seam::NewPlatformPort = NewWinPlatformPort;
+    seam::ScreenPort = WinScreenPort;
+    seam::FontForTextStyle = InstalledFontForTextStyle;
+    seam::TextStyleLineHeight = LineHeightForTextStyle;
+    seam::PlatformPortDC = WinPortDC;
+    seam::ViewPortDC = ViewDC;
+    seam::ViewPortVisibleRect = ViewVisibleRect;
+    seam::ShowHelp = ShowHelp;
+    seam::ShowMissingDataFileMessage = ShowMissingDataFileMessage;
+    seam::AlertBeep = AlertBeep;
+    seam::ShowToolTip = ShowToolTip;
+    seam::HideToolTip = HideToolTip;
 }

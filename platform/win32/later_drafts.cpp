@@ -17,10 +17,6 @@ void StartPlatformServices() {
     }
 }
 void StopPlatformServices() {}
-void InitSystemFonts() {}
-void RegisterToolTipClass() {}
-void BindCtl3d() {}
-void UnbindCtl3d() {}
 void RegisterDialogItemClasses() {}
 void UnregisterDialogItemClasses() {}
 void RegisterControlClasses() {}
@@ -29,9 +25,7 @@ void RegisterColorButtonClass() {}
 void UnregisterWindowClasses() {}
 void ApplyMenuAccelerators(MSG&) {}
 void DeleteAllImages() {}
-namespace win32 {
-void ShutdownPortLayer() {}
-}  // namespace win32
+HDC ImageMemoryDC(RImage&) { return nullptr; }
 bool RunFileDialog(bool, const char*, RFileTypeList*, RFile&, RFourCharCode&) { return false; }
 
 RMenuHoverTracking& MenuHoverTracking() {
@@ -40,11 +34,6 @@ RMenuHoverTracking& MenuHoverTracking() {
 }
 void MenuHoverStep(POINT) {}
 
-RPort* NewWindowPort(HDC) { return nullptr; }
-HFONT SystemFont() { return static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT)); }
-HFONT SystemFontBold() { return SystemFont(); }
-HFONT SystemFontItalic() { return SystemFont(); }
-HFONT SystemFontSmall() { return SystemFont(); }
 
 HMENU BuildWindowSystemMenu(HWND) { return nullptr; }
 void AppendContextMenu(HWND, std::int16_t, HMENU) {}

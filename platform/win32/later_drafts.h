@@ -28,6 +28,10 @@ void UnregisterWindowClasses();
 // May rewrite a key-down that is a menu accelerator into its command, in place.
 void ApplyMenuAccelerators(MSG& message);
 void DeleteAllImages();
+// The memory device context an image draws into once realised (nil until
+// the images are built).
+class RImage;
+HDC ImageMemoryDC(RImage& image);
 // The Win32 port layer's shutdown (its pen cache and system fonts), apart
 // from the rendering layer's ShutdownPortLayer of the same name.
 namespace win32 {
@@ -49,12 +53,12 @@ struct RMenuHoverTracking {
 RMenuHoverTracking& MenuHoverTracking();
 void MenuHoverStep(POINT screenPoint);
 
-// The port a window's own device context is drawn through (nil until the GDI
-// port is built); the caller owns it.
+// The port a window's own device context is drawn through (port.cpp); the
+// caller owns it.
 class RPort;
 RPort* NewWindowPort(HDC dc);
-// The four system fonts the port layer makes in InitSystemFonts (the stock
-// variable-width font until then).
+// The four system fonts the port layer makes in InitSystemFonts
+// (system_fonts.cpp; the stock variable-width font until then).
 HFONT SystemFont();
 HFONT SystemFontBold();
 HFONT SystemFontItalic();

@@ -25,6 +25,7 @@
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/seams.h"
 #include "platform/win32/shell_state.h"
+#include "platform/win32/tooltips.h"
 
 namespace {
 
@@ -242,6 +243,7 @@ void RWinShell::Shutdown() {
     UnregisterControlClasses();
     UnregisterDialogItemClasses();
     UnregisterWindowClasses();
+    UnregisterToolTipClass();
     UnbindCtl3d();
     if (state.backgroundBrush) DeleteObject(state.backgroundBrush);
     state.backgroundBrush = nullptr;

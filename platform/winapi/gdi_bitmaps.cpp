@@ -315,7 +315,11 @@ BOOL WINAPI BitBlt(HDC destHandle, int x, int y, int width, int height, HDC sour
                    DWORD rop) {
     DC* dest = FindDC(destHandle);
     DC* source = FindDC(sourceHandle);
-    if (!dest || (RopUsesSource(rop) && !source)) return FALSE;
+    if (!dest || (RopUsesSource(rop) && !source)) {
+        // Callers report the reason of a failed copy.
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
     if (width <= 0 || height <= 0) return TRUE;
     if (!RopUsesSource(rop)) return PatBlt(destHandle, x, y, width, height, rop);
     int64_t left = dest->DevX(x), top = dest->DevY(y), w = width, h = height, skipX = 0, skipY = 0;

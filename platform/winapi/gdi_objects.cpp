@@ -121,7 +121,10 @@ HGDIOBJ WINAPI GetStockObject(int index) {
 }
 
 HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
-    if (style != PS_SOLID && style != PS_DASH && style != PS_DOT && style != PS_NULL) return nullptr;
+    // An inside-frame pen draws as a solid one: every solid pen here already
+    // keeps a wide outline inside the shape's rectangle.
+    if (style != PS_SOLID && style != PS_DASH && style != PS_DOT && style != PS_NULL && style != PS_INSIDEFRAME)
+        return nullptr;
     auto pen = std::make_unique<Pen>();
     pen->style = style;
     pen->width = std::max(width, 1);

@@ -446,6 +446,7 @@ constexpr int PS_SOLID = 0;
 constexpr int PS_DASH = 1;
 constexpr int PS_DOT = 2;
 constexpr int PS_NULL = 5;
+constexpr int PS_INSIDEFRAME = 6;  // wide pens kept inside the frame of what they outline
 
 // Hatch styles (CreateHatchBrush).
 constexpr int HS_HORIZONTAL = 0;
