@@ -10,6 +10,7 @@
 //   key esc|enter|del|backspace|C                a key (C one character)
 //   scroll DX,DY                                  the view scrolls under a drag
 //   zoom in|out | rotate DEGREES                  the view changes
+//   shift | ctrl | alt | space | none             the keys held change
 // Words after the verb: shift, ctrl, alt, space (held from that step on),
 // none (every modifier released), pN (the pressure).
 #pragma once
@@ -144,6 +145,22 @@ public:
         for (GraphComp* c = head; c; c = c->next) c->ComputeBounds();
         return ok;
     }
+    // The document made of these components (owned from here on), in order.
+    void Adopt(const std::vector<GraphComp*>& items) {
+        DeleteCompChain(&head);
+        GraphComp* previous = nullptr;
+        for (GraphComp* c : items) {
+            c->prev = previous;
+            c->next = nullptr;
+            if (previous)
+                previous->next = c;
+            else
+                head = c;
+            previous = c;
+            c->ComputeBounds();
+        }
+        view.objects = CompList(&head);
+    }
     // The document's object text.
     std::string Text() {
         RMemoryStream s;
@@ -195,6 +212,11 @@ public:
         bool hasPoint = false;
         std::string word;
         std::vector<std::string> rest;
+        // A step of modifiers alone changes the keys held.
+        if (verb == "shift" || verb == "ctrl" || verb == "alt" || verb == "space" || verb == "none") {
+            rest.push_back(verb);
+            verb = "keys";
+        }
         while (words >> word) {
             const std::size_t comma = word.find(',');
             if (!hasPoint && comma != std::string::npos) {
@@ -225,6 +247,7 @@ public:
             view.DoubleClick(mods, x, y, pressure);
         } else if (verb == "key") {
             view.KeyDown(KeyCode(rest.empty() ? std::string() : rest[0]));
+        } else if (verb == "keys") {
         } else if (verb == "scroll") {
             Scroll(x, y);
             return true;
