@@ -107,7 +107,7 @@ private:
 
 class World {
 public:
-    World() : undo(20) {
+    explicit World(std::int32_t undoLevels = 20) : undo(undoLevels) {
         view.SetOwner(&owner);
         view.ResetState(0);
         view.angle = 0;
