@@ -39,7 +39,7 @@ public:
             const std::string rest = name.substr(slash + 8);  // arguments after the side's name
             for (const char* peer : {"/cairo", "/library", "/memcpy", "/memset", "/stdio", "/lib2geom", "/libtiff",
                                      "/clipper", "/freetype", "/posix", "/libvips", "/ghostscript", "/objtext",
-                                     "/libwmf", "/xlib"}) {
+                                     "/libwmf", "/xlib", "/redraw"}) {
                 const auto other = times_.find(base + peer + rest);
                 if (other == times_.end()) continue;
                 const double mine = times.Median(), theirs = other->second.Median();

@@ -7,19 +7,39 @@
 // skip a path whose device bounds miss the point by more than a pixel, as the
 // path's hit test does before it flattens; cairo's stroke test uses a line 2
 // pixels wide, the reach of the span test.
+//
+// The box tools against a full redraw (/redraw) of the same view over the
+// view case's document cut to its first 10,000 paths, drawn as
+// view_draw/kestrin draws it (the picture invalidated, every object drawn
+// into it, the picture copied to the window's port): line_locate is the Line
+// tool's locate at one drag step (every path's open ends tested), band_step
+// one erase and draw of a Rectangle's exclusive-or band, shape_commit a
+// Rectangle's creation with the redraw of its area. A drag step should cost
+// at most a tenth of a redraw, a commit well under one.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/bench_document.h"
+#include "drawing/geom/view_mapping.h"
+#include "drawing/model/group_comp.h"
+#include "drawing/model/path_comp.h"
 #include "drawing/model/path_hit.h"
+#include "editing/core/editing_seams.h"
+#include "editing/tools/box_tool.h"
+#include "editing/tools/line_tool.h"
 #include "editing/tools/null_tool.h"
 #include "editing/view/editing_view.h"
+#include "render/drawing_resources.h"
+#include "render/port.h"
 #include "render/raster.h"
+#include "render/update_rects.h"
 
 namespace bench {
 namespace {
@@ -143,6 +163,164 @@ void CairoLocate(benchmark::State& state) {
 
 BENCHMARK(KestrinLocate)->Name("locate/kestrin/20000")->Unit(benchmark::kMillisecond);
 BENCHMARK(CairoLocate)->Name("locate/cairo/20000")->Unit(benchmark::kMillisecond);
+
+// ---- The box tools against a redraw ----
+
+constexpr int kToolScenePaths = 10000;
+
+// The view case's document cut after the group that brings it to 10,000
+// paths, in an editing view with its mapping, drawing into a memory context
+// of the window's size; the document is whole again afterwards.
+class ToolScene {
+public:
+    ToolScene() : document_(ViewDocument()) {
+        dir_ = std::filesystem::temp_directory_path() / "kestrin_tool_bench";
+        std::filesystem::create_directories(dir_);
+        const std::string spotColours = dir_ + "/" + kSpotColorFileName;
+        InitRaster(600);
+        gDrawingResources = new TDrawingResources(spotColours.c_str());
+        InstallEditingSeams();
+        window_ = NewScreenBitmap(kCanvasSize, kCanvasSize);
+        PushBitmapDC(window_);
+        PatBlt(gCurrentPort.deviceContext, 0, 0, kCanvasSize, kCanvasSize, WHITENESS);
+        int paths = 0;
+        for (GraphComp* c = document_.First(); c; c = c->next) {
+            auto* group = dynamic_cast<GroupComp*>(c);
+            for (GraphComp* k = group ? group->firstChild : c; k; k = group ? k->next : nullptr) ++paths;
+            if (paths >= kToolScenePaths) {
+                cut_ = c;
+                rest_ = c->next;
+                c->next = nullptr;
+                break;
+            }
+        }
+        paths_ = paths;
+        const ViewTransform& mapping = document_.View();
+        view.angle = mapping.angle;
+        view.xScale = mapping.xScale;
+        view.yScale = mapping.yScale;
+        view.originX = mapping.originX;
+        view.originY = mapping.originY;
+        head_ = document_.First();
+        view.objects = CompList(&head_);
+        gEditingView = &view;
+    }
+    ~ToolScene() {
+        gEditingView = nullptr;
+        view.objects = CompList();
+        if (cut_) cut_->next = rest_;
+        destroyport();
+        DeleteObject(window_);
+        UninstallEditingSeams();
+        delete gDrawingResources;
+        gDrawingResources = nullptr;
+        ReleaseRaster();
+        std::filesystem::remove_all(dir_);
+    }
+    ToolScene(const ToolScene&) = delete;
+    ToolScene& operator=(const ToolScene&) = delete;
+
+    // The whole view drawn again, as view_draw/kestrin draws it.
+    void Redraw() {
+        view.drawing.InvalidateCache(view, nullptr);
+        view.drawing.Draw(view, RECT{});
+    }
+    int Paths() const { return paths_; }
+
+    TEditingView view;
+
+private:
+    LargeDocument& document_;
+    std::string dir_;
+    HBITMAP window_ = nullptr;
+    GraphComp* head_ = nullptr;
+    GraphComp* cut_ = nullptr;
+    GraphComp* rest_ = nullptr;
+    int paths_ = 0;
+};
+
+void ToolRedraw(benchmark::State& state) {
+    ToolScene scene;
+    for (auto _ : state) {
+        scene.Redraw();
+        benchmark::DoNotOptimize(scene.view.drawing.cacheState);
+    }
+    state.counters["paths"] = scene.Paths();
+}
+
+void LineLocate(benchmark::State& state) {
+    ToolScene scene;
+    LineTool tool("Line");
+    tool.Activate(&scene.view);
+    // Inside a drag: the press object is none, every open end is asked.
+    tool.active = 2;
+    const std::vector<DevicePoint> points = LocatePoints();
+    std::size_t i = 0;
+    int found = 0;
+    for (auto _ : state) {
+        const DevicePoint& p = points[i++ % points.size()];
+        std::int32_t x = p.x, y = p.y;
+        found += tool.Locate(&x, &y, true) != 0;
+        benchmark::DoNotOptimize(found);
+    }
+    tool.active = 0;
+    tool.Deactivate();
+    state.counters["hits"] = found;
+}
+
+void BandStep(benchmark::State& state) {
+    ToolScene scene;
+    RectangleTool tool("Rectangle");
+    tool.Activate(&scene.view);
+    tool.pressPoint = tool.currentPoint = DevicePoint{200, 200};
+    tool.pressCorner = tool.currentCorner = DeviceToDocument(scene.view, DevicePoint16{200, 200});
+    const int old = xSetRasterMode(R2_XORPEN);
+    tool.DrawBand();
+    std::int32_t step = 0;
+    for (auto _ : state) {
+        // The pointer runs along a diagonal and back, as a drag does.
+        const std::int32_t d = 300 + (step++ % 200);
+        tool.documentPoint = DeviceToDocument(scene.view, DevicePoint16{static_cast<std::int16_t>(d),
+                                                                        static_cast<std::int16_t>(d)});
+        tool.Drag(d, d, 0, 3);
+    }
+    tool.DrawBand();
+    xSetRasterMode(old);
+    tool.Deactivate();
+}
+
+void ShapeCommit(benchmark::State& state) {
+    ToolScene scene;
+    RectangleTool tool("Rectangle");
+    tool.Activate(&scene.view);
+    scene.Redraw();
+    tool.pressPoint = DevicePoint{400, 400};
+    tool.currentPoint = DevicePoint{520, 480};
+    tool.pressCorner = DeviceToDocument(scene.view, DevicePoint16{400, 400});
+    tool.currentCorner = DeviceToDocument(scene.view, DevicePoint16{520, 480});
+    for (auto _ : state) {
+        tool.MakeShape();
+        // The area the creation invalidated, drawn as the redraw timer has it.
+        RECT area{};
+        scene.view.drawing.pending.Bounds(&area);
+        scene.view.drawing.Draw(scene.view, area);
+        state.PauseTiming();
+        GraphComp* made = scene.view.objects.last;
+        scene.view.objects.RmObj(made);
+        delete made;
+        scene.view.drawing.pending = TUpdateRects{};
+        scene.view.drawing.InvalidateCache(scene.view, &area);
+        state.ResumeTiming();
+    }
+    tool.Deactivate();
+}
+
+BENCHMARK(LineLocate)->Name("line_locate/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("line_locate/redraw/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BandStep)->Name("band_step/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("band_step/redraw/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ShapeCommit)->Name("shape_commit/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("shape_commit/redraw/10000")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bench

@@ -93,6 +93,13 @@ TDrawingResources::TDrawingResources(const char* spotColorPath, SpotColorFileAcc
     bluePen = NewPen(0xFF0000);
     selectionPen = NewPen(kSelectionColor);
     controlPen = NewPen(kSelectionColor, PS_DOT);
+    handlePen = NewPen(0xFFFFFF);
+    handleLinePen = NewPen(0xC0C0C0);
+    outlinePen = NewPen(0xFFFFFF);
+    marqueePen = NewPen(0x808080, PS_DOT);
+    markerPen = NewPen(0x0000FF);
+    definitionBoxPen = NewPen(0xFFFF00, PS_DOT);
+    definitionArrowPen = NewPen(0xFFFF00);
     blackBrush = StockBrushRecord(BLACK_BRUSH, 0x000000);
     whiteBrush = StockBrushRecord(WHITE_BRUSH, 0xFFFFFF);
     lightGreyBrush = StockBrushRecord(LTGRAY_BRUSH, 0xC0C0C0);
@@ -115,7 +122,8 @@ TDrawingResources::~TDrawingResources() {
     FreeStockRecord(whitePen);
     FreeStockRecord(nullPen);
     for (xPen** pen : {&lightGreyPen, &greyPen, &greyDottedPen, &cyanDottedPen, &redDottedPen, &cyanPen,
-                       &redPen, &bluePen, &selectionPen, &controlPen})
+                       &redPen, &bluePen, &selectionPen, &controlPen, &handlePen, &handleLinePen, &outlinePen,
+                       &marqueePen, &markerPen, &definitionBoxPen, &definitionArrowPen})
         DeleteRecord(*pen);
     FreeStockRecord(whiteBrush);
     FreeStockRecord(blackBrush);
@@ -141,9 +149,34 @@ TDrawingResources::~TDrawingResources() {
     sharedTransform.Release();
 }
 
+COLORREF TDrawingResources::HandlePixel(int cell, int x, int y) {
+    constexpr COLORREF kClear = 0xFFFFFF, kFrame = 0x000000, kCorner = 0xFFFFFF, kSide = 0x000000;
+    // A 7 x 7 square with a 1-pixel margin: corner handles hollow (white
+    // inside), side handles filled, the centre a cross.
+    if (x < 1 || y < 1 || x > kHandleCell - 2 || y > kHandleCell - 2) return kClear;
+    if (cell == 4) return x == kHandleCell / 2 || y == kHandleCell / 2 ? kFrame : kClear;
+    const bool edge = x == 1 || y == 1 || x == kHandleCell - 2 || y == kHandleCell - 2;
+    if (edge) return kFrame;
+    return cell % 2 == 0 ? kCorner : kSide;
+}
+
 void TDrawingResources::LoadHandleBitmaps() {
     for (int i = 0; i < kIconCount; ++i) {
         if (icons[i] == nullptr) icons[i] = MakeIconBitmap(kIconResourceIds[i]);
+    }
+    if (handleBitmap == nullptr) {
+        // Rows of 32-bit pixels (blue, green, red, unused), the top row first.
+        std::uint8_t bits[kHandleBitmapSize * kHandleBitmapSize * 4] = {};
+        for (int y = 0; y < kHandleBitmapSize; ++y)
+            for (int x = 0; x < kHandleBitmapSize; ++x) {
+                const COLORREF c = HandlePixel((y / kHandleCell) * 3 + x / kHandleCell, x % kHandleCell,
+                                               y % kHandleCell);
+                std::uint8_t* p = bits + (y * kHandleBitmapSize + x) * 4;
+                p[0] = GetBValue(c);
+                p[1] = GetGValue(c);
+                p[2] = GetRValue(c);
+            }
+        handleBitmap = CreateBitmap(kHandleBitmapSize, kHandleBitmapSize, 1, 32, bits);
     }
 }
 
@@ -152,6 +185,8 @@ void TDrawingResources::DeleteHandleBitmaps() {
         if (icon) DeleteObject(icon);
         icon = nullptr;
     }
+    if (handleBitmap) DeleteObject(handleBitmap);
+    handleBitmap = nullptr;
 }
 
 void TDrawingResources::SetApplicationPalette(HPALETTE handle, const PALETTEENTRY* entries,

@@ -35,6 +35,9 @@ class TDrawingResources {
                                                                   5020, 5030, 4512, 4510};
     static constexpr std::uint32_t kMaxPaletteEntries = 236;
     static constexpr COLORREF kSelectionColor = 0x0000FF;  // red
+    // The selection-handle bitmap: a 3 x 3 grid of 9 x 9 cells.
+    static constexpr int kHandleCell = 9;
+    static constexpr int kHandleBitmapSize = 3 * kHandleCell;
 
     // The spot colour file and the way it is opened (tests pass their own).
     explicit TDrawingResources(const char* spotColorPath = kSpotColorFileName,
@@ -43,11 +46,15 @@ class TDrawingResources {
     TDrawingResources(const TDrawingResources&) = delete;
     TDrawingResources& operator=(const TDrawingResources&) = delete;
 
-    // The icons from their resources (MakeIconBitmap); an icon that cannot be
-    // read stays nil.
+    // The icons from their resources (MakeIconBitmap), an icon that cannot be
+    // read staying nil, and the selection-handle bitmap (nil when it cannot
+    // be made).
     void LoadHandleBitmaps();
-    // Deletes every icon that exists.
+    // Deletes every icon and the handle bitmap that exist.
     void DeleteHandleBitmaps();
+    // The colour of a pixel of the handle bitmap (cell row-major from the
+    // top left, then x and y inside the 9 x 9 cell).
+    static COLORREF HandlePixel(int cell, int x, int y);
 
     // Keeps a copy of at most 236 logical entries and the palette's handle
     // (which stays its maker's) and hands both to the port layer; a nil handle
@@ -77,6 +84,15 @@ class TDrawingResources {
     xPen* bluePen = nullptr;
     xPen* selectionPen = nullptr;
     xPen* controlPen = nullptr;
+    // The tools' feedback pens. Those drawn in exclusive-or are not black
+    // (black would change nothing).
+    xPen* handlePen = nullptr;           // anchor marks and control-point circles (XOR)
+    xPen* handleLinePen = nullptr;       // the line from a control point to its anchor (XOR)
+    xPen* outlinePen = nullptr;          // outlines of objects being moved (XOR)
+    xPen* marqueePen = nullptr;          // the selection marquee (XOR, dotted)
+    xPen* markerPen = nullptr;           // anchor and repeat markers
+    xPen* definitionBoxPen = nullptr;    // the stroke definition box (XOR, dotted)
+    xPen* definitionArrowPen = nullptr;  // its direction arrow (XOR)
     xBrush* whiteBrush = nullptr;
     xBrush* blackBrush = nullptr;
     xBrush* hollowBrush = nullptr;  // current brush at stack depth 0
@@ -92,6 +108,8 @@ class TDrawingResources {
     std::uint32_t paletteEntryCount = 0;
     HPALETTE palette = nullptr;
     HBITMAP icons[kIconCount] = {};
+    // 27 x 27, 32 bits: the nine selection-handle cells.
+    HBITMAP handleBitmap = nullptr;
     std::int32_t limits[2] = {9999, 9999};
     std::int32_t viewBookkeeping = 0;
     TransformHandle sharedTransform;

@@ -12,6 +12,7 @@
 #include "editing/tests/support/editing_test.h"
 #include "editing/tests/support/test_tools.h"
 #include "editing/tests/support/test_view_owner.h"
+#include "editing/tools/box_tool.h"
 #include "editing/tools/hand_tool.h"
 #include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
@@ -276,10 +277,16 @@ TEST_F(ToolBoxTest, TheRealTableHasTheNullAndHandTools) {
     EXPECT_NE(dynamic_cast<HandTool*>(hand), nullptr);
     EXPECT_STREQ(hand->Name(), "Hand");
     EXPECT_EQ(group, 5);
-    EXPECT_EQ(box->FindToolByCommand(1111, &group), nullptr);  // not built yet
-    EXPECT_EQ(group, 13);
-    EXPECT_EQ(box->SelectGroup(13, false), nullptr);
-    EXPECT_EQ(box->SelectTool(1111, false), nullptr);
+    EXPECT_EQ(box->FindToolByCommand(1100, &group), nullptr);  // not built yet
+    EXPECT_EQ(group, 0);
+    EXPECT_EQ(box->SelectGroup(0, false), nullptr);
+    EXPECT_EQ(box->SelectTool(1100, false), nullptr);
+    // The box tools' rows are built.
+    for (std::int32_t command : {1111, 1112, 1113, 1103, 1136, 1116}) {
+        Tool* tool = box->FindToolByCommand(command, &group);
+        ASSERT_NE(tool, nullptr) << command;
+        EXPECT_NE(dynamic_cast<BoxTool*>(tool), nullptr) << command;
+    }
 
     view_.UpdateStatusLine(nullptr);
     EXPECT_EQ(std::string(view_.StatusLine()).substr(std::string(view_.StatusLine()).size() - 4), "Null");

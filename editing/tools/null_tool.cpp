@@ -7,3 +7,7 @@ NullTool::NullTool() : Tool("Null") {}
 void NullTool::Drag(std::int32_t, std::int32_t, std::int32_t, int) { AlertMsg("NullTool."); }
 
 void NullTool::PressAgain(std::int32_t, std::int32_t, std::int32_t) { AlertMsg("NullTool."); }
+
+void NullTool::MakeObject() { AlertMsg("NullTool."); }
+
+void NullTool::DrawBand() { AlertMsg("NullTool."); }

@@ -467,3 +467,18 @@ DevicePoint ConstrainToDiagonal(DevicePoint anchor, DevicePoint point) {
     };
     return DevicePoint{along(anchor.x, dx, d), along(anchor.y, dy, d)};
 }
+
+void ConstrainToAngle(FloatPoint* out, FloatPoint origin, FloatPoint, FloatPoint point, int steps) {
+    if (!out) return;
+    steps = ValidSteps(steps);
+    if (SamePoint(origin, point)) {
+        *out = origin;
+        return;
+    }
+    const double dx = static_cast<double>(point.x) - origin.x;
+    const double dy = static_cast<double>(point.y) - origin.y;
+    const double step = 2 * std::numbers::pi / steps;
+    const double a = std::floor(std::atan2(dy, dx) / step + 0.5) * step;
+    const double r = std::hypot(dx, dy);
+    *out = FloatPoint{static_cast<float>(origin.x + r * std::cos(a)), static_cast<float>(origin.y + r * std::sin(a))};
+}

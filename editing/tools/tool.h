@@ -25,6 +25,7 @@
 
 class EdState;
 class GraphComp;
+class PathComp;
 class TEditingView;
 struct xPen;
 
@@ -86,6 +87,12 @@ public:
     const char* Name() const { return name ? name.get() : ""; }
     // Shows the cursor through the editor state and keeps it.
     void ShowCursor(std::int16_t id);
+    // Puts a freshly drawn path (owned from here on) into the document,
+    // joined to the open path end located at the press (join mode bit 1) and
+    // to the one located at the release (bit 2) when those are paths; the
+    // caller has named the undo action. Answers the path when it stands
+    // alone, nil when it was joined (it is freed then) or could not be added.
+    PathComp* AddJoinedPath(PathComp* path, int joinMode);
 
     // ---- Fields.
     std::int32_t reserved = 0;
@@ -152,3 +159,8 @@ double ConstrainTurnAngleDevice(DevicePoint centre, DevicePoint start, DevicePoi
 // The point moved onto a diagonal through the anchor: each axis takes the
 // larger offset's magnitude with its own sign; within 2 pixels, the anchor.
 DevicePoint ConstrainToDiagonal(DevicePoint anchor, DevicePoint point);
+// The point turned about origin onto the nearest of `steps` directions from
+// the x axis (steps outside 2-360: the option "ToolConstrain", else 8),
+// keeping its distance; the origin when the two coincide. The second origin
+// is the anchor the pen tools pass again; the result measures from the first.
+void ConstrainToAngle(FloatPoint* out, FloatPoint origin, FloatPoint anchor, FloatPoint point, int steps);

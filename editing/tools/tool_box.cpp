@@ -5,15 +5,22 @@
 #include "core/failure_frames.h"
 #include "drawing/seams.h"
 #include "editing/seams.h"
+#include "editing/tools/box_tool.h"
+#include "editing/tools/ellipse_tool.h"
 #include "editing/tools/hand_tool.h"
+#include "editing/tools/line_tool.h"
 #include "editing/tools/null_tool.h"
+#include "editing/tools/zoom_tool.h"
 #include "editing/view/editing_view.h"
 
 TBx* gToolBox = nullptr;
 
 namespace {
 
-std::unique_ptr<Tool> MakeHandTool(const ToolRowInfo& row) { return std::make_unique<HandTool>(row.name); }
+template <class T>
+std::unique_ptr<Tool> Make(const ToolRowInfo& row) {
+    return std::make_unique<T>(row.name);
+}
 
 // The modifier columns of GetToolModifiers' flags.
 constexpr std::uint32_t kSpaceFlag = 0x80;
@@ -94,20 +101,20 @@ const ToolRowInfo kToolRows[kToolRowCount] = {
     {"Anchor Tool", 1132, 11, nullptr},
     {"Repeat Tool", 1147, 11, nullptr},
     {"Stroke Def Box", 1140, 10, nullptr},
-    {"Pattern Def Box", 1136, 10, nullptr},
-    {"Gradation", 1116, 15, nullptr},
+    {"Pattern Def Box", 1136, 10, Make<PatternDefBoxTool>},
+    {"Gradation", 1116, 15, Make<GradationTool>},
     {"Add Node", 1134, 3, nullptr},
     {"Delete Node", 1135, 3, nullptr},
     {"Split Path", 1125, 3, nullptr},
     {"Reverse Path", 1148, 3, nullptr},
     {"Change Start Pt", 1146, 3, nullptr},
-    {"Zoom", 1103, 4, nullptr},
+    {"Zoom", 1103, 4, Make<ZoomTool>},
     {"Color Dropper", 1139, 9, nullptr},
     {"Attribute Dropper", 1149, 9, nullptr},
-    {"Hand", 1124, 5, MakeHandTool},
-    {"Line", 1113, 7, nullptr},
-    {"Rectangle", 1111, 13, nullptr},
-    {"Ellipse", 1112, 13, nullptr},
+    {"Hand", 1124, 5, Make<HandTool>},
+    {"Line", 1113, 7, Make<LineTool>},
+    {"Rectangle", 1111, 13, Make<RectangleTool>},
+    {"Ellipse", 1112, 13, Make<EllipseTool>},
     {"Text", 1114, 14, nullptr},
 };
 

@@ -167,8 +167,9 @@ class DrawingResourcesTest : public RenderTest {
 TEST_F(DrawingResourcesTest, ConstructionOnATrueColourDisplay) {
     const WinTestGdiCounts before = WinTestGetGdiCounts();
     auto r = Make();
-    // Ten coloured pens, three coloured brushes and the region.
-    EXPECT_EQ(WinTestGetGdiCounts().LiveObjects(), before.LiveObjects() + 14);
+    // Seventeen coloured pens (seven of them the tools'), three coloured
+    // brushes and the region.
+    EXPECT_EQ(WinTestGetGdiCounts().LiveObjects(), before.LiveObjects() + 21);
     EXPECT_FALSE(r->IsPaletteDisplay());
     EXPECT_EQ(r->palette, nullptr);
     EXPECT_EQ(r->paletteEntryCount, 0u);
@@ -339,6 +340,42 @@ TEST_F(DrawingResourcesTest, HandleBitmapsComeFromTheIconResources) {
         EXPECT_EQ(icon, nullptr);
     r->LoadHandleBitmaps();
     r.reset();  // deletes the icons with the rest
+    EXPECT_EQ(WinTestGetGdiCounts().LiveObjects(), before.LiveObjects());
+}
+
+TEST_F(DrawingResourcesTest, TheToolPensAndTheSelectionHandleBitmap) {
+    const WinTestGdiCounts before = WinTestGetGdiCounts();
+    auto r = Make();
+    // The pens drawn in exclusive-or must change what they cross.
+    for (xPen* pen : {r->handlePen, r->handleLinePen, r->outlinePen, r->marqueePen, r->definitionBoxPen,
+                      r->definitionArrowPen}) {
+        ASSERT_NE(pen, nullptr);
+        EXPECT_NE(pen->color, 0x000000u);
+    }
+    ASSERT_NE(r->markerPen, nullptr);
+    EXPECT_EQ(r->handleBitmap, nullptr);
+    r->LoadHandleBitmaps();
+    ASSERT_NE(r->handleBitmap, nullptr);
+    BITMAP info{};
+    ASSERT_NE(GetObjectA(r->handleBitmap, sizeof(info), &info), 0);
+    EXPECT_EQ(info.bmWidth, 27);
+    EXPECT_EQ(info.bmHeight, 27);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, r->handleBitmap);
+    // Every pixel is its cell's; the cells differ (corner, side, centre).
+    for (int y = 0; y < 27; y += 2)
+        for (int x = 0; x < 27; x += 2)
+            EXPECT_EQ(GetPixel(dc, x, y) & 0xFFFFFF, TDrawingResources::HandlePixel((y / 9) * 3 + x / 9, x % 9, y % 9))
+                << x << "," << y;
+    EXPECT_NE(TDrawingResources::HandlePixel(0, 4, 4), TDrawingResources::HandlePixel(1, 4, 4));
+    EXPECT_NE(TDrawingResources::HandlePixel(4, 4, 2), TDrawingResources::HandlePixel(0, 4, 2));
+    EXPECT_EQ(TDrawingResources::HandlePixel(3, 0, 0), 0xFFFFFFu);  // the margin
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    r->DeleteHandleBitmaps();
+    EXPECT_EQ(r->handleBitmap, nullptr);
+    r->LoadHandleBitmaps();
+    r.reset();
     EXPECT_EQ(WinTestGetGdiCounts().LiveObjects(), before.LiveObjects());
 }
 

@@ -1,0 +1,195 @@
+// The drawing tools under gesture scripts made from bytes: a tool, then
+// presses, moves, releases, double clicks, keys, modifiers, pressures,
+// scrolls under a drag, zooms, turns of the view and tool changes, over a
+// small document in an editing view that draws into a memory context. After
+// each script: the pixels equal a fresh drawing of the document (no
+// exclusive-or trace is left), undoing every step gives back the document's
+// text, and no block is left behind.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "drawing/model/arc_comp.h"
+#include "drawing/model/path_comp.h"
+#include "drawing/seams.h"
+#include "editing/core/ed_state.h"
+#include "editing/core/editing_seams.h"
+#include "editing/seams.h"
+#include "editing/tests/support/gesture_world.h"
+#include "fuzz/fuzz_support.h"
+#include "render/pen_brush.h"
+#include "render/port.h"
+#include "render/raster.h"
+
+namespace {
+
+// The tools the scripts choose from: Rectangle, Ellipse, Line, Zoom,
+// Pattern Def Box, Gradation.
+constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116};
+constexpr std::size_t kMaxSteps = 48;
+constexpr std::int32_t kUndoLevels = 100;
+
+PathComp* FuzzPath(std::vector<FloatPoint> points, bool closed) {
+    auto* p = new PathComp();
+    p->InitFromPoints(PathComp::kPolyline, static_cast<std::int32_t>(points.size()), points.data(), nullptr, nullptr,
+                      closed);
+    return p;
+}
+
+// Two open paths whose ends meet the tools' joins, a closed square and an
+// open arc.
+void Seed(gesture::World& world) {
+    FloatPoint start{210, 60}, end{180, 90};
+    world.Adopt({FuzzPath({{20, 160}, {60, 160}}, false), FuzzPath({{100, 160}, {140, 160}, {140, 120}}, false),
+                 FuzzPath({{150, 20}, {200, 20}, {200, 60}, {150, 60}}, true),
+                 new ArcComp(FloatPoint{180, 60}, 30, nullptr, start, end, 0, nullptr, nullptr)});
+    for (GraphComp* c = world.head; c; c = c->next) c->Select(false);
+}
+
+std::string Untagged(gesture::World& world) {
+    for (GraphComp* c = world.head; c; c = c->next) c->UntagAllNodes(0);
+    return world.Text();
+}
+
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool More() const { return at_ < size_; }
+    std::uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+std::string Point(Bytes& in) {
+    const int x = in.Next() % gesture::kWidth;
+    const int y = in.Next() % gesture::kHeight;
+    return std::to_string(x) + "," + std::to_string(y);
+}
+
+void RunOnce(const std::uint8_t* data, std::size_t size) {
+    gesture::World world(kUndoLevels);
+    UndoList& levels = world.undo;
+    Seed(world);
+    world.Repaint();
+    const std::string fixture = Untagged(world);
+    Bytes in(data, size);
+    world.SelectTool(kTools[in.Next() % std::size(kTools)]);
+    auto idle = [] {
+        Tool* tool = TEditingView::TheTool();
+        return !tool || tool->active == 0;
+    };
+    for (std::size_t n = 0; n < kMaxSteps && in.More(); ++n) {
+        const std::uint8_t op = in.Next();
+        std::string step;
+        switch (op % 12) {
+            case 0: step = "down " + Point(in); break;
+            case 1:
+            case 2: step = "move " + Point(in); break;
+            case 3: step = "up " + Point(in); break;
+            case 4: step = "double " + Point(in); break;
+            case 5: {
+                static const char* const keys[] = {"esc", "enter", "del", "backspace", "r", "e", "l", "z"};
+                step = std::string("key ") + keys[in.Next() % std::size(keys)];
+                break;
+            }
+            case 6: {
+                const std::uint8_t m = in.Next();
+                step = "none";
+                if (m & 1) step += " shift";
+                if (m & 2) step += " alt";
+                if (m & 4) step += " ctrl";
+                break;
+            }
+            case 7: {
+                const int dx = static_cast<int>(in.Next() % 41) - 20;
+                const int dy = static_cast<int>(in.Next() % 41) - 20;
+                step = "scroll " + std::to_string(dx) + "," + std::to_string(dy);
+                break;
+            }
+            case 8:
+                if (idle()) step = (in.Next() & 1) ? "zoom in" : "zoom out";
+                break;
+            case 9:
+                if (idle()) step = "rotate " + std::to_string(in.Next() % 360);
+                break;
+            case 10:
+                if (idle()) world.SelectTool(kTools[in.Next() % std::size(kTools)]);
+                break;
+            default: step = "move " + Point(in) + " p" + std::to_string(in.Next()); break;
+        }
+        fuzz::Check(world.Step(step), "a step of the script did not read");
+    }
+    // An open drag ends where it is, with no key held.
+    world.Step("none");
+    if (!idle()) world.Step("up");
+    world.Flush();
+    const std::vector<COLORREF> shown = world.surface.Pixels();
+    const std::vector<COLORREF> fresh = world.FreshPicture();
+    if (shown != fresh) {
+        // Where, for whoever reads the failing input.
+        int left = gesture::kWidth, top = gesture::kHeight, right = -1, bottom = -1;
+        for (int y = 0; y < gesture::kHeight; ++y)
+            for (int x = 0; x < gesture::kWidth; ++x)
+                if (shown[static_cast<std::size_t>(y * gesture::kWidth + x)] !=
+                    fresh[static_cast<std::size_t>(y * gesture::kWidth + x)]) {
+                    left = std::min(left, x), top = std::min(top, y);
+                    right = std::max(right, x), bottom = std::max(bottom, y);
+                }
+        std::fprintf(stderr, "pixels differ in (%d, %d)-(%d, %d)\n", left, top, right, bottom);
+    }
+    fuzz::Check(shown == fresh, "the pixels differ from a fresh drawing");
+    for (int guard = 0; !levels.Empty() && guard < 2 * kUndoLevels; ++guard) world.view.UndoRedo(false, false);
+    fuzz::Check(levels.Empty(), "the undo list did not empty");
+    fuzz::Check(Untagged(world) == fixture, "undoing every step did not give the document back");
+}
+
+xPen gNullPen;
+xBrush gHollowBrush;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 4096) return 0;
+    static EdState* state = [] {
+        InitRaster(600);
+        gNullPen.handle = static_cast<HPEN>(GetStockObject(NULL_PEN));
+        gNullPen.style = PS_NULL;
+        gHollowBrush.handle = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+        gHollowBrush.hollow = true;
+        gPortResources.nullPen = &gNullPen;
+        gPortResources.hollowBrush = &gHollowBrush;
+        InitPortLayer();
+        InstallEditingSeams();
+        gEdState = new EdState;
+        // Every tool once, with a scroll, a zoom and a turn, so the stores
+        // that grow once (transforms, caches) have grown before counting.
+        // Twice: a store may let go of what the first round made only in the
+        // second.
+        for (std::uint8_t tool = 0; tool < 2 * std::size(kTools); ++tool) {
+            const std::uint8_t warm[] = {static_cast<std::uint8_t>(tool % std::size(kTools)), 6, 1, 0, 40, 40, 1, 70, 60, 7, 25, 30, 1, 90, 80, 3, 90, 80,
+                                         8, 1, 9, 30, 0, 60, 60, 1, 120, 100, 3, 120, 100};
+            RunOnce(warm, sizeof warm);
+        }
+        return gEdState;
+    }();
+    (void)state;
+    // The logs of cursors and message boxes hold blocks of their own.
+    auto clearLogs = [] {
+        WinTestClearMessageBoxes();
+        WinTestClearMessages();
+        seam::ClearRecordedCursorIds();
+        seam::ClearRecordedAlerts();
+    };
+    clearLogs();
+    fuzz::BlockCount blocks;
+    RunOnce(data, size);
+    clearLogs();
+    blocks.CheckNoneLeft();
+    return 0;
+}
