@@ -2,6 +2,8 @@
 
 #include "core/seams.h"
 #include "framework/seams.h"
+#include "platform/win32/dir_iterator.h"
+#include "platform/win32/file_spec.h"
 #include "platform/win32/keys.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/shell_state.h"
@@ -21,4 +23,6 @@ void InstallWin32Services() {
     seam::IsNativeModalDialogUp = IsInModalState;
     seam::IsWin32s = IsWin32s;
     seam::ReadTabletPressure = NoTabletPressure;
+    seam::NewPlatformFileSpec = NewWin32FileSpec;
+    seam::NewPlatformDirIterator = NewWin32DirIterator;
 }
