@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "core/four_char_code.h"
 #include "framework/platform/file_types.h"
@@ -23,17 +24,25 @@ namespace {
 
 constexpr int kFiles = 10000;
 
-// The folder, made once: half the files ".kst", half ".txt".
-const std::string& Folder() {
-    static const std::string folder = [] {
+// The folder, made once: half the files ".kst", half ".txt"; removed at exit.
+struct BenchFolder {
+    BenchFolder() {
         char pattern[] = "/tmp/kestrin-dir-bench-XXXXXX";
-        std::string made = mkdtemp(pattern) ? pattern : "/tmp";
+        if (!mkdtemp(pattern)) return;
+        path = pattern;
         for (int i = 0; i < kFiles; ++i)
-            std::ofstream(made + "/file" + std::to_string(i) + (i % 2 ? ".kst" : ".txt")) << "x";
-        std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return made;
-    }();
-    return folder;
+            std::ofstream(path + "/file" + std::to_string(i) + (i % 2 ? ".kst" : ".txt")) << "x";
+    }
+    ~BenchFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+const std::string& Folder() {
+    static const BenchFolder folder;
+    return folder.path;
 }
 
 RFileTypeList& KestrinTypes() {

@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 1024) return 0;
     const std::string name(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
-    char program[1024];
+    char program[1100];
     const bool listed = WinLinuxNameToProgram(name.c_str(), program, sizeof program);
     bool plain = !name.empty();
     for (char c : name) plain = plain && static_cast<unsigned char>(c) < 0x80 && c != '/' && c != '\\';

@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Check(std::strcmp(before.CStr(), after.CStr()) == 0, "a refused edit changed the path");
         return 0;
     }
-    CheckStored(file, before.CStr());
+    // A second path may be empty; an edit keeps a path.
+    CheckStored(file, ((flags >> 1) & 7) >= 6 ? std::string() : std::string(before.CStr()));
     // The names read back from the stored path.
     RString255 name, folderPath;
     file.GetName(name);

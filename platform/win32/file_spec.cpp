@@ -368,7 +368,8 @@ void RWinFile::SetExtensionCode(std::uint32_t code) {
 
 void RWinFile::SetPermission(std::int16_t mode) {
     Status status;
-    if (QueryStatus(status) && (status.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    // Mode 0 opens nothing, so there is nothing to test.
+    if (mode != 0 && QueryStatus(status) && (status.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         const DWORD access = mode == 1 ? GENERIC_READ : mode == 2 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
         HANDLE handle = CreateFileA(path_.CStr(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -14,7 +14,7 @@ namespace {
 
 using win32_files_test::FilesTest;
 
-class DirIterator : public FilesTest {
+class Win32DirWalk : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
@@ -49,7 +49,7 @@ protected:
     RFileTypeList* saved_ = nullptr;
 };
 
-TEST_F(DirIterator, ListsSubFoldersAndTheFilesOfTheFilter) {
+TEST_F(Win32DirWalk, ListsSubFoldersAndTheFilesOfTheFilter) {
     const std::string list = Path("list");
     ASSERT_EQ(mkdir(list.c_str(), 0755), 0);
     const std::string longName(255 - list.size() - 1 + 1, 'z');  // one byte over with the folder
@@ -83,7 +83,7 @@ TEST_F(DirIterator, ListsSubFoldersAndTheFilesOfTheFilter) {
     EXPECT_EQ(RTryCatch([&] { Walk(list, FourCharCode("KSTD")); }), kErrGeneral);
 }
 
-TEST_F(DirIterator, WindowsFormFoldersAndLargeFolders) {
+TEST_F(Win32DirWalk, WindowsFormFoldersAndLargeFolders) {
     ASSERT_EQ(mkdir(Path("big").c_str(), 0755), 0);
     for (int i = 0; i < 5000; ++i) Put(Path("big/f" + std::to_string(i) + (i % 2 ? ".kst" : ".txt")), "");
     Put(Path("big/odd:name.kst"), "");

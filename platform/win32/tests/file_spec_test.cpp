@@ -10,18 +10,18 @@
 namespace {
 
 using win32_files_test::FilesTest;
-using FileSpec = FilesTest;
+using Win32FileSpec = FilesTest;
 
-struct PathCase {
+struct SpecPathCase {
     std::string input;
     bool folder;
     std::string stored;  // empty with an error
     std::int16_t error;
 };
 
-TEST_F(FileSpec, PathsTakeTheirFormsRules) {
+TEST_F(Win32FileSpec, PathsTakeTheirFormsRules) {
     const std::string l254(254, 'l');
-    const PathCase cases[] = {
+    const SpecPathCase cases[] = {
         {"c:/x//y.txt", false, "c:\\x\\y.txt", 0},
         {"C:\\work", true, "C:\\work\\", 0},
         {"c:\\a:b/c", false, "c:\\a\\b\\c", 0},
@@ -46,7 +46,7 @@ TEST_F(FileSpec, PathsTakeTheirFormsRules) {
         {"\\/server/share", false, "", kErrNetworkPath},
         {"\\\\\\\\", false, "", kErrNetworkPath},
     };
-    for (const PathCase& c : cases) {
+    for (const SpecPathCase& c : cases) {
         RWinFile file;
         file.SetPath(RString255("/before"), false);
         RHeapString input(c.input.data(), static_cast<std::int32_t>(c.input.size()));
@@ -59,7 +59,7 @@ TEST_F(FileSpec, PathsTakeTheirFormsRules) {
     EXPECT_EQ(RTryCatch([&] { file.SetPath(withNul, false); }), kErrIO);
 }
 
-TEST_F(FileSpec, NamesTakeTheLastSeparatorOfEitherKind) {
+TEST_F(Win32FileSpec, NamesTakeTheLastSeparatorOfEitherKind) {
     struct Case {
         std::string path;
         bool folder;
@@ -107,7 +107,7 @@ TEST_F(FileSpec, NamesTakeTheLastSeparatorOfEitherKind) {
     EXPECT_EQ(PathOf(*folder), "c:\\play\\");
 }
 
-TEST_F(FileSpec, ExtensionCodesTakeThreeLettersOfTheLastDot) {
+TEST_F(Win32FileSpec, ExtensionCodesTakeThreeLettersOfTheLastDot) {
     struct Case {
         const char* path;
         std::uint32_t code;
@@ -122,7 +122,7 @@ TEST_F(FileSpec, ExtensionCodesTakeThreeLettersOfTheLastDot) {
     }
 }
 
-TEST_F(FileSpec, MaxNameLengthIsEightUnderWin32s) {
+TEST_F(Win32FileSpec, MaxNameLengthIsEightUnderWin32s) {
     std::unique_ptr<RWinFile> file = Spec(Path("longname.kst"));
     EXPECT_EQ(file->MaxNameLength(), 250);
     EXPECT_TRUE(file->PrefixBaseName(RString15("x")));
@@ -133,7 +133,7 @@ TEST_F(FileSpec, MaxNameLengthIsEightUnderWin32s) {
     EXPECT_EQ(PathOf(*file), Path("abngname.kst"));
 }
 
-TEST_F(FileSpec, FilesAreMadeQueriedAndRemoved) {
+TEST_F(Win32FileSpec, FilesAreMadeQueriedAndRemoved) {
     std::unique_ptr<RWinFile> file = Spec(Path("a.kst"));
     EXPECT_FALSE(file->Exists());
     std::int32_t size = 7;
@@ -190,7 +190,7 @@ TEST_F(FileSpec, FilesAreMadeQueriedAndRemoved) {
     EXPECT_EQ(RTryCatch([&] { Spec(Path("none/x.kst"))->Create(); }), kErrIO);
 }
 
-TEST_F(FileSpec, SameFileComparesTheFilesWhenBothExist) {
+TEST_F(Win32FileSpec, SameFileComparesTheFilesWhenBothExist) {
     // Windows-form paths without regard to case, Linux paths exactly.
     EXPECT_TRUE(Spec("C:\\X\\a.kst")->SameFile(*Spec("c:\\x\\A.KST")));
     EXPECT_FALSE(Spec("/x/a.kst")->SameFile(*Spec("/x/A.kst")));
@@ -205,7 +205,7 @@ TEST_F(FileSpec, SameFileComparesTheFilesWhenBothExist) {
     EXPECT_FALSE(Spec("C:\\a.kst")->SameFile(*Spec("c:\\A.KST")));
 }
 
-TEST_F(FileSpec, RenameStoresTheNewPathByThePathRules) {
+TEST_F(Win32FileSpec, RenameStoresTheNewPathByThePathRules) {
     Put(Path("a.kst"), "a");
     std::unique_ptr<RWinFile> file = Spec(Path("a.kst"));
     file->OpenStream(512, 3);
@@ -222,7 +222,7 @@ TEST_F(FileSpec, RenameStoresTheNewPathByThePathRules) {
     EXPECT_EQ(PathOf(*file), Path("sub/c.kst"));
 }
 
-TEST_F(FileSpec, PermissionsAndDisks) {
+TEST_F(Win32FileSpec, PermissionsAndDisks) {
     std::unique_ptr<RWinFile> folder = Spec(dir_, true);
     folder->SetPermission(3);
     EXPECT_EQ(folder->GetPermission(), 3);
@@ -242,7 +242,7 @@ TEST_F(FileSpec, PermissionsAndDisks) {
     EXPECT_GT(Spec("D:\\deep\\x.kst")->FreeSectors(), 4000u);
 }
 
-TEST_F(FileSpec, TemporaryNamesAreNewFilesWithTheExtension) {
+TEST_F(Win32FileSpec, TemporaryNamesAreNewFilesWithTheExtension) {
     const char* saved = std::getenv("TMPDIR");
     const std::string keep = saved ? saved : "";
     setenv("TMPDIR", dir_.c_str(), 1);
@@ -278,7 +278,7 @@ TEST_F(FileSpec, TemporaryNamesAreNewFilesWithTheExtension) {
     EXPECT_TRUE(bare->Exists());
 }
 
-TEST_F(FileSpec, CopyingNeverDestroysTheSourceNorLeavesAPartialCopy) {
+TEST_F(Win32FileSpec, CopyingNeverDestroysTheSourceNorLeavesAPartialCopy) {
     std::string bytes;
     for (int i = 0; i < 40000; ++i) bytes += static_cast<char>(i * 7);
     Put(Path("src.kst"), bytes);
