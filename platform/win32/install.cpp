@@ -7,6 +7,8 @@
 #include "platform/win32/text_style_fonts.h"
 #include "platform/win32/tooltips.h"
 #include "platform/win32/help.h"
+#include "platform/win32/dir_iterator.h"
+#include "platform/win32/file_spec.h"
 #include "platform/win32/keys.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/shell_state.h"
@@ -47,4 +49,6 @@ void InstallWin32Services() {
     seam::AlertBeep = AlertBeep;
     seam::ShowToolTip = ShowToolTip;
     seam::HideToolTip = HideToolTip;
+    seam::NewPlatformFileSpec = NewWin32FileSpec;
+    seam::NewPlatformDirIterator = NewWin32DirIterator;
 }

@@ -162,7 +162,13 @@ constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 
-struct SECURITY_ATTRIBUTES;
+// Only CreateDirectoryA reads it: a record with a descriptor makes the folder
+// its owner's alone (the descriptor's contents are not read).
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength = sizeof(SECURITY_ATTRIBUTES);
+    LPVOID lpSecurityDescriptor = nullptr;
+    BOOL bInheritHandle = FALSE;
+};
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 struct OVERLAPPED;
 using LPOVERLAPPED = OVERLAPPED*;
@@ -183,7 +189,8 @@ DWORD WINAPI GetFileSize(HANDLE file, LPDWORD high);
 // Closes file handles (the only kernel objects the stand-in has so far).
 BOOL WINAPI CloseHandle(HANDLE object);
 // A read-only file (FILE_ATTRIBUTE_READONLY) refuses to be opened for
-// writing, deleted or replaced (ERROR_ACCESS_DENIED), whoever runs the program.
+// writing, deleted or replaced (ERROR_ACCESS_DENIED), whoever runs the program;
+// a folder without write permission bits refuses new files and folders alike.
 BOOL WINAPI DeleteFileA(LPCSTR name);
 BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags);
 // FILE_ATTRIBUTE_READONLY (no write permission bits) and
@@ -192,13 +199,156 @@ BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags);
 DWORD WINAPI GetFileAttributesA(LPCSTR name);
 // Only FILE_ATTRIBUTE_READONLY is kept: it takes the write permission bits away.
 BOOL WINAPI SetFileAttributesA(LPCSTR name, DWORD attributes);
-// Makes one folder (its parent must exist); the security attributes are
-// ignored. ERROR_ALREADY_EXISTS when the name is taken (by a folder or a
-// file), ERROR_PATH_NOT_FOUND when the parent is missing.
+// Makes one folder (its parent must exist): open to all (before the umask),
+// or, with a security descriptor, to its owner alone (mode 0700).
+// ERROR_ALREADY_EXISTS when the name is taken (by a folder or a file),
+// ERROR_PATH_NOT_FOUND when the parent is missing.
 BOOL WINAPI CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES security);
+// Whether the path names a folder itself (not a link to one) that belongs to
+// the process's user and that no one else may read, write or enter.
+bool WinIsPrivateFolder(LPCSTR name);
 // Creates or truncates a file for writing; HFILE_ERROR on failure.
 HFILE WINAPI _lcreat(LPCSTR name, int attribute);
 HFILE WINAPI _lclose(HFILE file);
+
+BOOL WINAPI RemoveDirectoryA(LPCSTR name);
+// Writes what the system holds of the file to the disk (fsync).
+BOOL WINAPI FlushFileBuffers(HANDLE file);
+
+constexpr DWORD ERROR_NO_MORE_FILES = 18;
+constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+constexpr DWORD ERROR_BAD_NETPATH = 53;
+constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
+constexpr DWORD MAX_PATH = 260;
+
+struct FILETIME {
+    DWORD dwLowDateTime = 0;
+    DWORD dwHighDateTime = 0;
+};
+
+// The status of a file or folder. A symbolic link is what it points to.
+struct WIN32_FILE_ATTRIBUTE_DATA {
+    DWORD dwFileAttributes = 0;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh = 0;
+    DWORD nFileSizeLow = 0;
+};
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
+// INVALID_FILE_ATTRIBUTES-style failure: FALSE with GetLastError's reason.
+BOOL WINAPI GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID information);
+
+// The file behind an open handle: the volume serial number is the Linux
+// device, the file index the inode, so two handles on one file answer the same.
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes = 0;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber = 0;
+    DWORD nFileSizeHigh = 0;
+    DWORD nFileSizeLow = 0;
+    DWORD nNumberOfLinks = 0;
+    DWORD nFileIndexHigh = 0;
+    DWORD nFileIndexLow = 0;
+};
+BOOL WINAPI GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
+
+// Times are FILETIMEs (100 ns since 1601); the creation time is the Linux
+// status change time.
+struct WIN32_FIND_DATAA {
+    DWORD dwFileAttributes = 0;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh = 0;
+    DWORD nFileSizeLow = 0;
+    DWORD dwReserved0 = 0;
+    DWORD dwReserved1 = 0;
+    CHAR cFileName[MAX_PATH] = {};
+    CHAR cAlternateFileName[14] = {};
+};
+using LPWIN32_FIND_DATAA = WIN32_FIND_DATAA*;
+// The folder's entries whose names match the pattern's last component ('*'
+// any run, '?' one character; "*.*" and "*" every name), "." and ".." first,
+// as Windows lists them. Names are the Linux names in Windows-1252: a name
+// without that form (not UTF-8, characters outside the code page, a "\") is
+// left out, since no program path could open it again. A link is listed as
+// what it points to; a dangling link is left out. INVALID_HANDLE_VALUE with
+// ERROR_FILE_NOT_FOUND when nothing matches, ERROR_PATH_NOT_FOUND for a
+// missing folder; FindNextFileA answers FALSE with ERROR_NO_MORE_FILES at the end.
+HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
+BOOL WINAPI FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
+BOOL WINAPI FindClose(HANDLE find);
+
+// The Windows-1252 form of a Linux file name (UTF-8) into `out`; false when
+// the name has none that names it again (not UTF-8, a character outside the
+// code page, a "\" or "/"), or `out` is too small.
+bool WinLinuxNameToProgram(const char* linuxName, char* out, SIZE_T outSize);
+
+// Full paths. A path with a drive ("C:\x") or beginning with "/" is kept; a
+// path beginning with one "\" is the current folder's root followed by the
+// rest; any other is joined to the current folder, in the current folder's
+// form. "." and ".." components are resolved. Answers the length without the
+// NUL, or the size needed (with the NUL) when `size` is too small; 0 on failure.
+DWORD WINAPI GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* filePart);
+// The process's current folder, in Linux form (in Windows-1252), without a
+// final "/" (except the root); 0 when it has no Windows-1252 form.
+DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+BOOL WINAPI SetCurrentDirectoryA(LPCSTR path);
+
+// The legacy open: OF_CREATE creates or empties the file (as _lcreat),
+// OF_EXIST only tells whether it opens (and closes it again); otherwise the
+// file is opened for OF_READ, OF_WRITE or OF_READWRITE. The record gets the
+// path and, on failure, the error. HFILE_ERROR on failure.
+constexpr UINT OF_READ = 0x0000;
+constexpr UINT OF_WRITE = 0x0001;
+constexpr UINT OF_READWRITE = 0x0002;
+constexpr UINT OF_CREATE = 0x1000;
+constexpr UINT OF_EXIST = 0x4000;
+constexpr int OFS_MAXPATHNAME = 128;
+struct OFSTRUCT {
+    BYTE cBytes = sizeof(OFSTRUCT);
+    BYTE fFixedDisk = 0;
+    WORD nErrCode = 0;
+    WORD Reserved1 = 0;
+    WORD Reserved2 = 0;
+    CHAR szPathName[OFS_MAXPATHNAME] = {};
+};
+using LPOFSTRUCT = OFSTRUCT*;
+HFILE WINAPI OpenFile(LPCSTR name, LPOFSTRUCT record, UINT style);
+
+// ---- Disks and drives (kernel) ------------------------------------------------
+// Drive C is a fixed disk whose root is "/" (a test may map it and the other
+// letters elsewhere, WinTestSetDriveRoot); a letter without a mapped root is
+// no drive. A Linux path ("/home/u") is on the fixed disk of the root.
+
+constexpr UINT DRIVE_UNKNOWN = 0;
+constexpr UINT DRIVE_NO_ROOT_DIR = 1;
+constexpr UINT DRIVE_REMOVABLE = 2;
+constexpr UINT DRIVE_FIXED = 3;
+constexpr UINT DRIVE_REMOTE = 4;
+constexpr UINT DRIVE_CDROM = 5;
+constexpr UINT DRIVE_RAMDISK = 6;
+// The root ("C:\") or any folder ("/home/u"); nil: the current folder.
+UINT WINAPI GetDriveTypeA(LPCSTR root);
+// The disk of the root or of any folder. 512-byte sectors; the free clusters
+// are those the process may use (at most a test's full disk), held at 2^32 - 1.
+BOOL WINAPI GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
+                              LPDWORD freeClusters, LPDWORD totalClusters);
+// The label a test gave the drive (empty by default); fails for no drive.
+BOOL WINAPI GetVolumeInformationA(LPCSTR root, LPSTR volumeName, DWORD volumeNameSize, LPDWORD serialNumber,
+                                  LPDWORD maxComponentLength, LPDWORD fileSystemFlags, LPSTR fileSystemName,
+                                  DWORD fileSystemNameSize);
+// $TMPDIR (when it is an absolute path with a Windows-1252 form), else
+// P_tmpdir, always ending in "/". Answers as GetFullPathNameA does.
+DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer);
+// "<folder>\<up to 3 prefix characters><hex number>.TMP" into `out`
+// (MAX_PATH bytes). With unique 0 the numbers are tried from a start of the
+// process's until a file of that name is created exclusively, and the number
+// is answered; otherwise the name alone is made. 0 on failure.
+UINT WINAPI GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out);
 
 // The Linux path of a program path, written as UTF-8 into `out` (NUL-terminated).
 // "\" becomes "/"; a drive prefix ("C:") is replaced by that drive's root

@@ -30,7 +30,8 @@ void WinTestResetVersion();
 
 // ---- Files -------------------------------------------------------------------
 
-enum class WinTestFileCall { kOpen, kCreate, kRead, kWrite, kSeek, kSetEnd, kSize, kClose, kMove, kDelete };
+// kFind fails FindFirstFileA, kDiskSpace GetDiskFreeSpaceA (ERROR_ACCESS_DENIED).
+enum class WinTestFileCall { kOpen, kCreate, kRead, kWrite, kSeek, kSetEnd, kSize, kClose, kMove, kDelete, kFind, kDiskSpace };
 // After `skip` more successful calls of that kind, the next `count` fail.
 void WinTestFailFileCall(WinTestFileCall call, int skip, int count);
 void WinTestClearFileFailures();
@@ -43,6 +44,16 @@ void WinTestSetDiskSpace(long long bytes);
 void WinTestSetDriveRoot(char drive, const char* linuxFolder);
 // Open file handles, for leak checks.
 SIZE_T WinTestOpenFileHandles();
+// The type GetDriveTypeA answers for a letter (DRIVE_UNKNOWN puts the default
+// back: C fixed, a mapped letter fixed, any other no drive).
+void WinTestSetDriveType(char drive, UINT type);
+// The label GetVolumeInformationA answers for a letter (nil: empty again).
+void WinTestSetDriveLabel(char drive, const char* label);
+// Names FindFirstFileA and FindNextFileA left out because they have no
+// Windows-1252 form, since the program started.
+long WinTestSkippedFindNames();
+// Open find handles, for leak checks.
+SIZE_T WinTestOpenFindHandles();
 
 // ---- Modules -----------------------------------------------------------------
 

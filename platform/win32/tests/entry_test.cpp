@@ -8,7 +8,10 @@
 #include <string>
 
 #include "core/failure_frames.h"
+#include "core/four_char_code.h"
+#include "platform/win32/dir_iterator.h"
 #include "platform/win32/entry.h"
+#include "platform/win32/file_spec.h"
 #include "platform/win32/seams.h"
 #include "platform/win32/tests/win32_support.h"
 
@@ -146,6 +149,8 @@ TEST_F(Entry, TheInstalledServicesAreTheWin32Bodies) {
     RSeamOverride<seam::IsNativeModalDialogUpFn> modal(seam::IsNativeModalDialogUp, nullptr);
     RSeamOverride<seam::ReadTabletPressureFn> pressure(seam::ReadTabletPressure, nullptr);
     RSeamOverride<seam::NewPlatformShellFn> shell(seam::NewPlatformShell, nullptr);
+    RSeamOverride<seam::NewPlatformFileSpecFn> files(seam::NewPlatformFileSpec, nullptr);
+    RSeamOverride<seam::NewPlatformDirIteratorFn> folders(seam::NewPlatformDirIterator, nullptr);
     InstallWin32Services();
     WinTestSetVersion(VER_PLATFORM_WIN32s, 1, 30, 0);
     EXPECT_TRUE(seam::IsWin32s());
@@ -160,7 +165,12 @@ TEST_F(Entry, TheInstalledServicesAreTheWin32Bodies) {
     std::unique_ptr<RShell> made(seam::NewPlatformShell(&App()));
     EXPECT_NE(dynamic_cast<RWinShell*>(made.get()), nullptr);
     made.reset();
-    SetCommandLineDocument(std::unique_ptr<RFile>(seam::NewPlatformFileSpec()));
+    std::unique_ptr<RFile> spec(seam::NewPlatformFileSpec());
+    EXPECT_NE(dynamic_cast<RWinFile*>(spec.get()), nullptr);
+    spec->SetPath(RString255(folder_.c_str()), true);
+    std::unique_ptr<RDirIterator> walk(seam::NewPlatformDirIterator(*spec, RFourCharCode{FourCharCode("****")}));
+    EXPECT_NE(dynamic_cast<RWinDirIterator*>(walk.get()), nullptr);
+    SetCommandLineDocument(std::move(spec));
     std::unique_ptr<RFile> taken(seam::TakeCommandLineDocument());
     EXPECT_NE(taken, nullptr);
     EXPECT_EQ(seam::TakeCommandLineDocument(), nullptr);

@@ -197,4 +197,108 @@ TEST_F(Files, FaultInjection) {
     EXPECT_EQ(_lcreat(Path("g.bin").c_str(), 0), HFILE_ERROR);
 }
 
+TEST_F(Files, FoldersAreMadeOpenOrPrivateAndRemovedWhenEmpty) {
+    ASSERT_TRUE(CreateDirectoryA(Path("open").c_str(), nullptr));
+    int descriptor = 0;
+    SECURITY_ATTRIBUTES ownerOnly;
+    ownerOnly.lpSecurityDescriptor = &descriptor;
+    ASSERT_TRUE(CreateDirectoryA(Path("private").c_str(), &ownerOnly));
+    struct stat info;
+    ASSERT_EQ(stat(Path("private").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(WinIsPrivateFolder(Path("private").c_str()));
+    EXPECT_TRUE(WinIsPrivateFolder((Path("private") + "/").c_str()));
+    ASSERT_EQ(chmod(Path("open").c_str(), 0755), 0);
+    EXPECT_FALSE(WinIsPrivateFolder(Path("open").c_str()));
+    // A link to a private folder is not that folder.
+    ASSERT_EQ(symlink(Path("private").c_str(), Path("link").c_str()), 0);
+    EXPECT_FALSE(WinIsPrivateFolder(Path("link").c_str()));
+    EXPECT_FALSE(WinIsPrivateFolder(Path("missing").c_str()));
+
+    Put(Path("open/inside"), "x");
+    EXPECT_FALSE(RemoveDirectoryA(Path("open").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+    EXPECT_FALSE(RemoveDirectoryA(Path("open/inside").c_str()));
+    EXPECT_TRUE(DeleteFileA(Path("open/inside").c_str()));
+    EXPECT_TRUE(RemoveDirectoryA((Path("open") + "\\").c_str()));
+    EXPECT_EQ(GetFileAttributesA(Path("open").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(RemoveDirectoryA(Path("open").c_str()));
+}
+
+TEST_F(Files, StatusAndIdentity) {
+    Put(Path("a.txt"), "12345");
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExA(Path("a.txt").c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.dwFileAttributes, DWORD{FILE_ATTRIBUTE_NORMAL});
+    EXPECT_EQ(data.nFileSizeLow, 5u);
+    EXPECT_NE(data.ftLastWriteTime.dwHighDateTime, 0u);
+    ASSERT_TRUE(GetFileAttributesExA((dir_ + "/").c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.dwFileAttributes, DWORD{FILE_ATTRIBUTE_DIRECTORY});
+    // A file named as a folder is no file.
+    EXPECT_FALSE(GetFileAttributesExA((Path("a.txt") + "/").c_str(), GetFileExInfoStandard, &data));
+    EXPECT_FALSE(GetFileAttributesExA(Path("none").c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+    // Two names of one file answer one identity.
+    ASSERT_EQ(link(Path("a.txt").c_str(), Path("b.txt").c_str()), 0);
+    Put(Path("c.txt"), "12345");
+    BY_HANDLE_FILE_INFORMATION info[3];
+    const char* names[] = {"a.txt", "b.txt", "c.txt"};
+    for (int i = 0; i < 3; ++i) {
+        HANDLE file = CreateFileA(Path(names[i]).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(GetFileInformationByHandle(file, &info[i]));
+        EXPECT_TRUE(!FlushFileBuffers(file));  // not open for writing
+        CloseHandle(file);
+    }
+    EXPECT_EQ(info[0].nFileIndexLow, info[1].nFileIndexLow);
+    EXPECT_EQ(info[0].dwVolumeSerialNumber, info[1].dwVolumeSerialNumber);
+    EXPECT_EQ(info[0].nNumberOfLinks, 2u);
+    EXPECT_NE(info[0].nFileIndexLow, info[2].nFileIndexLow);
+    EXPECT_FALSE(GetFileInformationByHandle(nullptr, &info[0]));
+}
+
+TEST_F(Files, TheLegacyOpenCreatesOrTellsWhetherAFileExists) {
+    OFSTRUCT record;
+    EXPECT_EQ(OpenFile(Path("x.bin").c_str(), &record, OF_EXIST), HFILE_ERROR);
+    EXPECT_EQ(record.nErrCode, ERROR_FILE_NOT_FOUND);
+    const HFILE made = OpenFile(Path("x.bin").c_str(), &record, OF_CREATE);
+    ASSERT_NE(made, HFILE_ERROR);
+    EXPECT_EQ(_lclose(made), 0);
+    EXPECT_EQ(Contents(Path("x.bin")), "");
+    EXPECT_STREQ(record.szPathName, Path("x.bin").c_str());
+    EXPECT_NE(OpenFile(Path("x.bin").c_str(), &record, OF_EXIST), HFILE_ERROR);
+    EXPECT_EQ(WinTestOpenFileHandles(), handlesBefore_);
+    Put(Path("x.bin"), "kept");
+    const HFILE read = OpenFile(Path("x.bin").c_str(), &record, OF_READ);
+    ASSERT_NE(read, HFILE_ERROR);
+    _lclose(read);
+    EXPECT_EQ(Contents(Path("x.bin")), "kept");
+    // OF_CREATE empties an existing file, and fails where the folder is missing.
+    _lclose(OpenFile(Path("x.bin").c_str(), &record, OF_CREATE));
+    EXPECT_EQ(Contents(Path("x.bin")), "");
+    EXPECT_EQ(OpenFile(Path("none/x.bin").c_str(), &record, OF_CREATE), HFILE_ERROR);
+    EXPECT_NE(record.nErrCode, 0);
+}
+
+TEST_F(Files, TemporaryNamesAreCreatedExclusively) {
+    char first[MAX_PATH], second[MAX_PATH];
+    const UINT a = GetTempFileNameA(dir_.c_str(), "kst", 0, first);
+    const UINT b = GetTempFileNameA((dir_ + "/").c_str(), "k", 0, second);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_NE(std::string(first), std::string(second));
+    EXPECT_EQ(std::string(first).substr(0, dir_.size() + 4), dir_ + "\\kst");
+    EXPECT_EQ(std::string(second).substr(0, dir_.size() + 2), dir_ + "/k");
+    EXPECT_EQ(std::string(first).substr(std::string(first).size() - 4), ".TMP");
+    EXPECT_EQ(GetFileAttributesA(first), DWORD{FILE_ATTRIBUTE_NORMAL});
+    EXPECT_EQ(GetFileAttributesA(second), DWORD{FILE_ATTRIBUTE_NORMAL});
+    // A given number only makes the name.
+    char named[MAX_PATH];
+    EXPECT_EQ(GetTempFileNameA(dir_.c_str(), "zz", 0xBEEF, named), 0xBEEFu);
+    EXPECT_EQ(std::string(named), dir_ + "\\zzBEEF.TMP");
+    EXPECT_EQ(GetFileAttributesA(named), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetTempFileNameA((dir_ + "/missing").c_str(), "", 0, named), 0u);
+}
+
 }  // namespace
