@@ -2,9 +2,13 @@
 
 #include "core/seams.h"
 #include "framework/seams.h"
+#include "framework/views/view.h"
 #include "platform/win32/keys.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/shell_state.h"
+#include "platform/win32/utilities.h"
+#include "platform/win32/window.h"
+#include "render/seams.h"
 
 namespace {
 
@@ -12,6 +16,23 @@ RShell* NewWin32Shell(RApplication* application) { return new RWinShell(applicat
 
 // No tablet is bound yet: events carry no pressure.
 std::int16_t NoTabletPressure() { return -1; }
+
+void Win32DialogBaseUnits(std::int16_t& width, std::int16_t& height) {
+    const LONG units = GetDialogBaseUnits();
+    width = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(units)));
+    height = static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(units)));
+}
+
+HWND Win32ViewNativeWindow(RView* view) {
+    auto* native = view ? dynamic_cast<RWinWindow*>(view->NativeWindow()) : nullptr;
+    return native ? native->Handle() : nullptr;
+}
+
+seam::PlatformPaletteInfo Win32PlatformPalette() {
+    seam::PlatformPaletteInfo info;
+    ScreenPaletteEntries(info.handle, info.entries, info.entryCount);
+    return info;
+}
 
 }  // namespace
 
@@ -21,4 +42,25 @@ void InstallWin32Services() {
     seam::IsNativeModalDialogUp = IsInModalState;
     seam::IsWin32s = IsWin32s;
     seam::ReadTabletPressure = NoTabletPressure;
+
+    seam::NewPlatformWindow = NewWin32PlatformWindow;
+    seam::NextWindowBehind = NextWin32WindowBehind;
+    seam::FindWindowAtPoint = Win32FindWindowAtPoint;
+    seam::BeginWindowPosBatch = BeginWin32WindowPosBatch;
+    seam::EndWindowPosBatch = EndWin32WindowPosBatch;
+    seam::GetModifierKeys = Win32GetModifierKeys;
+    seam::IsLeftButtonDown = Win32IsLeftButtonDown;
+    seam::IsRightButtonDown = Win32IsRightButtonDown;
+    seam::IsButtonStillDown = Win32IsButtonStillDown;
+    seam::WasEscapePressed = Win32WasEscapePressed;
+    seam::GetMouseScreenPosition = Win32GetMouseScreenPosition;
+    seam::SetCursorById = Win32SetCursorById;
+    seam::GetDialogBaseUnits = Win32DialogBaseUnits;
+    seam::GetScreenBounds = Win32GetScreenBounds;
+    seam::GetDesktopBounds = Win32GetDesktopBounds;
+    seam::GetMDIClientRect = Win32GetMDIClientRect;
+    seam::GetZoomedFrameOrigin = Win32GetZoomedFrameOrigin;
+    seam::CurrentTicks = Win32CurrentTicks;
+    seam::ViewNativeWindow = Win32ViewNativeWindow;
+    seam::PlatformPalette = Win32PlatformPalette;
 }
