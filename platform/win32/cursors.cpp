@@ -56,6 +56,10 @@ std::int16_t HotSpotCoordinate(const std::uint8_t* bytes) {
 
 }  // namespace
 
+RPoint16 CursorHotSpot(const std::uint8_t* bytes) {
+    return RPoint16{HotSpotCoordinate(bytes + 66), HotSpotCoordinate(bytes + 64)};
+}
+
 void BuildCursorPlanes(const std::uint8_t image[32], const std::uint8_t mask[32], int width, int height,
                        std::uint8_t* andPlane, std::uint8_t* xorPlane) {
     const int rowBytes = (width + 15) / 16 * 2;
@@ -107,9 +111,8 @@ void Win32SetCursorById(std::int16_t id) {
     made.andPlane.resize(planeBytes);
     made.xorPlane.resize(planeBytes);
     BuildCursorPlanes(bytes, bytes + 32, width, height, made.andPlane.data(), made.xorPlane.data());
-    const std::int16_t hotV = HotSpotCoordinate(bytes + 64);
-    const std::int16_t hotH = HotSpotCoordinate(bytes + 66);
-    made.cursor = CreateCursor(Win32ShellState().instance, hotH, hotV, width, height, made.andPlane.data(),
+    const RPoint16 hotSpot = CursorHotSpot(bytes);
+    made.cursor = CreateCursor(Win32ShellState().instance, hotSpot.h, hotSpot.v, width, height, made.andPlane.data(),
                                made.xorPlane.data());
     RaiseIfNull(made.cursor);
     SetCursor(made.cursor);

@@ -76,6 +76,9 @@ bool IsCursorLocked();
 void FreeCursors();
 // The AND and XOR planes of a 16 x 16 CURS image and mask in a cursor of
 // `width` x `height` (rows of whole 16-bit words), as CreateCursor takes them.
+// The hot spot of a CURS resource's bytes 64-67 (big-endian, vertical first),
+// each coordinate pulled into the 16 x 16 image.
+RPoint16 CursorHotSpot(const std::uint8_t* bytes);
 void BuildCursorPlanes(const std::uint8_t image[32], const std::uint8_t mask[32], int width, int height,
                        std::uint8_t* andPlane, std::uint8_t* xorPlane);
 

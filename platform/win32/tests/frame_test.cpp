@@ -1,0 +1,176 @@
+// The frame window: its MDI client and layout, closing and the end of the
+// session, the maximised child's box in the menu bar, the strip it paints
+// and its timers.
+
+#include <vector>
+
+#include "core/timers.h"
+#include "framework/handlers/commands.h"
+#include "platform/win32/tests/win32_windows_support.h"
+
+namespace {
+
+using win32_test::Win32WindowTest;
+
+// A docked bar 30 pixels high along the top: the framework's layout of the
+// new size places the client itself.
+void DockedBarAtTop(REvent& event) {
+    if (event.kind == REventKind::kDisplaySizeChanged) RWinShell::Current()->FrameResized(RRect16{30, 0, 0, 0});
+}
+
+class WinFrame : public Win32WindowTest {
+protected:
+    HWND Frame() const { return Win32ShellState().frame; }
+    HWND Client() const { return Win32ShellState().mdiClient; }
+    RECT ClientInFrame() {
+        RECT rect;
+        GetWindowRect(Client(), &rect);
+        MapWindowPoints(nullptr, Frame(), reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    }
+    void Resize(int width, int height) {
+        SetWindowPos(Frame(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // The frame's pixel at a point of its client area, as painted.
+    COLORREF FramePixel(int x, int y) {
+        HDC dc = GetDC(Frame());
+        const WinTestSurface surface = WinTestReadSurface(dc);
+        ReleaseDC(Frame(), dc);
+        RECT window;
+        GetWindowRect(Frame(), &window);
+        POINT origin{0, 0};
+        ClientToScreen(Frame(), &origin);
+        return surface.At(origin.x - window.left + x, origin.y - window.top + y);
+    }
+};
+
+TEST_F(WinFrame, TheClientIsMadeAtCreationAndFillsTheFrameUnlessADockedBarPlacesIt) {
+    EXPECT_EQ(GetDlgCtrlID(Client()), 1);
+    EXPECT_TRUE(GetWindowLongA(Client(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Client(), GWLP_WNDPROC)), MDIClientProc);
+    Resize(600, 400);
+    RECT client;
+    GetClientRect(Frame(), &client);
+    RECT placed = ClientInFrame();
+    EXPECT_EQ(placed.top, 0);
+    EXPECT_EQ(placed.bottom, client.bottom);
+
+    App().events.clear();
+    App().onEvent = DockedBarAtTop;
+    Resize(640, 420);
+    App().onEvent = nullptr;
+    GetClientRect(Frame(), &client);
+    // The new size reached the framework at once.
+    ASSERT_FALSE(App().events.empty());
+    EXPECT_EQ(App().events.back().kind, REventKind::kDisplaySizeChanged);
+    EXPECT_EQ(App().events.back().globalWhere,
+              (RPoint16{static_cast<std::int16_t>(client.right), static_cast<std::int16_t>(client.bottom)}));
+    placed = ClientInFrame();
+    EXPECT_EQ(placed.top, 30);
+    EXPECT_EQ(placed.bottom, client.bottom);
+    EXPECT_TRUE(Win32ShellState().frameResized);
+    // The rectangles of a frame neither minimised nor maximised are kept.
+    RECT window;
+    GetWindowRect(Frame(), &window);
+    EXPECT_EQ(Win32ShellState().frameNormalRect.right, window.right);
+    POINT origin{0, 0};
+    ClientToScreen(Frame(), &origin);
+    EXPECT_EQ(Win32ShellState().frameClientRect.top, origin.y);
+
+    // With the bar, 4.00 draws an etched line along the top of the strip.
+    InvalidateRect(Frame(), nullptr, TRUE);
+    UpdateWindow(Frame());
+    EXPECT_EQ(FramePixel(50, 0), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(FramePixel(50, 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(FramePixel(50, 10), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(WinFrame, ClosingAsksTheFrameworkToQuitAndTheSessionEndsOnlyWhenTheDocumentsClose) {
+    WinTestClearMessages();
+    SendMessageA(Frame(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(Frame()));
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, Frame(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(message.wParam, static_cast<WPARAM>(kCommandQuit));
+
+    App().refuseCloseAll = true;
+    EXPECT_EQ(SendMessageA(Frame(), WM_QUERYENDSESSION, 0, 0), 0);
+    EXPECT_EQ(App().closeAlls, 1);
+    EXPECT_FALSE(App().EndingSession());
+    EXPECT_FALSE(App().IsBusy());
+    App().refuseCloseAll = false;
+    EXPECT_EQ(SendMessageA(Frame(), WM_QUERYENDSESSION, 0, 0), 1);
+    EXPECT_TRUE(App().EndingSession());
+    EXPECT_FALSE(App().IsBusy());
+    App().SetEndingSession(false);
+}
+
+TEST_F(WinFrame, ADoubleClickOnTheMaximisedChildsBoxAsksItToClose) {
+    RWindow* document = Shown(NewWindow(1, "Child"));
+    const HWND child = Handle(document);
+    App().events.clear();
+    RECT window;
+    GetWindowRect(Frame(), &window);
+    const int boxLeft = GetSystemMetrics(SM_CXBORDER) + GetSystemMetrics(SM_CXFRAME);
+    const int boxTop = GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYSIZE) + GetSystemMetrics(SM_CYFRAME);
+    const LPARAM inBox = MAKELPARAM(static_cast<WORD>(window.left + boxLeft + 2), static_cast<WORD>(window.top + boxTop + 2));
+    const auto closeAsked = [&] {
+        for (const win32_test::RSeenEvent& seen : App().events)
+            if (seen.kind == REventKind::kWindowClose && seen.window == document) return true;
+        return false;
+    };
+    // Not maximised: the frame's own double click.
+    SendMessageA(Frame(), WM_NCLBUTTONDBLCLK, HTMENU, inBox);
+    EXPECT_FALSE(closeAsked());
+    Native(document).SetZoomState(2);
+    char title[64];
+    GetWindowTextA(Frame(), title, sizeof(title));
+    EXPECT_STREQ(title, "Kestrin Test - [Child]");
+    const LPARAM outside = MAKELPARAM(static_cast<WORD>(window.left + boxLeft + GetSystemMetrics(SM_CXSIZE) + 2),
+                                      static_cast<WORD>(window.top + boxTop + 2));
+    SendMessageA(Frame(), WM_NCLBUTTONDBLCLK, HTMENU, outside);
+    EXPECT_FALSE(closeAsked());
+    SendMessageA(Frame(), WM_NCLBUTTONDBLCLK, HTMENU, inBox);
+    // The framework decides: the window stays until it closes it.
+    EXPECT_TRUE(closeAsked());
+    EXPECT_TRUE(IsWindow(child));
+}
+
+int gFrameTimerRuns = 0;
+bool CountFrameTimer(RTimer*, void*) {
+    ++gFrameTimerRuns;
+    return true;
+}
+
+TEST_F(WinFrame, TimerOneStepsOnlyTheHoverTrackingAndTimerTwoRunsTheFrameworkTimers) {
+    gFrameTimerRuns = 0;
+    RSeamOverride<seam::CurrentTicksFn> ticks{seam::CurrentTicks, Win32CurrentTicks};
+    RTimer timer(1, CountFrameTimer, nullptr);
+    WinTestSetTickCount(GetTickCount() + 1000);
+    SendMessageA(Frame(), WM_TIMER, kMenuTrackingTimer, 0);
+    EXPECT_EQ(gFrameTimerRuns, 0);
+    SendMessageA(Frame(), WM_TIMER, kFrameworkTimer, 0);
+    EXPECT_EQ(gFrameTimerRuns, 1);
+}
+
+class WinFrameOld : public WinFrame {
+protected:
+    void SetUp() override {
+        WinTestSetVersion(VER_PLATFORM_WIN32_NT, 3, 51, 1057);
+        WinFrame::SetUp();
+    }
+};
+
+TEST_F(WinFrameOld, ThreeFiftyOneOutlinesTheClientInBlackWithoutAnEdge) {
+    EXPECT_EQ(Win32ShellState().windowsVersion, 351);
+    EXPECT_FALSE(GetWindowLongA(Client(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    App().onEvent = DockedBarAtTop;
+    Resize(640, 420);
+    App().onEvent = nullptr;
+    InvalidateRect(Frame(), nullptr, TRUE);
+    UpdateWindow(Frame());
+    EXPECT_EQ(FramePixel(50, 29), RGB(0, 0, 0));
+    EXPECT_EQ(FramePixel(50, 0), GetSysColor(COLOR_BTNFACE));
+}
+
+}  // namespace
