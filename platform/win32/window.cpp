@@ -331,13 +331,14 @@ void RWinWindow::SetShowState(bool visible, bool activate) {
         WINDOWPLACEMENT placement;
         placement.length = sizeof(placement);
         if (GetWindowPlacement(handle_, &placement)) {
-            RECT client = placement.rcNormalPosition;
-            const RECT frame = WindowRectFor(RRect16{}, 0, 0);  // the insets around an empty rectangle
-            client.left -= frame.left;
-            client.top -= frame.top;
-            client.right -= frame.right;
-            client.bottom -= frame.bottom;
-            Attributes().bounds = ToRect16(client);
+            // The restored window's frame around its content, by its styles.
+            RECT insets{0, 0, 0, 0};
+            const DWORD style = static_cast<DWORD>(GetWindowLongA(handle_, GWL_STYLE)) & ~(WS_MINIMIZE | WS_MAXIMIZE);
+            AdjustWindowRect(&insets, style, FALSE);
+            if (GetWindowLongA(handle_, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) Inflate(insets, 2, 2);
+            const RECT& normal = placement.rcNormalPosition;
+            Attributes().bounds = ToRect16(RECT{normal.left - insets.left, normal.top - insets.top,
+                                                normal.right - insets.right, normal.bottom - insets.bottom});
         }
     }
     Win32InputState().eraseToWhite = 1;
@@ -600,7 +601,8 @@ RNativeWindow* NewWin32PlatformWindow(const RWindowAttributes& attributes, RWind
 
 void AttachNativeWindow(HWND handle, LPARAM createStruct) {
     const auto* create = reinterpret_cast<const CREATESTRUCTA*>(createStruct);
-    if (!create || !create->lpCreateParams || !create->lpszClass) return;
+    // A class named by its atom is none of ours.
+    if (!create || !create->lpCreateParams || reinterpret_cast<std::uintptr_t>(create->lpszClass) <= 0xFFFF) return;
     // Only the three classes made here carry a creation record naming their native window.
     const char* name = create->lpszClass;
     if (lstrcmpiA(name, kDocumentClass) != 0 && lstrcmpiA(name, kDialogClass) != 0 &&

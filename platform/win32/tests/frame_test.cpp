@@ -174,3 +174,39 @@ TEST_F(WinFrameOld, ThreeFiftyOneOutlinesTheClientInBlackWithoutAnEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+class WinWindowMenu : public Win32WindowTest {};
+
+TEST_F(WinWindowMenu, TheWindowMenuCascadesAndTilesTheDocumentWindows) {
+    RWindow* first = Shown(NewWindow(1, "A"));
+    RWindow* second = Shown(NewWindow(1, "B"));
+    const HWND client = Win32ShellState().mdiClient;
+    RECT area;
+    GetClientRect(client, &area);
+    const auto placed = [&](RWindow* window) {
+        RECT rect;
+        GetWindowRect(Handle(window), &rect);
+        MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    };
+    const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    Shell().WindowMenuCommand(kCommandCascade);
+    EXPECT_EQ(placed(first).left, 0);
+    EXPECT_EQ(placed(second).top, step);
+    EXPECT_EQ(placed(second).right, area.right);
+    Shell().WindowMenuCommand(kCommandTile);
+    // Side by side, the active window first.
+    EXPECT_EQ(placed(second).left, 0);
+    EXPECT_EQ(placed(second).right, area.right / 2);
+    EXPECT_EQ(placed(first).left, area.right / 2);
+    EXPECT_EQ(placed(first).bottom, area.bottom);
+    Native(first).SetZoomState(3);
+    Shell().WindowMenuCommand(kCommandArrangeIcons);
+    EXPECT_EQ(placed(first).bottom, area.bottom);
+    EXPECT_EQ(placed(first).left, 0);
+    EXPECT_EQ(App().refreshes, (std::vector<bool>{false, false}));
+}
+
+}  // namespace

@@ -115,6 +115,11 @@ TEST_F(WinWindows, ShowingDeactivatesTheWindowInFrontAndHidingTheFrontRaisesTheN
     Native(a).SetShowState(true, false);
     EXPECT_TRUE(IsWindowVisible(Handle(a)));
     EXPECT_EQ(GetWindow(Win32ShellState().mdiClient, GW_CHILD), Handle(b));
+    // A minimised window hidden keeps the place it comes back to.
+    Native(a).Attributes().bounds = RRect16{};
+    Native(a).SetZoomState(3);
+    Native(a).SetShowState(false, true);
+    EXPECT_EQ(Native(a).Attributes().bounds, (RRect16{10, 10, 110, 160}));
 }
 
 TEST_F(WinWindows, TwoDialogsKeepTheProgramDisabledUntilBothHide) {
