@@ -6,6 +6,7 @@
 
 #include "core/timers.h"
 #include "framework/handlers/commands.h"
+#include "framework/platform/look_and_feel.h"
 #include "platform/win32/tests/win32_windows_support.h"
 
 namespace {
@@ -173,6 +174,32 @@ TEST_F(WinFrameOld, ThreeFiftyOneOutlinesTheClientInBlackWithoutAnEdge) {
     EXPECT_EQ(FramePixel(50, 0), GetSysColor(COLOR_BTNFACE));
 }
 
+TEST_F(WinFrameOld, DialogsBeforeFourHundredGetTheBevelledFrame) {
+    const std::uint8_t threeD = LookAndFeel().threeD;
+    LookAndFeel().threeD = 1;
+    RWindow* dialog = Shown(NewWindow(2, "Dialog", RRect16{100, 100, 200, 300}));
+    SendMessageA(Handle(dialog), WM_NCPAINT, 1, 0);
+    HDC dc = GetWindowDC(Handle(dialog));
+    const WinTestSurface surface = WinTestReadSurface(dc);
+    ReleaseDC(Handle(dialog), dc);
+    RECT window;
+    GetWindowRect(Handle(dialog), &window);
+    const int w = window.right - window.left;
+    EXPECT_EQ(surface.At(0, 10), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(surface.At(1, 10), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(surface.At(3, 10), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(surface.At(w - 2, 10), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(surface.At(w - 1, 10), RGB(0, 0, 0));
+    // The caption's bevel: shadow along its top, highlight along its bottom.
+    RECT caption;
+    DialogCaptionRect(Handle(dialog), caption, false);
+    EXPECT_EQ(caption.left, GetSystemMetrics(SM_CXBORDER) + GetSystemMetrics(SM_CXFRAME));
+    EXPECT_EQ(caption.bottom, GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION));
+    EXPECT_EQ(surface.At(caption.left + 20, caption.top), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(surface.At(caption.left + 20, caption.bottom - 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+    LookAndFeel().threeD = threeD;
+}
+
 }  // namespace
 
 namespace {
@@ -207,6 +234,89 @@ TEST_F(WinWindowMenu, TheWindowMenuCascadesAndTilesTheDocumentWindows) {
     EXPECT_EQ(placed(first).bottom, area.bottom);
     EXPECT_EQ(placed(first).left, 0);
     EXPECT_EQ(App().refreshes, (std::vector<bool>{false, false}));
+}
+
+}  // namespace
+
+namespace {
+
+class WinHosts : public Win32WindowTest {};
+
+TEST_F(WinHosts, ClippersAndTheRepositoryHostControlsAndGoAtTheEnd) {
+    RWindow* document = Shown(NewWindow(1, "Doc"));
+    const HWND clipper = NewClipperWindow(Handle(document));
+    RECT rect;
+    GetWindowRect(clipper, &rect);
+    MapWindowPoints(nullptr, Handle(document), reinterpret_cast<POINT*>(&rect), 2);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.right, 10);
+    EXPECT_EQ(rect.bottom, 10);
+    EXPECT_TRUE(IsWindowVisible(clipper));
+    EXPECT_EQ(GetParent(clipper), Handle(document));
+    WinTestFailUserCall(WinTestUserCall::kCreateWindowEx, 0, 1);
+    EXPECT_EQ(RTryCatch([&] { NewClipperWindow(Handle(document)); }), kErrNilPointer);
+    WinTestClearUserFailures();
+
+    EXPECT_EQ(GetControlParentWindow(document->NativeWindow()), Handle(document));
+    const HWND repository = GetControlParentWindow(nullptr);
+    ASSERT_NE(repository, nullptr);
+    EXPECT_EQ(GetControlParentWindow(nullptr), repository);
+    EXPECT_FALSE(IsWindowVisible(repository));
+    EXPECT_EQ(GetWindow(repository, GW_OWNER), Win32ShellState().frame);
+    EXPECT_EQ(GetControlInstance(nullptr), Win32ShellState().instance);
+    DestroyWindow(clipper);
+    UnregisterHostClasses();
+    EXPECT_FALSE(IsWindow(repository));
+    WNDCLASSA info;
+    EXPECT_FALSE(GetClassInfoA(Win32ShellState().instance, "Clipper", &info));
+    EXPECT_FALSE(GetClassInfoA(Win32ShellState().instance, "VXRepository", &info));
+}
+
+TEST_F(WinHosts, ButtonsAndEditsGetTheFocusOnlyWhileTheProgramMovesIt) {
+    const HWND native = MakeNative();
+    PreviousControlProcedures().button = win32_test::RecordingProc;
+    PreviousControlProcedures().edit = win32_test::RecordingProc;
+    win32_test::DefaultHandled().clear();
+    for (auto procedure : {ButtonSubclassProc, EditProc}) {
+        EXPECT_EQ(procedure(native, WM_SETFOCUS, 0, 0), 0);
+        EXPECT_EQ(procedure(native, WM_KILLFOCUS, 0, 0), 0);
+    }
+    EXPECT_EQ(ButtonSubclassProc(native, WM_IME_SETCONTEXT, 0, 0), 0);
+    EXPECT_TRUE(win32_test::DefaultHandled().empty());
+    ControlFocusFlag() = true;
+    ButtonSubclassProc(native, WM_SETFOCUS, 0, 0);
+    EditProc(native, WM_KILLFOCUS, 0, 0);
+    ControlFocusFlag() = false;
+    EXPECT_EQ(win32_test::DefaultHandled(), (std::vector<UINT>{WM_SETFOCUS, WM_KILLFOCUS}));
+    PreviousControlProcedures() = RControlProcedures{};
+}
+
+TEST_F(WinHosts, ColourMessagesAreTheProgramsOnlyWithThreeDDrawing) {
+    RWindow* document = Shown(NewWindow(1, "Doc"));
+    HDC dc = GetDC(Handle(document));
+    LRESULT result = 0;
+    const std::uint8_t threeD = LookAndFeel().threeD;
+    LookAndFeel().threeD = 0;
+    EXPECT_FALSE(HandleColorMessage(result, Handle(document), WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), 0));
+    LookAndFeel().threeD = 1;
+    ASSERT_TRUE(HandleColorMessage(result, Handle(document), WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), 0));
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(result), Win32ShellState().backgroundBrush);
+    EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_BTNFACE));
+    // A tracking control keeps the background; a greyed edit gets the white brush.
+    EXPECT_FALSE(HandleColorMessage(result, Handle(document), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0));
+    Win32InputState().trackingControl = 1;
+    EXPECT_TRUE(HandleColorMessage(result, Handle(document), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0));
+    EXPECT_EQ(result, 1);
+    Win32InputState().trackingControl = 0;
+    EXPECT_FALSE(HandleColorMessage(result, Handle(document), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), 0));
+    EditTextColor() = COLOR_GRAYTEXT;
+    EXPECT_TRUE(HandleColorMessage(result, Handle(document), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), 0));
+    EXPECT_EQ(reinterpret_cast<HGDIOBJ>(result), GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_GRAYTEXT));
+    EditTextColor() = COLOR_WINDOWTEXT;
+    LookAndFeel().threeD = threeD;
+    ReleaseDC(Handle(document), dc);
 }
 
 }  // namespace
