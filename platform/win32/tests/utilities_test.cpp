@@ -204,6 +204,24 @@ TEST_F(WinUtilities, APaletteScreenWithRoomGetsTheCubeAndOneWithoutGetsNone) {
     EXPECT_FALSE(ScreenPalette()->hasPalette);
 }
 
+TEST_F(WinUtilities, APaletteChangeRepaintsTheWindowUnlessItWasItsOwn) {
+    WinTestSetScreenDepth(8);
+    FreeSystemPalette();
+    StartScreenPalette();
+    const HWND frame = Win32ShellState().frame;
+    const HWND other = MakeNative();
+    UpdateWindow(frame);
+    ValidateRect(frame, nullptr);
+    RECT update;
+    EXPECT_EQ(SendMessageA(frame, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(frame), 0), 0);
+    EXPECT_FALSE(GetUpdateRect(frame, &update, FALSE));
+    EXPECT_EQ(SendMessageA(frame, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(other), 0), 0);
+    EXPECT_TRUE(GetUpdateRect(frame, &update, FALSE));
+    ValidateRect(frame, nullptr);
+    EXPECT_EQ(SendMessageA(frame, WM_QUERYNEWPALETTE, 0, 0), 0);
+    EXPECT_TRUE(GetUpdateRect(frame, &update, FALSE));
+}
+
 TEST_F(WinUtilities, ASixteenColourScreenMapsTheCubeAndTheGreysToItsColours) {
     WinTestSetScreenDepth(4);
     FreeSystemPalette();

@@ -190,6 +190,9 @@ TEST_F(WinWindows, ZoomStatesMaximiseMinimiseAndRestoreAndOthersFail) {
 TEST_F(WinWindows, RepaintsOpenOnceAndPointsAndDirtyMarksFollowTheDrawingOrigin) {
     RWindow* window = Shown(NewWindow(1, "Doc"));
     RWinWindow& native = Native(window);
+    // A clip set outside a repaint does not count as an open one.
+    native.SetClipRect(RRect16{0, 0, 50, 50});
+    native.RestoreRepaintClip();
     InvalidateRect(Handle(window), nullptr, FALSE);
     RRect16 update;
     native.UpdateRect(update);
