@@ -54,6 +54,7 @@ TEST(PlatformSeams, ScaleToDialogUnits) {
     } cases[] = {
         {8, 16, 100, 100, 100, 100},   // the layout units: unchanged
         {10, 20, 80, 32, 100, 40},     // scaled
+        {10, 20, 80, 23, 100, 28},     // 28.75 truncated
         {10, 20, -5, -5, -6, -6},      // -6.25 truncated toward zero
         {10, 16, 80, 32, 80, 32},      // one axis at its base: unchanged
     };

@@ -13,6 +13,7 @@
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/seams.h"
 #include "platform/win32/shell_state.h"
+#include "platform/win32/window.h"
 #include "platform/win32/window_table.h"
 
 namespace {
@@ -320,8 +321,9 @@ bool Translate(RWinEvent* event, RTranslation& how) {
         }
         break;
     case WM_NCCREATE:
-        // The new handle is attached to its native window where the native
-        // windows are made; here the event stays a null one.
+        // The native window named in the creation record gets its handle;
+        // the event stays a null one.
+        AttachNativeWindow(message.window, message.lParam);
         how.processNow = false;
         break;
     default:

@@ -1,11 +1,9 @@
 // What control placement takes from the frame and host windows: the hidden
 // window that holds parked controls, and the flag set while a native control
-// is given or loses the focus.
+// is given or loses the focus (frame.h).
 #pragma once
 
-#include <cstdint>
+#include "platform/win32/frame.h"
 
-#include "platform/winapi/winapi.h"
-
+// The hidden "VXRepository" window, made on first use.
 HWND RepositoryWindow();
-std::uint8_t& ControlFocusFlag();

@@ -3,15 +3,17 @@
 #include "core/seams.h"
 #include "framework/seams.h"
 #include "framework/views/view.h"
-#include "platform/win32/port.h"
-#include "platform/win32/text_style_fonts.h"
-#include "platform/win32/tooltips.h"
-#include "platform/win32/help.h"
 #include "platform/win32/dir_iterator.h"
 #include "platform/win32/file_spec.h"
+#include "platform/win32/help.h"
 #include "platform/win32/keys.h"
+#include "platform/win32/port.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/shell_state.h"
+#include "platform/win32/text_style_fonts.h"
+#include "platform/win32/tooltips.h"
+#include "platform/win32/utilities.h"
+#include "platform/win32/window.h"
 #include "render/seams.h"
 
 namespace {
@@ -28,6 +30,22 @@ HDC ViewDC(RView* view) {
 }
 
 RRect16 ViewVisibleRect(RView* view) { return view ? view->PortVisibleRect() : RRect16{}; }
+void Win32DialogBaseUnits(std::int16_t& width, std::int16_t& height) {
+    const LONG units = GetDialogBaseUnits();
+    width = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(units)));
+    height = static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(units)));
+}
+
+HWND Win32ViewNativeWindow(RView* view) {
+    auto* native = view ? dynamic_cast<RWinWindow*>(view->NativeWindow()) : nullptr;
+    return native ? native->Handle() : nullptr;
+}
+
+seam::PlatformPaletteInfo Win32PlatformPalette() {
+    seam::PlatformPaletteInfo info;
+    ScreenPaletteEntries(info.handle, info.entries, info.entryCount);
+    return info;
+}
 
 }  // namespace
 
@@ -51,4 +69,25 @@ void InstallWin32Services() {
     seam::HideToolTip = HideToolTip;
     seam::NewPlatformFileSpec = NewWin32FileSpec;
     seam::NewPlatformDirIterator = NewWin32DirIterator;
+
+    seam::NewPlatformWindow = NewWin32PlatformWindow;
+    seam::NextWindowBehind = NextWin32WindowBehind;
+    seam::FindWindowAtPoint = Win32FindWindowAtPoint;
+    seam::BeginWindowPosBatch = BeginWin32WindowPosBatch;
+    seam::EndWindowPosBatch = EndWin32WindowPosBatch;
+    seam::GetModifierKeys = Win32GetModifierKeys;
+    seam::IsLeftButtonDown = Win32IsLeftButtonDown;
+    seam::IsRightButtonDown = Win32IsRightButtonDown;
+    seam::IsButtonStillDown = Win32IsButtonStillDown;
+    seam::WasEscapePressed = Win32WasEscapePressed;
+    seam::GetMouseScreenPosition = Win32GetMouseScreenPosition;
+    seam::SetCursorById = Win32SetCursorById;
+    seam::GetDialogBaseUnits = Win32DialogBaseUnits;
+    seam::GetScreenBounds = Win32GetScreenBounds;
+    seam::GetDesktopBounds = Win32GetDesktopBounds;
+    seam::GetMDIClientRect = Win32GetMDIClientRect;
+    seam::GetZoomedFrameOrigin = Win32GetZoomedFrameOrigin;
+    seam::CurrentTicks = Win32CurrentTicks;
+    seam::ViewNativeWindow = Win32ViewNativeWindow;
+    seam::PlatformPalette = Win32PlatformPalette;
 }

@@ -11,8 +11,7 @@ class RFile;
 class RFileTypeList;
 struct RFourCharCode;
 
-// The version and palette start-up: the version word and platform id, the
-// system palette, the cursor list.
+// The version and palette start-up and its end (utilities.cpp).
 void StartPlatformServices();
 void StopPlatformServices();
 void InitSystemFonts();
@@ -24,6 +23,7 @@ void UnregisterDialogItemClasses();
 void RegisterControlClasses();
 void UnregisterControlClasses();
 void RegisterColorButtonClass();
+// The host windows' classes and the three native window classes (window.cpp).
 void UnregisterWindowClasses();
 // May rewrite a key-down that is a menu accelerator into its command, in place.
 void ApplyMenuAccelerators(MSG& message);
@@ -39,8 +39,7 @@ void ShutdownPortLayer();
 }  // namespace win32
 // The system's file dialogs: cancelled (false) until they are built.
 bool RunFileDialog(bool save, const char* title, RFileTypeList* types, RFile& file, RFourCharCode& type);
-// The frame window's procedure: the least the loop needs (the framework's
-// timers on timer 2, Close as command 36, the quit message at the end).
+// The frame window's procedure (frame.cpp).
 LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Whether the menu bar's hover tracking runs, and its bar.
 struct RMenuHoverTracking {

@@ -25,6 +25,8 @@ struct RWin32ShellState {
     RRect16 frameNormalRect;
     RRect16 frameClientRect;
     bool frameResized = false;
+    // The wParam of the frame's last WM_ACTIVATEAPP: the program is the active one.
+    bool applicationActive = false;
 };
 RWin32ShellState& Win32ShellState();
 

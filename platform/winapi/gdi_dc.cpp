@@ -128,8 +128,15 @@ BOOL WINAPI DeleteDC(HDC handle) {
 int WINAPI GetDeviceCaps(HDC handle, int index) {
     DC* dc = FindDC(handle);
     if (!dc) return 0;
-    if (index == RASTERCAPS) return dc->Target().bitsPixel == 8 ? RC_PALETTE : 0;
-    return 0;
+    const bool palette = dc->Target().bitsPixel == 8;
+    switch (index) {
+        case RASTERCAPS: return palette ? RC_PALETTE : 0;
+        case BITSPIXEL: return dc->Target().bitsPixel;
+        case PLANES: return 1;
+        case SIZEPALETTE: return palette ? TheState().freePaletteEntries + 20 : 0;
+        case NUMRESERVED: return palette ? 20 : 0;
+        default: return 0;
+    }
 }
 
 int WINAPI SetROP2(HDC handle, int mode) {
@@ -191,11 +198,13 @@ BOOL WINAPI GetViewportExtEx(HDC handle, LPSIZE extent) {
 
 void WinTestSetScreenDepth(int bitsPerPixel) {
     State& state = TheState();
-    state.screenDepth = bitsPerPixel == 8 ? 8 : 32;
+    state.screenDepth = bitsPerPixel == 8 || bitsPerPixel == 4 ? bitsPerPixel : 32;
     ScreenSurface().bitsPixel = state.screenDepth;
 }
 
 int WinTestScreenDepth() { return TheState().screenDepth; }
+
+void WinTestSetFreePaletteEntries(int entries) { TheState().freePaletteEntries = std::clamp(entries, 0, 236); }
 
 void WinTestSetScreenSize(int width, int height) {
     State& state = TheState();

@@ -190,6 +190,7 @@ struct DC final : HDC__ {
     HWND window = nullptr;       // window DCs
     POINT origin;                // window DCs: device (0, 0) on the surface
     POINT screenOrigin;          // window DCs: device (0, 0) on the screen
+    bool wholeWindow = false;    // window DCs: of the whole window (DCX_WINDOW), not its client area
     RegionData visibleRegion;    // window DCs, surface pixels
     bool ownDC = false;          // a CS_OWNDC window's DC: ReleaseDC keeps it
     Palette* palette = nullptr;
@@ -229,6 +230,7 @@ struct State {
     std::unique_ptr<Surface> screen;
     std::unordered_map<HWND, std::unique_ptr<Surface>> windowSurfaces;
     int screenDepth = 32;
+    int freePaletteEntries = 236;
     WinTestGdiCounts counts;
 };
 

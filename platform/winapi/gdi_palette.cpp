@@ -19,6 +19,17 @@ namespace {
 
 COLORREF EntryColor(const PALETTEENTRY& e) { return RGB(e.peRed, e.peGreen, e.peBlue); }
 
+// What a 16-colour screen shows: the default palette less its four extra colours (8-11).
+const std::vector<PALETTEENTRY>& StandardSixteen() {
+    static const std::vector<PALETTEENTRY>& entries = *new std::vector<PALETTEENTRY>([] {
+        std::vector<PALETTEENTRY> sixteen;
+        for (size_t i = 0; i < DefaultPaletteEntries().size(); ++i)
+            if (i < 8 || i > 11) sixteen.push_back(DefaultPaletteEntries()[i]);
+        return sixteen;
+    }());
+    return entries;
+}
+
 // The first entry at the least squared distance.
 COLORREF Nearest(const std::vector<PALETTEENTRY>& entries, COLORREF color) {
     if (entries.empty()) return color & kRgbMask;
@@ -53,6 +64,7 @@ COLORREF MatchColor(DC& dc, COLORREF color) {
         return sum >= 384 ? RGB(255, 255, 255) : RGB(0, 0, 0);
     }
     if (depth == 8 && flags != 0x01) return Nearest(flags == 0x02 ? palette : DefaultPaletteEntries(), rgb);
+    if (depth == 4) return Nearest(StandardSixteen(), rgb);
     return rgb;
 }
 
@@ -95,4 +107,16 @@ UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTE
     const size_t n = std::min<size_t>(count, size - start);
     std::copy_n(palette->entries.begin() + static_cast<long>(start), n, entries);
     return static_cast<UINT>(n);
+}
+
+UINT WINAPI GetSystemPaletteEntries(HDC dcHandle, UINT start, UINT count, LPPALETTEENTRY entries) {
+    DC* dc = FindDC(dcHandle);
+    if (!dc || dc->Target().bitsPixel != 8) return 0;
+    const UINT size = static_cast<UINT>(TheState().freePaletteEntries + 20);
+    if (!entries) return size;
+    if (start >= size) return 0;
+    const UINT n = std::min(count, size - start);
+    const std::vector<PALETTEENTRY>& statics = DefaultPaletteEntries();
+    for (UINT i = 0; i < n; ++i) entries[i] = start + i < statics.size() ? statics[start + i] : PALETTEENTRY{0, 0, 0, 0};
+    return n;
 }

@@ -63,6 +63,7 @@ void Aim(DC& dc, Window& window, DWORD flags) {
     dc.window = &window;
     dc.origin = POINT{corner.left - top->rect.left, corner.top - top->rect.top};
     dc.screenOrigin = POINT{corner.left, corner.top};
+    dc.wholeWindow = (flags & DCX_WINDOW) != 0;
     dc.visibleRegion = VisibleRegion(window, *top, flags);
     SetWindowClip(dc, nullptr);
 }
@@ -70,6 +71,24 @@ void Aim(DC& dc, Window& window, DWORD flags) {
 }  // namespace
 
 namespace user_internal {
+
+void ReaimOwnDCs(Window& window) {
+    if (window.ownDC) {
+        if (DC* dc = FindDC(window.ownDC); dc && dc->window == &window) {
+            const POINT oldOrigin = dc->origin;
+            const RegionData oldVisible = dc->visibleRegion;
+            const RegionData oldClip = dc->clip;
+            const bool programClip = dc->clipped && !(oldClip == oldVisible);
+            Aim(*dc, window, dc->wholeWindow ? DCX_WINDOW : 0);
+            if (programClip) {
+                RegionData moved = oldClip;
+                moved.Offset(dc->origin.x - oldOrigin.x, dc->origin.y - oldOrigin.y);
+                dc->clip = gdi::CombineRegions(moved, dc->visibleRegion, RGN_AND);
+            }
+        }
+    }
+    for (Window* child : window.children) ReaimOwnDCs(*child);
+}
 
 void WindowDCsGone(Window& window) {
     if (auto gone = OnDisplay().windowGone) gone(window);
@@ -126,7 +145,15 @@ int WINAPI ReleaseDC(HWND window, HDC handle) {
 BOOL WINAPI GetDCOrgEx(HDC handle, LPPOINT origin) {
     DC* dc = FindDC(handle);
     if (!dc || !origin) return FALSE;
-    *origin = dc->kind == DcKind::Window ? dc->screenOrigin : POINT{0, 0};
+    *origin = POINT{0, 0};
+    if (dc->kind != DcKind::Window) return TRUE;
+    // A window's own DC is kept across moves: the origin is where the window is now.
+    if (const user_internal::Window* window = user_internal::FindWindowRecord(dc->window)) {
+        const RECT& corner = dc->wholeWindow ? window->rect : window->client;
+        *origin = POINT{corner.left, corner.top};
+        return TRUE;
+    }
+    *origin = dc->screenOrigin;
     return TRUE;
 }
 

@@ -102,6 +102,8 @@ void ClassWindowDestroyed(WindowClass& windowClass);
 // frame's menu bar then shows its system box at the left and its three boxes
 // at the right.
 HWND MdiMaximizedChildOfFrame(HWND frame);
+// The procedure of the system class "MDICLIENT".
+LRESULT CALLBACK MdiClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Windows (user_window.cpp) ----------------------------------------------
 // The live window the handle names; nil (ERROR_INVALID_WINDOW_HANDLE) otherwise.
@@ -154,6 +156,9 @@ void ClickControl(Window& control);
 // ---- Window DCs (user_dc.cpp) -------------------------------------------------
 // The window is being freed: its DCs and (top-level) its surface go.
 void WindowDCsGone(Window& window);
+// The window (or a parent) was moved, sized, shown or hidden: the own DCs
+// kept by it and its descendants follow, keeping a clip the program set.
+void ReaimOwnDCs(Window& window);
 
 // ---- Painting (user_paint.cpp) --------------------------------------------------
 // The queue's asks: whether the window has an update region, and validating

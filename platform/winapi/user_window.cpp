@@ -432,6 +432,7 @@ BOOL PlaceWindow(Window& window, HWND insertAfter, int x, int y, int width, int 
         Activate(&window, WA_ACTIVE);
     if (!FindWindowRecord(&window)) return FALSE;
     WindowPlaced(window, before, flags);
+    ReaimOwnDCs(window);
     pos.x = next.left;
     pos.y = next.top;
     pos.cx = next.right - next.left;

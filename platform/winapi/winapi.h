@@ -656,8 +656,13 @@ constexpr int RGN_XOR = 3;
 constexpr int RGN_DIFF = 4;
 constexpr int RGN_COPY = 5;
 
-// GetDeviceCaps.
+// GetDeviceCaps. A palette screen (8 bits a pixel) has SIZEPALETTE entries,
+// NUMRESERVED (20) of them the system's; other screens report 0 for both.
+constexpr int BITSPIXEL = 12;
+constexpr int PLANES = 14;
 constexpr int RASTERCAPS = 38;
+constexpr int SIZEPALETTE = 104;
+constexpr int NUMRESERVED = 106;
 constexpr int RC_PALETTE = 0x0100;
 
 // Device-independent bitmaps.
@@ -853,6 +858,9 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
 HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
 UINT WINAPI RealizePalette(HDC dc);
 UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries);
+// The system palette of a palette screen: its first 20 entries are the
+// static colours of the default palette. 0 on other screens.
+UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count, LPPALETTEENTRY entries);
 
 // ---- GDI: attributes, shapes, clipping and bitmaps (gdi) ---------------------
 
@@ -1328,6 +1336,18 @@ constexpr UINT WM_INITMENUPOPUP = 0x0117;
 constexpr UINT WM_MENUSELECT = 0x011F;
 constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_MEASUREITEM = 0x002C;
+// The colours of a control (wParam its DC, lParam its window), asked of its
+// parent; the answer is the brush of the background.
+constexpr UINT WM_CTLCOLOREDIT = 0x0133;
+constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
+constexpr UINT WM_CTLCOLORBTN = 0x0135;
+constexpr UINT WM_CTLCOLORDLG = 0x0136;
+constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
+constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
+// The screen palette: a window may realise its own (WM_QUERYNEWPALETTE), or
+// another window (wParam) changed the system palette.
+constexpr UINT WM_QUERYNEWPALETTE = 0x030F;
+constexpr UINT WM_PALETTECHANGED = 0x0311;
 // Scroll-bar codes (the low word of WM_HSCROLL and WM_VSCROLL's wParam).
 constexpr WORD SB_LINEUP = 0;
 constexpr WORD SB_LINEDOWN = 1;
@@ -1337,11 +1357,17 @@ constexpr WORD SB_THUMBPOSITION = 4;
 constexpr WORD SB_THUMBTRACK = 5;
 constexpr WORD SB_ENDSCROLL = 8;
 // The input method's notes: its candidate list opens and closes.
+constexpr UINT WM_IME_SETCONTEXT = 0x0281;
 constexpr UINT WM_IME_NOTIFY = 0x0282;
 constexpr WPARAM IMN_CLOSECANDIDATE = 4;
 constexpr WPARAM IMN_OPENCANDIDATE = 5;
 // The MDI client's messages.
+constexpr UINT WM_MDICREATE = 0x0220;
+constexpr UINT WM_MDIDESTROY = 0x0221;
 constexpr UINT WM_MDIACTIVATE = 0x0222;
+constexpr UINT WM_MDIRESTORE = 0x0223;
+constexpr UINT WM_MDINEXT = 0x0224;
+constexpr UINT WM_MDIMAXIMIZE = 0x0225;
 constexpr UINT WM_MDITILE = 0x0226;
 constexpr UINT WM_MDICASCADE = 0x0227;
 constexpr UINT WM_MDIICONARRANGE = 0x0228;
@@ -1936,6 +1962,28 @@ LRESULT WINAPI CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPA
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The dialogs' default procedure: the dialog procedure first, then DefWindowProcA.
 LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The MDI client ("MDICLIENT"): WM_CREATE's lpCreateParams is a
+// CLIENTCREATESTRUCT; WM_MDICREATE's lParam an MDICREATESTRUCTA, which
+// reaches the child's WM_NCCREATE as its lpCreateParams.
+struct CLIENTCREATESTRUCT {
+    HMENU hWindowMenu = nullptr;
+    UINT idFirstChild = 0;
+};
+struct MDICREATESTRUCTA {
+    LPCSTR szClass = nullptr;
+    LPCSTR szTitle = nullptr;
+    HANDLE hOwner = nullptr;
+    int x = 0;
+    int y = 0;
+    int cx = 0;
+    int cy = 0;
+    DWORD style = 0;
+    LPARAM lParam = 0;
+};
+// The frame's default procedure (WM_SIZE fills the client area with the MDI
+// client; the command of a child's id activates it) and the children's.
+LRESULT WINAPI DefFrameProcA(HWND frame, HWND client, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI DefMDIChildProcA(HWND child, UINT message, WPARAM wParam, LPARAM lParam);
 // One number from 0xC000 for each name (without regard to case); 0 for nil or "".
 UINT WINAPI RegisterWindowMessageA(LPCSTR name);
 HWND WINAPI GetDesktopWindow();

@@ -181,10 +181,14 @@ WinTestGdiCounts WinTestGetGdiCounts();
 // Whether the handle names a live object (stock objects included).
 bool WinTestIsGdiObject(HGDIOBJ object);
 
-// The screen: 32 bits a pixel (true colour, the default) or 8 (a palette
-// display: RC_PALETTE, colours snapped to the selected palette). Bitmaps made
-// compatible with the screen take the depth in force when they are made.
+// The screen: 32 bits a pixel (true colour, the default), 8 (a palette
+// display: RC_PALETTE, colours snapped to the selected palette) or 4 (the 16
+// standard colours). Bitmaps made compatible with the screen take the depth
+// in force when they are made.
 void WinTestSetScreenDepth(int bitsPerPixel);
+// The palette entries a palette screen leaves free to programs (SIZEPALETTE
+// less NUMRESERVED): 236 by default.
+void WinTestSetFreePaletteEntries(int entries);
 int WinTestScreenDepth();
 // Size of the screen surface (1024 x 768 by default); clears it to white.
 void WinTestSetScreenSize(int width, int height);

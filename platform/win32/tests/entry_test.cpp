@@ -14,6 +14,8 @@
 #include "platform/win32/file_spec.h"
 #include "platform/win32/seams.h"
 #include "platform/win32/tests/win32_support.h"
+#include "platform/win32/window.h"
+#include "render/seams.h"
 
 namespace {
 
@@ -151,7 +153,39 @@ TEST_F(Entry, TheInstalledServicesAreTheWin32Bodies) {
     RSeamOverride<seam::NewPlatformShellFn> shell(seam::NewPlatformShell, nullptr);
     RSeamOverride<seam::NewPlatformFileSpecFn> files(seam::NewPlatformFileSpec, nullptr);
     RSeamOverride<seam::NewPlatformDirIteratorFn> folders(seam::NewPlatformDirIterator, nullptr);
+    // The native windows and the queries: put back after the test as well.
+    RSeamOverride<seam::NewPlatformWindowFn> windows(seam::NewPlatformWindow, nullptr);
+    RSeamOverride<seam::NextWindowBehindFn> behind(seam::NextWindowBehind, nullptr);
+    RSeamOverride<seam::FindWindowAtPointFn> atPoint(seam::FindWindowAtPoint, nullptr);
+    RSeamOverride<seam::WindowPosBatchFn> beginBatch(seam::BeginWindowPosBatch, nullptr);
+    RSeamOverride<seam::WindowPosBatchFn> endBatch(seam::EndWindowPosBatch, nullptr);
+    RSeamOverride<seam::GetModifierKeysFn> modifiers(seam::GetModifierKeys, nullptr);
+    RSeamOverride<seam::ButtonQueryFn> left(seam::IsLeftButtonDown, nullptr);
+    RSeamOverride<seam::ButtonQueryFn> right(seam::IsRightButtonDown, nullptr);
+    RSeamOverride<seam::ButtonQueryFn> still(seam::IsButtonStillDown, nullptr);
+    RSeamOverride<seam::ButtonQueryFn> escape(seam::WasEscapePressed, nullptr);
+    RSeamOverride<seam::GetMouseScreenPositionFn> mouse(seam::GetMouseScreenPosition, nullptr);
+    RSeamOverride<seam::SetCursorByIdFn> cursor(seam::SetCursorById, nullptr);
+    RSeamOverride<seam::GetDialogBaseUnitsFn> units(seam::GetDialogBaseUnits, nullptr);
+    RSeamOverride<seam::GetRectFn> screen(seam::GetScreenBounds, nullptr);
+    RSeamOverride<seam::GetRectFn> desktop(seam::GetDesktopBounds, nullptr);
+    RSeamOverride<seam::GetRectFn> client(seam::GetMDIClientRect, nullptr);
+    RSeamOverride<seam::GetPointFn> zoomed(seam::GetZoomedFrameOrigin, nullptr);
+    RSeamOverride<seam::CurrentTicksFn> ticks(seam::CurrentTicks, nullptr);
+    RSeamOverride<seam::ViewNativeWindowFn> viewWindow(seam::ViewNativeWindow, nullptr);
+    RSeamOverride<seam::PlatformPaletteFn> palette(seam::PlatformPalette, nullptr);
     InstallWin32Services();
+    EXPECT_EQ(seam::NewPlatformWindow, NewWin32PlatformWindow);
+    EXPECT_EQ(seam::CurrentTicks(), GetTickCount() >> 4);
+    WinTestSetDialogBaseUnits(10, 20);
+    std::int16_t width = 0, height = 0;
+    seam::GetDialogBaseUnits(width, height);
+    EXPECT_EQ(width, 10);
+    EXPECT_EQ(height, 20);
+    WinTestResetDialogBaseUnits();
+    WinTestKeyInput(VK_CONTROL, true);
+    EXPECT_EQ(seam::GetModifierKeys() & 1, 1);
+    WinTestKeyInput(VK_CONTROL, false);
     WinTestSetVersion(VER_PLATFORM_WIN32s, 1, 30, 0);
     EXPECT_TRUE(seam::IsWin32s());
     WinTestResetVersion();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/failure_frames.h"
 #include "core/ptr_list.h"
 #include "core/resource_file.h"
 #include "core/rstring.h"
@@ -63,6 +64,7 @@ inline std::string PathOf(RFile& file) {
 class RWin32TestApplication final : public RApplication {
 public:
     void HandleEvent(REvent* event) override {
+        if (onEvent) onEvent(*event);
         events.push_back(RSeenEvent{event->kind, event->character, event->keyCode, event->clickCount,
                                     event->command, event->where, event->globalWhere, event->window,
                                     event->platformFlag, event->MenuUpdate()});
@@ -90,6 +92,12 @@ public:
         RApplication::QueueCommand(command);
     }
     bool IsModal() override { return modal || RApplication::IsModal(); }
+    // A user who refuses to let the documents close.
+    void CloseAll() override {
+        ++closeAlls;
+        if (refuseCloseAll) RaiseCancel();
+        RApplication::CloseAll();
+    }
     void SetupMenus() override { ++menuSetups; }
     void RefreshWindows(bool all) override { refreshes.push_back(all); }
 
@@ -99,6 +107,10 @@ public:
     std::vector<bool> refreshes;
     int menuSetups = 0;
     bool modal = false;
+    int closeAlls = 0;
+    // Called with every event before it is recorded.
+    void (*onEvent)(REvent& event) = nullptr;
+    bool refuseCloseAll = false;
 };
 
 inline RShell* MakeWin32Shell(RApplication* application) { return new RWinShell(application); }

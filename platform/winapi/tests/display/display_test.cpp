@@ -600,3 +600,70 @@ TEST_F(DisplayTest, CursorsFromPlanesAndStockShapesShowWithoutErrors) {
 }
 
 }  // namespace
+
+// ---- The MDI client on the screen ----------------------------------------------
+
+HWND gDisplayMdiClient = nullptr;
+
+LRESULT CALLBACK DisplayMdiFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefFrameProcA(window, gDisplayMdiClient, message, wParam, lParam);
+}
+
+TEST_F(DisplayTest, CascadedChildrenShowTheirCaptionsAndAMaximisedOneGivesItsTitleToTheFrame) {
+    WNDCLASSA info{};
+    info.lpfnWndProc = DisplayMdiFrameProc;
+    info.lpszClassName = "DisplayMdiFrame";
+    ASSERT_NE(RegisterClassA(&info), 0);
+    info.lpfnWndProc = DefMDIChildProcA;
+    info.lpszClassName = "DisplayMdiChild";
+    info.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    ASSERT_NE(RegisterClassA(&info), 0);
+    HWND frame = CreateWindowExA(0, "DisplayMdiFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 100, 100, 640, 480,
+                            nullptr, nullptr, nullptr, nullptr);
+    windows_.push_back(frame);
+    CLIENTCREATESTRUCT record;
+    record.idFirstChild = 30000;
+    gDisplayMdiClient = CreateWindowExA(0, "MDICLIENT", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, frame,
+                                        reinterpret_cast<HMENU>(1), nullptr, &record);
+    ASSERT_NE(gDisplayMdiClient, nullptr);
+    // The frame's first WM_SIZE came before its client existed.
+    RECT area;
+    GetClientRect(frame, &area);
+    SendMessageA(frame, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(area.right), static_cast<WORD>(area.bottom)));
+    ShowAndWait(frame);
+    std::vector<HWND> children;
+    for (const char* title : {"A", "B", "C"}) {
+        MDICREATESTRUCTA child;
+        child.szClass = "DisplayMdiChild";
+        child.szTitle = title;
+        child.x = child.y = child.cx = child.cy = CW_USEDEFAULT;
+        children.push_back(
+            reinterpret_cast<HWND>(SendMessageA(gDisplayMdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&child))));
+        ASSERT_NE(children.back(), nullptr);
+    }
+    SendMessageA(gDisplayMdiClient, WM_MDICASCADE, 0, 0);
+    // The frame's X window shows its client area, where the MDI client lies.
+    const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    const int inCaption = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    const auto captionAt = [&](int i) {
+        GdiFlush();
+        return server_.ScreenshotWindow(frame).At(i * step + 200, i * step + inCaption);
+    };
+    const COLORREF active = GetSysColor(COLOR_ACTIVECAPTION);
+    const COLORREF inactive = GetSysColor(COLOR_INACTIVECAPTION);
+    EXPECT_TRUE(server_.WaitUntil([&] { return captionAt(2) == active; }));
+    EXPECT_EQ(captionAt(1), inactive);
+    EXPECT_EQ(captionAt(0), inactive);
+
+    // Maximised, the active child covers the client with its client area: its
+    // caption goes and the frame's title names it.
+    SendMessageA(gDisplayMdiClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(children[2]), 0);
+    EXPECT_TRUE(server_.WaitUntil([&] { return captionAt(2) == RGB(255, 255, 255); }));
+    EXPECT_EQ(captionAt(0), RGB(255, 255, 255));
+    EXPECT_EQ(server_.TextProperty(frame, "_NET_WM_NAME"), "Frame - [C]");
+    EXPECT_TRUE(WinTestDisplayErrors().empty());
+    DestroyWindow(frame);
+    gDisplayMdiClient = nullptr;
+    UnregisterClassA("DisplayMdiFrame", nullptr);
+    UnregisterClassA("DisplayMdiChild", nullptr);
+}
