@@ -17,6 +17,7 @@
 #include "editing/view/folder_view.h"
 
 class EdState;
+class TextComp;
 class Tool;
 
 class TToolHostView : public TFolderView {
@@ -159,6 +160,20 @@ public:
     // flag 1 brings the objects back to their untransformed shape and free
     // texts to their origin.
     void ResetTransform(int flag);
+
+    // ---- Applying the current attributes (apply_attributes.cpp). A set bit
+    // of the mask leaves its attribute (attrdiff:: bits; 0 applies all).
+    // The selection (every layer, inside groups) as one "Attribute" step,
+    // the mask joined by gAttrDiffMask; texts have their characters' runs
+    // applied too.
+    void ApplyAttributesToSelection(std::uint32_t mask);
+    // One component: nothing at all (no record, no redraw) when nothing the
+    // mask lets through would change; else an attribute record and the
+    // union of its old and new device area invalidated.
+    void ApplyAttributesTo(GraphComp* component, std::uint32_t mask);
+    // The runs from..to - 1 of the text (to below from: all of them), each
+    // measured in the text's frame, then the text's character attributes.
+    void ApplyAttributesToRuns(TextComp* text, std::uint32_t mask, std::int32_t from, std::int32_t to);
 
     // ---- Input. Device pixels of the owner; modifiers are the framework's.
     void MouseDown(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
