@@ -559,6 +559,25 @@ TEST_F(UndoListTest, EveryRecordingCommandUndoesAndRedoesToTheSameText) {
              run.style->Set(RString255("DejaVu Sans"), 20.0f, 0, 400, 0, -1.0f, false, false, false, 0);
              gCurrentTextRun.Assign(run);
          }},
+        {"make mask command", 31, [](UndoListTest& t) { t.Select({t.p1, t.arc}); t.view_.MakeMask(); }},
+        {"release mask command", 32, [](UndoListTest& t) { t.view_.ReleaseMask(); },
+         [](UndoListTest& t) {
+             t.Select({t.p1, t.arc});
+             t.view_.objects.MakeMask(&t.view_);
+         }},
+        {"make compound", 27, [](UndoListTest& t) { t.Select({t.p1, t.p3, t.arc}); t.view_.MakeCompound(); }},
+        {"release compound", 28, [](UndoListTest& t) { t.Select({t.p1}); t.view_.ReleaseCompound(); },
+         [](UndoListTest& t) {
+             t.Select({t.p1, t.arc});
+             t.view_.MakeCompound();
+         }},
+        {"reverse paths", 55, [](UndoListTest& t) { t.Select({t.p1, t.p3}); t.view_.ReversePaths(); }},
+        {"unstructure command", 39, [](UndoListTest& t) { t.Select({t.p2}); t.view_.Unstructure(); },
+         [](UndoListTest& t) {
+             t.strokeDef_ = std::make_unique<StrkDefComp>(0, 0, 2, 2, UndoPath(0, 0), nullptr, nullptr);
+             t.p2->attr.SetStroke(t.strokeDef_.get());
+             t.p2->SetTypeCode(t.p2->TypeCode());
+         }},
         {"reset transform 0", 26,
          [](UndoListTest& t) {
              t.Select({t.p1, t.rect, t.arc});

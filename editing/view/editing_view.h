@@ -80,6 +80,9 @@ public:
     // the page left, the found page's restored, the tool reactivated, the
     // view invalidated) and true is answered; otherwise nothing changes.
     bool ShowPageOfList(GraphComp** head);
+    // Releases every page that works in the list (the head slot of a group's
+    // children, for a group being dissolved); answers how many it released.
+    int ClosePagesInside(GraphComp** list);
 
     // ---- Activation and the selection.
     // Deactivating the current view finishes an open press at the last
@@ -174,6 +177,28 @@ public:
     // The runs from..to - 1 of the text (to below from: all of them), each
     // measured in the text's frame, then the text's character attributes.
     void ApplyAttributesToRuns(TextComp* text, std::uint32_t mask, std::int32_t from, std::int32_t to);
+
+    // ---- Structure commands (structure_commands.cpp).
+    // The selection of one list becomes a mask group ("Make Mask").
+    void MakeMask();
+    // The fully selected masks are dissolved (their pages closed first);
+    // nothing, not even the action's name, while no mask is selected.
+    void ReleaseMask();
+    // The selected paths (arcs converted first) become one path of several
+    // segments, the first selected path taking the others; nested outlines
+    // turn in alternating senses so that inner ones cut holes.
+    void MakeCompound();
+    // Each selected path of several segments becomes one path per segment,
+    // in segment order where it stood.
+    void ReleaseCompound();
+    // Every segment of the selected paths reversed; the caller suspends the
+    // tool.
+    void ReversePaths();
+    // The object selection inverted, or the node tags while a node tool is
+    // the active tool.
+    void InvertSelection();
+    // The selected paths with a Flexbone stroke replaced by their results.
+    void Unstructure();
 
     // ---- Input. Device pixels of the owner; modifiers are the framework's.
     void MouseDown(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
