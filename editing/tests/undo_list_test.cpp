@@ -578,6 +578,30 @@ TEST_F(UndoListTest, EveryRecordingCommandUndoesAndRedoesToTheSameText) {
              t.p2->attr.SetStroke(t.strokeDef_.get());
              t.p2->SetTypeCode(t.p2->TypeCode());
          }},
+        {"new layer, named", 7, [](UndoListTest& t) { ASSERT_TRUE(t.view_.NewLayer("Art")); }},
+        {"new layer, unnamed", 7, [](UndoListTest& t) { ASSERT_TRUE(t.view_.NewLayer(nullptr)); }},
+        {"new layer in a document without layers", 7, [](UndoListTest& t) { ASSERT_TRUE(t.view_.NewLayer(nullptr)); },
+         [](UndoListTest& t) {
+             GraphComp* chain = nullptr;
+             GraphComp* tail = nullptr;
+             for (Layer* l : {t.l1, t.l2}) {
+                 GraphComp* last = nullptr;
+                 GraphComp* first = l->TakeChildren(&last);
+                 if (!first) continue;
+                 first->prev = tail;
+                 if (tail)
+                     tail->next = first;
+                 else
+                     chain = first;
+                 tail = last;
+             }
+             delete t.l1;
+             delete t.l2;
+             t.l1 = t.l2 = nullptr;
+             t.head_ = chain;
+             t.view_.objects = CompList(&t.head_);
+         }},
+        {"remove layer", 8, [](UndoListTest& t) { ASSERT_TRUE(t.view_.RemoveLayer(1)); }},
         {"reset transform 0", 26,
          [](UndoListTest& t) {
              t.Select({t.p1, t.rect, t.arc});

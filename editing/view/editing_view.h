@@ -17,6 +17,7 @@
 #include "editing/view/folder_view.h"
 
 class EdState;
+class Layer;
 class TextComp;
 class Tool;
 
@@ -177,6 +178,30 @@ public:
     // The runs from..to - 1 of the text (to below from: all of them), each
     // measured in the text's frame, then the text's character attributes.
     void ApplyAttributesToRuns(TextComp* text, std::uint32_t mask, std::int32_t from, std::int32_t to);
+
+    // ---- Layers (layer_commands.cpp). Indexes count along the whole
+    // top-level list from 0.
+    // A new layer ("New Layer") appended and made current: the name given,
+    // with colour 0, or "Layer N" one past the leading layers' count and
+    // their largest generated number, with the colour of that number. A
+    // document without layers has its objects gathered into it. False on a
+    // stroke page, for a name that is not plain, with 256 or more top-level
+    // objects, or when the layer cannot be made.
+    bool NewLayer(const char* name);
+    // Deletes the layer at the index ("Remove Layer"); false for a stroke
+    // page, a document without layers or an index that names no layer.
+    bool RemoveLayer(int index);
+    // The layer at the index (a negative one counts as 0) becomes current; a
+    // loose object there leaves none current; past the end nothing changes.
+    void SetCurrentLayer(int index);
+    // The leading layer whose list is current, and its position; nil and -1
+    // when none is.
+    Layer* CurrentLayer() const;
+    int CurrentLayerIndex() const;
+    // which 1 visibility, 0 editability (value -1 toggles either), 2 the
+    // display mode. Refused with an alert while the tool is in a multi-click
+    // sequence; the contents of a layer hidden or locked are deselected.
+    void SetLayerStatus(int index, int which, int value);
 
     // ---- Structure commands (structure_commands.cpp).
     // The selection of one list becomes a mask group ("Make Mask").
