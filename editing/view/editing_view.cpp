@@ -545,6 +545,10 @@ int TEditingView::KeyDown(std::int32_t key) {
             } else {
                 SelectAll(true);
             }
+        } else if (key == 'Z') {
+            ZoomToSelection(false);
+        } else if (key == 'A' && held == kModifierShift) {
+            ZoomToFitAll();
         }
         if (key == kSpecialKey + VK_DELETE || key == kSpecialKey + VK_BACK) {
             gAttrDiffMask = 0;
@@ -562,8 +566,8 @@ int TEditingView::KeyDown(std::int32_t key) {
             ReversePaths();
             ResumeTool();
         }
-        // Z and A with other modifiers and the digits are handled here;
-        // their commands are the view's zoom and quick-stroke commands.
+        // The digits are handled here; their commands are the quick
+        // strokes'.
         return 1;
     }
     // Keys without a letter command: the physical keys held decide.

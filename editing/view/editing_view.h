@@ -203,6 +203,25 @@ public:
     // sequence; the contents of a layer hidden or locked are deselected.
     void SetLayerStatus(int index, int which, int value);
 
+    // ---- Page tabs, anchors, node operations and zooming
+    // (page_commands.cpp).
+    // The page whose tab lies under the device point: the left arrow below x
+    // 44 (the page before the first tab shown; none when that is page 2),
+    // 110-pixel tabs from there and a 55-pixel one for a page that did not
+    // fit, the places of pages 0 and 1 in the last 100 pixels; 9999 for none
+    // and from y 20 down.
+    int PageTabAt(int x, int y) const;
+    // On a stroke page: the anchored top-level paths (two anchors or more)
+    // store their shapes into the page's anchor and load it back.
+    void SyncPageAnchors();
+    // Node operation op on every component with tagged nodes ("Edit Node").
+    void ApplyNodeOperation(int op);
+    // Zooms to the selected objects' bounds (centreOnly: only centres
+    // them); nothing without a selection.
+    void ZoomToSelection(bool centreOnly);
+    // Zooms to the bounds of everything visible (hidden layers skipped).
+    void ZoomToFitAll();
+
     // ---- Structure commands (structure_commands.cpp).
     // The selection of one list becomes a mask group ("Make Mask").
     void MakeMask();
