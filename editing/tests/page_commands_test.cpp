@@ -112,7 +112,9 @@ TEST_F(PageCommandsTest, NodeOperationsTouchOnlyPathsWithTaggedNodes) {
         curve->TagNode(3, 0);
         view_.ApplyNodeOperation(op);
         EXPECT_STREQ(list_->UndoActionName(), "Edit Node");
-        if (op == nodeop::kSmooth || op == nodeop::kSymmetric) EXPECT_NE(text(), before);
+        if (op == nodeop::kSmooth || op == nodeop::kSymmetric) {
+            EXPECT_NE(text(), before);
+        }
         view_.UndoRedo(false, false);
         EXPECT_SAME_TEXT(text(), before);
     }

@@ -566,8 +566,13 @@ int TEditingView::KeyDown(std::int32_t key) {
             ReversePaths();
             ResumeTool();
         }
-        // The digits are handled here; their commands are the quick
-        // strokes'.
+        if (key >= '0' && key <= '9') {
+            const int n = key - '0' + ((held & kModifierShift) ? 10 : 0);
+            if (held & kModifierControl)
+                AssignQuickStroke(n);
+            else
+                ApplyQuickStroke(n);
+        }
         return 1;
     }
     // Keys without a letter command: the physical keys held decide.

@@ -222,6 +222,16 @@ public:
     // Zooms to the bounds of everything visible (hidden layers skipped).
     void ZoomToFitAll();
 
+    // ---- Quick strokes (stroke_commands.cpp), slots 0-19.
+    // The current attributes' named Flexbone stroke goes into slot n (its
+    // name and file name copied), and the user is told.
+    void AssignQuickStroke(int n);
+    // The slot's stroke (an unassigned slot 1-9 the default stroke "s<n>",
+    // 10-19 nothing) becomes current and is applied to the selection, with
+    // no fill when the option AutoSetNoFillForStrk is on; an unassigned slot
+    // 0 removes the Flexbone stroke (the selection gets the stroke kind).
+    void ApplyQuickStroke(int n);
+
     // ---- Structure commands (structure_commands.cpp).
     // The selection of one list becomes a mask group ("Make Mask").
     void MakeMask();
