@@ -22,8 +22,6 @@ constexpr int kReleaseCompoundAction = 28;
 constexpr int kReversePathAction = 55;
 constexpr int kUnstructureAction = 39;
 
-bool IsArc(std::uint16_t code) { return (code & 0x11) == 0x11; }
-
 DeviceRect Union(const DeviceRect& a, const DeviceRect& b) {
     if (a.IsZero()) return b;
     if (b.IsZero()) return a;
@@ -174,7 +172,7 @@ void TEditingView::MakeCompound() {
     std::vector<GraphComp*> paths = SelectedPaths(objects);
     if (paths.size() < 2) return;
     for (GraphComp*& c : paths) {
-        if (!IsArc(c->TypeCode())) continue;
+        if (!comptype::IsArc(c->TypeCode())) continue;
         if (GraphComp* converted = objects.ConvertComp(this, c, 0)) c = converted;
     }
     {
@@ -205,7 +203,11 @@ void TEditingView::MakeCompound() {
             target->Select(false);
             continue;
         }
+        // A path the target could not take stays in the document: the
+        // deletion below must not take it with the combined ones.
+        const std::int32_t segments = target->SegmentCount();
         target->Combine(path, nullptr);
+        if (target->SegmentCount() == segments) path->Select(false);
     }
     objects.DeleteSelection(this, 0);
     if (target) {

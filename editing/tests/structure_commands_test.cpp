@@ -83,6 +83,24 @@ TEST_F(StructureCommandsTest, MakeCompoundConvertsArcsAndNeedsTwoPaths) {
     EXPECT_STREQ(list_->UndoActionName(), "Make Compound");
 }
 
+TEST_F(StructureCommandsTest, APathTheCompoundCannotTakeStaysInTheDocument) {
+    GraphComp* head = nullptr;
+    view_.objects = CompList(&head);
+    PathComp* box = StructureBox(0, 0, 10, 10);
+    auto* empty = new PathComp();  // no segments: nothing to append
+    PathComp* other = StructureBox(20, 0, 30, 10);
+    for (PathComp* p : {box, empty, other}) {
+        view_.objects.Append(p);
+        p->Select(true);
+    }
+    view_.MakeCompound();
+    EXPECT_EQ(box->SegmentCount(), 2);
+    EXPECT_EQ(box->next, empty);
+    EXPECT_EQ(empty->next, nullptr);
+    DeleteCompChain(&head);
+    view_.objects = CompList();
+}
+
 TEST_F(StructureCommandsTest, ReleaseCompoundGivesOnePathPerSegmentInOrder) {
     GraphComp* head = nullptr;
     view_.objects = CompList(&head);
