@@ -109,6 +109,14 @@ TEST_F(LayerCommandsTest, ADocumentWithoutLayersIsGatheredIntoTheNewLayer) {
     view_.objects = CompList(&head_);
 }
 
+TEST_F(LayerCommandsTest, AnUndoneNewLayerIsNoLongerCurrent) {
+    ASSERT_TRUE(view_.NewLayer("Art"));
+    ASSERT_NE(view_.CurrentLayer(), nullptr);
+    view_.UndoRedo(false, false);
+    EXPECT_EQ(view_.currentLayer, nullptr);
+    EXPECT_EQ(LastLayer(), l2);
+}
+
 TEST_F(LayerCommandsTest, RemoveLayerRefusesWhatIsNoLayer) {
     EXPECT_FALSE(view_.RemoveLayer(-1));
     EXPECT_FALSE(view_.RemoveLayer(2));
