@@ -33,9 +33,7 @@ constexpr std::uint32_t kLayerColours[16] = {
     Rgb(255, 128, 0), Rgb(255, 0, 128), Rgb(0, 255, 128), Rgb(128, 255, 0),
 };
 
-Layer* AsLayer(GraphComp* c) {
-    return c && comptype::IsLayer(c->TypeCode()) ? dynamic_cast<Layer*>(c) : nullptr;
-}
+Layer* AsLayer(GraphComp* c) { return c && comptype::IsLayer(c->TypeCode()) ? dynamic_cast<Layer*>(c) : nullptr; }
 
 // The number after "Layer " of a generated name; a name's digits may run as
 // long as the user typed them, so the number stops short of overflowing.

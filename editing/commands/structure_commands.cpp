@@ -25,8 +25,7 @@ constexpr int kUnstructureAction = 39;
 DeviceRect Union(const DeviceRect& a, const DeviceRect& b) {
     if (a.IsZero()) return b;
     if (b.IsZero()) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 // The selected components of the path family in visible, editable layers,
@@ -79,9 +78,9 @@ public:
         std::unique_ptr<CompoundNode>* inside = &node->firstChild;
         while (*slot) {
             const PathPoint* theirs = (*slot)->path->Nodes();
-            const bool within = theirs && (*slot)->path->NodeCount() > 0 &&
-                                Holds(path, TransformPoint((*slot)->path->transform,
-                                                           FloatPoint{theirs[0].x, theirs[0].y}));
+            const bool within =
+                theirs && (*slot)->path->NodeCount() > 0 &&
+                Holds(path, TransformPoint((*slot)->path->transform, FloatPoint{theirs[0].x, theirs[0].y}));
             if (!within) {
                 slot = &(*slot)->next;
                 continue;
@@ -271,8 +270,8 @@ void TEditingView::InvertSelection() {
     bool nodeMode = false;
     if (gToolBox) {
         Tool* active = gToolBox->ActiveTool();
-        for (ToolRow row : {kAnchorTool, kNodeSelection, kConvertNode, kAddNode, kSplitPath, kDeleteNode,
-                            kChangeStartPt})
+        for (ToolRow row :
+             {kAnchorTool, kNodeSelection, kConvertNode, kAddNode, kSplitPath, kDeleteNode, kChangeStartPt})
             nodeMode = nodeMode || (active && active == gToolBox->RowTool(row));
     }
     SuspendTool();

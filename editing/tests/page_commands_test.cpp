@@ -19,16 +19,15 @@ TEST_F(PageCommandsTest, PageTabsAsATable) {
     // Tabs of pages 2 and 3 at 44-154 and 154-264; page 4 did not fit and
     // has 264-319; the view's right edge is at 600.
     const Case cases[] = {
-        {10, 25, 5, 2, 2, 9999}, {10, 5, 5, 2, 2, 9999}, {10, 5, 5, 3, 2, 2},   {44, 5, 5, 2, 2, 2},
-        {154, 5, 5, 2, 2, 2},    {155, 5, 5, 2, 2, 3},   {264, 5, 5, 2, 2, 3},  {265, 5, 5, 2, 2, 4},
-        {319, 5, 5, 2, 2, 4},    {320, 5, 5, 2, 2, 9999}, {300, 5, 4, 2, 2, 9999}, {499, 5, 5, 2, 2, 9999},
-        {500, 5, 5, 2, 2, 1},    {549, 5, 5, 2, 2, 1},   {550, 5, 5, 2, 2, 0},  {600, 5, 5, 2, 2, 0},
+        {10, 25, 5, 2, 2, 9999}, {10, 5, 5, 2, 2, 9999},   {10, 5, 5, 3, 2, 2},     {44, 5, 5, 2, 2, 2},
+        {154, 5, 5, 2, 2, 2},    {155, 5, 5, 2, 2, 3},     {264, 5, 5, 2, 2, 3},    {265, 5, 5, 2, 2, 4},
+        {319, 5, 5, 2, 2, 4},    {320, 5, 5, 2, 2, 9999},  {300, 5, 4, 2, 2, 9999}, {499, 5, 5, 2, 2, 9999},
+        {500, 5, 5, 2, 2, 1},    {549, 5, 5, 2, 2, 1},     {550, 5, 5, 2, 2, 0},    {600, 5, 5, 2, 2, 0},
         {601, 5, 5, 2, 2, 9999}, {600, 20, 5, 2, 2, 9999},
     };
     view_.cachedBounds = DeviceRect{0, 0, 600, 400};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "x " << c.x << " y " << c.y << " pages " << c.pages << " first "
-                                        << c.first);
+        SCOPED_TRACE(testing::Message() << "x " << c.x << " y " << c.y << " pages " << c.pages << " first " << c.first);
         view_.pageCount = static_cast<std::int16_t>(c.pages);
         view_.firstTabShown = static_cast<std::int16_t>(c.first);
         view_.tabsShown = static_cast<std::int16_t>(c.shown);
