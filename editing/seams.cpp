@@ -6,6 +6,9 @@
 #include <utility>
 
 #include "drawing/geom/transform_store.h"
+#include "drawing/model/named_store.h"
+#include "drawing/model/strk_def_comp.h"
+#include "drawing/seams.h"
 
 namespace seam {
 
@@ -116,6 +119,18 @@ void DefaultOpenStrokeLibrary(const char*) {}
 constinit OpenStrokeLibraryFn OpenStrokeLibrary = DefaultOpenStrokeLibrary;
 void DefaultCloseStrokeLibrary() {}
 constinit CloseStrokeLibraryFn CloseStrokeLibrary = DefaultCloseStrokeLibrary;
+
+StrkDefComp* DefaultLoadStroke(const char* name, const char*) {
+    if (!name || !gStrokeStore) return nullptr;
+    return dynamic_cast<StrkDefComp*>(gStrokeStore->FindName(name, seam::CurrentDocumentId()));
+}
+constinit LoadStrokeFn LoadStroke = DefaultLoadStroke;
+
+QuickStrokeTable& DefaultQuickStrokes() {
+    static QuickStrokeTable table;
+    return table;
+}
+constinit QuickStrokesFn QuickStrokes = DefaultQuickStrokes;
 
 namespace {
 

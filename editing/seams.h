@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/seams.h"
 #include "platform/winapi/winapi.h"
 
+class StrkDefComp;
 class TransformHandle;
 
 // The main document view behind an editing view (its window, visibility,
@@ -148,6 +150,28 @@ void DefaultOpenStrokeLibrary(const char* folder);
 using CloseStrokeLibraryFn = void (*)();
 extern CloseStrokeLibraryFn CloseStrokeLibrary;
 void DefaultCloseStrokeLibrary();
+
+// The stroke library's LoadStroke: the stroke definition of the name, from
+// the stroke file of that name when one is given (nil: the library's own).
+// Default: the stroke store's definition of the name for the current
+// document (nil when it has none; the file name is not read).
+using LoadStrokeFn = StrkDefComp* (*)(const char* name, const char* fileName);
+extern LoadStrokeFn LoadStroke;
+StrkDefComp* DefaultLoadStroke(const char* name, const char* fileName);
+
+// The options' quick strokes (the shell keeps them under "QuickStrk"): for
+// each of the 20 slots the definition, its name and its stroke file's name
+// (heap copies, nil when unset). Default: a table of the program's own, in
+// memory only.
+struct QuickStrokeTable {
+    static constexpr int kCount = 20;
+    StrkDefComp* definitions[kCount] = {};
+    std::unique_ptr<char[]> names[kCount];
+    std::unique_ptr<char[]> fileNames[kCount];
+};
+using QuickStrokesFn = QuickStrokeTable& (*)();
+extern QuickStrokesFn QuickStrokes;
+QuickStrokeTable& DefaultQuickStrokes();
 
 // The folder of the program file, ending with its separator: the defaults
 // files lie there. Default: the current folder.

@@ -91,6 +91,14 @@ struct PaintColor {
     // entry's value; one whose index is outside the list as CMYK with its own.
     void Write(RStream& stream) const;
 
+    // The attribute comparisons' sameness: the same kind and, below the
+    // named kinds, the same value; a named colour's kind already names its
+    // entry, so two of them compare their tint.
+    bool Matches(const PaintColor& other) const {
+        if (kind != other.kind) return false;
+        return kind < kFirstNamed ? value == other.value : tint == other.tint;
+    }
+
     bool operator==(const PaintColor& other) const = default;
 };
 

@@ -210,6 +210,14 @@ bool GraphAttr::Equals(const GraphAttr& other) const {
     return strokeAngle == other.strokeAngle && strokeWidth == other.strokeWidth && opacity == other.opacity;
 }
 
+bool GraphAttr::SameExtraColors(const GraphAttr& other) const {
+    if (extraColors == other.extraColors) return true;
+    if (!extraColors || !other.extraColors) return false;
+    const ColorAdjustment &a = *extraColors, &b = *other.extraColors;
+    return a.background.Matches(b.background) && a.prim1.Matches(b.prim1) && a.prim2.Matches(b.prim2) &&
+           a.prim3.Matches(b.prim3);
+}
+
 void GraphAttr::SetFillRGB(std::uint32_t rgb) { SetFillColor(LinearRGB(rgb)); }
 void GraphAttr::SetFillRGBBytes(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     SetFillColor(PaintColor::FromRGB(r, g, b));
@@ -394,6 +402,16 @@ void GraphAttr::SetDash(const float* entries) {
 }
 
 MapDefn* GraphAttr::StrokeMapping() const { return mapping && mapping->strokeDef ? mapping : nullptr; }
+
+StrkDefComp* GraphAttr::StrokeDefinition() const { return mapping ? mapping->strokeDef : nullptr; }
+float GraphAttr::StrokeShape() const { return mapping ? mapping->shape : 0.0f; }
+float GraphAttr::StrokeTwist() const { return mapping ? mapping->twist : 0.0f; }
+
+void GraphAttr::RemoveStrokeMapping() {
+    if (!IsSnapshot()) delete mapping;
+    mapping = nullptr;
+    if (comptype::IsPathFamily(typeCode)) typeCode &= ~comptype::kStrokedBit;
+}
 
 void GraphAttr::AdoptMapping(MapDefn* newMapping) {
     if (newMapping == mapping) return;

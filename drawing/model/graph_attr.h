@@ -93,6 +93,10 @@ public:
     bool SameStroke(const GraphAttr& other) const;
     bool SameDash(const GraphAttr& other) const;
     bool Equals(const GraphAttr& other) const;
+    // True for the same colour block (or none on both sides), false when
+    // only one has a block, else whether the background and the three prims
+    // all match (PaintColor::Matches).
+    bool SameExtraColors(const GraphAttr& other) const;
 
     std::uint16_t FillKind() const { return paintFlags & kFillMask; }
     std::uint16_t StrokeKind() const { return paintFlags & kStrokeMask; }
@@ -172,6 +176,14 @@ public:
     MapDefn* RawMapping() const { return mapping; }
     // Takes a mapping (owned from now on; the old one is deleted).
     void AdoptMapping(MapDefn* newMapping);
+    // The applied mapping's stroke definition, shape and twist; nil and 0.0
+    // without one.
+    StrkDefComp* StrokeDefinition() const;
+    float StrokeShape() const;
+    float StrokeTwist() const;
+    // Drops the mapping with its cached results and anchors; a path (type
+    // bit 0x10) loses its stroked bit.
+    void RemoveStrokeMapping();
 
     // The object header of the text format (object_header.cpp).
     RStream& WriteHeader(RStream& stream) const;

@@ -42,7 +42,4 @@ struct PaintValue {
 
 // Colours match for the attribute comparisons: same kind and, below the
 // named kinds, the same value; named colours compare their tint.
-inline bool SamePaintColor(const PaintColor& a, const PaintColor& b) {
-    if (a.kind != b.kind) return false;
-    return a.kind < PaintColor::kFirstNamed ? a.value == b.value : a.tint == b.tint;
-}
+inline bool SamePaintColor(const PaintColor& a, const PaintColor& b) { return a.Matches(b); }

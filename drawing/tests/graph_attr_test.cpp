@@ -281,4 +281,65 @@ TEST(GraphAttr, CopyFillTellsWhenAGradientChangesShape) {
     }
 }
 
+TEST(GraphAttr, PaintColoursMatchByValueBelowTheNamedKindsAndByTintAbove) {
+    PaintColor named{0x10203040, 5, 128};
+    PaintColor otherValue{0x55555555, 5, 128};
+    PaintColor otherTint{0x10203040, 5, 64};
+    PaintColor otherEntry{0x10203040, 6, 128};
+    EXPECT_TRUE(named.Matches(otherValue));  // the kind names the entry: the value follows the tint
+    EXPECT_FALSE(named.Matches(otherTint));
+    EXPECT_FALSE(named.Matches(otherEntry));
+    const PaintColor rgb = PaintColor::FromRGB(1, 2, 3);
+    EXPECT_TRUE(rgb.Matches(PaintColor::FromRGB(1, 2, 3)));
+    EXPECT_FALSE(rgb.Matches(PaintColor::FromRGB(1, 2, 4)));
+    EXPECT_FALSE(rgb.Matches(PaintColor::FromCMYK(1, 2, 3, 0)));
+    PaintColor tintedRgb = rgb;
+    tintedRgb.tint = 7;  // a tint means nothing below the named kinds
+    EXPECT_TRUE(rgb.Matches(tintedRgb));
+}
+
+TEST(GraphAttr, SameExtraColorsByBlockThenByEveryColour) {
+    GraphAttr none, other;
+    EXPECT_TRUE(none.SameExtraColors(other));  // neither has a block
+    GraphAttr one;
+    one.SetSinglePrim(PaintColor::FromRGB(1, 2, 3));
+    EXPECT_TRUE(one.SameExtraColors(one));  // the same block
+    EXPECT_FALSE(one.SameExtraColors(none));
+    EXPECT_FALSE(none.SameExtraColors(one));
+    GraphAttr two(one);  // a block of its own with the same colours
+    ASSERT_NE(two.ExtraColors(), one.ExtraColors());
+    EXPECT_TRUE(two.SameExtraColors(one));
+    two.SetBackground(PaintColor::FromRGB(9, 9, 9));
+    EXPECT_FALSE(two.SameExtraColors(one));
+    GraphAttr three(one);
+    three.SetPrims(PaintColor::FromRGB(1, 2, 3), PaintColor{}, PaintColor::FromRGB(0, 0, 1));
+    EXPECT_FALSE(three.SameExtraColors(one));
+}
+
+TEST(GraphAttr, StrokeAccessorsAndRemovingTheMapping) {
+    GraphAttr a;
+    EXPECT_EQ(a.StrokeDefinition(), nullptr);
+    EXPECT_EQ(a.StrokeShape(), 0.0f);
+    EXPECT_EQ(a.StrokeTwist(), 0.0f);
+    a.typeCode = static_cast<std::uint16_t>(comptype::kStrokedBit | 16);
+    auto* m = new MapDefn();
+    m->strokeDef = FakeDef(1);
+    m->shape = 0.25f;
+    m->twist = -2.0f;
+    a.AdoptMapping(m);
+    EXPECT_EQ(a.StrokeDefinition(), FakeDef(1));
+    EXPECT_EQ(a.StrokeShape(), 0.25f);
+    EXPECT_EQ(a.StrokeTwist(), -2.0f);
+    a.RemoveStrokeMapping();
+    EXPECT_EQ(a.RawMapping(), nullptr);
+    EXPECT_EQ(a.typeCode, 16);  // a path is no longer stroked
+    // Another kind keeps its type code.
+    GraphAttr b;
+    b.typeCode = static_cast<std::uint16_t>(0x100 | comptype::kStrokedBit);
+    b.AdoptMapping(new MapDefn());
+    b.RemoveStrokeMapping();
+    EXPECT_EQ(b.RawMapping(), nullptr);
+    EXPECT_EQ(b.typeCode, 0x108);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "drawing/geom/sine_table.h"
 #include "drawing/model/comp_list.h"
+#include "drawing/model/group_comp.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/model/path_hit.h"
 #include "drawing/text/text_comp.h"
@@ -147,6 +148,17 @@ void TEditingView::GroupSelection() {
 
 void TEditingView::UngroupSelection() {
     SetUndoAction(kUngroupAction);
+    // The pages that show a dissolved group's inside would show a list that
+    // no longer exists.
+    {
+        CompListIter walk;
+        for (GraphComp* c = walk.First(objects.head, objects.last, walk::kEnterGroups | walk::kVisitGroups); c;
+             c = walk.Next()) {
+            if ((c->TypeCode() & 0xC0) != 0xC0) continue;
+            auto* group = dynamic_cast<GroupComp*>(c);
+            if (group && group->AllSelected()) ClosePagesInside(&group->firstChild);
+        }
+    }
     SuspendTool();
     objects.UngroupSelected(this, objects, 0);
     ResumeTool();

@@ -14,6 +14,7 @@
 #include "editing/view/editing_view.h"
 #include "render/seams.h"
 #include "strokes/seams.h"
+#include "strokes/stroke_capture.h"
 
 namespace {
 
@@ -162,6 +163,11 @@ void AddObject(ViewTransform* view, GraphComp* component) {
     if (!editing->AddObject(component)) editing->objects.Append(component);
 }
 
+// A stroke page's anchored paths keep their shapes in the page's anchor.
+void SaveAnchorShapes(ViewTransform* view, GraphComp*) {
+    if (TEditingView* editing = AsEditingView(view)) editing->SyncPageAnchors();
+}
+
 }  // namespace
 
 void InstallEditingSeams() {
@@ -199,6 +205,7 @@ void InstallEditingSeams() {
     seam::RecordUndo = RecordUndo;
     seam::SetUndoAction = SetUndoAction;
     seam::DuplicateTransform = DuplicateTransform;
+    seam::SaveAnchorShapes = SaveAnchorShapes;
 }
 
 void UninstallEditingSeams() {
@@ -236,4 +243,5 @@ void UninstallEditingSeams() {
     seam::RecordUndo = seam::DefaultRecordUndo;
     seam::SetUndoAction = seam::DefaultSetUndoAction;
     seam::DuplicateTransform = seam::DefaultDuplicateTransform;
+    seam::SaveAnchorShapes = seam::DefaultSaveAnchorShapes;
 }

@@ -12,6 +12,7 @@
 #include "drawing/model/group_comp.h"
 #include "drawing/seams.h"
 #include "drawing/text/text_comp.h"
+#include "editing/view/editing_view.h"
 
 namespace {
 
@@ -673,7 +674,14 @@ CompList UndoList::Undo(ViewTransform* view, CompList* current, DeviceRect& rect
         const bool paintsWhole = c && c->attr.FillKind() == GraphAttr::kFillClip;
         const DeviceRect before = AreaBeforeAndAfter(kind) ? DeviceBounds(view, c) : DeviceRect();
         // The removed ones are measured while they are still whole.
-        if (kind == undorec::kAdded || kind == undorec::kGrouped) AddArea(rect, DeviceBounds(view, c));
+        if (kind == undorec::kAdded || kind == undorec::kGrouped) {
+            AddArea(rect, DeviceBounds(view, c));
+            // A page that shows the inside of a group that leaves the
+            // document would show a list that is gone.
+            auto* editingView = dynamic_cast<TEditingView*>(view);
+            if (GraphComp** inside = c ? ChildSlot(c) : nullptr; inside && editingView)
+                editingView->ClosePagesInside(inside);
+        }
 
         switch (kind) {
         case undorec::kAdded:

@@ -9,6 +9,7 @@
 #include "core/memory_manager.h"
 #include "drawing/edit/list_edit.h"
 #include "drawing/model/strk_def_comp.h"
+#include "editing/core/ed_state.h"
 #include "editing/tests/undo_support.h"
 #include "strokes/boolean_ops.h"
 #include "strokes/seams.h"
@@ -520,6 +521,87 @@ TEST_F(UndoListTest, EveryRecordingCommandUndoesAndRedoesToTheSameText) {
              t.view_.newSequence = 1;
              t.view_.RememberTransform(TransformHandle::Translation(10, 0), true);
          }},
+        {"apply all", 4,
+         [](UndoListTest& t) {
+             t.Select({t.p1, t.rect, t.p2});
+             t.view_.ApplyAttributesToSelection(0);
+         },
+         [](UndoListTest&) {
+             gEdState->currentAttributes.SetFillRGBBytes(0, 200, 0);
+             gEdState->currentAttributes.strokeWidth = 2;
+         }},
+        {"apply the Flexbone stroke", 4,
+         [](UndoListTest& t) {
+             t.Select({t.p1, t.p3});
+             t.view_.ApplyAttributesToSelection(0xffff7fffu);
+         },
+         [](UndoListTest& t) {
+             t.strokeDef_ = std::make_unique<StrkDefComp>(0, 0, 2, 2, UndoPath(0, 0), nullptr, nullptr);
+             gEdState->currentAttributes.SetStroke(t.strokeDef_.get());
+         }},
+        {"apply the stroke paint", 4,
+         [](UndoListTest& t) {
+             t.Select({t.p1, t.arc});
+             t.view_.ApplyAttributesToSelection(0xfffffffdu);
+         },
+         [](UndoListTest& t) {
+             gEdState->currentAttributes.SetStrokeRGBBytes(0, 0, 255);
+             t.p1->attr.SetStrokeKind(GraphAttr::kStrokeNone);
+         }},
+        {"apply the text attributes", 4,
+         [](UndoListTest& t) {
+             t.Select({t.text});
+             t.view_.ApplyAttributesToSelection(0x8ffffffu);
+         },
+         [](UndoListTest&) {
+             TextStyleRun run;
+             run.style = std::make_unique<TextStyle>();
+             run.style->Set(RString255("DejaVu Sans"), 20.0f, 0, 400, 0, -1.0f, false, false, false, 0);
+             gCurrentTextRun.Assign(run);
+         }},
+        {"make mask command", 31, [](UndoListTest& t) { t.Select({t.p1, t.arc}); t.view_.MakeMask(); }},
+        {"release mask command", 32, [](UndoListTest& t) { t.view_.ReleaseMask(); },
+         [](UndoListTest& t) {
+             t.Select({t.p1, t.arc});
+             t.view_.objects.MakeMask(&t.view_);
+         }},
+        {"make compound", 27, [](UndoListTest& t) { t.Select({t.p1, t.p3, t.arc}); t.view_.MakeCompound(); }},
+        {"release compound", 28, [](UndoListTest& t) { t.Select({t.p1}); t.view_.ReleaseCompound(); },
+         [](UndoListTest& t) {
+             t.Select({t.p1, t.arc});
+             t.view_.MakeCompound();
+         }},
+        {"reverse paths", 55, [](UndoListTest& t) { t.Select({t.p1, t.p3}); t.view_.ReversePaths(); }},
+        {"unstructure command", 39, [](UndoListTest& t) { t.Select({t.p2}); t.view_.Unstructure(); },
+         [](UndoListTest& t) {
+             t.strokeDef_ = std::make_unique<StrkDefComp>(0, 0, 2, 2, UndoPath(0, 0), nullptr, nullptr);
+             t.p2->attr.SetStroke(t.strokeDef_.get());
+             t.p2->SetTypeCode(t.p2->TypeCode());
+         }},
+        {"new layer, named", 7, [](UndoListTest& t) { ASSERT_TRUE(t.view_.NewLayer("Art")); }},
+        {"new layer, unnamed", 7, [](UndoListTest& t) { ASSERT_TRUE(t.view_.NewLayer(nullptr)); }},
+        {"new layer in a document without layers", 7, [](UndoListTest& t) { ASSERT_TRUE(t.view_.NewLayer(nullptr)); },
+         [](UndoListTest& t) {
+             GraphComp* chain = nullptr;
+             GraphComp* tail = nullptr;
+             for (Layer* l : {t.l1, t.l2}) {
+                 GraphComp* last = nullptr;
+                 GraphComp* first = l->TakeChildren(&last);
+                 if (!first) continue;
+                 first->prev = tail;
+                 if (tail)
+                     tail->next = first;
+                 else
+                     chain = first;
+                 tail = last;
+             }
+             delete t.l1;
+             delete t.l2;
+             t.l1 = t.l2 = nullptr;
+             t.head_ = chain;
+             t.view_.objects = CompList(&t.head_);
+         }},
+        {"remove layer", 8, [](UndoListTest& t) { ASSERT_TRUE(t.view_.RemoveLayer(1)); }},
         {"reset transform 0", 26,
          [](UndoListTest& t) {
              t.Select({t.p1, t.rect, t.arc});
@@ -560,6 +642,7 @@ TEST_F(UndoListTest, EveryRecordingCommandUndoesAndRedoesToTheSameText) {
         view_.UndoRedo(false, false);
         EXPECT_SAME_TEXT(Text(), before);
     }
+    gCurrentTextRun.Assign(TextStyleRun());
 }
 
 // ---- Random sequences of edits, undos and redos (under the sanitizers) ----

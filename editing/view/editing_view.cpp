@@ -176,6 +176,21 @@ bool TEditingView::ShowPageOfList(GraphComp** head) {
     return true;
 }
 
+int TEditingView::ClosePagesInside(GraphComp** list) {
+    if (!list) return 0;
+    int released = 0;
+    for (Folder* page : pages) {
+        if (!page) continue;
+        const bool inside = page->currentList == list || (page->document && &page->document->objects == list);
+        if (!inside) continue;
+        page->Release();
+        // The list goes with its group: the released page must not keep it.
+        page->currentList = nullptr;
+        ++released;
+    }
+    return released;
+}
+
 // ---- Activation and the selection ----
 
 namespace {
@@ -530,6 +545,10 @@ int TEditingView::KeyDown(std::int32_t key) {
             } else {
                 SelectAll(true);
             }
+        } else if (key == 'Z') {
+            ZoomToSelection(false);
+        } else if (key == 'A' && held == kModifierShift) {
+            ZoomToFitAll();
         }
         if (key == kSpecialKey + VK_DELETE || key == kSpecialKey + VK_BACK) {
             gAttrDiffMask = 0;
@@ -540,9 +559,20 @@ int TEditingView::KeyDown(std::int32_t key) {
             seam::SyncPaintPalette(false);
             seam::MarkTextPaletteForRefresh(false);
         }
-        // Z and A with other modifiers, K, / and the digits are handled
-        // here; their commands are the view's zoom, path and quick-stroke
-        // commands.
+        if (key == 'K') MakeCompound();
+        if (key == '/') {
+            SetUndoAction(55);
+            SuspendTool();
+            ReversePaths();
+            ResumeTool();
+        }
+        if (key >= '0' && key <= '9') {
+            const int n = key - '0' + ((held & kModifierShift) ? 10 : 0);
+            if (held & kModifierControl)
+                AssignQuickStroke(n);
+            else
+                ApplyQuickStroke(n);
+        }
         return 1;
     }
     // Keys without a letter command: the physical keys held decide.

@@ -17,6 +17,8 @@
 #include "editing/view/folder_view.h"
 
 class EdState;
+class Layer;
+class TextComp;
 class Tool;
 
 class TToolHostView : public TFolderView {
@@ -79,6 +81,9 @@ public:
     // the page left, the found page's restored, the tool reactivated, the
     // view invalidated) and true is answered; otherwise nothing changes.
     bool ShowPageOfList(GraphComp** head);
+    // Releases every page that works in the list (the head slot of a group's
+    // children, for a group being dissolved); answers how many it released.
+    int ClosePagesInside(GraphComp** list);
 
     // ---- Activation and the selection.
     // Deactivating the current view finishes an open press at the last
@@ -159,6 +164,95 @@ public:
     // flag 1 brings the objects back to their untransformed shape and free
     // texts to their origin.
     void ResetTransform(int flag);
+
+    // ---- Applying the current attributes (apply_attributes.cpp). A set bit
+    // of the mask leaves its attribute (attrdiff:: bits; 0 applies all).
+    // The selection (every layer, inside groups) as one "Attribute" step,
+    // the mask joined by gAttrDiffMask; texts have their characters' runs
+    // applied too.
+    void ApplyAttributesToSelection(std::uint32_t mask);
+    // One component: nothing at all (no record, no redraw) when nothing the
+    // mask lets through would change; else an attribute record and the
+    // union of its old and new device area invalidated.
+    void ApplyAttributesTo(GraphComp* component, std::uint32_t mask);
+    // The runs from..to - 1 of the text (to below from: all of them), each
+    // measured in the text's frame, then the text's character attributes.
+    void ApplyAttributesToRuns(TextComp* text, std::uint32_t mask, std::int32_t from, std::int32_t to);
+
+    // ---- Layers (layer_commands.cpp). Indexes count along the whole
+    // top-level list from 0.
+    // A new layer ("New Layer") appended and made current: the name given,
+    // with colour 0, or "Layer N" one past the leading layers' count and
+    // their largest generated number, with the colour of that number. A
+    // document without layers has its objects gathered into it. False on a
+    // stroke page, for a name that is not plain, with 256 or more top-level
+    // objects, or when the layer cannot be made.
+    bool NewLayer(const char* name);
+    // Deletes the layer at the index ("Remove Layer"); false for a stroke
+    // page, a document without layers or an index that names no layer.
+    bool RemoveLayer(int index);
+    // The layer at the index (a negative one counts as 0) becomes current; a
+    // loose object there leaves none current; past the end nothing changes.
+    void SetCurrentLayer(int index);
+    // The leading layer whose list is current, and its position; nil and -1
+    // when none is.
+    Layer* CurrentLayer() const;
+    int CurrentLayerIndex() const;
+    // which 1 visibility, 0 editability (value -1 toggles either), 2 the
+    // display mode. Refused with an alert while the tool is in a multi-click
+    // sequence; the contents of a layer hidden or locked are deselected.
+    void SetLayerStatus(int index, int which, int value);
+
+    // ---- Page tabs, anchors, node operations and zooming
+    // (page_commands.cpp).
+    // The page whose tab lies under the device point: the left arrow below x
+    // 44 (the page before the first tab shown; none when that is page 2),
+    // 110-pixel tabs from there and a 55-pixel one for a page that did not
+    // fit, the places of pages 0 and 1 in the last 100 pixels; 9999 for none
+    // and from y 20 down.
+    int PageTabAt(int x, int y) const;
+    // On a stroke page: the anchored top-level paths (two anchors or more)
+    // store their shapes into the page's anchor and load it back.
+    void SyncPageAnchors();
+    // Node operation op on every component with tagged nodes ("Edit Node").
+    void ApplyNodeOperation(int op);
+    // Zooms to the selected objects' bounds (centreOnly: only centres
+    // them); nothing without a selection.
+    void ZoomToSelection(bool centreOnly);
+    // Zooms to the bounds of everything visible (hidden layers skipped).
+    void ZoomToFitAll();
+
+    // ---- Quick strokes (stroke_commands.cpp), slots 0-19.
+    // The current attributes' named Flexbone stroke goes into slot n (its
+    // name and file name copied), and the user is told.
+    void AssignQuickStroke(int n);
+    // The slot's stroke (an unassigned slot 1-9 the default stroke "s<n>",
+    // 10-19 nothing) becomes current and is applied to the selection, with
+    // no fill when the option AutoSetNoFillForStrk is on; an unassigned slot
+    // 0 removes the Flexbone stroke (the selection gets the stroke kind).
+    void ApplyQuickStroke(int n);
+
+    // ---- Structure commands (structure_commands.cpp).
+    // The selection of one list becomes a mask group ("Make Mask").
+    void MakeMask();
+    // The fully selected masks are dissolved (their pages closed first);
+    // nothing, not even the action's name, while no mask is selected.
+    void ReleaseMask();
+    // The selected paths (arcs converted first) become one path of several
+    // segments, the first selected path taking the others; nested outlines
+    // turn in alternating senses so that inner ones cut holes.
+    void MakeCompound();
+    // Each selected path of several segments becomes one path per segment,
+    // in segment order where it stood.
+    void ReleaseCompound();
+    // Every segment of the selected paths reversed; the caller suspends the
+    // tool.
+    void ReversePaths();
+    // The object selection inverted, or the node tags while a node tool is
+    // the active tool.
+    void InvertSelection();
+    // The selected paths with a Flexbone stroke replaced by their results.
+    void Unstructure();
 
     // ---- Input. Device pixels of the owner; modifiers are the framework's.
     void MouseDown(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);

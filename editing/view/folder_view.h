@@ -144,6 +144,9 @@ public:
     UndoList* undoList = nullptr;
     // The component list inside the current layer; nil when none is current.
     CompList* currentLayer = nullptr;
+    // The list of the layer the view's layer commands made current (what
+    // currentLayer then points at).
+    CompList currentLayerList;
     // 1 while the current page edits a stroke definition, 0 otherwise; -1
     // after construction.
     std::int16_t pageMode = -1;

@@ -47,6 +47,9 @@ void TEditingView::UndoRedo(bool redo, bool keepTool) {
         if (!(changedList.head && changedList.head != objects.head && ShowPageOfList(changedList.head)) &&
             !area.IsZero())
             InvalidateArea(area, changed, true);
+        // A layer the step took out of the document (an undone New Layer)
+        // must not stay current: new objects would go where nobody sees them.
+        if (currentLayer == &currentLayerList && !CurrentLayer()) currentLayer = nullptr;
     }
     if (!keepTool) ResumeTool();
 }
