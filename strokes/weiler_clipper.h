@@ -276,6 +276,29 @@ struct ClipRayBox {
     float hi[2];
 };
 
+// The two rays of an edge being classified: from its midpoint p along +-x
+// (horizontal, for an edge running more up than across) or +-y; at is p's
+// coordinate across the rays, along its coordinate along them.
+struct ClipRay {
+    FloatPoint p;
+    FloatPoint d;  // the edge's direction at p
+    float at;
+    float along;
+    std::uint32_t edge;
+    bool horizontal;
+};
+
+// A line in a node of the classification's sweep: where it crosses a ray
+// line at a (w = w0 + (a - u0) slope along the ray), the way it crosses and
+// the running sums of those ways over its node's sorted lines per operand.
+struct ClipSweepLine {
+    double w0, u0, slope;
+    double key0, key1;  // w at the first and the last ray of the node
+    std::uint32_t edge;
+    std::int32_t way;  // +1 crossing the rays' line upwards, -1 downwards
+    std::int32_t running[2];
+};
+
 // The working arrays of one run, kept between runs as the pools are: the many
 // small runs of a command would otherwise allocate them again each time. Each
 // run empties what it uses first; FreeClipPools frees them.
@@ -294,6 +317,19 @@ struct ClipScratch {
     std::vector<std::size_t> bandStarts[2];
     std::vector<std::uint32_t> bandItems[2];
     std::vector<std::size_t> bandFill;
+    // The sweep over the rays (weiler_classify.cpp): the edges that cast
+    // rays, their rays sorted along each cross axis, and the tree of the
+    // edges each range of rays crosses.
+    std::vector<ClipRay> rays;
+    std::vector<std::uint32_t> rayOrder;
+    std::vector<float> rayAt;
+    std::vector<std::uint32_t> lineStart;
+    std::vector<std::uint32_t> lineFill;
+    std::vector<ClipSweepLine> lines;
+    std::vector<std::uint32_t> otherStart;
+    std::vector<std::uint32_t> otherFill;
+    std::vector<std::uint32_t> others;
+    std::vector<std::uint8_t> nodeInOrder;
 };
 
 class WeilerClipper {
@@ -315,6 +351,11 @@ public:
     // The record lies at ends of both edges, which meet at one vertex already.
     bool IsSharedEnd(const ClipCrossing& crossing) const;
 
+    // Whether the rays are counted by the sweep (the default) or by reading
+    // every edge near each ray's line, the reference the sweep agrees with
+    // to the bit; tests compare the two.
+    void SetSweepClassification(bool on) { sweepClassification_ = on; }
+
     // The pools (created by the first run; false when they cannot be).
     bool EnsurePools();
     void ResetClipPools();
@@ -335,12 +376,19 @@ private:
     void Classify();
     void SetSides(ClipEdge& edge, const bool evenOdd[2]) const;
     void SpreadAlongChain(std::uint32_t from, const bool evenOdd[2]);
+    // The ray sums of every caster, by the bands or by the sweep.
+    void CountRaysInBands();
+    void CountRaysBySweep(int axis, double reach);
+    // Whether the sweep may count this graph's rays; reach is then the
+    // largest magnitude of any coordinate.
+    bool SweepApplies(double& reach) const;
 
     PathComp* operands_[2] = {nullptr, nullptr};
     int operandCount_ = 0;
     std::unique_ptr<ClipVertexPool> vertices_;
     std::unique_ptr<ClipEdgePool> edges_;
     ClipScratch scratch_;
+    bool sweepClassification_ = true;
 };
 
 // The one clipper of the program.
