@@ -159,16 +159,16 @@ void WalkChain(ClipEdgePool& edges, const ClipVertexPool& vertices, std::uint32_
 // of its node: sorted by where they cross the first ray's line, the lines
 // cross the last one's in the same order to within slack. The crossings are
 // linear in the ray's place, so the order then holds for every ray between.
-bool NodeInOrder(const ClipSweepLine* first, const ClipSweepLine* last, double slack) {
+bool NodeInOrder(const ClipSweepKey* first, const ClipSweepKey* last, double slack) {
     double highest = -INFINITY;
-    for (const ClipSweepLine* line = first; line != last; ++line) {
-        if (highest > line->key1 + slack) return false;
-        highest = std::max(highest, line->key1);
+    for (const ClipSweepKey* key = first; key != last; ++key) {
+        if (highest > key->key1 + slack) return false;
+        highest = std::max(highest, key->key1);
     }
     return true;
 }
 
-double CrossingAt(const ClipSweepLine& line, float at) { return line.w0 + (double{at} - line.u0) * line.slope; }
+double CrossingAt(const ClipSweepGeometry& line, float at) { return line.w0 + (double{at} - line.u0) * line.slope; }
 
 }  // namespace
 
@@ -331,6 +331,7 @@ void WeilerClipper::CountRaysBySweep(int axis, double reach) {
     s.others.resize(s.otherStart[2 * size]);
     s.lineFill.assign(s.lineStart.begin(), s.lineStart.end() - 1);
     s.otherFill.assign(s.otherStart.begin(), s.otherStart.end() - 1);
+    s.geometry.resize(edges.Count());
     for (std::uint32_t f : s.used) {
         const ClipEdge& edge = edges[f];
         std::size_t i0 = 0, i1 = 0;
@@ -344,15 +345,14 @@ void WeilerClipper::CountRaysBySweep(int axis, double reach) {
         const FloatPoint a = vertices.Position(edge.start), b = vertices.Position(edge.end);
         const double ua = axis == 1 ? a.y : a.x, ub = axis == 1 ? b.y : b.x;
         const double wa = axis == 1 ? a.x : a.y, wb = axis == 1 ? b.x : b.y;
-        ClipSweepLine line{};
+        ClipSweepGeometry& line = s.geometry[f];
         line.w0 = wa;
         line.u0 = ua;
         line.slope = (wb - wa) / (ub - ua);
-        line.edge = f;
         // Upwards in the frame of the ray test: along y for rays along x,
         // towards smaller x for rays along y (the test turns the frame).
         line.way = (axis == 1 ? ub > ua : ub < ua) ? 1 : -1;
-        forNodes(i0, i1, [&](std::size_t n) { s.lines[s.lineFill[n]++] = line; });
+        forNodes(i0, i1, [&](std::size_t n) { s.lines[s.lineFill[n]++] = ClipSweepLine{f, {0, 0}}; });
     }
 
     // Each node's lines sorted by their crossings. The sweep takes a line's
@@ -372,22 +372,23 @@ void WeilerClipper::CountRaysBySweep(int axis, double reach) {
         std::size_t lo = n, hi = n;
         while (lo < size) lo = 2 * lo, hi = 2 * hi + 1;
         const float qmin = at[lo - size], qmax = at[std::min(hi - size, m - 1)];
-        for (ClipSweepLine* line = first; line != last; ++line) {
-            line->key0 = CrossingAt(*line, qmin);
-            line->key1 = CrossingAt(*line, qmax);
+        s.keys.clear();
+        for (const ClipSweepLine* line = first; line != last; ++line) {
+            const ClipSweepGeometry& g = s.geometry[line->edge];
+            s.keys.push_back(ClipSweepKey{CrossingAt(g, qmin), CrossingAt(g, qmax), line->edge});
         }
-        std::sort(first, last, [](const ClipSweepLine& l, const ClipSweepLine& r) {
+        std::sort(s.keys.begin(), s.keys.end(), [](const ClipSweepKey& l, const ClipSweepKey& r) {
             if (l.key0 != r.key0) return l.key0 < r.key0;
             if (l.key1 != r.key1) return l.key1 < r.key1;
             return l.edge < r.edge;
         });
-        if (!NodeInOrder(first, last, slack)) continue;
-        s.nodeInOrder[n] = 1;
+        const bool inOrder = NodeInOrder(s.keys.data(), s.keys.data() + s.keys.size(), slack);
+        s.nodeInOrder[n] = inOrder ? 1 : 0;
         std::int32_t running[2] = {0, 0};
-        for (ClipSweepLine* line = first; line != last; ++line) {
-            running[edges[line->edge].operand] += line->way;
-            line->running[0] = running[0];
-            line->running[1] = running[1];
+        for (std::size_t k = 0; k < s.keys.size(); ++k) {
+            const std::uint32_t f = s.keys[k].edge;
+            running[edges[f].operand] += s.geometry[f].way;
+            first[k] = ClipSweepLine{f, {running[0], running[1]}};
         }
     }
 
@@ -413,9 +414,10 @@ void WeilerClipper::CountRaysBySweep(int axis, double reach) {
             // Far on the left, near the start (tested one by one), far on
             // the right.
             const ClipSweepLine* near = std::partition_point(
-                first, last, [&](const ClipSweepLine& line) { return CrossingAt(line, ray.at) < along - margin; });
+                first, last,
+                [&](const ClipSweepLine& line) { return CrossingAt(s.geometry[line.edge], ray.at) < along - margin; });
             const ClipSweepLine* right = near;
-            for (; right != last && CrossingAt(*right, ray.at) <= along + margin; ++right) {
+            for (; right != last && CrossingAt(s.geometry[right->edge], ray.at) <= along + margin; ++right) {
                 AddWinding(edges, vertices, boxes, ray, right->edge);
             }
             for (int k = 0; k < 2; ++k) {

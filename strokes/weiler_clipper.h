@@ -288,15 +288,25 @@ struct ClipRay {
     bool horizontal;
 };
 
-// A line in a node of the classification's sweep: where it crosses a ray
-// line at a (w = w0 + (a - u0) slope along the ray), the way it crosses and
-// the running sums of those ways over its node's sorted lines per operand.
-struct ClipSweepLine {
+// A line in the classification's sweep: where it crosses a ray line at a
+// (w = w0 + (a - u0) slope along the ray) and the way it crosses.
+struct ClipSweepGeometry {
     double w0, u0, slope;
-    double key0, key1;  // w at the first and the last ray of the node
-    std::uint32_t edge;
     std::int32_t way;  // +1 crossing the rays' line upwards, -1 downwards
+};
+
+// A line in a node of the sweep, and the running sums of the ways of the
+// node's lines up to it in their order, per operand.
+struct ClipSweepLine {
+    std::uint32_t edge;
     std::int32_t running[2];
+};
+
+// A node's line with where it crosses the node's first and last ray lines,
+// while the node is sorted.
+struct ClipSweepKey {
+    double key0, key1;
+    std::uint32_t edge;
 };
 
 // The working arrays of one run, kept between runs as the pools are: the many
@@ -307,10 +317,12 @@ struct ClipScratch {
     std::vector<ClipEdgeBox> boxes;
     std::vector<std::uint32_t> order;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-    // The later crossing records on each edge (the inner arrays keep their
-    // room), and those that stay on an edge being cut.
-    std::vector<std::vector<std::uint32_t>> onEdge;
-    std::vector<std::uint32_t> stays;
+    // The later crossing records on each edge, as lists through the records:
+    // the first entry of each edge, and the next entry after each of the two
+    // entries a record has (2 r for its first edge, 2 r + 1 for its second).
+    // An edge cut in two splits its list, so no list has an array of its own.
+    std::vector<std::uint32_t> recordHead;
+    std::vector<std::uint32_t> recordNext;
     // Classification: ray boxes, the edges in use, the two band indexes.
     std::vector<ClipRayBox> rayBoxes;
     std::vector<std::uint32_t> used;
@@ -325,7 +337,9 @@ struct ClipScratch {
     std::vector<float> rayAt;
     std::vector<std::uint32_t> lineStart;
     std::vector<std::uint32_t> lineFill;
+    std::vector<ClipSweepGeometry> geometry;
     std::vector<ClipSweepLine> lines;
+    std::vector<ClipSweepKey> keys;
     std::vector<std::uint32_t> otherStart;
     std::vector<std::uint32_t> otherFill;
     std::vector<std::uint32_t> others;

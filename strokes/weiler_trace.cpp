@@ -382,7 +382,7 @@ std::unique_ptr<PathComp> WeilerClipper::CollectResult(int operation, const Grap
     if (operation < clipop::kUnite || operation > clipop::kIntersect) return nullptr;
     const std::uint8_t flags[2] = {static_cast<std::uint8_t>(operation & 1),
                                    static_cast<std::uint8_t>((operation >> 1) & 1)};
-    std::unique_ptr<PathComp> result;
+    std::vector<std::unique_ptr<PathComp>> contours;
     for (;;) {
         bool empty = false;
         std::unique_ptr<PathComp> contour = edges_->TraceContour(*vertices_, flags, attributes, empty);
@@ -392,13 +392,29 @@ std::unique_ptr<PathComp> WeilerClipper::CollectResult(int operation, const Grap
             if (empty) continue;
             break;
         }
-        if (!result) {
-            result = std::move(contour);
-            continue;
-        }
-        const std::int32_t before = result->NodeCount();
-        result->Combine(contour.get(), nullptr);
-        if (result->NodeCount() == before) RaiseHeapExhausted();
+        contours.push_back(std::move(contour));
     }
+    if (contours.empty()) return nullptr;
+    if (contours.size() == 1) return std::move(contours[0]);
+    // The contours become the segments of one path in the order traced, all
+    // at once: appending them one by one copied the growing result for every
+    // contour, the square of the result's size.
+    std::vector<std::int32_t> counts;
+    counts.reserve(contours.size());
+    std::size_t total = 0;
+    for (const std::unique_ptr<PathComp>& contour : contours) {
+        counts.push_back(contour->NodeCount());
+        total += static_cast<std::size_t>(contour->NodeCount());
+    }
+    if (total > static_cast<std::size_t>(PathComp::kMaxNodes)) RaiseHeapExhausted();
+    std::vector<PathPoint> nodes;
+    nodes.reserve(total);
+    for (const std::unique_ptr<PathComp>& contour : contours) {
+        nodes.insert(nodes.end(), contour->Nodes(), contour->Nodes() + contour->NodeCount());
+    }
+    TransformHandle identity;
+    auto result = std::make_unique<PathComp>(static_cast<std::int32_t>(counts.size()), counts.data(),
+                                             static_cast<std::int32_t>(total), nodes.data(), attributes, &identity);
+    if (result->NodeCount() != static_cast<std::int32_t>(total)) RaiseHeapExhausted();
     return result;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <random>
 
+#include "strokes/tests/weiler_compare_support.h"
 #include "strokes/tests/weiler_test_support.h"
 #include "strokes/weiler_clipper.h"
 
@@ -23,25 +24,6 @@ struct ReferenceCounting {
     ReferenceCounting(const ReferenceCounting&) = delete;
     ReferenceCounting& operator=(const ReferenceCounting&) = delete;
 };
-
-testing::AssertionResult SameNodes(const PathComp* a, const PathComp* b) {
-    if (!a || !b) {
-        if (!a && !b) return testing::AssertionSuccess();
-        return testing::AssertionFailure() << (a ? "only the sweep" : "only the reference") << " gives a result";
-    }
-    if (a->SegmentCount() != b->SegmentCount() || a->NodeCount() != b->NodeCount()) {
-        return testing::AssertionFailure() << a->SegmentCount() << " segments of " << a->NodeCount() << " nodes against "
-                                           << b->SegmentCount() << " of " << b->NodeCount();
-    }
-    for (std::int32_t s = 0; s < a->SegmentCount(); ++s) {
-        if (a->SegmentNodeCount(s) != b->SegmentNodeCount(s)) return testing::AssertionFailure() << "segment " << s;
-    }
-    for (std::int32_t i = 0; i < a->NodeCount(); ++i) {
-        const PathPoint &p = a->Nodes()[i], &q = b->Nodes()[i];
-        if (p.x != q.x || p.y != q.y || p.flags != q.flags) return testing::AssertionFailure() << "node " << i;
-    }
-    return testing::AssertionSuccess();
-}
 
 // n points on a grid of `step` in [0, size)^2 from (x0, y0).
 Contour SweepGridPolygon(std::mt19937& rng, int n, float size, float step, float x0, float y0) {
