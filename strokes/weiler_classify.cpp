@@ -168,7 +168,17 @@ bool NodeInOrder(const ClipSweepKey* first, const ClipSweepKey* last, double sla
     return true;
 }
 
-double CrossingAt(const ClipSweepGeometry& line, float at) { return line.w0 + (double{at} - line.u0) * line.slope; }
+double CrossingAt(const ClipSweepLine& line, float at) {
+    return double{line.w0} + (double{at} - line.u0) * double{line.slope};
+}
+
+// The slope of a line along the rays as a float, or 0 where it would not be
+// finite or near it (a line almost along the rays): such a line is tested
+// with the ray test.
+float SweepSlope(double du, double dw) {
+    const double slope = dw / du;
+    return std::fabs(slope) < 1e30 ? static_cast<float>(slope) : 0.0f;
+}
 
 }  // namespace
 
@@ -313,9 +323,17 @@ void WeilerClipper::CountRaysBySweep(int axis, double reach) {
     // Two passes over the edges: the counts of each node, then its entries.
     s.lineStart.assign(2 * size + 1, 0);
     s.otherStart.assign(2 * size + 1, 0);
+    // Whether a line goes into the sorted lines (else with the cubics).
+    const auto sortable = [&](const ClipEdge& edge) {
+        if (edge.kind != clipkind::kLine) return false;
+        const FloatPoint a = vertices.Position(edge.start), b = vertices.Position(edge.end);
+        const double du = axis == 1 ? double{b.y} - a.y : double{b.x} - a.x;
+        const double dw = axis == 1 ? double{b.x} - a.x : double{b.y} - a.y;
+        return du == 0.0 || SweepSlope(du, dw) != 0.0f || dw == 0.0;
+    };
     for (std::uint32_t f : s.used) {
         std::size_t i0 = 0, i1 = 0;
-        if (edges[f].kind == clipkind::kLine) {
+        if (sortable(edges[f])) {
             lineRange(edges[f], i0, i1);
             forNodes(i0, i1, [&](std::size_t n) { ++s.lineStart[n + 1]; });
         } else {
@@ -331,11 +349,11 @@ void WeilerClipper::CountRaysBySweep(int axis, double reach) {
     s.others.resize(s.otherStart[2 * size]);
     s.lineFill.assign(s.lineStart.begin(), s.lineStart.end() - 1);
     s.otherFill.assign(s.otherStart.begin(), s.otherStart.end() - 1);
-    s.geometry.resize(edges.Count());
+    s.ways.resize(edges.Count());
     for (std::uint32_t f : s.used) {
         const ClipEdge& edge = edges[f];
         std::size_t i0 = 0, i1 = 0;
-        if (edge.kind != clipkind::kLine) {
+        if (!sortable(edge)) {
             boxRange(f, i0, i1);
             forNodes(i0, i1, [&](std::size_t n) { s.others[s.otherFill[n]++] = f; });
             continue;
@@ -343,25 +361,24 @@ void WeilerClipper::CountRaysBySweep(int axis, double reach) {
         lineRange(edge, i0, i1);
         if (i0 >= i1) continue;
         const FloatPoint a = vertices.Position(edge.start), b = vertices.Position(edge.end);
-        const double ua = axis == 1 ? a.y : a.x, ub = axis == 1 ? b.y : b.x;
-        const double wa = axis == 1 ? a.x : a.y, wb = axis == 1 ? b.x : b.y;
-        ClipSweepGeometry& line = s.geometry[f];
-        line.w0 = wa;
-        line.u0 = ua;
-        line.slope = (wb - wa) / (ub - ua);
+        const float ua = axis == 1 ? a.y : a.x, ub = axis == 1 ? b.y : b.x;
+        const float wa = axis == 1 ? a.x : a.y, wb = axis == 1 ? b.x : b.y;
+        const ClipSweepLine line{wa, ua, SweepSlope(double{ub} - ua, double{wb} - wa), f};
         // Upwards in the frame of the ray test: along y for rays along x,
         // towards smaller x for rays along y (the test turns the frame).
-        line.way = (axis == 1 ? ub > ua : ub < ua) ? 1 : -1;
-        forNodes(i0, i1, [&](std::size_t n) { s.lines[s.lineFill[n]++] = ClipSweepLine{f, {0, 0}}; });
+        s.ways[f] = (axis == 1 ? ub > ua : ub < ua) ? 1 : -1;
+        forNodes(i0, i1, [&](std::size_t n) { s.lines[s.lineFill[n]++] = line; });
     }
+    s.running.resize(s.lines.size());
 
     // Each node's lines sorted by their crossings. The sweep takes a line's
     // way from the running sums only where its crossing lies farther than
     // `margin` from the ray's start: the ray test's own rounding (the
     // points' offsets from p in floats) can misplace a crossing only within
-    // some 2^-21 times the largest coordinate, so beyond the margin the test
-    // gives the same side. The slack absorbs the rounding of the crossings
-    // computed here.
+    // some 2^-21 times the largest coordinate, and the float slope moves the
+    // crossings computed here by at most 2^-23 of it, so beyond the margin
+    // the test gives the same side. The slack absorbs the rounding of the
+    // crossings in doubles.
     const double margin = std::ldexp(reach, -14);
     const double slack = std::ldexp(reach, -28);
     s.nodeInOrder.assign(2 * size, 0);
@@ -374,21 +391,22 @@ void WeilerClipper::CountRaysBySweep(int axis, double reach) {
         const float qmin = at[lo - size], qmax = at[std::min(hi - size, m - 1)];
         s.keys.clear();
         for (const ClipSweepLine* line = first; line != last; ++line) {
-            const ClipSweepGeometry& g = s.geometry[line->edge];
-            s.keys.push_back(ClipSweepKey{CrossingAt(g, qmin), CrossingAt(g, qmax), line->edge});
+            s.keys.push_back(ClipSweepKey{CrossingAt(*line, qmin), CrossingAt(*line, qmax), *line});
         }
         std::sort(s.keys.begin(), s.keys.end(), [](const ClipSweepKey& l, const ClipSweepKey& r) {
             if (l.key0 != r.key0) return l.key0 < r.key0;
             if (l.key1 != r.key1) return l.key1 < r.key1;
-            return l.edge < r.edge;
+            return l.line.edge < r.line.edge;
         });
         const bool inOrder = NodeInOrder(s.keys.data(), s.keys.data() + s.keys.size(), slack);
         s.nodeInOrder[n] = inOrder ? 1 : 0;
-        std::int32_t running[2] = {0, 0};
+        ClipSweepRunning* running = s.running.data() + s.lineStart[n];
+        ClipSweepRunning sums{{0, 0}};
         for (std::size_t k = 0; k < s.keys.size(); ++k) {
-            const std::uint32_t f = s.keys[k].edge;
-            running[edges[f].operand] += s.geometry[f].way;
-            first[k] = ClipSweepLine{f, {running[0], running[1]}};
+            const std::uint32_t f = s.keys[k].line.edge;
+            sums.sums[edges[f].operand] += s.ways[f];
+            first[k] = s.keys[k].line;
+            running[k] = sums;
         }
     }
 
@@ -414,19 +432,22 @@ void WeilerClipper::CountRaysBySweep(int axis, double reach) {
             // Far on the left, near the start (tested one by one), far on
             // the right.
             const ClipSweepLine* near = std::partition_point(
-                first, last,
-                [&](const ClipSweepLine& line) { return CrossingAt(s.geometry[line.edge], ray.at) < along - margin; });
+                first, last, [&](const ClipSweepLine& line) { return CrossingAt(line, ray.at) < along - margin; });
             const ClipSweepLine* right = near;
-            for (; right != last && CrossingAt(s.geometry[right->edge], ray.at) <= along + margin; ++right) {
+            for (; right != last && CrossingAt(*right, ray.at) <= along + margin; ++right) {
                 AddWinding(edges, vertices, boxes, ray, right->edge);
             }
+            const ClipSweepRunning* running = s.running.data() + s.lineStart[n];
+            const std::size_t count = static_cast<std::size_t>(last - first);
+            const std::size_t nearAt = static_cast<std::size_t>(near - first);
+            const std::size_t rightAt = static_cast<std::size_t>(right - first);
             for (int k = 0; k < 2; ++k) {
-                const std::int32_t before = near == first ? 0 : near[-1].running[k];
-                const std::int32_t upTo = right == first ? 0 : right[-1].running[k];
+                const std::int32_t before = nearAt == 0 ? 0 : running[nearAt - 1].sums[k];
+                const std::int32_t upTo = rightAt == 0 ? 0 : running[rightAt - 1].sums[k];
                 // A ray to the right counts an upward crossing +1, one to
                 // the left -1 (ChordWinding's table).
                 const std::int32_t onLeft = -before;
-                const std::int32_t onRight = last[-1].running[k] - upTo;
+                const std::int32_t onRight = running[count - 1].sums[k] - upTo;
                 edge.sums[ClipEdge::SideSlot(0, k)] += leftIsSide0 ? onLeft : onRight;
                 edge.sums[ClipEdge::SideSlot(1, k)] += leftIsSide0 ? onRight : onLeft;
             }

@@ -288,25 +288,24 @@ struct ClipRay {
     bool horizontal;
 };
 
-// A line in the classification's sweep: where it crosses a ray line at a
-// (w = w0 + (a - u0) slope along the ray) and the way it crosses.
-struct ClipSweepGeometry {
-    double w0, u0, slope;
-    std::int32_t way;  // +1 crossing the rays' line upwards, -1 downwards
+// A line in a node of the classification's sweep: where it crosses a ray
+// line at a (w = w0 + (a - u0) slope along the ray; the slope rounded to a
+// float, which the sweep's margin allows for), and its edge.
+struct ClipSweepLine {
+    float w0, u0, slope;
+    std::uint32_t edge;
 };
 
-// A line in a node of the sweep, and the running sums of the ways of the
-// node's lines up to it in their order, per operand.
-struct ClipSweepLine {
-    std::uint32_t edge;
-    std::int32_t running[2];
+// The running sums of the ways of a node's lines up to one, per operand.
+struct ClipSweepRunning {
+    std::int32_t sums[2];
 };
 
 // A node's line with where it crosses the node's first and last ray lines,
 // while the node is sorted.
 struct ClipSweepKey {
     double key0, key1;
-    std::uint32_t edge;
+    ClipSweepLine line;
 };
 
 // The working arrays of one run, kept between runs as the pools are: the many
@@ -337,8 +336,9 @@ struct ClipScratch {
     std::vector<float> rayAt;
     std::vector<std::uint32_t> lineStart;
     std::vector<std::uint32_t> lineFill;
-    std::vector<ClipSweepGeometry> geometry;
+    std::vector<std::int8_t> ways;  // +1 a line crossing the rays' lines upwards, -1 downwards
     std::vector<ClipSweepLine> lines;
+    std::vector<ClipSweepRunning> running;
     std::vector<ClipSweepKey> keys;
     std::vector<std::uint32_t> otherStart;
     std::vector<std::uint32_t> otherFill;
