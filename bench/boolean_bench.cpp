@@ -3,7 +3,7 @@
 // pairs, for each operation (0 unite, 1 first minus second, 2 second minus
 // first, 3 intersect). Many small pairs (overlapping, nested and
 // self-crossing), one pair of large outlines of N vertices, and one pair of
-// stars of 1,000 spikes that cross each other everywhere.
+// stars of N spikes that cross each other everywhere.
 #include <benchmark/benchmark.h>
 #include <clipper.hpp>
 
@@ -167,14 +167,16 @@ std::string CaseName(const char* scene, const char* side, int operation, int ver
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
-        benchmark::RegisterBenchmark(CaseName("spiky", "kestrin", operation, 1000).c_str(),
-                                     [operation](benchmark::State& s) { CombineKestrin(s, {SpikyPair(1000)}, operation); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(CaseName("spiky", "clipper", operation, 1000).c_str(),
-                                     [operation](benchmark::State& s) { CombineClipper(s, {SpikyPair(1000)}, operation); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        for (int n : {1000, 10000}) {
+            benchmark::RegisterBenchmark(CaseName("spiky", "kestrin", operation, n).c_str(),
+                                         [operation, n](benchmark::State& s) { CombineKestrin(s, {SpikyPair(n)}, operation); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(CaseName("spiky", "clipper", operation, n).c_str(),
+                                         [operation, n](benchmark::State& s) { CombineClipper(s, {SpikyPair(n)}, operation); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
     }
     return true;
 }();

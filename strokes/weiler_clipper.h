@@ -276,6 +276,38 @@ struct ClipRayBox {
     float hi[2];
 };
 
+// The two rays of an edge being classified: from its midpoint p along +-x
+// (horizontal, for an edge running more up than across) or +-y; at is p's
+// coordinate across the rays, along its coordinate along them.
+struct ClipRay {
+    FloatPoint p;
+    FloatPoint d;  // the edge's direction at p
+    float at;
+    float along;
+    std::uint32_t edge;
+    bool horizontal;
+};
+
+// A line in a node of the classification's sweep: where it crosses a ray
+// line at a (w = w0 + (a - u0) slope along the ray; the slope rounded to a
+// float, which the sweep's margin allows for), and its edge.
+struct ClipSweepLine {
+    float w0, u0, slope;
+    std::uint32_t edge;
+};
+
+// The running sums of the ways of a node's lines up to one, per operand.
+struct ClipSweepRunning {
+    std::int32_t sums[2];
+};
+
+// A node's line with where it crosses the node's first and last ray lines,
+// while the node is sorted.
+struct ClipSweepKey {
+    double key0, key1;
+    ClipSweepLine line;
+};
+
 // The working arrays of one run, kept between runs as the pools are: the many
 // small runs of a command would otherwise allocate them again each time. Each
 // run empties what it uses first; FreeClipPools frees them.
@@ -284,16 +316,34 @@ struct ClipScratch {
     std::vector<ClipEdgeBox> boxes;
     std::vector<std::uint32_t> order;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-    // The later crossing records on each edge (the inner arrays keep their
-    // room), and those that stay on an edge being cut.
-    std::vector<std::vector<std::uint32_t>> onEdge;
-    std::vector<std::uint32_t> stays;
+    // The later crossing records on each edge, as lists through the records:
+    // the first entry of each edge, and the next entry after each of the two
+    // entries a record has (2 r for its first edge, 2 r + 1 for its second).
+    // An edge cut in two splits its list, so no list has an array of its own.
+    std::vector<std::uint32_t> recordHead;
+    std::vector<std::uint32_t> recordNext;
     // Classification: ray boxes, the edges in use, the two band indexes.
     std::vector<ClipRayBox> rayBoxes;
     std::vector<std::uint32_t> used;
     std::vector<std::size_t> bandStarts[2];
     std::vector<std::uint32_t> bandItems[2];
     std::vector<std::size_t> bandFill;
+    // The sweep over the rays (weiler_classify.cpp): the edges that cast
+    // rays, their rays sorted along each cross axis, and the tree of the
+    // edges each range of rays crosses.
+    std::vector<ClipRay> rays;
+    std::vector<std::uint32_t> rayOrder;
+    std::vector<float> rayAt;
+    std::vector<std::uint32_t> lineStart;
+    std::vector<std::uint32_t> lineFill;
+    std::vector<std::int8_t> ways;  // +1 a line crossing the rays' lines upwards, -1 downwards
+    std::vector<ClipSweepLine> lines;
+    std::vector<ClipSweepRunning> running;
+    std::vector<ClipSweepKey> keys;
+    std::vector<std::uint32_t> otherStart;
+    std::vector<std::uint32_t> otherFill;
+    std::vector<std::uint32_t> others;
+    std::vector<std::uint8_t> nodeInOrder;
 };
 
 class WeilerClipper {
@@ -315,6 +365,11 @@ public:
     // The record lies at ends of both edges, which meet at one vertex already.
     bool IsSharedEnd(const ClipCrossing& crossing) const;
 
+    // Whether the rays are counted by the sweep (the default) or by reading
+    // every edge near each ray's line, the reference the sweep agrees with
+    // to the bit; tests compare the two.
+    void SetSweepClassification(bool on) { sweepClassification_ = on; }
+
     // The pools (created by the first run; false when they cannot be).
     bool EnsurePools();
     void ResetClipPools();
@@ -335,12 +390,19 @@ private:
     void Classify();
     void SetSides(ClipEdge& edge, const bool evenOdd[2]) const;
     void SpreadAlongChain(std::uint32_t from, const bool evenOdd[2]);
+    // The ray sums of every caster, by the bands or by the sweep.
+    void CountRaysInBands();
+    void CountRaysBySweep(int axis, double reach);
+    // Whether the sweep may count this graph's rays; reach is then the
+    // largest magnitude of any coordinate.
+    bool SweepApplies(double& reach) const;
 
     PathComp* operands_[2] = {nullptr, nullptr};
     int operandCount_ = 0;
     std::unique_ptr<ClipVertexPool> vertices_;
     std::unique_ptr<ClipEdgePool> edges_;
     ClipScratch scratch_;
+    bool sweepClassification_ = true;
 };
 
 // The one clipper of the program.

@@ -557,13 +557,20 @@ void WeilerClipper::ApplyCrossings(GeomArray<ClipCrossing>& list, std::size_t co
     ClipEdgePool& edges = *edges_;
     ClipVertexPool& vertices = *vertices_;
     // The later records of every edge, by record index (ascending), so that
-    // a cut visits only the records on the edge it cuts.
-    std::vector<std::vector<std::uint32_t>>& onEdge = scratch_.onEdge;
-    onEdge.resize(edges.Count());
-    for (std::vector<std::uint32_t>& records : onEdge) records.clear();
-    for (std::size_t r = 0; r < count; ++r) {
-        onEdge[list[r].first].push_back(static_cast<std::uint32_t>(r));
-        if (list[r].second != list[r].first) onEdge[list[r].second].push_back(static_cast<std::uint32_t>(r));
+    // a cut visits only the records on the edge it cuts. Every edge's list
+    // starts empty, those of edges the cuts make too.
+    std::vector<std::uint32_t>& head = scratch_.recordHead;
+    std::vector<std::uint32_t>& next = scratch_.recordNext;
+    head.assign(edges.Count(), kClipNone);
+    next.assign(2 * count, kClipNone);
+    for (std::size_t r = count; r-- > 0;) {
+        const auto entry = static_cast<std::uint32_t>(2 * r);
+        next[entry] = head[list[r].first];
+        head[list[r].first] = entry;
+        if (list[r].second != list[r].first) {
+            next[entry + 1] = head[list[r].second];
+            head[list[r].second] = entry + 1;
+        }
     }
     // Cuts edge e at t at the vertex v; later records on e follow the part
     // they now lie on. Answers the vertex the crossing ends on.
@@ -571,27 +578,37 @@ void WeilerClipper::ApplyCrossings(GeomArray<ClipCrossing>& list, std::size_t co
         if (v == edges[e].start || v == edges[e].end) return v;
         const std::uint32_t n = edges.Split(vertices, e, static_cast<float>(t));
         if (n == e) return t < 0.5 ? edges[e].start : edges[e].end;
-        if (onEdge.size() <= n) onEdge.resize(n + 1);
-        std::vector<std::uint32_t>& stays = scratch_.stays;
-        stays.clear();
-        for (std::uint32_t later : onEdge[e]) {
-            if (later <= r) continue;
-            bool moved = false;
-            const auto move = [&](std::uint32_t& edge, double& u) {
-                if (edge != e) return;
-                if (u <= t) {
-                    u = IsZero10(t) ? 0.5 : u / t;
-                    return;
-                }
-                u = IsZero10(1.0 - t) ? 0.5 : (u - t) / (1.0 - t);
-                edge = n;
-                moved = true;
-            };
-            move(list[later].first, list[later].t1);
-            move(list[later].second, list[later].t2);
-            (moved ? onEdge[n] : stays).push_back(later);
+        if (head.size() <= n) head.resize(n + 1, kClipNone);
+        std::uint32_t stays = kClipNone, moves = kClipNone;
+        std::uint32_t* staysEnd = &stays;
+        std::uint32_t* movesEnd = &moves;
+        for (std::uint32_t entry = head[e]; entry != kClipNone;) {
+            const std::uint32_t following = next[entry];
+            const std::uint32_t later = entry / 2;
+            if (later > r) {
+                bool moved = false;
+                const auto move = [&](std::uint32_t& edge, double& u) {
+                    if (edge != e) return;
+                    if (u <= t) {
+                        u = IsZero10(t) ? 0.5 : u / t;
+                        return;
+                    }
+                    u = IsZero10(1.0 - t) ? 0.5 : (u - t) / (1.0 - t);
+                    edge = n;
+                    moved = true;
+                };
+                move(list[later].first, list[later].t1);
+                move(list[later].second, list[later].t2);
+                std::uint32_t*& end = moved ? movesEnd : staysEnd;
+                *end = entry;
+                end = &next[entry];
+            }
+            entry = following;
         }
-        onEdge[e].assign(stays.begin(), stays.end());
+        *staysEnd = kClipNone;
+        *movesEnd = kClipNone;
+        head[e] = stays;
+        head[n] = moves;
         vertices[v].Attach(v, edges, e, 1);
         vertices[v].Attach(v, edges, n, 0);
         return v;

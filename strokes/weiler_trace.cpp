@@ -182,191 +182,6 @@ void ClipEdge::RayWinding(const ClipVertexPool& vertices, FloatPoint p, bool hor
     side1 = leftIsSide0 ? right : left;
 }
 
-// ---- Classification ----
-
-namespace {
-
-// A box of each edge for the ray tests (ClipRayBox): a ray along x from p
-// meets only the edges whose y range holds p.y, along y those whose x range
-// holds p.x.
-using RayBox = ClipRayBox;
-
-// The edges in use sorted into bands along one axis (each edge in every band
-// its range overlaps), so that a ray's line meets only the edges of one band.
-class BandIndex {
-public:
-    // The index lives in the given arrays (a run's kept scratch).
-    BandIndex(std::vector<std::size_t>& starts, std::vector<std::uint32_t>& items, std::vector<std::size_t>& fill)
-        : starts_(starts), items_(items), fill_(fill) {}
-
-    void Build(const std::vector<RayBox>& boxes, const std::vector<std::uint32_t>& used, int axis) {
-        if (used.empty()) return;
-        lo_ = hi_ = boxes[used[0]].lo[axis];
-        for (std::uint32_t f : used) {
-            lo_ = std::min(lo_, double{boxes[f].lo[axis]});
-            hi_ = std::max(hi_, double{boxes[f].hi[axis]});
-        }
-        // A small graph is read whole: bands would cost more than they save.
-        if (used.size() < 64 || !std::isfinite(lo_) || !std::isfinite(hi_)) {
-            bands_ = 1;
-        } else {
-            bands_ = std::max<std::size_t>(1, used.size() / 2);
-        }
-        // Long edges fill many bands: fewer bands until the index stays small.
-        for (;;) {
-            width_ = (hi_ - lo_) / static_cast<double>(bands_);
-            std::size_t total = 0;
-            for (std::uint32_t f : used) total += Band(boxes[f].hi[axis]) - Band(boxes[f].lo[axis]) + 1;
-            if (bands_ == 1 || total <= 16 * used.size() + 1024) break;
-            bands_ /= 2;
-        }
-        starts_.assign(bands_ + 1, 0);
-        for (std::uint32_t f : used) {
-            for (std::size_t b = Band(boxes[f].lo[axis]); b <= Band(boxes[f].hi[axis]); ++b) ++starts_[b + 1];
-        }
-        for (std::size_t b = 0; b < bands_; ++b) starts_[b + 1] += starts_[b];
-        items_.resize(starts_[bands_]);
-        fill_.assign(starts_.begin(), starts_.end() - 1);
-        for (std::uint32_t f : used) {
-            for (std::size_t b = Band(boxes[f].lo[axis]); b <= Band(boxes[f].hi[axis]); ++b) items_[fill_[b]++] = f;
-        }
-    }
-
-    // The edges whose band holds v, in pool order.
-    template <class Fn>
-    void ForBand(float v, Fn&& fn) const {
-        if (bands_ == 0 || !(v >= lo_ && v <= hi_)) return;
-        const std::size_t b = Band(v);
-        for (std::size_t k = starts_[b]; k < starts_[b + 1]; ++k) fn(items_[k]);
-    }
-
-private:
-    std::size_t Band(float v) const {
-        if (bands_ <= 1 || !(width_ > 0.0)) return 0;
-        const double b = std::floor((double{v} - lo_) / width_);
-        if (!(b > 0.0)) return 0;
-        return std::min(bands_ - 1, static_cast<std::size_t>(b));
-    }
-
-    double lo_ = 0.0, hi_ = 0.0, width_ = 0.0;
-    std::size_t bands_ = 0;
-    std::vector<std::size_t>& starts_;
-    std::vector<std::uint32_t>& items_;
-    std::vector<std::size_t>& fill_;
-};
-
-}  // namespace
-
-void WeilerClipper::Classify() {
-    ClipEdgePool& edges = *edges_;
-    const ClipVertexPool& vertices = *vertices_;
-    std::vector<RayBox>& boxes = scratch_.rayBoxes;
-    boxes.assign(edges.Count(), RayBox{});
-    std::vector<std::uint32_t>& used = scratch_.used;
-    used.clear();
-    for (std::uint32_t f = edges.First(); f != kClipNone; f = edges.Next(f)) {
-        FloatPoint q[4];
-        edges[f].Points(vertices, q);
-        RayBox box{{q[0].x, q[0].y}, {q[0].x, q[0].y}};
-        for (int k = 1; k < 4; ++k) {
-            box.lo[0] = std::min(box.lo[0], q[k].x), box.hi[0] = std::max(box.hi[0], q[k].x);
-            box.lo[1] = std::min(box.lo[1], q[k].y), box.hi[1] = std::max(box.hi[1], q[k].y);
-        }
-        boxes[f] = box;
-        used.push_back(f);
-    }
-    // Horizontal rays look along y bands, vertical ones along x bands.
-    BandIndex byY(scratch_.bandStarts[1], scratch_.bandItems[1], scratch_.bandFill);
-    BandIndex byX(scratch_.bandStarts[0], scratch_.bandItems[0], scratch_.bandFill);
-    byY.Build(boxes, used, 1);
-    byX.Build(boxes, used, 0);
-    bool evenOdd[2] = {false, false};
-    for (int k = 0; k < operandCount_; ++k) {
-        evenOdd[k] = operands_[k] && (operands_[k]->attr.flags & GraphAttr::kEvenOdd) != 0;
-    }
-    for (std::uint32_t e : used) {
-        ClipEdge& edge = edges[e];
-        if (edge.classified) continue;
-        const FloatPoint p = edge.MidPoint(vertices);
-        FloatPoint d;
-        if (edge.kind == clipkind::kLine) {
-            const FloatPoint s = vertices.Position(edge.start), t = vertices.Position(edge.end);
-            d = FloatPoint{t.x - s.x, t.y - s.y};
-        } else {
-            FloatPoint q[4];
-            edge.Points(vertices, q);
-            d = beziertangvec(q, 0.5);
-        }
-        const bool horizontal = std::fabs(d.x) <= std::fabs(d.y);
-        const int axis = horizontal ? 1 : 0;
-        const float at = horizontal ? p.y : p.x;
-        // An edge whose box lies wholly on one side of the ray's line crosses
-        // neither ray.
-        const auto count = [&](std::uint32_t f) {
-            if (boxes[f].lo[axis] > at || boxes[f].hi[axis] < at) return;
-            // A line joining the same two vertices runs through p as e does:
-            // where p rounds off the line, it would count as crossing a ray.
-            const ClipEdge& other = edges[f];
-            const bool coincident = f == e || (other.kind == clipkind::kLine && edge.kind == clipkind::kLine &&
-                                               ((other.start == edge.start && other.end == edge.end) ||
-                                                (other.start == edge.end && other.end == edge.start)));
-            std::int32_t w0 = 0, w1 = 0;
-            edge.RayWinding(vertices, p, horizontal, d, other, coincident, w0, w1);
-            const int k = edges[f].operand;
-            edge.sums[ClipEdge::SideSlot(0, k)] += w0;
-            edge.sums[ClipEdge::SideSlot(1, k)] += w1;
-        };
-        (horizontal ? byY : byX).ForBand(at, count);
-        edge.classified = 1;
-        SetSides(edge, evenOdd);
-        SpreadAlongChain(e, evenOdd);
-    }
-}
-
-void WeilerClipper::SetSides(ClipEdge& edge, const bool evenOdd[2]) const {
-    // Each operand's sums count under that operand's own fill rule.
-    for (int s = 0; s < 2; ++s) {
-        for (int k = 0; k < 2; ++k) {
-            const std::int32_t sum = edge.sums[ClipEdge::SideSlot(s, k)];
-            std::uint8_t inside = 0;
-            if (k < operandCount_) inside = evenOdd[k] ? (sum & 1) != 0 : sum != 0;
-            edge.side[ClipEdge::SideSlot(s, k)] = inside;
-        }
-    }
-}
-
-void WeilerClipper::SpreadAlongChain(std::uint32_t from, const bool evenOdd[2]) {
-    ClipEdgePool& edges = *edges_;
-    const ClipVertexPool& vertices = *vertices_;
-    // Through a vertex of only two edges the regions beside one edge go on
-    // beside the next: its sides take the same windings (exchanged when it
-    // runs the other way), so that only one edge of every stretch between
-    // crossings casts rays.
-    for (std::uint32_t leaveAt = 0; leaveAt < 2; ++leaveAt) {
-        std::uint32_t current = from;
-        std::uint32_t end = leaveAt;
-        for (;;) {
-            const ClipEdge& edge = edges[current];
-            const std::uint32_t v = end == 1 ? edge.end : edge.start;
-            if (v == kClipNone || vertices[v].count != 2) break;
-            const ClipIncidence* entries = vertices[v].incidence;
-            const ClipIncidence& next = entries[0].edge == current && entries[0].end == end ? entries[1] : entries[0];
-            if (next.edge == current) break;
-            ClipEdge& following = edges[next.edge];
-            if (following.classified || following.operand != edge.operand) break;
-            const bool sameWay = next.end != end;
-            for (int k = 0; k < 2; ++k) {
-                following.sums[ClipEdge::SideSlot(0, k)] = edge.sums[ClipEdge::SideSlot(sameWay ? 0 : 1, k)];
-                following.sums[ClipEdge::SideSlot(1, k)] = edge.sums[ClipEdge::SideSlot(sameWay ? 1 : 0, k)];
-            }
-            following.classified = 1;
-            SetSides(following, evenOdd);
-            current = next.edge;
-            end = 1 - next.end;
-        }
-    }
-}
-
 // ---- Ordering at the vertices ----
 
 namespace {
@@ -567,7 +382,7 @@ std::unique_ptr<PathComp> WeilerClipper::CollectResult(int operation, const Grap
     if (operation < clipop::kUnite || operation > clipop::kIntersect) return nullptr;
     const std::uint8_t flags[2] = {static_cast<std::uint8_t>(operation & 1),
                                    static_cast<std::uint8_t>((operation >> 1) & 1)};
-    std::unique_ptr<PathComp> result;
+    std::vector<std::unique_ptr<PathComp>> contours;
     for (;;) {
         bool empty = false;
         std::unique_ptr<PathComp> contour = edges_->TraceContour(*vertices_, flags, attributes, empty);
@@ -577,13 +392,29 @@ std::unique_ptr<PathComp> WeilerClipper::CollectResult(int operation, const Grap
             if (empty) continue;
             break;
         }
-        if (!result) {
-            result = std::move(contour);
-            continue;
-        }
-        const std::int32_t before = result->NodeCount();
-        result->Combine(contour.get(), nullptr);
-        if (result->NodeCount() == before) RaiseHeapExhausted();
+        contours.push_back(std::move(contour));
     }
+    if (contours.empty()) return nullptr;
+    if (contours.size() == 1) return std::move(contours[0]);
+    // The contours become the segments of one path in the order traced, all
+    // at once: appending them one by one copied the growing result for every
+    // contour, the square of the result's size.
+    std::vector<std::int32_t> counts;
+    counts.reserve(contours.size());
+    std::size_t total = 0;
+    for (const std::unique_ptr<PathComp>& contour : contours) {
+        counts.push_back(contour->NodeCount());
+        total += static_cast<std::size_t>(contour->NodeCount());
+    }
+    if (total > static_cast<std::size_t>(PathComp::kMaxNodes)) RaiseHeapExhausted();
+    std::vector<PathPoint> nodes;
+    nodes.reserve(total);
+    for (const std::unique_ptr<PathComp>& contour : contours) {
+        nodes.insert(nodes.end(), contour->Nodes(), contour->Nodes() + contour->NodeCount());
+    }
+    TransformHandle identity;
+    auto result = std::make_unique<PathComp>(static_cast<std::int32_t>(counts.size()), counts.data(),
+                                             static_cast<std::int32_t>(total), nodes.data(), attributes, &identity);
+    if (result->NodeCount() != static_cast<std::int32_t>(total)) RaiseHeapExhausted();
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include "drawing/geom/runtime_heap.h"
 #include "drawing/seams.h"
+#include "strokes/tests/weiler_compare_support.h"
 #include "strokes/tests/weiler_test_support.h"
 #include "strokes/weiler_clipper.h"
 
@@ -281,6 +282,29 @@ TEST(WeilerPools, EmptyAfterEveryRunAFailedOneIncluded) {
     // The next run works again.
     EXPECT_TRUE(gWeilerClipper.Combine(big.get(), square.get(), &attributes, clipop::kUnite));
     EXPECT_TRUE(PoolsEmpty());
+}
+
+TEST(WeilerPools, ARunAfterALargerOneGivesWhatAFreshClipperGives) {
+    // The larger run leaves its working arrays bigger than the next run's
+    // graph: the edges the next run's cuts make must start with nothing of it.
+    std::mt19937 rng(77);
+    Contour starA, starB;
+    for (int k = 0; k < 300; ++k) {
+        const double angle = 2 * M_PI * k / 300;
+        const double ra = 45 + static_cast<double>(rng() % 405u), rb = 45 + static_cast<double>(rng() % 405u);
+        starA.push_back(FloatPoint{static_cast<float>(500 + ra * std::cos(angle)), static_cast<float>(500 + ra * std::sin(angle))});
+        starB.push_back(FloatPoint{static_cast<float>(560 + rb * std::cos(angle)), static_cast<float>(540 + rb * std::sin(angle))});
+    }
+    auto largeA = PolygonPath({starA}), largeB = PolygonPath({starB});
+    const GraphAttr attributes = FillAttributes(false);
+    for (int round = 0; round < 6; ++round) {
+        auto a = PolygonPath({RandomPolygon(rng, 14, 100)}), b = PolygonPath({RandomPolygon(rng, 14, 100, 20, 10)});
+        WeilerClipper fresh, used;
+        ASSERT_TRUE(used.Combine(largeA.get(), largeB.get(), &attributes, clipop::kUnite));
+        const std::unique_ptr<PathComp> expected = fresh.Combine(a.get(), b.get(), &attributes, clipop::kIntersect);
+        const std::unique_ptr<PathComp> got = used.Combine(a.get(), b.get(), &attributes, clipop::kIntersect);
+        EXPECT_TRUE(SameNodes(got.get(), expected.get())) << "round " << round;
+    }
 }
 
 TEST(WeilerOperations, NothingToTraceGivesNoPath) {
