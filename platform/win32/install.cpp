@@ -3,6 +3,7 @@
 #include "core/seams.h"
 #include "framework/seams.h"
 #include "platform/win32/keys.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/shell_state.h"
 
@@ -21,4 +22,8 @@ void InstallWin32Services() {
     seam::IsNativeModalDialogUp = IsInModalState;
     seam::IsWin32s = IsWin32s;
     seam::ReadTabletPressure = NoTabletPressure;
+    seam::NewPlatformMenu = NewWinMenuBar;
+    seam::PopUpMenuAtPoint = PopUpMenuAtPoint;
+    seam::PopUpBarMenuAtPoint = PopUpBarMenuAtPoint;
+    seam::PopUpCellMenuAtPoint = PopUpCellMenuAtPoint;
 }

@@ -5,6 +5,8 @@
 
 #include "core/timers.h"
 #include "framework/handlers/commands.h"
+#include "platform/win32/events.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/shell_state.h"
 
 void StartPlatformServices() {
@@ -27,7 +29,6 @@ void RegisterControlClasses() {}
 void UnregisterControlClasses() {}
 void RegisterColorButtonClass() {}
 void UnregisterWindowClasses() {}
-void ApplyMenuAccelerators(MSG&) {}
 void DeleteAllImages() {}
 namespace win32 {
 void ShutdownPortLayer() {}
@@ -38,7 +39,6 @@ RMenuHoverTracking& MenuHoverTracking() {
     static constinit RMenuHoverTracking tracking{};
     return tracking;
 }
-void MenuHoverStep(POINT) {}
 
 RPort* NewWindowPort(HDC) { return nullptr; }
 HFONT SystemFont() { return static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT)); }
@@ -46,17 +46,33 @@ HFONT SystemFontBold() { return SystemFont(); }
 HFONT SystemFontItalic() { return SystemFont(); }
 HFONT SystemFontSmall() { return SystemFont(); }
 
-HMENU BuildWindowSystemMenu(HWND) { return nullptr; }
-void AppendContextMenu(HWND, std::int16_t, HMENU) {}
-void TrackSystemMenu(HWND, std::int16_t, HMENU, POINT) {}
-void ShowWindowContextMenu(HWND, POINT) {}
-void PrepareFrameSystemMenu(HWND) {}
 
 LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_TIMER:
         if (wParam == 2) RunDueTimers();
+        if (wParam == 1) {
+            POINT cursor{0, 0};
+            GetCursorPos(&cursor);
+            MenuHoverStep(cursor);
+        }
         return 0;
+    case WM_INITMENU:
+        FrameInitMenu(window, reinterpret_cast<HMENU>(wParam));
+        return 0;
+    case WM_DRAWITEM:
+        DrawOwnerDrawnItem(lParam);
+        return TRUE;
+    case WM_MEASUREITEM:
+        MeasureOwnerDrawnItem(lParam);
+        return TRUE;
+    case WM_COMMAND:
+    case WM_MENUSELECT: {
+        // A pick of a pop-up or a window bar is the tracking's, not a command.
+        LRESULT result = 0;
+        if (FilterTrackingMessage(window, message, wParam, lParam, result)) return result;
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
     case WM_CLOSE:
         // Closing the frame is the Quit command.
         PostMessageA(window, WM_COMMAND, kCommandQuit, 0);
