@@ -68,7 +68,18 @@ class Win32Menus : public Win32Test {
 protected:
     void SetUp() override {
         Win32Test::SetUp();
-        WriteDataFile("menus.DTA", kMenuData);
+        // A chain of sub-menus 20 deep (30 opens 31, ... 49 opens 50), and 60
+        // opening 61 which opens 60 again.
+        std::string source = kMenuData;
+        for (int id = 30; id <= 50; ++id)
+            source += "resource 'CMNU' " + std::to_string(id) + " { menu_id = " + std::to_string(id) +
+                      " title = \"Deep\" items = [ " +
+                      (id < 50 ? "{ text = \"Next\"  key = submenu  mark = " + std::to_string(id + 1) + " }"
+                               : std::string("{ text = \"End\"  command = 1 }")) +
+                      " ] }\n";
+        source += "resource 'CMNU' 60 { menu_id = 60 title = \"A\" items = [ { text = \"B\"  key = submenu  mark = 61 } ] }\n";
+        source += "resource 'CMNU' 61 { menu_id = 61 title = \"B\" items = [ { text = \"A\"  key = submenu  mark = 60 } ] }\n";
+        WriteDataFile("menus.DTA", source);
         file_ = OpenResourceFile((folder_ + "/menus.DTA").c_str());
         ASSERT_NE(file_, nullptr);
         gCurrentResourceFile = file_;
@@ -154,10 +165,70 @@ TEST_F(Win32Menus, ACmnuBecomesItemsSeparatorsASubmenuAndShortcuts) {
     EXPECT_FALSE(bar.GetCommandText(999, text));
 }
 
-TEST_F(Win32Menus, ASubmenuNamingItsOwnMenuIsRefused) {
+// A CMNU written byte by byte: id, 12 unused bytes, title, items (text, four
+// bytes, the pad to an even position, the command), and the empty closing text.
+struct RCmnuWriter {
+    std::vector<std::uint8_t> bytes;
+    void Byte(std::uint8_t b) { bytes.push_back(b); }
+    void Word(std::uint16_t w) {
+        Byte(static_cast<std::uint8_t>(w >> 8));
+        Byte(static_cast<std::uint8_t>(w));
+    }
+    void Long(std::uint32_t l) {
+        Word(static_cast<std::uint16_t>(l >> 16));
+        Word(static_cast<std::uint16_t>(l));
+    }
+    void Text(const std::string& text, int claimed = -1) {
+        Byte(static_cast<std::uint8_t>(claimed < 0 ? text.size() : static_cast<size_t>(claimed)));
+        for (char c : text) Byte(static_cast<std::uint8_t>(c));
+    }
+    RCmnuWriter(std::int16_t id, const std::string& title) {
+        Word(static_cast<std::uint16_t>(id));
+        for (int i = 0; i < 12; ++i) Byte(0);
+        Text(title);
+    }
+    void Item(const std::string& text, std::int32_t command) {
+        Text(text);
+        for (int i = 0; i < 4; ++i) Byte(0);
+        if (bytes.size() % 2) Byte(0);
+        Long(static_cast<std::uint32_t>(command));
+    }
+    void End() { Byte(0); }
+};
+
+TEST_F(Win32Menus, DamagedOrLoopingMenusAreRefusedWithinTheirBytes) {
     RWinMenuBar& bar = AppBar();
     bar.Reset(nullptr, false);
-    EXPECT_EQ(Raised([&] { AddMenu(bar, 9, 0); }), kErrGeneral);
+    const auto add = [&](const RCmnuWriter& menu) {
+        return Raised([&] {
+            RResourceDataStream stream(menu.bytes.data(), static_cast<std::int32_t>(menu.bytes.size()));
+            bar.AddMenu(stream, 0, false);
+        });
+    };
+    RCmnuWriter longTitle(20, "");
+    longTitle.bytes.back() = 200;  // a title longer than the rest of the resource
+    longTitle.Byte('x');
+    EXPECT_EQ(add(longTitle), kErrGeneral);
+    RCmnuWriter longItem(21, "T");
+    longItem.Text("abc", 90);
+    EXPECT_EQ(add(longItem), kErrGeneral);
+    RCmnuWriter unended(22, "T");
+    unended.Item("One", 5);
+    EXPECT_EQ(add(unended), kErrGeneral);
+    RCmnuWriter many(23, "Many");
+    for (int i = 0; i < 300; ++i) many.Item("Item", i == 0 ? 0 : i == 1 ? -1 : 1000 + i);
+    many.End();
+    EXPECT_EQ(add(many), 0);
+    EXPECT_EQ(bar.CountItems(23), 300);
+    std::int32_t command = 0;
+    EXPECT_TRUE(bar.GetItemCommand(23, 1, command));
+    EXPECT_EQ(command, 0);
+    EXPECT_TRUE(bar.GetItemCommand(23, 2, command));
+    EXPECT_EQ(command, ItemCommand(23, 2));
+
+    EXPECT_EQ(Raised([&] { AddMenu(bar, 9, 0); }), kErrGeneral);   // its own sub-menu
+    EXPECT_EQ(Raised([&] { AddMenu(bar, 60, 0); }), kErrGeneral);  // an ancestor's
+    EXPECT_EQ(Raised([&] { AddMenu(bar, 30, 0); }), kErrGeneral);  // 20 deep
     EXPECT_EQ(Raised([&] { AddMenu(bar, 77, 0); }), kErrNilPointer);  // no such CMNU
 }
 
@@ -468,6 +539,49 @@ TEST_F(Win32Menus, OwnerDrawnTextItemsPaintTheirPartsWhereTheyBelong) {
     SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
     EXPECT_EQ(measure.itemWidth, static_cast<UINT>(a.cx + b.cx + 24));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace win32_test;
+
+TEST_F(Win32Menus, SystemMenusGetFloatOnceAndTheirContextMenuAfterTheirOwnItems) {
+    HWND window = MakeNative();
+    RWindow* object = MakeWindow(window);
+    object->Attributes().togglesFloating = 1;
+    HMENU menu = BuildWindowSystemMenu(window);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(BuildWindowSystemMenu(window), menu);
+    EXPECT_EQ(GetMenuItemCount(menu), 8);  // the seven standard items and Float, once
+    EXPECT_EQ(GetMenuItemID(menu, 4), 0xE000u);
+    EXPECT_EQ(GetMenuItemID(menu, 5), static_cast<UINT>(SC_MAXIMIZE));
+
+    // The context menu goes after the menu's own items; the set-up leaves those alone.
+    AppendContextMenu(window, 3, menu);
+    ASSERT_EQ(GetMenuItemCount(menu), 11);
+    EXPECT_EQ(GetMenuState(menu, 8, MF_BYPOSITION), static_cast<UINT>(MF_SEPARATOR));
+    EXPECT_EQ(GetMenuItemID(menu, 9), 101u);
+    EXPECT_EQ(App().menuSetups, 1);
+    EXPECT_EQ(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED, 0u);
+    EXPECT_EQ(MenuBars()->Count(), 2);  // the temporary bar is gone again
+
+    // A pick below 0xF000 comes back as a command, a system item as a system command.
+    struct Case {
+        UINT pick;
+        UINT message;
+    };
+    for (const Case& c : {Case{105, WM_COMMAND}, Case{SC_MOVE, WM_SYSCOMMAND}}) {
+        menu = BuildWindowSystemMenu(window);
+        WinTestScriptMenu({WinTestMenuPick(c.pick)});
+        TrackSystemMenu(window, 3, menu, POINT{20, 20});
+        MSG message;
+        ASSERT_TRUE(PeekMessageA(&message, window, c.message, c.message, PM_REMOVE)) << c.pick;
+        EXPECT_EQ(message.wParam, c.pick);
+    }
+    EXPECT_EQ(Raised([&] { AppendContextMenu(window, 77, BuildWindowSystemMenu(window)); }), kErrNilPointer);
+    ForgetWindowSystemMenu(window);
 }
 
 }  // namespace
