@@ -91,32 +91,44 @@ RWinMenuBar::~RWinMenuBar() {
         if (HWND frame = Win32ShellState().frame; frame && GetMenu(frame) == menu_) SetMenu(frame, nullptr);
         state.installedBar = nullptr;
     }
-    for (auto& record : menus_) DestroyRecord(record);
-    menus_.clear();
     if (menu_ && IsMenu(menu_)) DestroyMenu(menu_);
+    menu_ = nullptr;
+    DestroyRecords();
 }
 
-void RWinMenuBar::DestroyRecord(std::unique_ptr<RWinMenuRecord>& record) {
-    if (!record) return;
-    // An attached menu is another owner's: the bar's own items stay there.
-    if (record->owned && !record->attached && record->notInBar && IsMenu(record->menu)) {
-        // A sub-menu still hangs in its parent, which destroys it; a free one goes here.
-        bool inParent = false;
-        for (auto& other : menus_)
-            if (other && other.get() != record.get() && IsMenu(other->menu))
-                for (int i = 0, n = GetMenuItemCount(other->menu); i < n; ++i)
-                    if (GetSubMenu(other->menu, i) == record->menu) inParent = true;
-        if (!inParent) DestroyMenu(record->menu);
+// Whether the menu hangs in the bar's menu or in a menu of another record.
+bool RWinMenuBar::HangsInAnother(HMENU menu) const {
+    const auto holds = [&](HMENU parent) {
+        if (!parent || parent == menu || !IsMenu(parent)) return false;
+        for (int i = 0, n = GetMenuItemCount(parent); i < n; ++i)
+            if (GetSubMenu(parent, i) == menu) return true;
+        return false;
+    };
+    if (holds(menu_)) return true;
+    for (const auto& record : menus_)
+        if (record && holds(record->menu)) return true;
+    return false;
+}
+
+void RWinMenuBar::DestroyRecords() {
+    // The menus the bar made and nobody holds go, each with its sub-menus; an
+    // attached menu is another owner's and stays.
+    for (bool again = true; again;) {
+        again = false;
+        for (const auto& record : menus_)
+            if (record->owned && !record->attached && IsMenu(record->menu) && !HangsInAnother(record->menu)) {
+                DestroyMenu(record->menu);
+                again = true;
+            }
     }
-    record.reset();
+    menus_.clear();
 }
 
 void RWinMenuBar::Reset(RNativeWindow* window, bool ownerDrawn) {
     RWinMenuState& state = WinMenuState();
     HWND frame = Win32ShellState().frame;
     if (application_ && state.installedBar == this && frame && GetMenu(frame) == menu_) SetMenu(frame, nullptr);
-    for (auto& record : menus_) DestroyRecord(record);
-    menus_.clear();
+    DestroyRecords();
     accelerators_.erase(std::remove_if(accelerators_.begin(), accelerators_.end(),
                                        [](const RMenuAccelerator& a) { return a.modifier == kMenuShortcut; }),
                         accelerators_.end());

@@ -110,7 +110,8 @@ private:
     RWinMenuRecord& NewRecord(std::int16_t menuId, bool notInBar);
     void AppendNamedItem(RWinMenuRecord& record, const RString& text, std::int32_t command, UINT flags,
                          std::int16_t position);
-    void DestroyRecord(std::unique_ptr<RWinMenuRecord>& record);
+    bool HangsInAnother(HMENU menu) const;
+    void DestroyRecords();
     // The menu and position of a command (by position for item commands).
     bool Locate(std::int32_t command, RWinMenuRecord*& record, std::int16_t& position);
     std::int16_t AddMenuAt(RResourceDataStream& stream, std::int16_t position, bool noShortcuts, int depth);
