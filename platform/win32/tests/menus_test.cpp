@@ -7,6 +7,7 @@
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "framework/documents/menu_item_list.h"
+#include "framework/documents/menu_view.h"
 #include "framework/documents/menus.h"
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/menus.h"
@@ -582,6 +583,54 @@ TEST_F(Win32Menus, SystemMenusGetFloatOnceAndTheirContextMenuAfterTheirOwnItems)
     }
     EXPECT_EQ(Raised([&] { AppendContextMenu(window, 77, BuildWindowSystemMenu(window)); }), kErrNilPointer);
     ForgetWindowSystemMenu(window);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace win32_test;
+
+class RTestCells final : public RMenuView {
+public:
+    RTestCells() : RMenuView(40, 20, 3, false) {}
+    void DrawMenuItem(RPort&, const RRect16&, std::int16_t, bool) override {}
+};
+
+// What a timer inside the menu loop saw of the open cell menu.
+std::vector<UINT> gCellStates;
+void CALLBACK LookAtCells(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    const std::vector<HMENU> open = WinTestOpenMenus();
+    if (open.empty()) return;
+    for (int i = 0; i < GetMenuItemCount(open[0]); ++i)
+        gCellStates.push_back(GetMenuState(open[0], static_cast<UINT>(i), MF_BYPOSITION));
+}
+
+TEST_F(Win32Menus, CellMenusAreRowsOfOwnerDrawnCellsThatAnswerTheCell) {
+    HWND window = MakeNative();
+    gMenusNativeHandle = window;
+    RWindow* object = MakeWindow(window);
+    Win32ShellState().windowsVersion = 400;
+    RTestCells cells;
+    for (bool column : {false, true}) {
+        gCellStates.clear();
+        SetTimer(nullptr, 0, 10, LookAtCells);
+        WinTestScriptMenu({WinTestMenuWait(20), WinTestMenuPick(3)});
+        EXPECT_EQ(PopUpCellMenuAtPoint(cells, object->NativeWindow(), 4, 4, column), 3);
+        ASSERT_EQ(gCellStates.size(), 3u);
+        EXPECT_EQ(gCellStates[0], static_cast<UINT>(MF_OWNERDRAW));
+        EXPECT_EQ(gCellStates[2], static_cast<UINT>(MF_OWNERDRAW | (column ? 0 : MF_MENUBREAK))) << column;
+        EXPECT_EQ(WinTestQueuedMessageCount(), 0u);  // the pick is the answer, not a posted command
+    }
+    // Measured as the view's cell less the check-mark column Windows adds.
+    RMenuItemData data;
+    data.kind = kMenuCellItem;
+    data.cellView = &cells;
+    MEASUREITEMSTRUCT measure;
+    MeasureOwnerDrawnMenuItem(data, measure);
+    EXPECT_EQ(measure.itemWidth, static_cast<UINT>(40 - GetSystemMetrics(SM_CXMENUCHECK)));
+    EXPECT_EQ(measure.itemHeight, 20u);
 }
 
 }  // namespace
