@@ -47,6 +47,18 @@ HMENU BarMenu(const Window& window) {
     return IsMenu(menu) ? menu : nullptr;
 }
 
+// The bar's record, nil without one (drawing and hit-testing leave the last error alone).
+Menu* BarRecord(const Window& window) {
+    HMENU menu = BarMenu(window);
+    return menu ? FindMenuRecord(menu) : nullptr;
+}
+
+// The maximised MDI child whose boxes the frame's bar shows, nil when none.
+Window* MaximizedChild(Window& frame) {
+    HWND child = MdiMaximizedChildOfFrame(&frame);
+    return child ? FindWindowRecord(child) : nullptr;
+}
+
 // The band of the bar in window coordinates, empty without a bar.
 RECT BandOf(const Window& window) {
     RECT band{0, 0, 0, 0};
@@ -98,7 +110,7 @@ void DrawChildBox(HDC dc, RECT box, int kind) {
 // Lays the titles out in the band (each item's rect, window coordinates).
 RECT LayOutMenuBar(Window& window) {
     const RECT band = BandOf(window);
-    Menu* menu = FindMenuRecord(BarMenu(window));
+    Menu* menu = BarRecord(window);
     if (!menu) return band;
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
@@ -124,12 +136,12 @@ RECT LayOutMenuBar(Window& window) {
 void PaintMenuBar(HDC dc, Window& window, const RECT& band) {
     if (band.right <= band.left || band.bottom <= band.top) return;
     FillRect(dc, &band, GetSysColorBrush(COLOR_MENU));
-    Menu* menu = FindMenuRecord(BarMenu(window));
+    Menu* menu = BarRecord(window);
     if (!menu) return;
     LayOutMenuBar(window);
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
-    Window* child = static_cast<Window*>(FindWindowRecord(MdiMaximizedChildOfFrame(&window)));
+    Window* child = MaximizedChild(window);
     for (size_t i = 0; i < menu->items.size(); ++i) {
         const MenuItem& item = menu->items[i];
         RECT r = item.rect;
@@ -159,7 +171,7 @@ void PaintMenuBar(HDC dc, Window& window, const RECT& band) {
 }
 
 int MenuBarHit(Window& window, POINT screen) {
-    Menu* menu = FindMenuRecord(BarMenu(window));
+    Menu* menu = BarRecord(window);
     if (!menu) return -1;
     const RECT band = LayOutMenuBar(window);
     const POINT p{screen.x - window.rect.left, screen.y - window.rect.top};
@@ -168,7 +180,7 @@ int MenuBarHit(Window& window, POINT screen) {
         const RECT& r = menu->items[i].rect;
         if (p.x >= r.left && p.x < r.right && !menu->items[i].Separator()) return static_cast<int>(i);
     }
-    if (MdiMaximizedChildOfFrame(&window)) {
+    if (MaximizedChild(window)) {
         RECT boxes[3];
         ChildBoxes(band, boxes);
         for (int i = 0; i < 3; ++i)
@@ -179,7 +191,7 @@ int MenuBarHit(Window& window, POINT screen) {
 
 RECT MenuBarTitleOnScreen(Window& window, int title) {
     RECT r{0, 0, 0, 0};
-    Menu* menu = FindMenuRecord(BarMenu(window));
+    Menu* menu = BarRecord(window);
     if (!menu || title < 0 || static_cast<size_t>(title) >= menu->items.size()) return r;
     LayOutMenuBar(window);
     r = menu->items[static_cast<size_t>(title)].rect;
@@ -220,7 +232,7 @@ void PressMenuBar(Window& window, POINT screen) {
 void KeyMenu(Window& window, LPARAM character) {
     Window* top = TopLevelOf(&window);
     if (!top) return;
-    Menu* menu = FindMenuRecord(BarMenu(*top));
+    Menu* menu = BarRecord(*top);
     if (!menu || menu->items.empty()) return;
     if (character == 0) {
         TrackMenuBar(*top, -1, false);

@@ -332,7 +332,8 @@ Menu* BarOf(const Loop& loop) { return loop.popupLoop ? nullptr : loop.root; }
 
 // The system menu a bar's bitmap item stands for (the maximised MDI child's).
 Menu* BitmapItemMenu(Loop& loop, Window*& target) {
-    target = static_cast<Window*>(FindWindowRecord(MdiMaximizedChildOfFrame(loop.barWindow)));
+    HWND child = MdiMaximizedChildOfFrame(loop.barWindow);
+    target = child ? FindWindowRecord(child) : nullptr;
     return target ? FindMenuRecord(GetSystemMenu(target, FALSE)) : nullptr;
 }
 
