@@ -507,8 +507,6 @@ bool HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     }
 }
 
-void DrawOwnerDrawnItem(LPARAM) {}
-void MeasureOwnerDrawnItem(LPARAM) {}
 
 void NoteControlNotification(WPARAM wParam, LPARAM lParam) {
     const WORD code = HIWORD(wParam);

@@ -1,6 +1,7 @@
 // The MDI frame window's procedure and its MDI client.
 
 #include "platform/win32/frame.h"
+#include "platform/win32/menus.h"
 
 #include "core/failure_frames.h"
 #include "core/timers.h"
@@ -214,9 +215,7 @@ LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
             return 0;
         }
         break;
-    case WM_INITMENU:
-        if (application) application->SetupMenus();
-        break;
+    case WM_INITMENU: FrameInitMenu(window, reinterpret_cast<HMENU>(wParam)); break;
     case WM_RBUTTONUP: {
         POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (ChildWindowFromPoint(window, point) != state.mdiClient && application && !application->IsModal()) {

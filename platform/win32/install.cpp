@@ -8,6 +8,7 @@
 #include "platform/win32/help.h"
 #include "platform/win32/keys.h"
 #include "platform/win32/port.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/shell_state.h"
 #include "platform/win32/text_style_fonts.h"
@@ -90,4 +91,8 @@ void InstallWin32Services() {
     seam::CurrentTicks = Win32CurrentTicks;
     seam::ViewNativeWindow = Win32ViewNativeWindow;
     seam::PlatformPalette = Win32PlatformPalette;
+    seam::NewPlatformMenu = NewWinMenuBar;
+    seam::PopUpMenuAtPoint = PopUpMenuAtPoint;
+    seam::PopUpBarMenuAtPoint = PopUpBarMenuAtPoint;
+    seam::PopUpCellMenuAtPoint = PopUpCellMenuAtPoint;
 }

@@ -9,7 +9,6 @@ void UnregisterDialogItemClasses() {}
 void RegisterControlClasses() {}
 void UnregisterControlClasses() {}
 void RegisterColorButtonClass() {}
-void ApplyMenuAccelerators(MSG&) {}
 void DeleteAllImages() {}
 HDC ImageMemoryDC(RImage&) { return nullptr; }
 bool RunFileDialog(bool, const char*, RFileTypeList*, RFile&, RFourCharCode&) { return false; }
@@ -18,11 +17,5 @@ RMenuHoverTracking& MenuHoverTracking() {
     static constinit RMenuHoverTracking tracking{};
     return tracking;
 }
-void MenuHoverStep(POINT) {}
 
 
-HMENU BuildWindowSystemMenu(HWND) { return nullptr; }
-void AppendContextMenu(HWND, std::int16_t, HMENU) {}
-void TrackSystemMenu(HWND, std::int16_t, HMENU, POINT) {}
-void ShowWindowContextMenu(HWND, POINT) {}
-void PrepareFrameSystemMenu(HWND) {}

@@ -73,3 +73,5 @@ void AppendContextMenu(HWND window, std::int16_t menuId, HMENU menu);
 void TrackSystemMenu(HWND window, std::int16_t menuId, HMENU menu, POINT point);
 void ShowWindowContextMenu(HWND window, POINT point);
 void PrepareFrameSystemMenu(HWND frame);
+// The window is going: its saved system-menu copy goes with it.
+void ForgetWindowSystemMenu(HWND window);

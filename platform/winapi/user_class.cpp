@@ -171,6 +171,7 @@ void RegisterSystemClasses() {
     RegisterSystem("COMBOBOX", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, DefWindowProcA, 0, IDC_ARROW);
     RegisterSystem("SCROLLBAR", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, DefWindowProcA, 0, IDC_ARROW);
     RegisterSystem("MDICLIENT", 0, MdiClientProc, 0, IDC_ARROW);
+    RegisterSystem("#32768", CS_SAVEBITS | CS_DBLCLKS, MenuPopupProc, 0, IDC_ARROW);
 }
 
 void ClassWindowCreated(WindowClass& windowClass) { ++windowClass.windows; }

@@ -173,6 +173,15 @@ void MoveLoop(Window& window, int edge, POINT from) {
     CallProcedure(window, WM_EXITSIZEMOVE, 0, 0);
 }
 
+// The system menu as a pop-up at the caption's left, its pick posted back.
+void OpenSystemMenu(Window& window) {
+    if (!(window.style & WS_SYSMENU)) return;
+    HMENU menu = GetSystemMenu(&window, FALSE);
+    const SIZE frame = FrameSize(window.style, window.exStyle);
+    const int top = window.rect.top + frame.cy + (HasCaption(window.style) ? CaptionHeight(window.exStyle) : 0);
+    if (menu) TrackPopupMenu(menu, 0, window.rect.left + frame.cx, top, 0, &window, nullptr);
+}
+
 void SystemCommand(Window& window, WPARAM command, LPARAM lParam) {
     // The press that started a move or size (screen coordinates); from the keyboard, the cursor.
     const POINT from = lParam ? POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)} : CursorPosition();
@@ -184,6 +193,10 @@ void SystemCommand(Window& window, WPARAM command, LPARAM lParam) {
         case SC_MOVE: MoveLoop(window, 0, from); break;
         case SC_SIZE:
             MoveLoop(window, static_cast<int>(command & 0xF) ? static_cast<int>(command & 0xF) : 8, from);
+            break;
+        case SC_KEYMENU:
+            if (lParam == ' ') OpenSystemMenu(window);
+            else KeyMenu(window, lParam);
             break;
         default: break;
     }
@@ -282,7 +295,9 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_NCLBUTTONDOWN: {
             const int hit = static_cast<int>(wParam);
             if (PressCaptionBox(*window, hit)) return 0;
-            if (hit == HTCAPTION) CallProcedure(*window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+            if (hit == HTMENU) PressMenuBar(*window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            else if (hit == HTSYSMENU) OpenSystemMenu(*window);
+            else if (hit == HTCAPTION) CallProcedure(*window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
             else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
                 CallProcedure(*window, WM_SYSCOMMAND, SC_SIZE | static_cast<WPARAM>(hit - HTLEFT + 1), lParam);
             return 0;
@@ -374,7 +389,19 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_SYSKEYDOWN:
             if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & (LPARAM{1} << 29))) {
                 if (Window* top = TopLevelOf(window)) SendMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+            } else if (wParam == static_cast<WPARAM>(VK_F10)) {
+                if (Window* top = TopLevelOf(window)) SendMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
             }
+            return 0;
+        case WM_SYSKEYUP:
+            // Alt pressed and released with no other key between selects the bar.
+            if (wParam == static_cast<WPARAM>(VK_MENU) && AltTappedAlone())
+                if (Window* top = TopLevelOf(window)) SendMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
+            return 0;
+        case WM_SYSCHAR:
+            // Alt with a letter: the bar's title of that mnemonic (Space: the system menu).
+            if (Window* top = TopLevelOf(window))
+                SendMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam & 0xFF));
             return 0;
         case WM_PAINT:
             if (Painting().validate) Painting().validate(handle);

@@ -289,6 +289,7 @@ bool KeyFromDevice(int vk, bool down, int scan, bool extended, MSG* queued) {
 bool SwapButtons() { return Input().swapButtons; }
 
 void ApplyKeyState(int vk, bool down) {
+    if (down) NoteKeyDown(vk);
     BYTE* state = Input().keyState;
     for (int key : {vk, GenericKey(vk)}) {
         if (key <= 0 || key > 255) continue;

@@ -74,6 +74,8 @@ struct Window : HWND__ {
     HICON smallIcon = nullptr;
     HICON bigIcon = nullptr;
     int pressedBox = 0;
+    // The window's own copy of the system menu (GetSystemMenu), nil until asked.
+    HMENU systemMenu = nullptr;
     // Buttons.
     UINT checked = BST_UNCHECKED;
     // Dialogs ("#32770"): the dialog procedure and the dialog words.
@@ -323,6 +325,56 @@ struct CursorObject : HICON__ {
 CursorObject* FindCursorRecord(HICON handle);
 // DrawIcon at any size: each pixel takes the icon's pixel under its centre.
 BOOL DrawIconScaled(HDC dc, int x, int y, HICON icon, int width, int height);
+
+// ---- Menus (user_menu.cpp, user_menu_loop.cpp, user_menu_bar.cpp) ------------
+struct Menu;
+struct MenuItem {
+    UINT flags = 0;         // MF_ bits kept: grey, disabled, checked, pop-up, separator, owner-drawn, bitmap, breaks
+    UINT_PTR id = 0;        // the command (items that open a sub-menu: 0)
+    std::string text;       // MF_STRING
+    ULONG_PTR data = 0;     // MF_OWNERDRAW: the item data
+    HBITMAP bitmap = nullptr;
+    Menu* submenu = nullptr;
+    // Where the open pop-up or the bar laid the item out (its window's client coordinates).
+    RECT rect{0, 0, 0, 0};
+    bool Separator() const { return (flags & MF_SEPARATOR) != 0; }
+    bool Unusable() const { return (flags & (MF_GRAYED | MF_DISABLED)) != 0; }
+};
+struct Menu : HMENU__ {
+    bool popup = false;
+    bool system = false;    // a window's copy of the system menu
+    std::vector<MenuItem> items;
+};
+// The live menu the handle names; nil (ERROR_INVALID_MENU_HANDLE) otherwise.
+Menu* FindMenuRecord(HMENU handle);
+// The window is being freed: its menu bar and system menu go with it.
+void WindowMenusGone(Window& window);
+// The menu bar's band in window coordinates (drawn by PaintNonClient).
+void PaintMenuBar(HDC dc, Window& window, const RECT& band);
+// DefWindowProc's menu rows: a press on the bar (HTMENU), WM_SYSCOMMAND
+// SC_KEYMENU (lParam the mnemonic, 0 for the keyboard's selection of the bar).
+void PressMenuBar(Window& window, POINT screen);
+void KeyMenu(Window& window, LPARAM character);
+// Whether Alt went down and came up again with no other key between (the
+// queue notes every key-down it hands out).
+bool AltTappedAlone();
+void NoteKeyDown(int vk);
+// The bar's layout: the band (window coordinates) with each title's rect set;
+// the title under a screen point (-1 none; kMenuBarBoxHit - 0, 1, 2 for the
+// maximised MDI child's minimise, restore and close boxes); a title's screen
+// rectangle; the title drawn highlighted (nil window: none).
+constexpr int kMenuBarBoxHit = -10;
+RECT LayOutMenuBar(Window& window);
+int MenuBarHit(Window& window, POINT screen);
+RECT MenuBarTitleOnScreen(Window& window, int title);
+void HighlightMenuBarTitle(Window* window, int title);
+// The pop-up menus' window procedure ("#32768").
+LRESULT CALLBACK MenuPopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Lets the clock reach `target` (a stopped test clock is moved there).
+void WaitForTick(DWORD target);
+// The menu loop of a window's bar: opened on the title at `title` (-1: the
+// bar selected, nothing open), by mouse when `mouse`.
+void TrackMenuBar(Window& window, int title, bool mouse);
 
 // ---- Test faults ---------------------------------------------------------------
 // Whether the next call of that kind must fail (WinTestFailUserCall).

@@ -160,6 +160,8 @@ void WaitForInput() {
     std::abort();
 }
 
+void WaitForTick(DWORD target) { WaitUntil(target); }
+
 ModalTurn RunModalTurn(int filterCode) {
     MSG message;
     if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return ModalTurn::kIdle;

@@ -214,7 +214,7 @@ void Paint(Window& window, HRGN region) {
         DrawTitle(dc, window, layout);
         DrawBoxes(dc, window, layout);
     }
-    Fill(dc, layout.menu, COLOR_MENU);
+    PaintMenuBar(dc, window, layout.menu);
     RECT edge = layout.edge;
     if (window.exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     if (window.exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);

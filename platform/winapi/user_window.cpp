@@ -257,6 +257,7 @@ void SendNcDestroyAndFree(Window& window) {
     ReleaseCaptureOf(&window);
     CaretWindowDestroyed(&window);
     WindowDCsGone(window);
+    WindowMenusGone(window);
     if (window.parent) {
         auto& siblings = window.parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &window), siblings.end());

@@ -394,6 +394,9 @@ inline LPSTR const RT_RCDATA = MAKEINTRESOURCEA(RT_RCDATA_ID);
 
 constexpr WORD RT_ICON_ID = 3;
 inline LPSTR const RT_ICON = MAKEINTRESOURCEA(RT_ICON_ID);
+// A menu template (LoadMenuA) in Windows' own form.
+constexpr WORD RT_MENU_ID = 4;
+inline LPSTR const RT_MENU = MAKEINTRESOURCEA(RT_MENU_ID);
 
 // One resource. `typeName` is the type's name (compared without regard to
 // ASCII case), or nil for the integer type `typeId`. In a table of version 2
@@ -1334,6 +1337,9 @@ constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_INITMENU = 0x0116;
 constexpr UINT WM_INITMENUPOPUP = 0x0117;
 constexpr UINT WM_MENUSELECT = 0x011F;
+constexpr UINT WM_MENUCHAR = 0x0120;
+constexpr UINT WM_ENTERMENULOOP = 0x0211;
+constexpr UINT WM_EXITMENULOOP = 0x0212;
 constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_MEASUREITEM = 0x002C;
 // The colours of a control (wParam its DC, lParam its window), asked of its
@@ -1564,6 +1570,7 @@ constexpr int VK_DECIMAL = 0x6E;
 constexpr int VK_DIVIDE = 0x6F;
 constexpr int VK_F1 = 0x70;
 constexpr int VK_F4 = 0x73;
+constexpr int VK_F6 = 0x75;
 constexpr int VK_F10 = 0x79;
 constexpr int VK_F12 = 0x7B;
 constexpr int VK_F24 = 0x87;
@@ -1716,9 +1723,9 @@ BOOL WINAPI MessageBeep(UINT type);
 #define CALLBACK
 
 struct HICON__ {};
-struct HMENU__ {};
 using HICON = HICON__*;
 using HCURSOR = HICON;  // cursors and icons are one kind of object, as in Windows
+struct HMENU__ {};
 using HMENU = HMENU__*;
 using ATOM = WORD;
 using ULONG_PTR = std::uintptr_t;
@@ -1775,6 +1782,7 @@ constexpr int GCW_ATOM = -32;
 constexpr int GCL_HICONSM = -34;
 
 constexpr DWORD ERROR_INVALID_MENU_HANDLE = 1401;
+constexpr DWORD ERROR_POPUP_ALREADY_ACTIVE = 1446;
 constexpr DWORD ERROR_INVALID_CURSOR_HANDLE = 1402;
 constexpr DWORD ERROR_INVALID_HOOK_HANDLE = 1404;
 constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
@@ -2346,6 +2354,120 @@ BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon);
 // Answers the previous cursor; nil hides it.
 HCURSOR WINAPI SetCursor(HCURSOR cursor);
 HCURSOR WINAPI GetCursor();
+
+// ---- Menus (user) -------------------------------------------------------------------
+//
+// A menu is a record of the stand-in in one handle table, so a destroyed or
+// foreign handle is refused (ERROR_INVALID_MENU_HANDLE). Items are addressed by
+// command (MF_BYCOMMAND, searched through the sub-menus too) or by position
+// (MF_BYPOSITION). A window's menu bar (SetMenu) is drawn in its non-client
+// area; a pop-up is a window of the class "#32768" while it is open.
+
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_BITMAP = 0x0004;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_MENUBARBREAK = 0x0020;
+constexpr UINT MF_MENUBREAK = 0x0040;
+constexpr UINT MF_HILITE = 0x0080;
+constexpr UINT MF_END = 0x0080;  // templates: the last item of its level
+constexpr UINT MF_OWNERDRAW = 0x0100;
+constexpr UINT MF_BYPOSITION = 0x0400;
+constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT MF_SYSMENU = 0x2000;
+constexpr UINT MF_MOUSESELECT = 0x8000;
+
+constexpr UINT TPM_LEFTBUTTON = 0x0000;
+constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+constexpr UINT TPM_LEFTALIGN = 0x0000;
+constexpr UINT TPM_CENTERALIGN = 0x0004;
+constexpr UINT TPM_RIGHTALIGN = 0x0008;
+constexpr UINT TPM_TOPALIGN = 0x0000;
+constexpr UINT TPM_VCENTERALIGN = 0x0010;
+constexpr UINT TPM_BOTTOMALIGN = 0x0020;
+constexpr UINT TPM_NONOTIFY = 0x0080;
+constexpr UINT TPM_RETURNCMD = 0x0100;
+
+// Owner-drawn items (WM_MEASUREITEM, WM_DRAWITEM; CtlType ODT_MENU).
+constexpr UINT ODT_MENU = 1;
+constexpr UINT ODA_DRAWENTIRE = 0x0001;
+constexpr UINT ODA_SELECT = 0x0002;
+constexpr UINT ODA_FOCUS = 0x0004;
+constexpr UINT ODS_SELECTED = 0x0001;
+constexpr UINT ODS_GRAYED = 0x0002;
+constexpr UINT ODS_DISABLED = 0x0004;
+constexpr UINT ODS_CHECKED = 0x0008;
+struct MEASUREITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemWidth = 0;
+    UINT itemHeight = 0;
+    ULONG_PTR itemData = 0;
+};
+struct DRAWITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemAction = 0;
+    UINT itemState = 0;
+    HWND hwndItem = nullptr;  // ODT_MENU: the menu's handle
+    HDC hDC = nullptr;
+    RECT rcItem{0, 0, 0, 0};
+    ULONG_PTR itemData = 0;
+};
+
+HMENU WINAPI CreateMenu();
+HMENU WINAPI CreatePopupMenu();
+// Destroys the menu and the sub-menus its items open.
+BOOL WINAPI DestroyMenu(HMENU menu);
+BOOL WINAPI IsMenu(HMENU menu);
+// `item` is a text (MF_STRING), the item data (MF_OWNERDRAW) or a bitmap
+// (MF_BITMAP); `id` is the sub-menu's handle with MF_POPUP.
+BOOL WINAPI AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR item);
+// Before the item at `position` (by command or position; -1 by position appends).
+BOOL WINAPI InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item);
+BOOL WINAPI ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item);
+// DeleteMenu destroys the sub-menu the item opens; RemoveMenu keeps it.
+BOOL WINAPI DeleteMenu(HMENU menu, UINT position, UINT flags);
+BOOL WINAPI RemoveMenu(HMENU menu, UINT position, UINT flags);
+// The item's previous MF_GRAYED | MF_DISABLED (or MF_CHECKED) bits; -1 when
+// there is no such item.
+BOOL WINAPI EnableMenuItem(HMENU menu, UINT item, UINT enable);
+DWORD WINAPI CheckMenuItem(HMENU menu, UINT item, UINT check);
+int WINAPI GetMenuItemCount(HMENU menu);
+// -1 for an item that opens a sub-menu or for no item.
+UINT WINAPI GetMenuItemID(HMENU menu, int position);
+int WINAPI GetMenuStringA(HMENU menu, UINT item, LPSTR text, int size, UINT flags);
+HMENU WINAPI GetSubMenu(HMENU menu, int position);
+// The item's flags (a sub-menu's: its item count in the high byte); -1 for none.
+UINT WINAPI GetMenuState(HMENU menu, UINT item, UINT flags);
+HMENU WINAPI GetMenu(HWND window);
+BOOL WINAPI SetMenu(HWND window, HMENU menu);
+BOOL WINAPI DrawMenuBar(HWND window);
+// The screen rectangle of a bar's title (or of an item of an open pop-up).
+BOOL WINAPI GetMenuItemRect(HWND window, HMENU menu, UINT item, LPRECT rect);
+// The window's own copy of the system menu (made on the first call); TRUE
+// destroys the copy and answers nil.
+HMENU WINAPI GetSystemMenu(HWND window, BOOL revert);
+// An RT_MENU entry in Windows' template form (a version and offset word, then
+// items: a flags word, a command word unless MF_POPUP, a NUL-ended UTF-16
+// text; MF_END ends a level). Malformed templates are refused (nil).
+HMENU WINAPI LoadMenuA(HINSTANCE instance, LPCSTR name);
+// The same from template bytes of a known size; nil when malformed.
+HMENU WinLoadMenuTemplate(const void* bytes, size_t size);
+// Shows the pop-up at the screen point and runs the menu loop. The chosen
+// command is posted to `window` as WM_COMMAND (WM_SYSCOMMAND for a system
+// menu) unless TPM_RETURNCMD or TPM_NONOTIFY; with TPM_RETURNCMD the answer is
+// the command (0: none), else TRUE. Every message of the loop passes the
+// WH_MSGFILTER hooks with MSGF_MENU first.
+BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND window, const RECT* rect);
+BOOL WINAPI EndMenu();
 
 // ---- Metafiles (gdi) -----------------------------------------------------------
 //

@@ -1,6 +1,10 @@
 // Test controls of the Win32 stand-in. Only tests include this header.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/winapi/winapi.h"
 
 // Global memory: after `skip` more successful GlobalAlloc calls, the next
@@ -265,6 +269,58 @@ void WinTestScriptDialog(const std::vector<int>& clicks);
 // A script step for the user that waits: the dialog's loop runs on for that
 // many milliseconds (the stopped test clock is moved on timer by timer).
 inline int WinTestDialogWait(int milliseconds) { return -milliseconds; }
+
+// ---- Menus ---------------------------------------------------------------------
+
+// What the user does when a menu loop is idle: choose the item of a command
+// (the pop-ups on the way opened as a person opens them), follow a path of
+// positions (a bar's loop: the title first) and choose its last item, press
+// Escape (the loop ends with nothing chosen), or let the loop run on for a
+// while (timers firing). Choosing a grey or disabled item does nothing.
+struct WinTestMenuStep {
+    enum class Kind { kCommand, kPath, kEscape, kWait };
+    Kind kind = Kind::kEscape;
+    UINT command = 0;
+    std::vector<int> path;
+    DWORD milliseconds = 0;
+};
+inline WinTestMenuStep WinTestMenuPick(UINT command) {
+    WinTestMenuStep step;
+    step.kind = WinTestMenuStep::Kind::kCommand;
+    step.command = command;
+    return step;
+}
+inline WinTestMenuStep WinTestMenuPickPath(std::vector<int> path) {
+    WinTestMenuStep step;
+    step.kind = WinTestMenuStep::Kind::kPath;
+    step.path = std::move(path);
+    return step;
+}
+inline WinTestMenuStep WinTestMenuEscape() { return WinTestMenuStep{}; }
+inline WinTestMenuStep WinTestMenuWait(DWORD milliseconds) {
+    WinTestMenuStep step;
+    step.kind = WinTestMenuStep::Kind::kWait;
+    step.milliseconds = milliseconds;
+    return step;
+}
+// The next menu loop plays these steps (one script per loop, oldest first). A
+// loop without a script (headless) or whose script ends first is logged on
+// stderr and cancelled; on a display an unscripted loop waits for the user.
+void WinTestScriptMenu(const std::vector<WinTestMenuStep>& steps);
+void WinTestClearMenus();  // scripts and records
+struct WinTestMenuLoopRecord {
+    HWND owner = nullptr;
+    HMENU menu = nullptr;  // the pop-up tracked or the bar
+    bool bar = false;
+    bool scripted = false;
+    UINT command = 0;      // chosen, 0 for none
+};
+const std::vector<WinTestMenuLoopRecord>& WinTestMenuLoops();
+// The pop-ups open now, the outermost first, and the window showing one.
+std::vector<HMENU> WinTestOpenMenus();
+HWND WinTestMenuWindow(HMENU menu);
+// Live menus, for leak checks.
+long WinTestLiveMenus();
 
 // ---- Locale and profile strings ----------------------------------------------
 

@@ -667,3 +667,95 @@ TEST_F(DisplayTest, CascadedChildrenShowTheirCaptionsAndAMaximisedOneGivesItsTit
     UnregisterClassA("DisplayMdiFrame", nullptr);
     UnregisterClassA("DisplayMdiChild", nullptr);
 }
+
+namespace {
+
+// What a timer inside the menu loop does (the test's hand while the loop runs).
+std::function<void()> gMenuHand;
+void CALLBACK MenuHandTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    if (gMenuHand) {
+        auto hand = std::move(gMenuHand);
+        gMenuHand = nullptr;
+        hand();
+    }
+}
+
+class DisplayMenus : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        if (IsSkipped()) return;
+        window_ = Make(WS_OVERLAPPEDWINDOW, 100, 100, 400, 300, "Menus");
+        HMENU bar = CreateMenu();
+        file_ = CreatePopupMenu();
+        AppendMenuA(file_, MF_STRING, 10, "&New");
+        AppendMenuA(file_, MF_STRING, 11, "&Open");
+        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file_), "&File");
+        HMENU edit = CreatePopupMenu();
+        AppendMenuA(edit, MF_STRING, 30, "&Undo");
+        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Edit");
+        SetMenu(window_, bar);
+        PaintColor()[window_] = RGB(255, 255, 255);
+        ShowAndWait(window_);
+        WinTestClearMenus();
+    }
+    void TearDown() override {
+        gMenuHand = nullptr;
+        DisplayTest::TearDown();
+    }
+    std::vector<WPARAM> Commands() const {
+        std::vector<WPARAM> commands;
+        for (const Got& got : Taken(window_, [](UINT m) { return m == WM_COMMAND; })) commands.push_back(got.wParam);
+        return commands;
+    }
+    void Tap(unsigned long keysym) {
+        server_.Key(keysym, true);
+        server_.Key(keysym, false);
+    }
+    HWND window_ = nullptr;
+    HMENU file_ = nullptr;
+};
+
+TEST_F(DisplayMenus, AClickOnATitleOpensItsPopUpAndAClickOnAnItemChoosesIt) {
+    RECT title;
+    ASSERT_TRUE(GetMenuItemRect(window_, GetMenu(window_), 0, &title));
+    bool popupShown = false;
+    gMenuHand = [&] {
+        // The pop-up shows on the screen under the title, in the menu colour.
+        HWND popup = WinTestMenuWindow(file_);
+        RECT item{};
+        if (popup && GetMenuItemRect(window_, file_, 0, &item)) {
+            server_.WaitUntil([&] {
+                return server_.ScreenshotRoot(item.left + 2, item.bottom + 4, 1, 1).At(0, 0) == GetSysColor(COLOR_MENU);
+            }, 2000);
+            popupShown = server_.ScreenshotRoot(item.left + 2, item.bottom + 4, 1, 1).At(0, 0) == GetSysColor(COLOR_MENU) &&
+                         item.top >= title.bottom;
+            server_.ClickAt((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+        }
+    };
+    SetTimer(nullptr, 0, 200, MenuHandTimer);
+    server_.ClickAt((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+    ASSERT_TRUE(server_.WaitUntil([&] { return !Commands().empty(); }, 8000));
+    EXPECT_TRUE(popupShown);
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{10});
+}
+
+TEST_F(DisplayMenus, AltThenDownThenReturnChoosesTheFirstItemAndEscapeCloses) {
+    Tap(XK_Alt_L);
+    Tap(XK_Down);
+    Tap(XK_Return);
+    ASSERT_TRUE(server_.WaitUntil([&] { return !Commands().empty(); }, 8000));
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{10});
+
+    Tap(XK_Alt_L);
+    Tap(XK_Down);
+    Tap(XK_Escape);
+    Tap(XK_Escape);
+    ASSERT_TRUE(server_.WaitUntil([&] { return WinTestMenuLoops().size() == 2; }, 8000));
+    EXPECT_EQ(WinTestMenuLoops()[1].command, 0u);
+    EXPECT_TRUE(WinTestOpenMenus().empty());
+    EXPECT_EQ(Commands().size(), 1u);
+}
+
+}  // namespace
