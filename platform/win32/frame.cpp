@@ -1,7 +1,6 @@
 // The MDI frame window's procedure and its MDI client.
 
 #include "platform/win32/frame.h"
-#include "platform/win32/menus.h"
 
 #include "core/failure_frames.h"
 #include "core/timers.h"
@@ -11,6 +10,7 @@
 #include "framework/windows/docking.h"
 #include "platform/win32/events.h"
 #include "platform/win32/later_drafts.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/shell_state.h"
 #include "platform/win32/utilities.h"
