@@ -1,5 +1,5 @@
-// The default window procedure, the dialogs' default procedure, the button
-// class's handling, the non-client geometry and the move and size loop.
+// The default window procedure, the dialogs' default procedure, the
+// non-client geometry and the move and size loop.
 
 #include <algorithm>
 #include <cstring>
@@ -221,17 +221,6 @@ MINMAXINFO DefaultMinMax(const Window& window) {
     limits.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
     limits.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
     return limits;
-}
-
-LRESULT CALLBACK ButtonProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* window = FindWindowRecord(handle);
-    if (!window) return 0;
-    switch (message) {
-        case BM_GETCHECK: return window->checked;
-        case BM_SETCHECK: window->checked = static_cast<UINT>(wParam); return 0;
-        case BM_CLICK: ClickControl(*window); return 0;
-        default: return DefWindowProcA(handle, message, wParam, lParam);
-    }
 }
 
 }  // namespace user_internal

@@ -57,36 +57,17 @@ Window* ChildWithId(const Window& dialog, int id) {
     return nullptr;
 }
 
-// The radio buttons of the control's group: from the control with WS_GROUP at
-// or before it up to the next control with WS_GROUP.
-void ClearGroupRadios(const Window& dialog, const Window& control) {
-    const auto& children = dialog.children;
-    std::size_t at = 0;
-    while (at < children.size() && children[at] != &control) ++at;
-    std::size_t first = at;
-    while (first > 0 && !(children[first]->style & WS_GROUP)) --first;
-    for (std::size_t i = first; i < children.size(); ++i) {
-        if (i > first && (children[i]->style & WS_GROUP)) break;
-        if (children[i] != &control && IsRadioButton(*children[i])) children[i]->checked = BST_UNCHECKED;
-    }
-}
-
 }  // namespace
 
-// A click as the user makes it: auto buttons change their state first, then
-// the dialog hears of it.
+// A click as the user makes it: a press and a release of the (logical) left
+// button at the control's centre, so that the control's own logic answers it
+// (a disabled control and a static take nothing).
 void user_internal::ClickControl(Window& control) {
-    // Statics do not notify, and a disabled control takes no click.
-    if ((control.style & WS_DISABLED) || lstrcmpiA(control.className.c_str(), "BUTTON") != 0) return;
-    if (IsButtonOfType(control, BS_AUTOCHECKBOX)) {
-        control.checked = control.checked == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-    } else if (IsButtonOfType(control, BS_AUTORADIOBUTTON)) {
-        control.checked = BST_CHECKED;
-        if (control.parent) ClearGroupRadios(*control.parent, control);
-    }
-    if (control.parent)
-        SendMessageA(control.parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(control.id), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(static_cast<HWND>(&control)));
+    const POINT centre{control.rect.left + (control.rect.right - control.rect.left) / 2,
+                       control.rect.top + (control.rect.bottom - control.rect.top) / 2};
+    const int button = SwapButtons() ? VK_RBUTTON : VK_LBUTTON;
+    MouseFromDevice(centre, button, true);
+    MouseFromDevice(centre, button, false);
 }
 
 namespace {
@@ -236,21 +217,23 @@ HWND WINAPI GetDlgItem(HWND handle, int id) {
 BOOL WINAPI CheckRadioButton(HWND handle, int first, int last, int check) {
     const Window* dialog = FindWindowRecord(handle);
     if (!dialog) return FALSE;
-    for (Window* child : dialog->children)
-        if (child->id >= first && child->id <= last) child->checked = child->id == check ? BST_CHECKED : BST_UNCHECKED;
+    const std::vector<Window*> children(dialog->children);
+    for (Window* child : children)
+        if (child->id >= first && child->id <= last && FindWindowRecord(child))
+            SendMessageA(child, BM_SETCHECK, child->id == check ? BST_CHECKED : BST_UNCHECKED, 0);
     return TRUE;
 }
 
 BOOL WINAPI CheckDlgButton(HWND handle, int id, UINT check) {
-    Window* control = static_cast<Window*>(GetDlgItem(handle, id));
+    HWND control = GetDlgItem(handle, id);
     if (!control) return FALSE;
-    control->checked = check;
+    SendMessageA(control, BM_SETCHECK, check, 0);
     return TRUE;
 }
 
 UINT WINAPI IsDlgButtonChecked(HWND handle, int id) {
-    const Window* control = static_cast<Window*>(GetDlgItem(handle, id));
-    return control ? control->checked : BST_UNCHECKED;
+    HWND control = GetDlgItem(handle, id);
+    return control ? static_cast<UINT>(SendMessageA(control, BM_GETCHECK, 0, 0)) : BST_UNCHECKED;
 }
 
 const std::vector<WinTestDialogRecord>& WinTestDialogs() { return Log().shown; }
