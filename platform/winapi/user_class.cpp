@@ -169,7 +169,7 @@ void RegisterSystemClasses() {
     RegisterSystem("EDIT", CS_DBLCLKS | CS_PARENTDC, DefWindowProcA, 0, IDC_IBEAM);
     RegisterSystem("LISTBOX", CS_DBLCLKS | CS_PARENTDC, DefWindowProcA, 0, IDC_ARROW);
     RegisterSystem("COMBOBOX", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, DefWindowProcA, 0, IDC_ARROW);
-    RegisterSystem("SCROLLBAR", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, DefWindowProcA, 0, IDC_ARROW);
+    RegisterSystem("SCROLLBAR", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, ScrollBarProc, 0, IDC_ARROW);
     RegisterSystem("MDICLIENT", 0, DefWindowProcA, 0, IDC_ARROW);
 }
 

@@ -1586,8 +1586,9 @@ using LPSCROLLINFO = SCROLLINFO*;
 using LPCSCROLLINFO = const SCROLLINFO*;
 
 // The position answered is the previous one; a position is kept inside
-// min .. max - max(page - 1, 0). Ranges wider than 32767 are refused by
-// SetScrollRange as on Windows.
+// min .. max - max(page - 1, 0) and a page inside 0 .. max - min + 1. The
+// calls on SB_CTL go to the SCROLLBAR control itself, on SB_HORZ and SB_VERT
+// to the numbers of the window's own bars.
 int WINAPI SetScrollPos(HWND window, int bar, int position, BOOL redraw);
 int WINAPI GetScrollPos(HWND window, int bar);
 BOOL WINAPI SetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL redraw);
