@@ -213,6 +213,11 @@ bool CommonControlMessage(Window& control, UINT message, WPARAM wParam, LPARAM l
 // The button's click as its own logic answers it: an auto check box toggles, an
 // auto radio button checks itself and clears its group, then BN_CLICKED.
 void ButtonClicked(Window& button);
+// CF_TEXT through the clipboard (user_clipboard.cpp): read up to the text's
+// first NUL or its block's end; written with a NUL. False when the clipboard
+// could not be opened or holds no text.
+bool ReadClipboardText(HWND opener, std::string& text);
+bool WriteClipboardText(HWND opener, const std::string& text);
 // Whether the window is a push button whose style says it is the default.
 bool IsDefaultPushButton(const Window& window);
 
