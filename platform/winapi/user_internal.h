@@ -213,6 +213,15 @@ bool CommonControlMessage(Window& control, UINT message, WPARAM wParam, LPARAM l
 // The button's click as its own logic answers it: an auto check box toggles, an
 // auto radio button checks itself and clears its group, then BN_CLICKED.
 void ButtonClicked(Window& button);
+// A list box's ties to the combo box whose drop-down list it is: its owner-drawn
+// items are reported in the combo box's name, its notes go to the combo box.
+struct ListBoxHooks : ControlState {
+    Window* combo = nullptr;
+    void (*notifyCombo)(Window& combo, WORD code) = nullptr;
+};
+ListBoxHooks& ListHooks(Window& list);
+// The list box's handling of a message (ListBoxProc without the lookup).
+LRESULT ListMessage(Window& list, UINT message, WPARAM wParam, LPARAM lParam);
 // CF_TEXT through the clipboard (user_clipboard.cpp): read up to the text's
 // first NUL or its block's end; written with a NUL. False when the clipboard
 // could not be opened or holds no text.
