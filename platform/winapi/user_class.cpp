@@ -168,7 +168,8 @@ void RegisterSystemClasses() {
     RegisterSystem("STATIC", CS_DBLCLKS | CS_PARENTDC, StaticProc, 0, IDC_ARROW);
     RegisterSystem("EDIT", CS_DBLCLKS | CS_PARENTDC, EditProc, 0, IDC_IBEAM);
     RegisterSystem("LISTBOX", CS_DBLCLKS | CS_PARENTDC, ListBoxProc, 0, IDC_ARROW);
-    RegisterSystem("COMBOBOX", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, DefWindowProcA, 0, IDC_ARROW);
+    RegisterSystem("COMBOBOX", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, ComboBoxProc, 0, IDC_ARROW);
+    RegisterSystem("ComboLBox", CS_DBLCLKS | CS_SAVEBITS, ComboListProc, 0, IDC_ARROW);
     RegisterSystem("SCROLLBAR", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, ScrollBarProc, 0, IDC_ARROW);
     RegisterSystem("MDICLIENT", 0, DefWindowProcA, 0, IDC_ARROW);
 }

@@ -157,11 +157,12 @@ void UpdateBar(Window& list, ListState& state) {
 
 void SetTop(Window& list, ListState& state, int top) {
     const int count = Count(state);
-    int last = count - 1;
-    // The last page stays full.
+    // The last page stays full: the top goes no further than the first of the
+    // items that fit at the bottom.
+    int first = count;
     int y = 0;
-    while (last > 0 && y + ItemHeight(list, state, last) <= ClientHeight(list)) y += ItemHeight(list, state, last--);
-    const int maxTop = count == 0 ? 0 : (y > 0 ? last + 1 : last);
+    while (first > 0 && y + ItemHeight(list, state, first - 1) <= ClientHeight(list)) y += ItemHeight(list, state, --first);
+    const int maxTop = first == count ? count - 1 : first;
     top = std::clamp(top, 0, std::max(0, maxTop));
     if (top == state.top) return;
     state.top = top;
