@@ -405,6 +405,8 @@ LRESULT WINAPI DefDlgProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lPar
         if (handled) return dialog->dialogResult;
     }
     switch (message) {
+        case DM_GETDEFID:
+        case DM_SETDEFID: return DialogDefaultId(*dialog, message, wParam);
         case WM_CLOSE:
             // Closing a dialog is its Cancel.
             SendMessageA(handle, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),

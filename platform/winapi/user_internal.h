@@ -105,6 +105,7 @@ struct Window : HWND__ {
     bool ended = false;
     INT_PTR result = 0;
     HWND dialogFocus = nullptr;
+    int defaultId = 0;  // DM_SETDEFID's (0: the push button whose style is the default)
 
     bool IsChildWindow() const { return (style & WS_CHILD) != 0; }
     bool Visible() const { return (style & WS_VISIBLE) != 0; }
@@ -172,6 +173,8 @@ MINMAXINFO DefaultMinMax(const Window& window);
 // A click on a control as the user makes it: a press and a release at its
 // centre (user_dialog.cpp).
 void ClickControl(Window& control);
+// DM_GETDEFID and DM_SETDEFID of the dialogs' default procedure (user_dialog.cpp).
+LRESULT DialogDefaultId(Window& dialog, UINT message, WPARAM wParam);
 
 // ---- System controls (user_button.cpp, user_static.cpp, user_scrollbar.cpp,
 // user_edit.cpp, user_listbox.cpp, user_combobox.cpp) ---------------------------
@@ -289,13 +292,14 @@ void QueueInput(const MSG& message, int keyVk, bool keyDown);
 bool ReplacePendingMove(const MSG& message);
 // One turn of a stand-in's modal loop: the next message (no waiting) goes
 // through the message filter with `filterCode` and, unless a hook swallowed it,
-// is translated and dispatched. WM_QUIT ends the loop and is posted again for
-// the loop outside.
+// is translated and dispatched (a modal dialog's loop names the dialog, whose
+// keyboard takes the message first). WM_QUIT ends the loop and is posted again
+// for the loop outside.
 enum class ModalTurn { kDispatched, kIdle, kQuit };
-ModalTurn RunModalTurn(int filterCode);
+ModalTurn RunModalTurn(int filterCode, HWND dialog = nullptr);
 // Runs modal turns for that many milliseconds (the stopped test clock moved
 // on timer by timer), or until `done` answers true. False on WM_QUIT.
-bool ModalWait(int filterCode, DWORD milliseconds, const std::function<bool()>& done);
+bool ModalWait(int filterCode, DWORD milliseconds, const std::function<bool()>& done, HWND dialog = nullptr);
 // Waits for something to deliver: the next due timer (moving a stopped test
 // clock to it) or input from the display; aborts when nothing can end the wait.
 void WaitForInput();
