@@ -1424,26 +1424,26 @@ constexpr int SM_SWAPBUTTON = 23;
 // sizeof(WinDialogTemplate), version WIN_DIALOG_TEMPLATE_VERSION), with the
 // controls as a list. Coordinates are dialog units, 2 screen pixels each way;
 // a dialog sits at its template position on the screen (controls inside it).
-// Control classes: "BUTTON" (push buttons, check boxes, radio buttons, group
-// boxes by BS_ style) and "STATIC".
+// Control classes: the system controls ("BUTTON", "STATIC", "EDIT",
+// "LISTBOX", "COMBOBOX", "SCROLLBAR"; see "System controls" below).
 //
-// Headless, DialogBoxParamA makes the dialog and its controls, sends
-// WM_INITDIALOG with the parameter, then plays the test's script of clicks
-// (winapi_testing.h) until EndDialog is called; a dialog no script was given
-// for is logged and cancelled (WM_COMMAND with IDCANCEL, then ended with
-// IDCANCEL if its procedure did not end it). A click on an enabled auto check
-// box toggles it, on an enabled auto radio button checks it and clears the
-// other radio buttons of its group (from the control with WS_GROUP before it to
-// the next one), and sends WM_COMMAND (id, BN_CLICKED) with the control's
-// handle; a click on a disabled control does nothing.
+// DialogBoxParamA makes the dialog and its controls, sends WM_INITDIALOG with
+// the parameter, then runs the modal loop (every message through
+// IsDialogMessageA) and plays the test's script of clicks (winapi_testing.h)
+// until EndDialog is called; a dialog no script was given for is logged and
+// cancelled (WM_COMMAND with IDCANCEL, then ended with IDCANCEL if its
+// procedure did not end it). A scripted click is a press and a release at the
+// control's centre, which the control's own logic answers (an auto check box
+// toggles, an auto radio button checks itself and clears its group, then
+// WM_COMMAND (id, BN_CLICKED)); a disabled control or a static takes none.
 
 using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 struct WinDialogItem {
-    LPCSTR className = nullptr;  // "BUTTON" or "STATIC"
+    LPCSTR className = nullptr;  // a system control class; nil: "STATIC"
     LPCSTR text = nullptr;
     WORD id = 0;
-    DWORD style = 0;             // WS_ and BS_/SS_ bits
+    DWORD style = 0;             // WS_ and the class's own bits
     SHORT x = 0;
     SHORT y = 0;
     SHORT cx = 0;
