@@ -67,9 +67,22 @@ Window* ChildWithId(const Window& dialog, int id) {
 void user_internal::ClickControl(Window& control) {
     const POINT centre{control.rect.left + (control.rect.right - control.rect.left) / 2,
                        control.rect.top + (control.rect.bottom - control.rect.top) / 2};
-    const int button = SwapButtons() ? VK_RBUTTON : VK_LBUTTON;
-    MouseFromDevice(centre, button, true);
-    MouseFromDevice(centre, button, false);
+    int hit = HTNOWHERE;
+    Window* under = WindowAtPoint(centre, hit);
+    if (under == &control || (under && IsDescendant(&control, under)) || (control.style & WS_DISABLED) ||
+        !IsWindowVisible(&control)) {
+        const int button = SwapButtons() ? VK_RBUTTON : VK_LBUTTON;
+        MouseFromDevice(centre, button, true);
+        MouseFromDevice(centre, button, false);
+        return;
+    }
+    // The template put the control's centre where it does not show (under the
+    // caption, say): the press and release go to the control itself, as a
+    // user would aim at what shows of it.
+    const POINT client{centre.x - control.client.left, centre.y - control.client.top};
+    const LPARAM at = MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y));
+    SendMessageA(&control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    if (FindWindowRecord(&control)) SendMessageA(&control, WM_LBUTTONUP, 0, at);
 }
 
 namespace {

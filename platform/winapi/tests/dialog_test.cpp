@@ -302,6 +302,27 @@ TEST_F(DialogKeyboard, EscapeCancelsAndMnemonicsAndANewDefaultButtonAnswer) {
     EXPECT_EQ(gKeys.focusAtEnd, 201);
 }
 
+TEST_F(Dialogs, AScriptedClickOnAControlWhoseCentreDoesNotShowStillReachesIt) {
+    static UINT checked;
+    checked = BST_UNCHECKED;
+    auto procedure = [](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+        if (message == WM_INITDIALOG) {
+            // Half of the check box under the caption: its centre is in the frame.
+            SetWindowPos(GetDlgItem(dialog, 205), nullptr, 8, -10, 100, 20, SWP_NOZORDER);
+            return TRUE;
+        }
+        if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+            checked = IsDlgButtonChecked(dialog, 205);
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        return FALSE;
+    };
+    WinTestScriptDialog({205, IDOK});
+    EXPECT_EQ(DialogBoxParamA(module_, MAKEINTRESOURCEA(102), nullptr, procedure, 0), IDOK);
+    EXPECT_EQ(checked, BST_CHECKED);
+}
+
 TEST(DialogItems, TextsAndNumbersOfDialogItems) {
     HWND dialog = CreateWindowExA(0, "#32770", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 50, 20, dialog, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(5)),
