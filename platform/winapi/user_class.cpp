@@ -165,11 +165,12 @@ void RegisterSystemClasses() {
     table.systemRegistered = true;
     RegisterSystem("#32770", CS_SAVEBITS | CS_DBLCLKS, DefDlgProcA, DLGWINDOWEXTRA, IDC_ARROW);
     RegisterSystem("BUTTON", CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_PARENTDC, ButtonProc, 0, IDC_ARROW);
-    RegisterSystem("STATIC", CS_DBLCLKS | CS_PARENTDC, DefWindowProcA, 0, IDC_ARROW);
-    RegisterSystem("EDIT", CS_DBLCLKS | CS_PARENTDC, DefWindowProcA, 0, IDC_IBEAM);
-    RegisterSystem("LISTBOX", CS_DBLCLKS | CS_PARENTDC, DefWindowProcA, 0, IDC_ARROW);
-    RegisterSystem("COMBOBOX", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, DefWindowProcA, 0, IDC_ARROW);
-    RegisterSystem("SCROLLBAR", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, DefWindowProcA, 0, IDC_ARROW);
+    RegisterSystem("STATIC", CS_DBLCLKS | CS_PARENTDC, StaticProc, 0, IDC_ARROW);
+    RegisterSystem("EDIT", CS_DBLCLKS | CS_PARENTDC, EditProc, 0, IDC_IBEAM);
+    RegisterSystem("LISTBOX", CS_DBLCLKS | CS_PARENTDC, ListBoxProc, 0, IDC_ARROW);
+    RegisterSystem("COMBOBOX", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, ComboBoxProc, 0, IDC_ARROW);
+    RegisterSystem("ComboLBox", CS_DBLCLKS | CS_SAVEBITS, ComboListProc, 0, IDC_ARROW);
+    RegisterSystem("SCROLLBAR", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, ScrollBarProc, 0, IDC_ARROW);
     RegisterSystem("MDICLIENT", 0, MdiClientProc, 0, IDC_ARROW);
     RegisterSystem("#32768", CS_SAVEBITS | CS_DBLCLKS, MenuPopupProc, 0, IDC_ARROW);
 }

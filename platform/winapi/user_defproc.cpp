@@ -1,5 +1,5 @@
-// The default window procedure, the dialogs' default procedure, the button
-// class's handling, the non-client geometry and the move and size loop.
+// The default window procedure, the dialogs' default procedure, the
+// non-client geometry and the move and size loop.
 
 #include <algorithm>
 #include <cstring>
@@ -236,17 +236,6 @@ MINMAXINFO DefaultMinMax(const Window& window) {
     return limits;
 }
 
-LRESULT CALLBACK ButtonProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* window = FindWindowRecord(handle);
-    if (!window) return 0;
-    switch (message) {
-        case BM_GETCHECK: return window->checked;
-        case BM_SETCHECK: window->checked = static_cast<UINT>(wParam); return 0;
-        case BM_CLICK: ClickControl(*window); return 0;
-        default: return DefWindowProcA(handle, message, wParam, lParam);
-    }
-}
-
 }  // namespace user_internal
 
 using namespace user_internal;
@@ -443,6 +432,8 @@ LRESULT WINAPI DefDlgProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lPar
         if (handled) return dialog->dialogResult;
     }
     switch (message) {
+        case DM_GETDEFID:
+        case DM_SETDEFID: return DialogDefaultId(*dialog, message, wParam);
         case WM_CLOSE:
             // Closing a dialog is its Cancel.
             SendMessageA(handle, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),

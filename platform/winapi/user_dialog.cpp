@@ -1,12 +1,14 @@
-// Modal dialogs without a display: the template comes from the module's
-// table, the dialog and its controls are windows of the "#32770", "BUTTON"
-// and "STATIC" classes, the dialog runs in the stand-in's modal loop (timers
-// fire, the message filter sees every message with MSGF_DIALOGBOX), and a
-// test's script of clicks stands for the user whenever the loop is idle.
+// Modal dialogs: the template comes from the module's table, the dialog and
+// its controls are windows of the "#32770" class and the system control
+// classes, the dialog runs in the stand-in's modal loop (timers fire, the
+// message filter sees every message with MSGF_DIALOGBOX, the dialog keyboard
+// takes it next), and a test's script of clicks stands for the user whenever
+// the loop is idle. The dialog keyboard and the dialog item calls are here too.
 
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <string>
 
 #include "platform/winapi/user_internal.h"
 #include "platform/winapi/winapi_testing.h"
@@ -57,36 +59,30 @@ Window* ChildWithId(const Window& dialog, int id) {
     return nullptr;
 }
 
-// The radio buttons of the control's group: from the control with WS_GROUP at
-// or before it up to the next control with WS_GROUP.
-void ClearGroupRadios(const Window& dialog, const Window& control) {
-    const auto& children = dialog.children;
-    std::size_t at = 0;
-    while (at < children.size() && children[at] != &control) ++at;
-    std::size_t first = at;
-    while (first > 0 && !(children[first]->style & WS_GROUP)) --first;
-    for (std::size_t i = first; i < children.size(); ++i) {
-        if (i > first && (children[i]->style & WS_GROUP)) break;
-        if (children[i] != &control && IsRadioButton(*children[i])) children[i]->checked = BST_UNCHECKED;
-    }
-}
-
 }  // namespace
 
-// A click as the user makes it: auto buttons change their state first, then
-// the dialog hears of it.
+// A click as the user makes it: a press and a release of the (logical) left
+// button at the control's centre, so that the control's own logic answers it
+// (a disabled control and a static take nothing).
 void user_internal::ClickControl(Window& control) {
-    // Statics do not notify, and a disabled control takes no click.
-    if ((control.style & WS_DISABLED) || lstrcmpiA(control.className.c_str(), "BUTTON") != 0) return;
-    if (IsButtonOfType(control, BS_AUTOCHECKBOX)) {
-        control.checked = control.checked == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-    } else if (IsButtonOfType(control, BS_AUTORADIOBUTTON)) {
-        control.checked = BST_CHECKED;
-        if (control.parent) ClearGroupRadios(*control.parent, control);
+    const POINT centre{control.rect.left + (control.rect.right - control.rect.left) / 2,
+                       control.rect.top + (control.rect.bottom - control.rect.top) / 2};
+    int hit = HTNOWHERE;
+    Window* under = WindowAtPoint(centre, hit);
+    if (under == &control || (under && IsDescendant(&control, under)) || (control.style & WS_DISABLED) ||
+        !IsWindowVisible(&control)) {
+        const int button = SwapButtons() ? VK_RBUTTON : VK_LBUTTON;
+        MouseFromDevice(centre, button, true);
+        MouseFromDevice(centre, button, false);
+        return;
     }
-    if (control.parent)
-        SendMessageA(control.parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(control.id), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(static_cast<HWND>(&control)));
+    // The template put the control's centre where it does not show (under the
+    // caption, say): the press and release go to the control itself, as a
+    // user would aim at what shows of it.
+    const POINT client{centre.x - control.client.left, centre.y - control.client.top};
+    const LPARAM at = MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y));
+    SendMessageA(&control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    if (FindWindowRecord(&control)) SendMessageA(&control, WM_LBUTTONUP, 0, at);
 }
 
 namespace {
@@ -181,7 +177,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPRO
     size_t step = 0;
     bool quit = false;
     while (FindWindowRecord(handle) && !dialog->ended) {
-        const ModalTurn turn = RunModalTurn(MSGF_DIALOGBOX);
+        const ModalTurn turn = RunModalTurn(MSGF_DIALOGBOX, handle);
         if (turn == ModalTurn::kQuit) {
             quit = true;
             break;
@@ -192,7 +188,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPRO
         const int next = steps[step++];
         if (next < 0) {
             quit = !ModalWait(MSGF_DIALOGBOX, static_cast<DWORD>(-static_cast<long long>(next)),
-                              [&] { return !FindWindowRecord(handle) || dialog->ended; });
+                              [&] { return !FindWindowRecord(handle) || dialog->ended; }, handle);
             if (quit) break;
         } else if (Window* control = ChildWithId(*dialog, next)) {
             ClickControl(*control);
@@ -236,21 +232,23 @@ HWND WINAPI GetDlgItem(HWND handle, int id) {
 BOOL WINAPI CheckRadioButton(HWND handle, int first, int last, int check) {
     const Window* dialog = FindWindowRecord(handle);
     if (!dialog) return FALSE;
-    for (Window* child : dialog->children)
-        if (child->id >= first && child->id <= last) child->checked = child->id == check ? BST_CHECKED : BST_UNCHECKED;
+    const std::vector<Window*> children(dialog->children);
+    for (Window* child : children)
+        if (child->id >= first && child->id <= last && FindWindowRecord(child))
+            SendMessageA(child, BM_SETCHECK, child->id == check ? BST_CHECKED : BST_UNCHECKED, 0);
     return TRUE;
 }
 
 BOOL WINAPI CheckDlgButton(HWND handle, int id, UINT check) {
-    Window* control = static_cast<Window*>(GetDlgItem(handle, id));
+    HWND control = GetDlgItem(handle, id);
     if (!control) return FALSE;
-    control->checked = check;
+    SendMessageA(control, BM_SETCHECK, check, 0);
     return TRUE;
 }
 
 UINT WINAPI IsDlgButtonChecked(HWND handle, int id) {
-    const Window* control = static_cast<Window*>(GetDlgItem(handle, id));
-    return control ? control->checked : BST_UNCHECKED;
+    HWND control = GetDlgItem(handle, id);
+    return control ? static_cast<UINT>(SendMessageA(control, BM_GETCHECK, 0, 0)) : BST_UNCHECKED;
 }
 
 const std::vector<WinTestDialogRecord>& WinTestDialogs() { return Log().shown; }
@@ -261,3 +259,277 @@ void WinTestClearDialogs() {
 }
 
 void WinTestScriptDialog(const std::vector<int>& clicks) { Log().scripts.push_back(clicks); }
+
+namespace {
+
+bool Reachable(const Window& control) {
+    return control.Visible() && !(control.style & WS_DISABLED) && FindWindowRecord(const_cast<Window*>(&control));
+}
+
+std::size_t IndexOf(const std::vector<Window*>& list, const Window* window) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] == window) return i;
+    return list.size();
+}
+
+// The dialog's own child that holds `window` (the window itself, or the combo
+// box around a combo box's edit field).
+Window* DialogChildOf(Window& dialog, Window* window) {
+    while (window && window->parent != &dialog) window = window->IsChildWindow() ? window->parent : nullptr;
+    return window;
+}
+
+LRESULT DialogCodeOf(HWND control, MSG* message) {
+    return control ? SendMessageA(control, WM_GETDLGCODE, message ? message->wParam : 0,
+                                  reinterpret_cast<LPARAM>(message))
+                   : 0;
+}
+
+char LowerCase(char c) {
+    char text[2] = {c, 0};
+    CharLowerA(text);
+    return text[0];
+}
+
+// The "&x" mnemonic of a control's text, lower-cased (0: none).
+char Mnemonic(const std::string& text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return LowerCase(text[i + 1]);
+    }
+    return 0;
+}
+
+void PressButton(Window& dialog, int id) {
+    HWND control = GetDlgItem(&dialog, id);
+    if (control && !IsWindowEnabled(control)) return;
+    SendMessageA(&dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(control));
+}
+
+void FocusControl(HWND control) {
+    if (!control) return;
+    SetFocus(control);
+    if (DialogCodeOf(control, nullptr) & DLGC_HASSETSEL) SendMessageA(control, EM_SETSEL, 0, -1);
+}
+
+// Alt+mnemonic, or the mnemonic alone where the focus takes no characters: a
+// button is clicked, a label's mnemonic moves to the control after it.
+bool MnemonicPressed(Window& dialog, char typed) {
+    const char key = LowerCase(typed);
+    const std::vector<Window*> children(dialog.children);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        Window& child = *children[i];
+        if (!Reachable(child) || Mnemonic(child.text) != key) continue;
+        const LRESULT code = DialogCodeOf(&child, nullptr);
+        if (code & DLGC_STATIC) {
+            if ((child.style & SS_NOPREFIX) && lstrcmpiA(child.className.c_str(), "STATIC") == 0) continue;
+            for (std::size_t j = i + 1; j < children.size(); ++j)
+                if (Reachable(*children[j]) && (children[j]->style & WS_TABSTOP)) {
+                    FocusControl(children[j]);
+                    return true;
+                }
+            return true;
+        }
+        if (code & DLGC_BUTTON) {
+            if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) SetFocus(&child);
+            if (FindWindowRecord(&child)) SendMessageA(&child, BM_CLICK, 0, 0);
+            return true;
+        }
+        FocusControl(&child);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+LRESULT user_internal::DialogDefaultId(Window& dialog, UINT message, WPARAM wParam) {
+    if (message == DM_SETDEFID) {
+        const int id = static_cast<int>(LOWORD(wParam));
+        // The outline moves from the old default push button to the new one.
+        for (Window* child : std::vector<Window*>(dialog.children)) {
+            if (!FindWindowRecord(child) || lstrcmpiA(child->className.c_str(), "BUTTON") != 0) continue;
+            const DWORD type = child->style & BS_TYPEMASK;
+            if (type == BS_DEFPUSHBUTTON && child->id != id)
+                SendMessageA(child, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+            else if (type == BS_PUSHBUTTON && child->id == id)
+                SendMessageA(child, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        }
+        dialog.defaultId = id;
+        return TRUE;
+    }
+    int id = dialog.defaultId;
+    if (!id)
+        for (const Window* child : dialog.children)
+            if (IsDefaultPushButton(*child)) {
+                id = static_cast<int>(child->id);
+                break;
+            }
+    return id ? MAKELRESULT(static_cast<WORD>(id), DC_HASDEFID) : 0;
+}
+
+BOOL WINAPI IsDialogMessageA(HWND handle, MSG* message) {
+    Window* dialog = FindWindowRecord(handle);
+    if (!dialog || !message) return FALSE;
+    Window* target = FindWindowRecord(message->hwnd);
+    if (!target || (target != dialog && !IsDescendant(dialog, target))) return FALSE;
+    const UINT m = message->message;
+    const HWND focus = GetFocus();
+    const LRESULT code = (m == WM_KEYDOWN || m == WM_CHAR || m == WM_SYSCHAR) ? DialogCodeOf(message->hwnd, message) : 0;
+    if (m == WM_KEYDOWN && !(code & DLGC_WANTALLKEYS)) {
+        const int key = static_cast<int>(message->wParam);
+        Window* current = focus ? DialogChildOf(*dialog, FindWindowRecord(focus)) : nullptr;
+        switch (key) {
+            case VK_TAB:
+                if (code & DLGC_WANTTAB) break;
+                FocusControl(GetNextDlgTabItem(handle, current, GetKeyState(VK_SHIFT) < 0));
+                return TRUE;
+            case VK_LEFT:
+            case VK_UP:
+            case VK_RIGHT:
+            case VK_DOWN: {
+                if (code & DLGC_WANTARROWS) break;
+                HWND next = GetNextDlgGroupItem(handle, current, key == VK_LEFT || key == VK_UP);
+                if (!next || next == current) return TRUE;
+                FocusControl(next);
+                // Arrows through a group of auto radio buttons check the one they reach.
+                if (Window* reached = FindWindowRecord(next); reached && IsButtonOfType(*reached, BS_AUTORADIOBUTTON))
+                    SendMessageA(next, BM_CLICK, 0, 0);
+                return TRUE;
+            }
+            case VK_RETURN: {
+                int id = IDOK;
+                if (current && (DialogCodeOf(current, nullptr) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
+                    id = static_cast<int>(current->id);
+                } else {
+                    const LRESULT answer = SendMessageA(handle, DM_GETDEFID, 0, 0);
+                    if (HIWORD(static_cast<UINT_PTR>(answer)) == DC_HASDEFID) id = LOWORD(static_cast<UINT_PTR>(answer));
+                }
+                PressButton(*dialog, id);
+                return TRUE;
+            }
+            case VK_ESCAPE: PressButton(*dialog, IDCANCEL); return TRUE;
+            default: break;
+        }
+    }
+    if ((m == WM_SYSCHAR || (m == WM_CHAR && !(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)))) &&
+        MnemonicPressed(*dialog, static_cast<char>(message->wParam & 0xFF)))
+        return TRUE;
+    TranslateMessage(message);
+    DispatchMessageA(message);
+    return TRUE;
+}
+
+HWND WINAPI GetNextDlgTabItem(HWND handle, HWND control, BOOL previous) {
+    Window* dialog = FindWindowRecord(handle);
+    if (!dialog) return nullptr;
+    const std::vector<Window*>& children = dialog->children;
+    const std::size_t count = children.size();
+    if (count == 0) return nullptr;
+    Window* from = control ? DialogChildOf(*dialog, FindWindowRecord(control)) : nullptr;
+    const std::size_t at = IndexOf(children, from);
+    for (std::size_t step = 1; step <= count; ++step) {
+        std::size_t i;
+        if (at == count) i = previous ? count - step : step - 1;
+        else i = previous ? (at + count - step) % count : (at + step) % count;
+        Window* candidate = children[i];
+        if (Reachable(*candidate) && (candidate->style & WS_TABSTOP)) return candidate;
+    }
+    return from;
+}
+
+HWND WINAPI GetNextDlgGroupItem(HWND handle, HWND control, BOOL previous) {
+    Window* dialog = FindWindowRecord(handle);
+    if (!dialog) return nullptr;
+    const std::vector<Window*>& children = dialog->children;
+    Window* from = control ? DialogChildOf(*dialog, FindWindowRecord(control)) : nullptr;
+    const std::size_t at = IndexOf(children, from);
+    if (at == children.size()) return GetNextDlgTabItem(handle, nullptr, previous);
+    // The group: from the control with WS_GROUP at or before it to the next one.
+    std::size_t first = at;
+    while (first > 0 && !(children[first]->style & WS_GROUP)) --first;
+    std::size_t end = at + 1;
+    while (end < children.size() && !(children[end]->style & WS_GROUP)) ++end;
+    const std::size_t size = end - first;
+    for (std::size_t step = 1; step < size; ++step) {
+        const std::size_t offset = at - first;
+        const std::size_t i = first + (previous ? (offset + size - step) % size : (offset + step) % size);
+        if (Reachable(*children[i])) return children[i];
+    }
+    return from;
+}
+
+UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size) {
+    HWND control = GetDlgItem(dialog, id);
+    if (!control) {
+        if (text && size > 0) text[0] = '\0';
+        return 0;
+    }
+    return static_cast<UINT>(GetWindowTextA(control, text, size));
+}
+
+BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+    HWND control = GetDlgItem(dialog, id);
+    return control ? SetWindowTextA(control, text) : FALSE;
+}
+
+LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND control = GetDlgItem(dialog, id);
+    return control ? SendMessageA(control, message, wParam, lParam) : 0;
+}
+
+UINT WINAPI GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
+    if (translated) *translated = FALSE;
+    HWND control = GetDlgItem(dialog, id);
+    if (!control) return 0;
+    const int length = GetWindowTextLengthA(control);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(control, text.data(), static_cast<int>(text.size()))));
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == ' ') ++at;
+    const bool negative = isSigned && at < text.size() && text[at] == '-';
+    if (negative) ++at;
+    const std::size_t digits = at;
+    unsigned long long value = 0;
+    const unsigned long long limit = isSigned ? (negative ? 0x80000000ull : 0x7FFFFFFFull) : 0xFFFFFFFFull;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        value = value * 10 + static_cast<unsigned>(text[at] - '0');
+        if (value > limit) return 0;
+    }
+    if (at == digits) return 0;
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at != text.size()) return 0;  // more than a number
+    if (translated) *translated = TRUE;
+    const long long signedValue = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
+    return static_cast<UINT>(static_cast<unsigned long long>(signedValue) & 0xFFFFFFFFull);
+}
+
+BOOL WINAPI SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
+    char text[16];
+    if (isSigned) std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+    else std::snprintf(text, sizeof text, "%u", value);
+    return SetDlgItemTextA(dialog, id, text);
+}
+
+namespace {
+long& FlashCount() {
+    static long count = 0;
+    return count;
+}
+}  // namespace
+
+BOOL WINAPI FlashWindow(HWND window, BOOL invert) {
+    Window* record = FindWindowRecord(window);
+    if (!record) return FALSE;
+    // There is no caption of ours to highlight on a display's managed window;
+    // the call is counted and answers whether the window was active.
+    (void)invert;
+    ++FlashCount();
+    return record->activeCaption ? TRUE : FALSE;
+}
+
+long WinTestFlashCount() { return FlashCount(); }

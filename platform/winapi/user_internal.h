@@ -34,6 +34,23 @@ struct WindowClass {
     long windows = 0;  // live windows of the class
 };
 
+// What a control class keeps for one of its windows beyond the window's own
+// fields (each class derives its own).
+struct ControlState {
+    virtual ~ControlState() = default;
+};
+
+// A scroll bar's numbers: a SCROLLBAR control's, or a window's WS_HSCROLL
+// and WS_VSCROLL bars'.
+struct ScrollBarState {
+    int minimum = 0;
+    int maximum = 100;
+    UINT page = 0;
+    int position = 0;
+    int trackPosition = 0;
+    UINT disabledArrows = 0;  // ESB_ bits
+};
+
 // One window. The handle is the record's address, found in the table before
 // it is used. Rectangles are in screen pixels.
 struct Window : HWND__ {
@@ -78,6 +95,11 @@ struct Window : HWND__ {
     HMENU systemMenu = nullptr;
     // Buttons.
     UINT checked = BST_UNCHECKED;
+    // Controls: the font of WM_SETFONT (nil: the system font), the class's own
+    // state, and the window's WS_HSCROLL and WS_VSCROLL bars (SB_HORZ, SB_VERT).
+    HFONT font = nullptr;
+    std::unique_ptr<ControlState> control;
+    ScrollBarState bars[2];
     // Dialogs ("#32770"): the dialog procedure and the dialog words.
     DLGPROC dialogProcedure = nullptr;
     LONG_PTR dialogResult = 0;  // DWL_MSGRESULT
@@ -85,6 +107,7 @@ struct Window : HWND__ {
     bool ended = false;
     INT_PTR result = 0;
     HWND dialogFocus = nullptr;
+    int defaultId = 0;  // DM_SETDEFID's (0: the push button whose style is the default)
 
     bool IsChildWindow() const { return (style & WS_CHILD) != 0; }
     bool Visible() const { return (style & WS_VISIBLE) != 0; }
@@ -151,9 +174,68 @@ int CaptionHeight(DWORD exStyle);
 void TrackPointer(Window& window, const std::function<bool(const MSG&)>& input);
 // The limits a window starts with before WM_GETMINMAXINFO.
 MINMAXINFO DefaultMinMax(const Window& window);
-LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// A click on a control as the user makes it (user_dialog.cpp).
+// A click on a control as the user makes it: a press and a release at its
+// centre (user_dialog.cpp).
 void ClickControl(Window& control);
+// DM_GETDEFID and DM_SETDEFID of the dialogs' default procedure (user_dialog.cpp).
+LRESULT DialogDefaultId(Window& dialog, UINT message, WPARAM wParam);
+
+// ---- System controls (user_button.cpp, user_static.cpp, user_scrollbar.cpp,
+// user_edit.cpp, user_listbox.cpp, user_combobox.cpp) ---------------------------
+LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ComboListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The control's state of that class, made on first use.
+template <typename State>
+State& ControlOf(Window& window) {
+    if (auto* state = dynamic_cast<State*>(window.control.get())) return *state;
+    auto made = std::make_unique<State>();
+    State& state = *made;
+    window.control = std::move(made);
+    return state;
+}
+// Rectangle arithmetic of the controls' painting.
+inline RECT Inset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right - dx, r.bottom - dy}; }
+inline RECT Shifted(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+inline bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+// The raised two-pixel edge of a button face in the Windows 4.00 look.
+void DrawButtonEdge(HDC dc, const RECT& rect);
+// The font the control draws with: WM_SETFONT's, else the stock system font.
+HFONT ControlFont(const Window& control);
+// Asks the parent for the control's colours (`message` one of WM_CTLCOLOR*)
+// after setting the defaults on the DC; the parent's brush, else the default
+// face (`defaultColor`, a COLOR_ index).
+HBRUSH ControlBrush(Window& control, HDC dc, UINT message, int defaultColor);
+// WM_COMMAND to the parent with the control's id and handle.
+void NotifyParent(Window& control, WORD code);
+// Text drawn in the DC's text colour, or embossed grey when disabled.
+void DrawControlText(HDC dc, const std::string& text, RECT rect, UINT format, bool enabled);
+// The handling every control shares (font, enabling, text, focus repaints);
+// true when the message was answered.
+bool CommonControlMessage(Window& control, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+// The button's click as its own logic answers it: an auto check box toggles, an
+// auto radio button checks itself and clears its group, then BN_CLICKED.
+void ButtonClicked(Window& button);
+// A list box's ties to the combo box whose drop-down list it is: its owner-drawn
+// items are reported in the combo box's name, its notes go to the combo box.
+struct ListBoxHooks : ControlState {
+    Window* combo = nullptr;
+    void (*notifyCombo)(Window& combo, WORD code) = nullptr;
+};
+ListBoxHooks& ListHooks(Window& list);
+// The list box's handling of a message (ListBoxProc without the lookup).
+LRESULT ListMessage(Window& list, UINT message, WPARAM wParam, LPARAM lParam);
+// CF_TEXT through the clipboard (user_clipboard.cpp): read up to the text's
+// first NUL or its block's end; written with a NUL. False when the clipboard
+// could not be opened or holds no text.
+bool ReadClipboardText(HWND opener, std::string& text);
+bool WriteClipboardText(HWND opener, const std::string& text);
+// Whether the window is a push button whose style says it is the default.
+bool IsDefaultPushButton(const Window& window);
 
 // ---- Window DCs (user_dc.cpp) -------------------------------------------------
 // The window is being freed: its DCs and (top-level) its surface go.
@@ -217,13 +299,14 @@ void QueueInput(const MSG& message, int keyVk, bool keyDown);
 bool ReplacePendingMove(const MSG& message);
 // One turn of a stand-in's modal loop: the next message (no waiting) goes
 // through the message filter with `filterCode` and, unless a hook swallowed it,
-// is translated and dispatched. WM_QUIT ends the loop and is posted again for
-// the loop outside.
+// is translated and dispatched (a modal dialog's loop names the dialog, whose
+// keyboard takes the message first). WM_QUIT ends the loop and is posted again
+// for the loop outside.
 enum class ModalTurn { kDispatched, kIdle, kQuit };
-ModalTurn RunModalTurn(int filterCode);
+ModalTurn RunModalTurn(int filterCode, HWND dialog = nullptr);
 // Runs modal turns for that many milliseconds (the stopped test clock moved
 // on timer by timer), or until `done` answers true. False on WM_QUIT.
-bool ModalWait(int filterCode, DWORD milliseconds, const std::function<bool()>& done);
+bool ModalWait(int filterCode, DWORD milliseconds, const std::function<bool()>& done, HWND dialog = nullptr);
 // Waits for something to deliver: the next due timer (moving a stopped test
 // clock to it) or input from the display; aborts when nothing can end the wait.
 void WaitForInput();

@@ -162,7 +162,7 @@ void WaitForInput() {
 
 void WaitForTick(DWORD target) { WaitUntil(target); }
 
-ModalTurn RunModalTurn(int filterCode) {
+ModalTurn RunModalTurn(int filterCode, HWND dialog) {
     MSG message;
     if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return ModalTurn::kIdle;
     if (message.message == WM_QUIT) {
@@ -170,17 +170,17 @@ ModalTurn RunModalTurn(int filterCode) {
         PostQuitMessage(static_cast<int>(message.wParam));
         return ModalTurn::kQuit;
     }
-    if (!CallMessageFilter(message, filterCode)) {
+    if (!CallMessageFilter(message, filterCode) && !(dialog && IsDialogMessageA(dialog, &message))) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
     return ModalTurn::kDispatched;
 }
 
-bool ModalWait(int filterCode, DWORD milliseconds, const std::function<bool()>& done) {
+bool ModalWait(int filterCode, DWORD milliseconds, const std::function<bool()>& done, HWND dialog) {
     const DWORD deadline = GetTickCount() + milliseconds;
     for (;;) {
-        const ModalTurn turn = RunModalTurn(filterCode);
+        const ModalTurn turn = RunModalTurn(filterCode, dialog);
         if (turn == ModalTurn::kQuit) return false;
         if (done && done()) return true;
         if (turn == ModalTurn::kDispatched) continue;

@@ -266,6 +266,8 @@ void WinTestClearDialogs();  // also drops unused scripts
 // cancels it as an unscripted dialog is cancelled. Between the clicks the
 // dialog's loop delivers what waits (posted messages, due timers).
 void WinTestScriptDialog(const std::vector<int>& clicks);
+// FlashWindow calls since the program started.
+long WinTestFlashCount();
 // A script step for the user that waits: the dialog's loop runs on for that
 // many milliseconds (the stopped test clock is moved on timer by timer).
 inline int WinTestDialogWait(int milliseconds) { return -milliseconds; }

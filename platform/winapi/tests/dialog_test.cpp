@@ -1,6 +1,7 @@
 // Headless dialogs: templates from a module's table, controls as windows, and
 // a script of clicks in place of the user.
 
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -181,6 +182,180 @@ TEST_F(Dialogs, AMissingTemplateOrProcedureAnswersMinusOne) {
     EXPECT_EQ(DialogBoxParamA(module_, MAKEINTRESOURCEA(101), nullptr, TestDialogProc, 0), -1);
     EXPECT_EQ(DialogBoxParamA(module_, MAKEINTRESOURCEA(100), nullptr, nullptr, 0), -1);
     EXPECT_TRUE(WinTestDialogs().empty());
+}
+
+// The keyboard dialog: each tick of a timer plays the next step (a key or some
+// typing to whatever has the focus then), as a user does one key at a time.
+struct KeyboardRun {
+    std::vector<std::function<void(HWND)>> steps;
+    std::size_t next = 0;
+    int focusAtEnd = 0;
+    int commandId = 0;
+    UINT typed = 0;
+    BOOL translated = FALSE;
+    UINT checked205 = 0;
+    UINT checked206 = 0;
+    UINT checked207 = 0;
+    LRESULT defaultId = 0;
+};
+KeyboardRun gKeys;
+
+void Press(int vk) {
+    WinTestKeyInput(vk, true);
+    WinTestKeyInput(vk, false);
+}
+
+void PressWith(int held, int vk) {
+    WinTestKeyInput(held, true);
+    Press(vk);
+    WinTestKeyInput(held, false);
+}
+
+INT_PTR KeyboardDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG: SetTimer(dialog, 1, 10, nullptr); return TRUE;
+        case WM_TIMER:
+            if (gKeys.next < gKeys.steps.size()) gKeys.steps[gKeys.next++](dialog);
+            return TRUE;
+        case WM_COMMAND:
+            if (HIWORD(wParam) != BN_CLICKED || (LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL)) return FALSE;
+            gKeys.commandId = LOWORD(wParam);
+            gKeys.focusAtEnd = GetDlgCtrlID(GetFocus());
+            gKeys.typed = GetDlgItemInt(dialog, 201, &gKeys.translated, TRUE);
+            gKeys.checked205 = IsDlgButtonChecked(dialog, 205);
+            gKeys.checked206 = IsDlgButtonChecked(dialog, 206);
+            gKeys.checked207 = IsDlgButtonChecked(dialog, 207);
+            gKeys.defaultId = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+            KillTimer(dialog, 1);
+            EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        default: return FALSE;
+    }
+}
+
+class DialogKeyboard : public Dialogs {
+  protected:
+    INT_PTR Run(std::vector<std::function<void(HWND)>> steps) {
+        gKeys = KeyboardRun{};
+        gKeys.steps = std::move(steps);
+        WinTestSetTickCount(500000);
+        WinTestScriptDialog({WinTestDialogWait(2000)});
+        const INT_PTR result = DialogBoxParamA(module_, MAKEINTRESOURCEA(102), nullptr, KeyboardDialogProc, 0);
+        WinTestReleaseTickCount();
+        return result;
+    }
+};
+
+TEST_F(DialogKeyboard, TabWalksTheTabStopsArrowsWalkAGroupAndReturnPressesTheDefault) {
+    std::vector<int> focusSeen;
+    auto note = [&](HWND) { focusSeen.push_back(GetDlgCtrlID(GetFocus())); };
+    const INT_PTR result = Run({
+        [](HWND) { WinTestTypeText("42"); }, note,
+        [](HWND) { Press(VK_TAB); }, note,   // the list box
+        [](HWND) { Press(VK_TAB); }, note,   // the combo box
+        [](HWND) { Press(VK_TAB); }, note,   // the check box: the scroll bar is no tab stop
+        [](HWND) { Press(VK_SPACE); },
+        [](HWND) { Press(VK_TAB); }, note,   // the first radio button
+        [](HWND) { Press(VK_DOWN); }, note,  // the second, which checks itself
+        [](HWND) { Press(VK_TAB); }, note,   // OK
+        [](HWND) { PressWith(VK_SHIFT, VK_TAB); }, note,
+        [](HWND) { Press(VK_RETURN); },
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(focusSeen, (std::vector<int>{201, 202, 203, 205, 206, 207, IDOK, 206}));
+    EXPECT_EQ(gKeys.commandId, IDOK);
+    EXPECT_EQ(gKeys.focusAtEnd, 206);
+    EXPECT_TRUE(gKeys.translated);
+    EXPECT_EQ(gKeys.typed, 42u);
+    EXPECT_EQ(gKeys.checked205, BST_CHECKED);
+    EXPECT_EQ(gKeys.checked206, BST_UNCHECKED);
+    EXPECT_EQ(gKeys.checked207, BST_CHECKED);
+    EXPECT_EQ(gKeys.defaultId, MAKELRESULT(IDOK, DC_HASDEFID));
+}
+
+TEST_F(DialogKeyboard, EscapeCancelsAndMnemonicsAndANewDefaultButtonAnswer) {
+    EXPECT_EQ(Run({[](HWND) { Press(VK_ESCAPE); }}), IDCANCEL);
+    EXPECT_EQ(gKeys.commandId, IDCANCEL);
+
+    UINT checkedAfterMnemonic = 0;
+    int focusAfterLabel = 0;
+    DWORD okStyle = 0, cancelStyle = 0;
+    const INT_PTR result = Run({
+        [](HWND) { Press(VK_TAB); },
+        [](HWND) { PressWith(VK_MENU, 'C'); },  // Alt+C: the check box
+        [&](HWND dialog) { checkedAfterMnemonic = IsDlgButtonChecked(dialog, 205); },
+        [](HWND) { PressWith(VK_MENU, 'N'); },  // Alt+N: the label's, so the edit after it
+        [&](HWND dialog) {
+            focusAfterLabel = GetDlgCtrlID(GetFocus());
+            SendMessageA(dialog, DM_SETDEFID, IDCANCEL, 0);
+            okStyle = static_cast<DWORD>(GetWindowLongA(GetDlgItem(dialog, IDOK), GWL_STYLE)) & BS_TYPEMASK;
+            cancelStyle = static_cast<DWORD>(GetWindowLongA(GetDlgItem(dialog, IDCANCEL), GWL_STYLE)) & BS_TYPEMASK;
+        },
+        [](HWND) { Press(VK_RETURN); },  // from the edit: the new default
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(checkedAfterMnemonic, BST_CHECKED);
+    EXPECT_EQ(focusAfterLabel, 201);
+    EXPECT_EQ(okStyle, BS_PUSHBUTTON);
+    EXPECT_EQ(cancelStyle, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(gKeys.defaultId, MAKELRESULT(IDCANCEL, DC_HASDEFID));
+    EXPECT_EQ(gKeys.focusAtEnd, 201);
+}
+
+TEST_F(Dialogs, AScriptedClickOnAControlWhoseCentreDoesNotShowStillReachesIt) {
+    static UINT checked;
+    checked = BST_UNCHECKED;
+    auto procedure = [](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+        if (message == WM_INITDIALOG) {
+            // Half of the check box under the caption: its centre is in the frame.
+            SetWindowPos(GetDlgItem(dialog, 205), nullptr, 8, -10, 100, 20, SWP_NOZORDER);
+            return TRUE;
+        }
+        if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+            checked = IsDlgButtonChecked(dialog, 205);
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        return FALSE;
+    };
+    WinTestScriptDialog({205, IDOK});
+    EXPECT_EQ(DialogBoxParamA(module_, MAKEINTRESOURCEA(102), nullptr, procedure, 0), IDOK);
+    EXPECT_EQ(checked, BST_CHECKED);
+}
+
+TEST(DialogItems, TextsAndNumbersOfDialogItems) {
+    HWND dialog = CreateWindowExA(0, "#32770", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 50, 20, dialog, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(5)),
+                    nullptr, nullptr);
+    struct Case {
+        const char* text;
+        BOOL isSigned;
+        UINT value;
+        BOOL translated;
+    };
+    const Case cases[] = {{"  12 ", TRUE, 12, TRUE},        {"-7", TRUE, static_cast<UINT>(-7), TRUE},
+                          {"-7", FALSE, 0, FALSE},          {"12abc", TRUE, 0, FALSE},
+                          {"", TRUE, 0, FALSE},             {"4294967295", FALSE, 4294967295u, TRUE},
+                          {"4294967296", FALSE, 0, FALSE},  {"2147483648", TRUE, 0, FALSE},
+                          {"-2147483648", TRUE, 0x80000000u, TRUE}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(SetDlgItemTextA(dialog, 5, c.text));
+        BOOL translated = !c.translated;
+        EXPECT_EQ(GetDlgItemInt(dialog, 5, &translated, c.isSigned), c.value) << c.text;
+        EXPECT_EQ(translated, c.translated) << c.text;
+    }
+    SetDlgItemInt(dialog, 5, static_cast<UINT>(-40), TRUE);
+    char text[16];
+    EXPECT_EQ(GetDlgItemTextA(dialog, 5, text, sizeof text), 3u);
+    EXPECT_STREQ(text, "-40");
+    EXPECT_EQ(SendDlgItemMessageA(dialog, 5, WM_GETTEXTLENGTH, 0, 0), 3);
+    EXPECT_EQ(SendDlgItemMessageA(dialog, 99, WM_GETTEXTLENGTH, 0, 0), 0);
+    EXPECT_EQ(GetDlgItemTextA(dialog, 99, text, sizeof text), 0u);
+    EXPECT_STREQ(text, "");
+    const long flashes = WinTestFlashCount();
+    FlashWindow(dialog, TRUE);
+    EXPECT_EQ(WinTestFlashCount(), flashes + 1);
+    DestroyWindow(dialog);
 }
 
 }  // namespace

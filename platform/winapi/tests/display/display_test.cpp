@@ -599,6 +599,55 @@ TEST_F(DisplayTest, CursorsFromPlanesAndStockShapesShowWithoutErrors) {
     EXPECT_TRUE(WinTestDisplayErrors().empty());
 }
 
+// A dialog-like window of controls on the screen: the push button's raised
+// edge and the check mark reach it, the open drop-down list shows above the
+// other windows, and text typed through XTEST reaches the focused edit.
+TEST_F(DisplayTest, ControlsShowOnTheScreenAndTypedTextReachesAnEdit) {
+    HWND window = Make(WS_POPUP, 200, 150, 320, 200);
+    PaintColor()[window] = GetSysColor(COLOR_BTNFACE);
+    auto child = [&](const char* className, const char* text, DWORD style, int x, int y, int w, int h, int id) {
+        return CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, window,
+                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+    };
+    HWND button = child("BUTTON", "OK", BS_DEFPUSHBUTTON, 220, 10, 80, 24, 1);
+    HWND check = child("BUTTON", "Check", BS_AUTOCHECKBOX, 10, 10, 100, 17, 2);
+    HWND edit = child("EDIT", "", ES_AUTOHSCROLL, 10, 40, 150, 20, 3);
+    HWND combo = child("COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, 10, 70, 150, 120, 4);
+    for (const char* name : {"one", "two", "three"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    SendMessageA(check, BM_SETCHECK, BST_CHECKED, 0);
+    ShowAndWait(window);
+    SetFocus(edit);
+    server_.TypeText("Kestrin 5");
+    char text[32] = {};
+    ASSERT_TRUE(server_.WaitUntil([&] {
+        GetWindowTextA(edit, text, sizeof text);
+        return std::string(text) == "Kestrin 5";
+    }));
+
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    RECT field;
+    GetWindowRect(combo, &field);
+    HWND list = WindowFromPoint(POINT{field.left + 10, field.bottom + 5});
+    char name[16] = {};
+    GetClassNameA(list, name, sizeof name);
+    ASSERT_STREQ(name, "ComboLBox");
+    int x, y, w, h;
+    ASSERT_TRUE(server_.WaitUntil([&] { return server_.WindowGeometry(list, x, y, w, h); }));
+    EXPECT_EQ(x, field.left);
+    EXPECT_EQ(y, field.bottom);
+    ASSERT_TRUE(server_.WaitUntil([&] {
+        GdiFlush();
+        const XvfbDisplay::Shot shot = server_.ScreenshotRoot(200, 150, 320, 200);
+        // The button's outline and raised edge, the check mark, the list's window colour.
+        return shot.At(220, 10) == GetSysColor(COLOR_WINDOWFRAME) &&
+               shot.At(221, 11) == GetSysColor(COLOR_BTNHIGHLIGHT) && shot.At(10 + 6, 10 + 8) == RGB(0, 0, 0) &&
+               shot.At(field.left - 200 + 100, field.bottom - 150 + 30) == GetSysColor(COLOR_WINDOW);
+    }));
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    (void)button;
+    EXPECT_TRUE(WinTestDisplayErrors().empty());
+}
+
 }  // namespace
 
 // ---- The MDI client on the screen ----------------------------------------------

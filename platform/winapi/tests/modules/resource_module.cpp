@@ -44,9 +44,30 @@ constexpr WinDialogTemplate kDialog = {WIN_DIALOG_TEMPLATE_VERSION, WS_POPUP | W
                                        210, 90, "Test Dialog", sizeof(kDialogItems) / sizeof(kDialogItems[0]),
                                        kDialogItems};
 
+// A dialog of every control: a label with a mnemonic before an edit, a list
+// box, a combo box, a scroll bar, a check box, a radio group and push buttons
+// (OK the default), in tab order.
+constexpr WinDialogItem kEveryControlItems[] = {
+    {"STATIC", "&Name:", 200, WS_CHILD | WS_VISIBLE | SS_LEFT, 4, 4, 30, 8},
+    {"EDIT", "", 201, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 36, 4, 60, 10},
+    {"LISTBOX", "", 202, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_NOTIFY, 4, 18, 60, 30},
+    {"COMBOBOX", "", 203, WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 70, 18, 60, 60},
+    {"SCROLLBAR", "", 204, WS_CHILD | WS_VISIBLE | SBS_VERT, 136, 18, 8, 30},
+    {"BUTTON", "&Check", 205, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 4, 52, 50, 10},
+    {"BUTTON", "One", 206, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 60, 52, 30, 10},
+    {"BUTTON", "Two", 207, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 92, 52, 30, 10},
+    {"BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 150, 4, 40, 14},
+    {"BUTTON", "Cancel", IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 150, 22, 40, 14},
+};
+constexpr WinDialogTemplate kEveryControl = {WIN_DIALOG_TEMPLATE_VERSION, WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+                                             10, 20, 200, 70, "Every Control",
+                                             sizeof(kEveryControlItems) / sizeof(kEveryControlItems[0]),
+                                             kEveryControlItems};
+
 constexpr WinResourceEntry kEntries[] = {
     {nullptr, RT_DIALOG_ID, 100, &kDialog, sizeof(kDialog)},
     {nullptr, RT_DIALOG_ID, 101, kData7, sizeof(kData7)},
+    {nullptr, RT_DIALOG_ID, 102, &kEveryControl, sizeof(kEveryControl)},
     {"PIMI", 0, 1, kInfo1, sizeof(kInfo1)},
     {"PIMI", 0, 2, kInfo2, sizeof(kInfo2)},
     {"_8BIF", 0, 1, kKind1, sizeof(kKind1)},
