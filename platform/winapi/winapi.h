@@ -1342,14 +1342,6 @@ constexpr UINT WM_ENTERMENULOOP = 0x0211;
 constexpr UINT WM_EXITMENULOOP = 0x0212;
 constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_MEASUREITEM = 0x002C;
-// The colours of a control (wParam its DC, lParam its window), asked of its
-// parent; the answer is the brush of the background.
-constexpr UINT WM_CTLCOLOREDIT = 0x0133;
-constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
-constexpr UINT WM_CTLCOLORBTN = 0x0135;
-constexpr UINT WM_CTLCOLORDLG = 0x0136;
-constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
-constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
 // The screen palette: a window may realise its own (WM_QUERYNEWPALETTE), or
 // another window (wParam) changed the system palette.
 constexpr UINT WM_QUERYNEWPALETTE = 0x030F;
@@ -1674,6 +1666,8 @@ constexpr UINT WM_NEXTDLGCTL = 0x0028;
 constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_GETDLGCODE = 0x0087;
+// The colours of a control (wParam its DC, lParam its window), asked of its
+// parent; the answer is the brush of the background.
 constexpr UINT WM_CTLCOLORMSGBOX = 0x0132;
 constexpr UINT WM_CTLCOLOREDIT = 0x0133;
 constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
@@ -1913,7 +1907,9 @@ constexpr WORD CBN_CLOSEUP = 8;
 constexpr WORD CBN_SELENDOK = 9;
 constexpr WORD CBN_SELENDCANCEL = 10;
 
-// Owner-drawn items: WM_MEASUREITEM and WM_DRAWITEM to the control's parent.
+// Owner-drawn items: WM_MEASUREITEM and WM_DRAWITEM to the control's parent
+// (for ODT_MENU the window that tracks the menu; hwndItem is then the menu).
+constexpr UINT ODT_MENU = 1;
 constexpr UINT ODT_LISTBOX = 2;
 constexpr UINT ODT_COMBOBOX = 3;
 constexpr UINT ODT_BUTTON = 4;
@@ -2717,34 +2713,6 @@ constexpr UINT TPM_BOTTOMALIGN = 0x0020;
 constexpr UINT TPM_NONOTIFY = 0x0080;
 constexpr UINT TPM_RETURNCMD = 0x0100;
 
-// Owner-drawn items (WM_MEASUREITEM, WM_DRAWITEM; CtlType ODT_MENU).
-constexpr UINT ODT_MENU = 1;
-constexpr UINT ODA_DRAWENTIRE = 0x0001;
-constexpr UINT ODA_SELECT = 0x0002;
-constexpr UINT ODA_FOCUS = 0x0004;
-constexpr UINT ODS_SELECTED = 0x0001;
-constexpr UINT ODS_GRAYED = 0x0002;
-constexpr UINT ODS_DISABLED = 0x0004;
-constexpr UINT ODS_CHECKED = 0x0008;
-struct MEASUREITEMSTRUCT {
-    UINT CtlType = 0;
-    UINT CtlID = 0;
-    UINT itemID = 0;
-    UINT itemWidth = 0;
-    UINT itemHeight = 0;
-    ULONG_PTR itemData = 0;
-};
-struct DRAWITEMSTRUCT {
-    UINT CtlType = 0;
-    UINT CtlID = 0;
-    UINT itemID = 0;
-    UINT itemAction = 0;
-    UINT itemState = 0;
-    HWND hwndItem = nullptr;  // ODT_MENU: the menu's handle
-    HDC hDC = nullptr;
-    RECT rcItem{0, 0, 0, 0};
-    ULONG_PTR itemData = 0;
-};
 
 HMENU WINAPI CreateMenu();
 HMENU WINAPI CreatePopupMenu();
