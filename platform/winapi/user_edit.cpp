@@ -574,7 +574,18 @@ LRESULT CALLBACK EditProc(HWND handle, UINT message, WPARAM wParam, LPARAM lPara
                 if (GetCapture() == handle) ReleaseCapture();
             }
             return 0;
-        case WM_KEYDOWN: KeyDown(edit, state, wParam); return 0;
+        case WM_KEYDOWN:
+            // The edit field of a combo box leaves the list's keys to it.
+            if (edit.IsChildWindow() && edit.parent && lstrcmpiA(edit.parent->className.c_str(), "COMBOBOX") == 0) {
+                const bool dropped = SendMessageA(edit.parent, CB_GETDROPPEDSTATE, 0, 0) != 0;
+                if (wParam == VK_F4 || wParam == VK_UP || wParam == VK_DOWN ||
+                    (dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_PRIOR || wParam == VK_NEXT))) {
+                    SendMessageA(edit.parent, WM_KEYDOWN, wParam, lParam);
+                    return 0;
+                }
+            }
+            KeyDown(edit, state, wParam);
+            return 0;
         case WM_CHAR: Character(edit, state, wParam); return 0;
         case WM_CUT:
             if (ReadOnly(edit)) return 0;

@@ -2,6 +2,7 @@
 // interface, where the list opens, the notes around a pick and a cancel, and
 // owner-drawn entries.
 
+#include <algorithm>
 #include <string>
 
 #include "platform/winapi/tests/controls_support.h"
@@ -140,6 +141,27 @@ TEST_F(ComboBoxes, TheListOpensAboveWhereItWouldPassTheScreensBottom) {
     EXPECT_NE(ClassAt(POINT{field.left + 20, field.bottom + 5}), "ComboLBox");
     SendMessageA(low, CB_SHOWDROPDOWN, FALSE, 0);
     WinTestSetScreenSize(1024, 768);
+}
+
+TEST_F(ComboBoxes, ADropDownsEditFieldTypesAndLeavesTheListsKeysToTheComboBox) {
+    HWND combo = MakeCombo(CBS_DROPDOWN);
+    SetFocus(combo);
+    Codes();
+    WinTestTypeText("ga");
+    Pump();
+    char text[16];
+    GetWindowTextA(combo, text, sizeof text);
+    EXPECT_STREQ(text, "ga");
+    std::vector<WORD> typed = Codes();
+    EXPECT_EQ(std::count(typed.begin(), typed.end(), CBN_EDITCHANGE), 2);
+    Key(VK_F4);
+    EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    Key(VK_DOWN);
+    Key(VK_RETURN);
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    GetWindowTextA(combo, text, sizeof text);
+    EXPECT_STREQ(text, "alpha");
+    EXPECT_EQ(Codes(), (std::vector<WORD>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
 }
 
 struct ComboDrawn {
