@@ -245,9 +245,15 @@ LRESULT CALLBACK MDIClientProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         // The client's system commands are the frame's.
         SendMessageA(frame, WM_SYSCOMMAND, wParam, lParam);
         return 0;
-    case WM_RBUTTONUP:
+    case WM_RBUTTONUP: {
+        // The empty client's context menu is the frame's system menu with
+        // the program's items; the pick comes back to the client.
         PrepareFrameSystemMenu(frame);
-        break;
+        POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(window, &point);
+        TrackSystemMenu(window, -1, GetSystemMenu(frame, FALSE), point);
+        return 0;
+    }
     default: break;
     }
     WNDPROC previous = PreviousClientProcedure();

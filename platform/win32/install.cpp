@@ -31,16 +31,20 @@ HDC ViewDC(RView* view) {
 }
 
 RRect16 ViewVisibleRect(RView* view) { return view ? view->PortVisibleRect() : RRect16{}; }
+
 void Win32DialogBaseUnits(std::int16_t& width, std::int16_t& height) {
     const LONG units = GetDialogBaseUnits();
     width = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(units)));
     height = static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(units)));
 }
 
-HWND Win32ViewNativeWindow(RView* view) {
-    auto* native = view ? dynamic_cast<RWinWindow*>(view->NativeWindow()) : nullptr;
+// The menus find the window a pop-up belongs to through its native window.
+HWND Win32NativeWindowHandle(RNativeWindow* window) {
+    auto* native = dynamic_cast<RWinWindow*>(window);
     return native ? native->Handle() : nullptr;
 }
+
+HWND Win32ViewNativeWindow(RView* view) { return view ? Win32NativeWindowHandle(view->NativeWindow()) : nullptr; }
 
 seam::PlatformPaletteInfo Win32PlatformPalette() {
     seam::PlatformPaletteInfo info;
@@ -51,6 +55,7 @@ seam::PlatformPaletteInfo Win32PlatformPalette() {
 }  // namespace
 
 void InstallWin32Services() {
+    NativeWindowHandle = Win32NativeWindowHandle;
     seam::NewPlatformShell = NewWin32Shell;
     seam::TakeCommandLineDocument = TakeWin32CommandLineDocument;
     seam::IsNativeModalDialogUp = IsInModalState;

@@ -234,6 +234,8 @@ void RWinWindow::Destroy() {
         // No more events reach the framework window from here.
         LeaveWindowHandle(handle);
         handle_ = nullptr;
+        // The saved copy of its system menu would outlive the handle, which a new window may reuse.
+        ForgetWindowSystemMenu(handle);
         if (IsWindow(handle)) {
             if (IsClass(handle, kDocumentClass) && Win32ShellState().mdiClient)
                 SendMessageA(Win32ShellState().mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(handle), 0);
