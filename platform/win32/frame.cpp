@@ -20,6 +20,7 @@ namespace {
 
 constexpr UINT kFirstChildId = 30000;
 constexpr UINT kMdiClientId = 1;
+constexpr UINT kFloatMenuCommand = 0xE000;
 
 WNDPROC& PreviousClientProcedure() {
     static constinit WNDPROC procedure = nullptr;
@@ -216,6 +217,15 @@ LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         }
         break;
     case WM_INITMENU: FrameInitMenu(window, reinterpret_cast<HMENU>(wParam)); break;
+    case WM_INITMENUPOPUP:
+        // A maximised child cannot float: its system menu's Float item is grey.
+        if (HIWORD(static_cast<DWORD>(lParam))) {
+            bool maximized = false;
+            ActiveMdiChild(&maximized);
+            EnableMenuItem(reinterpret_cast<HMENU>(wParam), kFloatMenuCommand,
+                           MF_BYCOMMAND | (maximized ? MF_GRAYED : MF_ENABLED));
+        }
+        break;
     case WM_RBUTTONUP: {
         POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (ChildWindowFromPoint(window, point) != state.mdiClient && application && !application->IsModal()) {

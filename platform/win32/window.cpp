@@ -194,6 +194,33 @@ void RWinWindow::CreateDocument(const RECT& frame, const RString& title) {
     RaiseIfNull(made);
 }
 
+namespace {
+
+// Scanning from the bottom, a separator that follows another goes, so
+// removed items leave no run of separators behind.
+void RemoveDoubleSeparators(HMENU menu) {
+    bool below = false;
+    for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) {
+        const bool separator = (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+        if (separator && below) {
+            DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+            continue;
+        }
+        below = separator;
+    }
+}
+
+// A dialog is moved and closed, never sized, minimised or switched away from.
+void TrimDialogSystemMenu(HWND dialog) {
+    HMENU menu = GetSystemMenu(dialog, FALSE);
+    if (!menu) return;
+    for (UINT command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_NEXTWINDOW, SC_PREVWINDOW, SC_RESTORE, SC_TASKLIST})
+        DeleteMenu(menu, command, MF_BYCOMMAND);
+    RemoveDoubleSeparators(menu);
+}
+
+}  // namespace
+
 void RWinWindow::CreateDialog(const RECT& frame, const RString& title) {
     RegisterOnce(ClassFlags().dialog, kDialogClass, DialogWindowProc, 4, FrameInstance());
     // A dialog over a dialog or a floating window belongs to it; any other to the frame.
@@ -207,6 +234,7 @@ void RWinWindow::CreateDialog(const RECT& frame, const RString& title) {
                                  reinterpret_cast<LPARAM>(this)};
     CreateWindowExA(0, kDialogClass, title.CStr(), WS_POPUP | WS_CAPTION | WS_SYSMENU, frame.left, frame.top,
                     frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, FrameInstance(), &creation_);
+    if (handle_) TrimDialogSystemMenu(handle_);
 }
 
 void RWinWindow::CreateFloat(const RECT& frame) {

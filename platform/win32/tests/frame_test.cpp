@@ -137,6 +137,26 @@ TEST_F(WinFrame, ADoubleClickOnTheMaximisedChildsBoxAsksItToClose) {
     EXPECT_TRUE(IsWindow(child));
 }
 
+TEST_F(WinFrame, TheFloatItemOfASystemMenuIsGreyOnlyWhileTheActiveChildIsMaximised) {
+    RWindow* document = Shown(NewWindow(1, "Child"));
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 0xE000, "&Float");
+    const auto floatState = [&] {
+        SendMessageA(Frame(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(0, 1));
+        return GetMenuState(menu, 0xE000, MF_BYCOMMAND) & MF_GRAYED;
+    };
+    EXPECT_EQ(floatState(), 0u);
+    Native(document).SetZoomState(2);
+    EXPECT_EQ(floatState(), static_cast<UINT>(MF_GRAYED));
+    Native(document).SetZoomState(1);
+    EXPECT_EQ(floatState(), 0u);
+    // A menu that is not a system menu is left alone.
+    EnableMenuItem(menu, 0xE000, MF_BYCOMMAND | MF_GRAYED);
+    SendMessageA(Frame(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(0, 0));
+    EXPECT_EQ(GetMenuState(menu, 0xE000, MF_BYCOMMAND) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+    DestroyMenu(menu);
+}
+
 int gFrameTimerRuns = 0;
 bool CountFrameTimer(RTimer*, void*) {
     ++gFrameTimerRuns;

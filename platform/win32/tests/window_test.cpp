@@ -143,6 +143,19 @@ TEST_F(WinWindows, TwoDialogsKeepTheProgramDisabledUntilBothHide) {
     EXPECT_TRUE(IsWindowEnabled(Handle(floating)));
 }
 
+TEST_F(WinWindows, ADialogsSystemMenuKeepsMoveAndCloseWithOneSeparator) {
+    RWindow* dialog = NewWindow(2, "Dialog");
+    HMENU menu = GetSystemMenu(Handle(dialog), FALSE);
+    ASSERT_NE(menu, nullptr);
+    std::vector<UINT> items;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        items.push_back((GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) ? 0u
+                                                                                               : GetMenuItemID(menu, i));
+    EXPECT_EQ(items, (std::vector<UINT>{SC_MOVE, 0u, SC_CLOSE}));
+    // A document window keeps the whole menu.
+    EXPECT_EQ(GetMenuItemCount(GetSystemMenu(Handle(NewWindow(1, "Doc")), FALSE)), 7);
+}
+
 TEST_F(WinWindows, AFloatingTitleShowsTheFileNameAloneADocumentTheWholeText) {
     RWindow* floating = NewWindow(4, "", RRect16{10, 10, 110, 160}, true);
     RWindow* document = NewWindow(1, "");
