@@ -4,6 +4,7 @@
 
 #include "platform/win32/utilities.h"
 
+#include "core/seams.h"
 #include "framework/handlers/application.h"
 #include "framework/handlers/commands.h"
 #include "framework/platform/look_and_feel.h"
@@ -11,6 +12,26 @@
 #include "platform/win32/events.h"
 #include "platform/win32/shell_state.h"
 #include "platform/win32/window_table.h"
+
+RView*& HoverView() {
+    static constinit RView* view = nullptr;
+    return view;
+}
+
+RViewRef* GetHoverViewRef() {
+    // A reference, not the view itself: the view may go while the holder waits.
+    RView* view = HoverView();
+    RViewRef* ref = view ? seam::GetViewRef(view) : nullptr;
+    if (ref) seam::ViewRefAddRef(ref);
+    return ref;
+}
+
+void ReleaseViewRef(RViewRef*& ref) {
+    if (!ref) return;
+    seam::ViewRefFocus(ref);
+    seam::ViewRefRelease(ref);
+    ref = nullptr;
+}
 
 std::uint32_t Win32CurrentTicks() { return GetTickCount() >> 4; }
 

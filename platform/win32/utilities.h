@@ -55,6 +55,18 @@ bool GetDesktopBoundsChecked(RRect16& rect);
 void Win32GetMDIClientRect(RRect16& rect);
 RWindow* Win32FindWindowAtPoint(RPoint16 screenPoint);
 
+// ---- The hover view ------------------------------------------------------------------
+
+class RView;
+class RViewRef;
+// The view the layer keeps as hovered over (nil when none).
+RView*& HoverView();
+// A counted reference to the hover view (nil without one); the holder gives it
+// back with ReleaseViewRef, which hands the drawing focus back, drops the
+// count and clears the holder.
+RViewRef* GetHoverViewRef();
+void ReleaseViewRef(RViewRef*& ref);
+
 // ---- Start and stop ---------------------------------------------------------------
 
 // The screen palette and the list of cursors once, the version word and the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/handlers/commands.h"
+#include "framework/views/view_ref.h"
 #include "platform/win32/tests/win32_windows_support.h"
 #include "render/seams.h"
 #include "tools/resource_map.h"
@@ -150,6 +151,23 @@ TEST_F(WinUtilities, AButtonIsStillDownUntilAButtonUpArrivesOrWaits) {
     EXPECT_TRUE(PeekMessageA(&message, Win32ShellState().frame, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE));
     App().TakeQueuedEvents(REventKind::kMouseUp, nullptr);
     Win32InputState().leftButtonDown = false;
+}
+
+TEST_F(WinUtilities, TheHoverViewsReferenceIsCountedAndGivenBack) {
+    HoverView() = nullptr;
+    EXPECT_EQ(GetHoverViewRef(), nullptr);
+    RWindow* window = NewWindow(1, "Hover");
+    HoverView() = window;
+    RViewRef* ref = GetHoverViewRef();
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(ref->View(), window);
+    EXPECT_EQ(ref->Count(), 1);
+    ReleaseViewRef(ref);
+    EXPECT_EQ(ref, nullptr);
+    EXPECT_EQ(window->GetViewRef()->Count(), 0);
+    RViewRef* none = nullptr;
+    ReleaseViewRef(none);
+    HoverView() = nullptr;
 }
 
 TEST_F(WinUtilities, AnEmptyMdiClientRectIsTheFramesClientBelowTheMenuBar) {
