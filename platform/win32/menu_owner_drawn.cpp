@@ -12,6 +12,7 @@
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/menus.h"
 #include "platform/win32/shell_state.h"
+#include "platform/win32/utilities.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ void DrawOwnerDrawnMenuItem(const RMenuItemData& data, const DRAWITEMSTRUCT& dra
         if (!cells) return;
         std::unique_ptr<RPort> port(NewWindowPort(dc));
         if (!port) return;
-        const RRect16 cell{static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.top),
-                           static_cast<std::int16_t>(r.right), static_cast<std::int16_t>(r.bottom)};
-        cells->DrawMenuItem(*port, cell, data.cell, selected);
+        cells->DrawMenuItem(*port, RectToRect16(r), data.cell, selected);
         return;
     }
     const bool grey = (draw.itemState & (ODS_GRAYED | ODS_DISABLED)) != 0;

@@ -17,6 +17,7 @@
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/menus.h"
 #include "platform/win32/shell_state.h"
+#include "platform/win32/window.h"
 #include "platform/win32/window_table.h"
 
 namespace {
@@ -129,8 +130,15 @@ void ShowWindowContextMenu(HWND window, POINT point) {
     std::int16_t menuId = -1;
     for (RView* view = object->GetTarget() ? object->GetTarget() : object; view && menuId == -1; view = view->Superview())
         if (view->ContextMenuId() != -1) menuId = static_cast<std::int16_t>(view->ContextMenuId());
-    HMENU menu = BuildWindowSystemMenu(window);
-    if (menu) TrackSystemMenu(window, menuId, menu, point);
+    // The window's own system menu: a floating window builds its own.
+    auto* native = dynamic_cast<RWinWindow*>(object->NativeWindow());
+    HMENU menu = native ? native->SystemMenu() : BuildWindowSystemMenu(window);
+    if (!menu) return;
+    RGuarded([&] { TrackSystemMenu(window, menuId, menu, point); },
+             [&](RFailureFrame& frame) {
+                 if (native) native->ReleaseSystemMenu(menu);
+                 RaiseError(frame.error, frame.message);
+             });
 }
 
 void PrepareFrameSystemMenu(HWND frame) {

@@ -585,6 +585,29 @@ TEST_F(Win32Menus, SystemMenusGetFloatOnceAndTheirContextMenuAfterTheirOwnItems)
     ForgetWindowSystemMenu(window);
 }
 
+// A window whose view names a context menu, as a caption's right click finds it.
+class RContextMenuWindow final : public RWindow {
+public:
+    std::int32_t ContextMenuId() override { return 3; }
+};
+
+TEST_F(Win32Menus, ACaptionsContextMenuMakesTheWindowTheTargetAndPostsThePick) {
+    HWND window = MakeNative();
+    auto* object = new RContextMenuWindow;
+    object->CreateNativeWindow();
+    windows_.push_back(object);
+    EnterWindowHandle(window, object);
+    WinTestScriptMenu({WinTestMenuPick(105)});
+    ShowWindowContextMenu(window, POINT{20, 20});
+    EXPECT_EQ(App().GetTarget(), object);
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, window, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 105u);
+    // The context menu's items follow the system menu's own.
+    EXPECT_EQ(GetMenuItemID(GetSystemMenu(window, FALSE), 8), 101u);
+    ForgetWindowSystemMenu(window);
+}
+
 }  // namespace
 
 namespace {
@@ -594,7 +617,16 @@ using namespace win32_test;
 class RTestCells final : public RMenuView {
 public:
     RTestCells() : RMenuView(40, 20, 3, false) {}
-    void DrawMenuItem(RPort&, const RRect16&, std::int16_t, bool) override {}
+    void DrawMenuItem(RPort& port, const RRect16& rect, std::int16_t cell, bool selected) override {
+        drawn.push_back({rect, cell, selected});
+        port.FillRectColor(rect, 0, 0, 0);
+    }
+    struct Drawn {
+        RRect16 rect;
+        std::int16_t cell;
+        bool selected;
+    };
+    std::vector<Drawn> drawn;
 };
 
 // What a timer inside the menu loop saw of the open cell menu.
@@ -631,6 +663,36 @@ TEST_F(Win32Menus, CellMenusAreRowsOfOwnerDrawnCellsThatAnswerTheCell) {
     MeasureOwnerDrawnMenuItem(data, measure);
     EXPECT_EQ(measure.itemWidth, static_cast<UINT>(40 - GetSystemMetrics(SM_CXMENUCHECK)));
     EXPECT_EQ(measure.itemHeight, 20u);
+
+    // Drawn by the view itself, through a port over the item's context, for
+    // the whole item and for a change of selection; a focus change alone draws nothing.
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(GetDC(nullptr), 60, 30);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT white{0, 0, 60, 30};
+    FillRect(dc, &white, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    data.cell = 2;
+    cells.drawn.clear();
+    DRAWITEMSTRUCT draw;
+    draw.CtlType = ODT_MENU;
+    draw.hDC = dc;
+    draw.rcItem = RECT{5, 4, 45, 24};
+    for (const auto& [action, state] : {std::pair<UINT, UINT>{ODA_DRAWENTIRE, 0}, {ODA_SELECT, ODS_SELECTED},
+                                        {ODA_FOCUS, 0}}) {
+        draw.itemAction = action;
+        draw.itemState = state;
+        DrawOwnerDrawnMenuItem(data, draw);
+    }
+    ASSERT_EQ(cells.drawn.size(), 2u);
+    EXPECT_EQ(cells.drawn[0].rect, (RRect16{4, 5, 24, 45}));
+    EXPECT_EQ(cells.drawn[0].cell, 2);
+    EXPECT_FALSE(cells.drawn[0].selected);
+    EXPECT_TRUE(cells.drawn[1].selected);
+    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(255, 255, 255));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 }  // namespace
