@@ -1,6 +1,6 @@
 // The Win32 layer's files: walking a folder of 10,000 files with a type filter
 // (RWinDirIterator over the stand-in's FindFirstFileA, each entry a file
-// specification) against std::filesystem::directory_iterator over the same
+// object) against std::filesystem::directory_iterator over the same
 // folder checking the same extension, and SetPath of a deep path against
 // std::filesystem's lexically_normal of it.
 #include <benchmark/benchmark.h>

@@ -114,7 +114,7 @@ inline constexpr std::int16_t kErrUnsupportedFormat = -30009;
 inline constexpr std::int16_t kErrViewNestingTooDeep = -30014;
 // A network path (two backslashes, a server, a share): no drive of the system reaches it.
 inline constexpr std::int16_t kErrNetworkPath = -30013;
-// The platform's disk-space query failed (the file specification's sector counts).
+// The platform's disk-space query failed (the file's sector counts).
 inline constexpr std::int16_t kErrDiskQuery = -5;
 // A colour chooser's View resource without its colour model pop-up.
 inline constexpr std::int16_t kErrNoColorModelPopup = -192;

@@ -49,8 +49,8 @@ class RView;
 class RWindow;
 struct RWindowAttributes;
 
-// The item maker of a multiple-file dialog: makes an item for the file
-// specification, taking it over (moving it out) when it makes one; nil when it
+// The item maker of a multiple-file dialog: makes an item for the file,
+// taking it over (moving it out) when it makes one; nil when it
 // refuses. `plain` is false while the Alt key is down.
 using RFileItemMaker = RFileItem* (*)(std::unique_ptr<RFile>& file, bool plain);
 
@@ -168,7 +168,7 @@ extern WindowPosBatchFn EndWindowPosBatch;
 
 // ---- The program's entry --------------------------------------------------------
 
-// The file specification of the document named on the command line, handed
+// The file of the document named on the command line, handed
 // over to the caller (nil when none is left): the application opens it at
 // start.
 using TakeCommandLineDocumentFn = RFile* (*)();

@@ -1,4 +1,4 @@
-// The Win32 file specification's path rules and name edits over arbitrary
+// The Win32 file's path rules and name edits over arbitrary
 // bytes: every path stored is absolute (a drive and ":\", or "/"), at most
 // 255 bytes, without doubled separators, a folder's ends with its separator,
 // and the rules give it back unchanged; a refusal is -36 or -30013 and keeps

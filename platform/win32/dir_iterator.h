@@ -12,7 +12,7 @@ public:
     // Closes the find handle.
     ~RWinDirIterator() override;
 
-    // Each entry sets the file specification (its full path and folder flag).
+    // Each entry sets the file (its full path and folder flag).
     // Names beginning with '.' are passed over; with a filter, so are files
     // whose text after the first '.' (up to four characters, upper case) no
     // extension of the filter's type is. An entry whose full path would pass

@@ -28,9 +28,9 @@ std::vector<std::unique_ptr<RFile>>& LeftoverFiles() {
     return files;
 }
 
-// A specification for the name, or nil when the name cannot be one (longer
+// A file for the name, or nil when the name cannot be one (longer
 // than a path may be): that name alone is left out.
-std::unique_ptr<RFile> SpecificationFor(const std::string& name) {
+std::unique_ptr<RFile> FileFor(const std::string& name) {
     std::unique_ptr<RFile> file;
     RTryCatch([&] {
         RString255 path;
@@ -148,7 +148,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, i
     // files do, at the first turn of the main loop.
     std::vector<std::string> names = SplitCommandLine(line.c_str());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        std::unique_ptr<RFile> file = SpecificationFor(names[i]);
+        std::unique_ptr<RFile> file = FileFor(names[i]);
         if (!file) continue;
         if (!CommandLineDocument() && LeftoverFiles().empty()) CommandLineDocument() = std::move(file);
         else LeftoverFiles().push_back(std::move(file));

@@ -31,6 +31,6 @@ std::vector<std::string> SplitCommandLine(const char* commandLine);
 // or a quote (or is empty), so that SplitCommandLine gives them back.
 std::string BuildCommandLine(int count, const char* const* arguments);
 
-// The file specifications of the names after the first, which the first
+// The files of the names after the first, which the first
 // FetchEvent queues as dropped files are; handed over once.
 std::vector<std::unique_ptr<RFile>> TakeLeftoverCommandLineFiles();

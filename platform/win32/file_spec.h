@@ -1,4 +1,4 @@
-// The Win32 file specification (`RWinFile`): one absolute path in the
+// The Win32 file (`RWinFile`): one absolute path in the
 // program's text, the folder flag, one buffered stream on the file, and the
 // answers of the system's file-status query.
 //
@@ -51,8 +51,8 @@ public:
     std::int32_t GetSize() override;
     std::int32_t GetStreamPosition() override;
     std::uint32_t ModificationTime() override;
-    // A new empty file with this specification's extension in the system's
-    // temporary folder, created exclusively under a number; the specification
+    // A new empty file with this file's extension in the system's
+    // temporary folder, created exclusively under a number; the file
     // then names it.
     void MakeTempName() override;
     void GetPath(RString& path) override { path = path_; }
@@ -124,5 +124,5 @@ private:
 // created is deleted, then the failure is raised again.
 void CopyFileContents(RFile& source, RFile& destination);
 
-// The Win32 factory of file specifications (nil when memory runs out).
+// The Win32 factory of files (nil when memory runs out).
 RFile* NewWin32FileSpec();

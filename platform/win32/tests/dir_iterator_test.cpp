@@ -35,7 +35,7 @@ protected:
     }
     // Every entry the walk reports (full path, "/" after a folder's flag), sorted.
     std::vector<std::string> Walk(const std::string& folder, std::uint32_t filter) {
-        std::unique_ptr<RWinFile> where = Spec(folder, true);
+        std::unique_ptr<RWinFile> where = FileAt(folder, true);
         std::unique_ptr<RDirIterator> walk(NewWin32DirIterator(*where, RFourCharCode{filter}));
         std::vector<std::string> seen;
         RWinFile entry;
@@ -97,7 +97,7 @@ TEST_F(Win32DirWalk, WindowsFormFoldersAndLargeFolders) {
     ASSERT_EQ(mkdir(Path("empty").c_str(), 0755), 0);
     EXPECT_TRUE(Walk(Path("empty"), FourCharCode("****")).empty());
     EXPECT_TRUE(Walk(Path("missing"), FourCharCode("****")).empty());
-    RDirIterator* walk = NewWin32DirIterator(*Spec(Path("empty"), true), RFourCharCode{FourCharCode("****")});
+    RDirIterator* walk = NewWin32DirIterator(*FileAt(Path("empty"), true), RFourCharCode{FourCharCode("****")});
     RWinFile entry;
     walk->Next(entry);
     EXPECT_TRUE(walk->IsDone());

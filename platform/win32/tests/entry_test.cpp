@@ -110,7 +110,7 @@ TEST_F(Entry, TheFirstNameIsTheDocumentAndTheOthersComeAsDroppedFiles) {
     EXPECT_TRUE(App().opens.empty());
 }
 
-TEST_F(Entry, OutsideCommandLinesGiveSpecificationsOrNoneAndNeverFail) {
+TEST_F(Entry, OutsideCommandLinesGiveFilesOrNoneAndNeverFail) {
     std::string many;
     for (int i = 0; i < 300; ++i) many += "f" + std::to_string(i) + ".kst ";
     const std::string huge(2000, 'z');

@@ -1,4 +1,4 @@
-// What saving asks of every platform's file specification, run on the
+// What saving asks of every platform's file, run on the
 // framework's test file and on the Win32 one.
 #include <memory>
 #include <string>

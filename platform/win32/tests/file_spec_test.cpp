@@ -1,4 +1,4 @@
-// The Win32 file specification: the path rules, the names, the file
+// The Win32 file: the path rules, the names, the file
 // operations and the repaired copy and temporary names.
 #include <string>
 #include <vector>
@@ -76,7 +76,7 @@ TEST_F(Win32FileSpec, NamesTakeTheLastSeparatorOfEitherKind) {
         {"C:\\", true, "", "C:\\", ""},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<RWinFile> file = Spec(c.path, c.folder);
+        std::unique_ptr<RWinFile> file = FileAt(c.path, c.folder);
         RString255 text;
         file->GetName(text);
         EXPECT_STREQ(text.CStr(), c.name) << c.path;
@@ -86,7 +86,7 @@ TEST_F(Win32FileSpec, NamesTakeTheLastSeparatorOfEitherKind) {
         EXPECT_STREQ(text.CStr(), c.base) << c.path;
     }
 
-    std::unique_ptr<RWinFile> file = Spec("/home/u/a.b.kst");
+    std::unique_ptr<RWinFile> file = FileAt("/home/u/a.b.kst");
     file->SetBaseName(RString15("new"));
     EXPECT_EQ(PathOf(*file), "/home/u/new.kst");
     file->SetExtension(RString15("txt"));
@@ -102,7 +102,7 @@ TEST_F(Win32FileSpec, NamesTakeTheLastSeparatorOfEitherKind) {
     EXPECT_EQ(PathOf(*file), "/home/u/x/y.pic");
     EXPECT_EQ(RTryCatch([&] { file->SetBaseName(RString255(std::string(250, 'b').c_str())); }), kErrIO);
     EXPECT_EQ(PathOf(*file), "/home/u/x/y.pic");
-    std::unique_ptr<RWinFile> folder = Spec("c:\\work", true);
+    std::unique_ptr<RWinFile> folder = FileAt("c:\\work", true);
     folder->SetBaseName(RString15("play"));
     EXPECT_EQ(PathOf(*folder), "c:\\play\\");
 }
@@ -116,14 +116,14 @@ TEST_F(Win32FileSpec, ExtensionCodesTakeThreeLettersOfTheLastDot) {
                           {"/a.x", FourCharCode("X\0\0\0")},  {"/noext", 0},
                           {"/dot.", 0},                        {"/dir.ext/name", 0}};
     for (const Case& c : cases) {
-        std::unique_ptr<RWinFile> file = Spec(c.path);
+        std::unique_ptr<RWinFile> file = FileAt(c.path);
         EXPECT_EQ(file->ExtensionCode(), c.code) << c.path;
         EXPECT_EQ(file->GetExtensionCode(), c.code) << c.path;
     }
 }
 
 TEST_F(Win32FileSpec, MaxNameLengthIsEightUnderWin32s) {
-    std::unique_ptr<RWinFile> file = Spec(Path("longname.kst"));
+    std::unique_ptr<RWinFile> file = FileAt(Path("longname.kst"));
     EXPECT_EQ(file->MaxNameLength(), 250);
     EXPECT_TRUE(file->PrefixBaseName(RString15("x")));
     EXPECT_EQ(PathOf(*file), Path("xlongname.kst"));
@@ -134,7 +134,7 @@ TEST_F(Win32FileSpec, MaxNameLengthIsEightUnderWin32s) {
 }
 
 TEST_F(Win32FileSpec, FilesAreMadeQueriedAndRemoved) {
-    std::unique_ptr<RWinFile> file = Spec(Path("a.kst"));
+    std::unique_ptr<RWinFile> file = FileAt(Path("a.kst"));
     EXPECT_FALSE(file->Exists());
     std::int32_t size = 7;
     EXPECT_EQ(RTryCatch([&] { size = file->GetSize(); }), kErrIO);
@@ -172,42 +172,42 @@ TEST_F(Win32FileSpec, FilesAreMadeQueriedAndRemoved) {
     EXPECT_EQ(RTryCatch([&] { empty.Delete(); }), 0);
 
     // Read streams do not make files; write streams empty them.
-    EXPECT_EQ(RTryCatch([&] { Spec(Path("none.kst"))->OpenStream(512, 1); }), kErrIO);
+    EXPECT_EQ(RTryCatch([&] { FileAt(Path("none.kst"))->OpenStream(512, 1); }), kErrIO);
     Put(Path("w.kst"), "old contents");
-    std::unique_ptr<RWinFile> writer = Spec(Path("w.kst"));
+    std::unique_ptr<RWinFile> writer = FileAt(Path("w.kst"));
     writer->OpenStream(512, 2)->Write("n", 1);
     writer->CloseStream();
     EXPECT_EQ(Contents(Path("w.kst")), "n");
 
     // Folders: made, found without their separator, removed; a second make fails.
-    std::unique_ptr<RWinFile> folder = Spec(Path("sub"), true);
+    std::unique_ptr<RWinFile> folder = FileAt(Path("sub"), true);
     folder->Create();
     EXPECT_TRUE(folder->Exists());
     EXPECT_TRUE(folder->IsFolder());
     EXPECT_EQ(RTryCatch([&] { folder->Create(); }), kErrIO);
     folder->Delete();
     EXPECT_FALSE(folder->Exists());
-    EXPECT_EQ(RTryCatch([&] { Spec(Path("none/x.kst"))->Create(); }), kErrIO);
+    EXPECT_EQ(RTryCatch([&] { FileAt(Path("none/x.kst"))->Create(); }), kErrIO);
 }
 
 TEST_F(Win32FileSpec, SameFileComparesTheFilesWhenBothExist) {
     // Windows-form paths without regard to case, Linux paths exactly.
-    EXPECT_TRUE(Spec("C:\\X\\a.kst")->SameFile(*Spec("c:\\x\\A.KST")));
-    EXPECT_FALSE(Spec("/x/a.kst")->SameFile(*Spec("/x/A.kst")));
-    EXPECT_TRUE(Spec("/x//a.kst")->SameFile(*Spec("/x/a.kst")));
+    EXPECT_TRUE(FileAt("C:\\X\\a.kst")->SameFile(*FileAt("c:\\x\\A.KST")));
+    EXPECT_FALSE(FileAt("/x/a.kst")->SameFile(*FileAt("/x/A.kst")));
+    EXPECT_TRUE(FileAt("/x//a.kst")->SameFile(*FileAt("/x/a.kst")));
     // Two spellings of one file, and two files that only differ in case.
     WinTestSetDriveRoot('C', dir_.c_str());
     Put(Path("a.kst"), "a");
     Put(Path("A.KST"), "b");
     ASSERT_EQ(link(Path("a.kst").c_str(), Path("same.kst").c_str()), 0);
-    EXPECT_TRUE(Spec("C:\\a.kst")->SameFile(*Spec(Path("a.kst"))));
-    EXPECT_TRUE(Spec(Path("same.kst"))->SameFile(*Spec(Path("a.kst"))));
-    EXPECT_FALSE(Spec("C:\\a.kst")->SameFile(*Spec("c:\\A.KST")));
+    EXPECT_TRUE(FileAt("C:\\a.kst")->SameFile(*FileAt(Path("a.kst"))));
+    EXPECT_TRUE(FileAt(Path("same.kst"))->SameFile(*FileAt(Path("a.kst"))));
+    EXPECT_FALSE(FileAt("C:\\a.kst")->SameFile(*FileAt("c:\\A.KST")));
 }
 
 TEST_F(Win32FileSpec, RenameStoresTheNewPathByThePathRules) {
     Put(Path("a.kst"), "a");
-    std::unique_ptr<RWinFile> file = Spec(Path("a.kst"));
+    std::unique_ptr<RWinFile> file = FileAt(Path("a.kst"));
     file->OpenStream(512, 3);
     file->Rename(RString15("b.kst"));
     EXPECT_EQ(PathOf(*file), Path("b.kst"));
@@ -223,31 +223,31 @@ TEST_F(Win32FileSpec, RenameStoresTheNewPathByThePathRules) {
 }
 
 TEST_F(Win32FileSpec, PermissionsAndDisks) {
-    std::unique_ptr<RWinFile> folder = Spec(dir_, true);
+    std::unique_ptr<RWinFile> folder = FileAt(dir_, true);
     folder->SetPermission(3);
     EXPECT_EQ(folder->GetPermission(), 3);
-    std::unique_ptr<RFile> dta(Spec(Path("prog.exe"))->NewDataFileSpec());
+    std::unique_ptr<RFile> dta(FileAt(Path("prog.exe"))->NewDataFileSpec());
     EXPECT_EQ(PathOf(*dta), Path("prog.DTA"));
     EXPECT_NE(dynamic_cast<RWinFile*>(dta.get()), nullptr);
 
     // A Linux path asks about its folder; one that is missing has no disk.
-    EXPECT_EQ(Spec(Path("x.kst"))->BytesPerSector(), 512u);
-    EXPECT_EQ(RTryCatch([&] { Spec(Path("missing/x.kst"))->FreeSectors(); }), kErrDiskQuery);
-    EXPECT_EQ(RTryCatch([&] { Spec("Q:\\x.kst")->BytesPerSector(); }), kErrDiskQuery);
+    EXPECT_EQ(FileAt(Path("x.kst"))->BytesPerSector(), 512u);
+    EXPECT_EQ(RTryCatch([&] { FileAt(Path("missing/x.kst"))->FreeSectors(); }), kErrDiskQuery);
+    EXPECT_EQ(RTryCatch([&] { FileAt("Q:\\x.kst")->BytesPerSector(); }), kErrDiskQuery);
     WinTestFailFileCall(WinTestFileCall::kDiskSpace, 0, 1);
-    EXPECT_EQ(RTryCatch([&] { Spec(Path("x.kst"))->FreeSectors(); }), kErrDiskQuery);
+    EXPECT_EQ(RTryCatch([&] { FileAt(Path("x.kst"))->FreeSectors(); }), kErrDiskQuery);
     WinTestSetDriveRoot('D', dir_.c_str());
     WinTestSetDiskSpace(512 * 4096);
-    EXPECT_LE(Spec("D:\\deep\\x.kst")->FreeSectors(), 4096u);
-    EXPECT_GT(Spec("D:\\deep\\x.kst")->FreeSectors(), 4000u);
+    EXPECT_LE(FileAt("D:\\deep\\x.kst")->FreeSectors(), 4096u);
+    EXPECT_GT(FileAt("D:\\deep\\x.kst")->FreeSectors(), 4000u);
 }
 
 TEST_F(Win32FileSpec, TemporaryNamesAreNewFilesWithTheExtension) {
     const char* saved = std::getenv("TMPDIR");
     const std::string keep = saved ? saved : "";
     setenv("TMPDIR", dir_.c_str(), 1);
-    std::unique_ptr<RWinFile> first = Spec(Path("doc.kst"));
-    std::unique_ptr<RWinFile> second = Spec(Path("doc.kst"));
+    std::unique_ptr<RWinFile> first = FileAt(Path("doc.kst"));
+    std::unique_ptr<RWinFile> second = FileAt(Path("doc.kst"));
     first->MakeTempName();
     second->MakeTempName();
     if (saved)
@@ -272,7 +272,7 @@ TEST_F(Win32FileSpec, TemporaryNamesAreNewFilesWithTheExtension) {
     FindClose(find);
     EXPECT_EQ(names.size(), 4u);
     // A name without an extension takes none.
-    std::unique_ptr<RWinFile> bare = Spec(Path("noext"));
+    std::unique_ptr<RWinFile> bare = FileAt(Path("noext"));
     bare->MakeTempName();
     EXPECT_EQ(bare->ExtensionCode(), 0u);
     EXPECT_TRUE(bare->Exists());
@@ -282,8 +282,8 @@ TEST_F(Win32FileSpec, CopyingNeverDestroysTheSourceNorLeavesAPartialCopy) {
     std::string bytes;
     for (int i = 0; i < 40000; ++i) bytes += static_cast<char>(i * 7);
     Put(Path("src.kst"), bytes);
-    std::unique_ptr<RWinFile> source = Spec(Path("src.kst"));
-    std::unique_ptr<RWinFile> copy = Spec(Path("copy.kst"));
+    std::unique_ptr<RWinFile> source = FileAt(Path("src.kst"));
+    std::unique_ptr<RWinFile> copy = FileAt(Path("copy.kst"));
     CopyFileContents(*source, *copy);
     EXPECT_EQ(Contents(Path("copy.kst")), bytes);
     EXPECT_EQ(source->OpenedStream(), nullptr);
@@ -292,14 +292,14 @@ TEST_F(Win32FileSpec, CopyingNeverDestroysTheSourceNorLeavesAPartialCopy) {
     // Onto itself, by any spelling: refused, the file intact.
     WinTestSetDriveRoot('C', dir_.c_str());
     for (const std::string& same : {Path("src.kst"), std::string("C:\\src.kst"), dir_ + "//src.kst"}) {
-        EXPECT_EQ(RTryCatch([&] { CopyFileContents(*source, *Spec(same)); }), kErrIO) << same;
+        EXPECT_EQ(RTryCatch([&] { CopyFileContents(*source, *FileAt(same)); }), kErrIO) << same;
         EXPECT_EQ(Contents(Path("src.kst")), bytes);
     }
 
     // A failing write: the failure comes back and no partial copy stays.
     for (int skip : {0, 1, 2}) {
         WinTestFailFileCall(WinTestFileCall::kWrite, skip, 1);
-        std::unique_ptr<RWinFile> target = Spec(Path("partial.kst"));
+        std::unique_ptr<RWinFile> target = FileAt(Path("partial.kst"));
         EXPECT_NE(RTryCatch([&] { CopyFileContents(*source, *target); }), 0) << skip;
         WinTestClearFileFailures();
         EXPECT_FALSE(Present(Path("partial.kst"))) << skip;
@@ -308,7 +308,7 @@ TEST_F(Win32FileSpec, CopyingNeverDestroysTheSourceNorLeavesAPartialCopy) {
     // A destination that cannot be made is not deleted either.
     Put(Path("locked.kst"), "mine");
     ASSERT_TRUE(SetFileAttributesA(Path("locked.kst").c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(RTryCatch([&] { CopyFileContents(*source, *Spec(Path("locked.kst"))); }), kErrIO);
+    EXPECT_EQ(RTryCatch([&] { CopyFileContents(*source, *FileAt(Path("locked.kst"))); }), kErrIO);
     EXPECT_EQ(Contents(Path("locked.kst")), "mine");
 }
 

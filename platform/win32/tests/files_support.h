@@ -63,7 +63,7 @@ protected:
         struct stat info;
         return ::lstat(path.c_str(), &info) == 0;
     }
-    static std::unique_ptr<RWinFile> Spec(const std::string& path, bool folder = false) {
+    static std::unique_ptr<RWinFile> FileAt(const std::string& path, bool folder = false) {
         auto file = std::make_unique<RWinFile>();
         file->SetPath(RString1023(path.c_str()), folder);
         return file;
