@@ -39,3 +39,52 @@ TFileProgress* DefaultNewFileProgress(std::int32_t total, const RString& title, 
 constinit NewFileProgressFn NewFileProgress = DefaultNewFileProgress;
 
 }  // namespace seam
+
+// ---- The program folder, folder listing, import messages ----
+
+#include "platform/winapi/winapi.h"
+
+namespace seam {
+
+void DefaultProgramFolder(RString& path) {
+    char buffer[MAX_PATH] = {};
+    const DWORD length = GetCurrentDirectoryA(sizeof buffer, buffer);
+    path.AssignCString(length > 0 && length < sizeof buffer ? buffer : ".");
+}
+constinit ProgramFolderFn ProgramFolder = DefaultProgramFolder;
+
+std::unique_ptr<TFolderLister> DefaultNewFolderLister(const RString&, std::uint32_t) { return nullptr; }
+constinit NewFolderListerFn NewFolderLister = DefaultNewFolderLister;
+
+namespace {
+
+std::vector<std::int16_t>& ImportMessageList() {
+    static std::vector<std::int16_t> list;
+    return list;
+}
+int gImportReports = 0;
+
+}  // namespace
+
+void DefaultClearImportMessages() { ImportMessageList().clear(); }
+
+void DefaultAddImportMessage(std::int16_t number) {
+    std::vector<std::int16_t>& list = ImportMessageList();
+    for (std::int16_t held : list) {
+        if (held == number) return;
+    }
+    list.push_back(number);
+}
+
+void DefaultShowImportReport() {
+    if (!ImportMessageList().empty()) ++gImportReports;
+}
+
+const std::vector<std::int16_t>& RecordedImportMessages() { return ImportMessageList(); }
+int RecordedImportReports() { return gImportReports; }
+
+constinit ClearImportMessagesFn ClearImportMessages = DefaultClearImportMessages;
+constinit AddImportMessageFn AddImportMessage = DefaultAddImportMessage;
+constinit ShowImportReportFn ShowImportReport = DefaultShowImportReport;
+
+}  // namespace seam

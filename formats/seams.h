@@ -87,3 +87,72 @@ extern NewFileProgressFn NewFileProgress;
 TFileProgress* DefaultNewFileProgress(std::int32_t total, const RString& title, bool cancellable);
 
 }  // namespace seam
+
+// ---- The program folder, folder listing, import messages, type lists ----
+
+#include <memory>
+
+namespace seam {
+
+// RApplication::GetFolderPath (flag clear): the program's folder, where the
+// filter libraries are looked for. Default: the current folder.
+using ProgramFolderFn = void (*)(RString& path);
+extern ProgramFolderFn ProgramFolder;
+void DefaultProgramFolder(RString& path);
+
+}  // namespace seam
+
+// One folder's items of a file type and its sub-folders, as the platform
+// lists them (NewPlatformDirIterator): First, then Next, while they answer
+// true; `path` receives the item's full path.
+class TFolderLister {
+public:
+    TFolderLister() = default;
+    TFolderLister(const TFolderLister&) = delete;
+    TFolderLister& operator=(const TFolderLister&) = delete;
+    virtual ~TFolderLister() = default;
+
+    virtual bool First(RString& path, bool& isFolder) = 0;
+    virtual bool Next(RString& path, bool& isFolder) = 0;
+};
+
+namespace seam {
+
+// A lister of the folder's items of the four-letter type and its folders.
+// Default: nil, which lists nothing (so no filter library is found).
+using NewFolderListerFn = std::unique_ptr<TFolderLister> (*)(const RString& folder, std::uint32_t type);
+extern NewFolderListerFn NewFolderLister;
+std::unique_ptr<TFolderLister> DefaultNewFolderLister(const RString& folder, std::uint32_t type);
+
+// The import messages a filter import collects and reports at its end
+// (the application shell's list). Defaults: a list kept here, which
+// RecordedImportMessages reads, and a count of the reports asked for.
+using ClearImportMessagesFn = void (*)();
+using AddImportMessageFn = void (*)(std::int16_t number);
+using ShowImportReportFn = void (*)();
+extern ClearImportMessagesFn ClearImportMessages;
+extern AddImportMessageFn AddImportMessage;
+extern ShowImportReportFn ShowImportReport;
+void DefaultClearImportMessages();
+// Adds the number unless the list holds it already.
+void DefaultAddImportMessage(std::int16_t number);
+void DefaultShowImportReport();
+const std::vector<std::int16_t>& RecordedImportMessages();
+// How many reports the default showed (each with the list as it stood).
+int RecordedImportReports();
+
+}  // namespace seam
+
+// A list of file types as the file dialogs take them: the framework's
+// file-type list stands behind it in the program.
+class TFormatTypeList {
+public:
+    TFormatTypeList() = default;
+    TFormatTypeList(const TFormatTypeList&) = delete;
+    TFormatTypeList& operator=(const TFormatTypeList&) = delete;
+    virtual ~TFormatTypeList() = default;
+
+    // Appends a new record {type, extension codes, display name}.
+    virtual void Append(std::uint32_t type, const std::vector<std::uint32_t>& extensions, const RString& name) = 0;
+    virtual bool Holds(std::uint32_t type) const = 0;
+};
