@@ -88,3 +88,72 @@ constinit AddImportMessageFn AddImportMessage = DefaultAddImportMessage;
 constinit ShowImportReportFn ShowImportReport = DefaultShowImportReport;
 
 }  // namespace seam
+
+// ---- The file ----
+
+#include <cstring>
+
+#include "core/error_codes.h"
+#include "core/failure_frames.h"
+#include "core/file_stream.h"
+
+namespace {
+
+std::uint32_t TypeFromExtension(const char* path) {
+    const char* dot = std::strrchr(path, '.');
+    const char* slash = std::strrchr(path, '/');
+    const char* backslash = std::strrchr(path, '\\');
+    if (!dot || (slash && slash > dot) || (backslash && backslash > dot)) return 0;
+    std::uint32_t type = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint8_t c = dot[1] ? static_cast<std::uint8_t>(*++dot) : 0;
+        type = type << 8 | c;
+    }
+    return type;
+}
+
+}  // namespace
+
+TPathFormatFile::TPathFormatFile(const char* path, std::uint32_t type, std::uint32_t creator)
+    : type_(type), creator_(creator) {
+    path_.AssignCString(path);
+    if (type_ == 0) type_ = TypeFromExtension(path);
+}
+
+TPathFormatFile::~TPathFormatFile() = default;
+
+void TPathFormatFile::GetFullPath(RString& path) const {
+    char full[MAX_PATH] = {};
+    const DWORD length = GetFullPathNameA(path_.CStr(), sizeof full, full, nullptr);
+    path.AssignCString(length > 0 && length < sizeof full ? full : path_.CStr());
+}
+
+std::int32_t TPathFormatFile::GetFileSize() const {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path_.CStr(), GetFileExInfoStandard, &data) || data.nFileSizeHigh != 0 ||
+        data.nFileSizeLow > 0x7FFFFFFF)
+        RaiseError(kErrIO, 0);
+    return static_cast<std::int32_t>(data.nFileSizeLow);
+}
+
+RStream* TPathFormatFile::OpenStream(std::int32_t bufferSize, std::int32_t access) {
+    if (stream_) return stream_.get();
+    std::uint32_t mode = 0;
+    if (access & 1) mode |= RStream::kModeRead;
+    if (access & 2) mode |= RStream::kModeWrite;
+    if (mode == 0) RaiseError(kErrIO, 0);
+    if (!(access & 2)) mode |= RStream::kModeNoCreate;
+    RGuarded([&] { stream_ = std::make_unique<RFileStream>(path_.CStr(), mode, bufferSize); },
+             [](RFailureFrame&) { RaiseError(kErrIO, 0); });
+    return stream_.get();
+}
+
+void TPathFormatFile::CloseStream() { stream_.reset(); }
+
+RStream* TPathFormatFile::GetStream() const { return stream_.get(); }
+
+void TPathFormatFile::Create() {
+    const HFILE file = _lcreat(path_.CStr(), 0);
+    if (file == HFILE_ERROR) RaiseError(kErrIO, 0);
+    _lclose(file);
+}

@@ -156,3 +156,55 @@ public:
     virtual void Append(std::uint32_t type, const std::vector<std::uint32_t>& extensions, const RString& name) = 0;
     virtual bool Holds(std::uint32_t type) const = 0;
 };
+
+// ---- The file ----
+
+class RStream;
+
+// A file as the formats see the framework's file class: its type and
+// creator, its full path, its size and one stream open on it at a time.
+class TFormatFile {
+public:
+    TFormatFile() = default;
+    TFormatFile(const TFormatFile&) = delete;
+    TFormatFile& operator=(const TFormatFile&) = delete;
+    virtual ~TFormatFile() = default;
+
+    virtual std::uint32_t GetFileType() const = 0;
+    virtual std::uint32_t GetCreator() const = 0;
+    virtual void GetFullPath(RString& path) const = 0;
+    // Bytes; -36 when the size cannot be read.
+    virtual std::int32_t GetFileSize() const = 0;
+    // Opens a stream for reading (access 1), writing (2) or both (3) unless
+    // one is open; -36 when it fails. The file keeps the stream.
+    virtual RStream* OpenStream(std::int32_t bufferSize, std::int32_t access) = 0;
+    virtual void CloseStream() = 0;
+    // The open stream or nil.
+    virtual RStream* GetStream() const = 0;
+    // Creates the file (empty); -36 on failure.
+    virtual void Create() = 0;
+};
+
+// The formats' own file over core's file stream, by path: the type and
+// creator given, or (type 0) the extension's letters as the type, each
+// letter a byte and zero bytes after them ("x.gts" is 'gts' and a zero).
+class TPathFormatFile final : public TFormatFile {
+public:
+    explicit TPathFormatFile(const char* path, std::uint32_t type = 0, std::uint32_t creator = 0);
+    ~TPathFormatFile() override;
+
+    std::uint32_t GetFileType() const override { return type_; }
+    std::uint32_t GetCreator() const override { return creator_; }
+    void GetFullPath(RString& path) const override;
+    std::int32_t GetFileSize() const override;
+    RStream* OpenStream(std::int32_t bufferSize, std::int32_t access) override;
+    void CloseStream() override;
+    RStream* GetStream() const override;
+    void Create() override;
+
+private:
+    RString255 path_;
+    std::uint32_t type_ = 0;
+    std::uint32_t creator_ = 0;
+    std::unique_ptr<RStream> stream_;
+};

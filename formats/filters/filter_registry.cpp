@@ -1,11 +1,13 @@
 #include "formats/filters/filter_registry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "formats/filters/graphic_filter.h"
 #include "formats/filters/gtf_export.h"
+#include "formats/filters/gtf_import.h"
 #include "formats/filters/gtf_tokens.h"
 #include "formats/seams.h"
 #include "platform/winapi/winapi.h"
@@ -142,7 +144,42 @@ std::unique_ptr<RGTFExportSink> RFilterRegistry::NewExportSink(std::uint32_t typ
     return std::make_unique<RGTFExportSink>(std::move(exporter), path);
 }
 
+void RFilterRegistry::ImportFile(TDrawingSink& sink, TFormatFile& file) const {
+    std::unique_ptr<RGTFImporter> importer;
+    HFILE handle = HFILE_ERROR;
+    RGuarded(
+        [&] {
+            const RFilterFormat* format = FindImportFormat(file.GetFileType());
+            if (!format) RaiseError(kErrNilPointer, 0);
+            importer = std::make_unique<RGTFImporter>(format->type, format->libraryPath, format->identifier, sink);
+            seam::ClearImportMessages();
+            importer->Open();
+            GTFImportRecord record;
+            RString255 path;
+            file.GetFullPath(path);
+            std::memcpy(record.path, path.CStr(), std::min<std::size_t>(path.Length(), kGTFPathSize - 1));
+            handle = _lopen(path.CStr(), OF_READ);
+            if (handle == HFILE_ERROR) RaiseError(kErrFileNotFound, 0);
+            record.file = handle;
+            record.kind = kGTFImportRecordKind;
+            if (importer->IsExpectedFormat(record)) {
+                importer->ApplyDefaultPrefs();
+                importer->ImportTokens();
+            }
+            _lclose(handle);
+            handle = HFILE_ERROR;
+            seam::ShowImportReport();
+            importer.reset();
+        },
+        [&](RFailureFrame& frame) {
+            if (handle != HFILE_ERROR) _lclose(handle);
+            importer.reset();
+            RaiseError(frame.error, frame.message);
+        });
+}
+
 std::unique_ptr<RFilterRegistry> NewFilterRegistry() {
+    InitCallbackTable();
     auto registry = std::make_unique<RFilterRegistry>();
     gFilterRegistry = registry.get();
     registry->ScanProgramFolder();

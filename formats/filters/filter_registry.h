@@ -24,6 +24,8 @@
 #include "formats/filters/gtf_kit.h"
 
 class RGTFExportSink;
+class TDrawingSink;
+class TFormatFile;
 class TFormatTypeList;
 
 // The file type of filter libraries.
@@ -69,6 +71,14 @@ public:
     void AppendImportTypes(TFormatTypeList& list) const;
     void AppendExportTypes(TFormatTypeList& list) const;
 
+    // Imports the file through the import filter of its type (-5 when there
+    // is none) into the sink: the import messages cleared, the filter opened,
+    // the file opened for it by path (-43 when it does not open); a file the
+    // filter does not recognise adds message 13 and imports nothing; the
+    // report shown at the end. The file is closed and the importer deleted
+    // on every way out; failures are raised again.
+    void ImportFile(TDrawingSink& sink, TFormatFile& file) const;
+
     // A sink that writes the file at `path` through the export filter of
     // `type` (-5 when there is none); the filter is open and its capabilities
     // read. The caller walks the document into it and deletes it.
@@ -82,7 +92,8 @@ private:
     std::vector<std::unique_ptr<RFilterFormat>> exports_;
 };
 
-// Makes the registry, makes it the global one and scans the program folder.
+// Fills the import callback table, makes the registry, makes it the global
+// one and scans the program folder.
 // The caller owns it (the format dispatcher keeps it for the program's life).
 std::unique_ptr<RFilterRegistry> NewFilterRegistry();
 // The global registry; nil before one is made.

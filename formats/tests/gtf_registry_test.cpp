@@ -53,7 +53,7 @@ TEST_F(FilterRegistryTest, ScanFindsTheLibrariesOfTheFolderTreeAndSkipsBrokenOne
     const std::unique_ptr<RFilterRegistry> registry = NewFilterRegistry();
     EXPECT_EQ(GetFilterRegistry(), registry.get());
 
-    ASSERT_EQ(registry->ImportFormats().size(), 1u);
+    ASSERT_EQ(Names(registry->ImportFormats()), (std::vector<std::string>{"GTF Test Script", "GTF Test Replay"}));
     const RFilterFormat& import = *registry->ImportFormats()[0];
     EXPECT_EQ(import.type, TypeOf(".gts"));
     EXPECT_EQ(import.extensions, std::vector<std::uint32_t>{TypeOf(".gts")});
@@ -80,8 +80,9 @@ TEST_F(FilterRegistryTest, TypeListsReceiveCopiesInListOrder) {
     RecordingTypeList imports, exports;
     registry->AppendImportTypes(imports);
     registry->AppendExportTypes(exports);
-    ASSERT_EQ(imports.records.size(), 1u);
+    ASSERT_EQ(imports.records.size(), 2u);
     EXPECT_EQ(imports.records[0].name, "GTF Test Script");
+    EXPECT_EQ(imports.records[1].name, "GTF Test Replay");
     EXPECT_EQ(imports.records[0].extensions, std::vector<std::uint32_t>{TypeOf(".gts")});
     std::vector<std::string> names;
     for (const TypeRecord& r : exports.records) names.push_back(r.name);
@@ -111,7 +112,7 @@ TEST_F(FilterRegistryTest, BrokenListsLeaveOnlyTheGoodFormats) {
         held.State()->listKind = kind;
         const std::unique_ptr<RFilterRegistry> registry = NewFilterRegistry();
         EXPECT_EQ(Names(registry->ExportFormats()), kGoodExports);
-        EXPECT_EQ(registry->ImportFormats().size(), 1u);
+        EXPECT_EQ(registry->ImportFormats().size(), 2u);
     }
     // The same library with a good list is read.
     gtftest::HeldLibrary held(bad);

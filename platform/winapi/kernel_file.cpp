@@ -482,6 +482,26 @@ HFILE WINAPI _lclose(HFILE file) {
     return CloseHandle(handle) ? 0 : HFILE_ERROR;
 }
 
+HFILE WINAPI _lopen(LPCSTR name, int mode) {
+    const int access = mode & 3;
+    if (access == 3) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return HFILE_ERROR;
+    }
+    return OpenFile(name, nullptr, static_cast<UINT>(access));
+}
+
+UINT WINAPI _lread(HFILE file, LPVOID buffer, UINT count) {
+    std::vector<HANDLE>& handles = LegacyHandles();
+    if (file < 1 || static_cast<std::size_t>(file) > handles.size() || !handles[file - 1]) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return static_cast<UINT>(HFILE_ERROR);
+    }
+    DWORD read = 0;
+    if (!ReadFile(handles[file - 1], buffer, count, &read, nullptr)) return static_cast<UINT>(HFILE_ERROR);
+    return read;
+}
+
 BOOL WINAPI RemoveDirectoryA(LPCSTR name) {
     char path[PATH_MAX];
     if (!LinuxPath(name, path)) return FALSE;

@@ -210,6 +210,12 @@ bool WinIsPrivateFolder(LPCSTR name);
 // Creates or truncates a file for writing; HFILE_ERROR on failure.
 HFILE WINAPI _lcreat(LPCSTR name, int attribute);
 HFILE WINAPI _lclose(HFILE file);
+// Opens an existing file by the OF_READ, OF_WRITE or OF_READWRITE mode;
+// HFILE_ERROR on failure.
+HFILE WINAPI _lopen(LPCSTR name, int mode);
+// Reads up to `count` bytes; answers the bytes read (0 at the end), or
+// HFILE_ERROR (as a UINT) for a handle that is not open for reading.
+UINT WINAPI _lread(HFILE file, LPVOID buffer, UINT count);
 
 BOOL WINAPI RemoveDirectoryA(LPCSTR name);
 // Writes what the system holds of the file to the disk (fsync).

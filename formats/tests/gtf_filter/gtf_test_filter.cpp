@@ -8,13 +8,22 @@
 //   gtf_no_info.flt      (GTF_NO_INFO) a library without FLTGetInfo.
 //
 // The formats of gtf_test_filter.flt, each with its own identifier:
-//   ".gts" import; ".gtx" export taking curves, gradients, patterns and CMYK;
+//   ".gts" import of a script (below); ".gtr" import replaying a block file
+//   the export side wrote; ".gtx" export taking curves, gradients, patterns and CMYK;
 //   ".gtp" export taking nothing (paths arrive as polygons); ".gtu" an export
 //   entry without the token flag; ".gtn" an entry with no direction bit;
 //   ".gtf" an export answering status 7 at its third post, ".gtc" one
 //   answering 1 there (both report a message and progress first); ".gtt" an
 //   export taking curves and applying transforms itself.
 // The export side writes every posted block, raw, to the record's file.
+//
+// The import side reads the file through the record's handle. A script
+// begins with the line "GTF-SCRIPT 1"; each further line is one call:
+//   token CODE | word CODE VALUE | long CODE VALUE | data CODE HEX
+//   counted CODE COUNT HEX         (data whose payload begins with COUNT)
+//   buffer CODE SIZE COUNT HEX     (allocate, fill with HEX, put COUNT)
+//   free | idle | status 8 TEXT | status 13 VALUE | return STATUS
+// A status callback's non-zero answer ends the import with that answer.
 //
 // Test hooks (exported, found with GetProcAddress): GTFTestState.
 #include <cstdint>
@@ -42,6 +51,7 @@ struct FormatSpec {
 
 constexpr FormatSpec kFormats[] = {
     {".gts", "GTF Test Script", "kestrin-test-gts", kGTFDirectionImport, kGTFCapabilityTokens, 0, 0, 0, 0, 0, 0},
+    {".gtr", "GTF Test Replay", "kestrin-test-gtr", kGTFDirectionImport, kGTFCapabilityTokens, 0, 0, 0, 0, 0, 0},
     {".gtx", "GTF Test Full", "kestrin-test-gtx", kGTFDirectionExport, kGTFCapabilityTokens, 16, 1, 1, 64, 0, 0},
     {".gtp", "GTF Test Polygons", "kestrin-test-gtp", kGTFDirectionExport, kGTFCapabilityTokens, 0, 0, 0, 0, 0, 0},
     {".gtu", "GTF Test Untagged", "kestrin-test-gtu", kGTFDirectionExport, 0, 0, 0, 0, 0, 0, 0},
@@ -61,6 +71,9 @@ struct Instance {
     GTFStatusRecord* status = nullptr;
     std::FILE* out = nullptr;
     int posts = 0;
+    // The import file, read whole through the record's handle.
+    std::uint8_t* file = nullptr;
+    std::size_t fileSize = 0;
 };
 
 HGLOBAL gList = nullptr;
@@ -199,6 +212,7 @@ std::int16_t FLTDelete(GTFInstance instance) {
     auto* gone = static_cast<Instance*>(instance);
     if (!gone) return 0;
     if (gone->out) std::fclose(gone->out);
+    std::free(gone->file);
     gone->~Instance();
     std::free(gone);
     --gState.live;
@@ -241,5 +255,185 @@ std::int16_t FLTEndTokenExport(GTFInstance instance) {
     const bool ok = std::fclose(self->out) == 0;
     self->out = nullptr;
     return ok ? 0 : 2;
+}
+#endif
+
+#ifndef GTF_BAD_LIST
+namespace {
+
+bool ReadWhole(Instance* self, HFILE file) {
+    std::free(self->file);
+    self->file = nullptr;
+    self->fileSize = 0;
+    std::size_t capacity = 0;
+    for (;;) {
+        if (self->fileSize + 4096 > capacity) {
+            capacity = capacity * 2 + 4096;
+            auto* grown = static_cast<std::uint8_t*>(std::realloc(self->file, capacity));
+            if (!grown) return false;
+            self->file = grown;
+        }
+        const UINT read = _lread(file, self->file + self->fileSize, 4096);
+        if (read == static_cast<UINT>(HFILE_ERROR)) return false;
+        if (read == 0) return true;
+        self->fileSize += read;
+    }
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The hex digits of the text as bytes (blanks skipped); answers the count.
+std::size_t ParseHex(const char* text, std::uint8_t* out, std::size_t room) {
+    std::size_t n = 0;
+    int high = -1;
+    for (; *text; ++text) {
+        const int v = HexValue(*text);
+        if (v < 0) continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            if (n < room) out[n] = static_cast<std::uint8_t>(high << 4 | v);
+            ++n;
+            high = -1;
+        }
+    }
+    return n < room ? n : room;
+}
+
+struct ScriptRun {
+    Instance* self;
+    GTFCallbackTable* table;
+    std::int16_t Note(std::int16_t answer) {
+        if (answer != 0) ++gState.nonZeroAnswers;
+        return answer;
+    }
+};
+
+// One script line; answers a status that ends the import, or 0.
+std::int16_t RunLine(ScriptRun& run, char* line, std::uint8_t* scratch, std::size_t room) {
+    GTFCallbackTable& t = *run.table;
+    char verb[16] = {};
+    int used = 0;
+    if (std::sscanf(line, "%15s %n", verb, &used) < 1) return 0;
+    const char* rest = line + used;
+    char* end = nullptr;
+    if (std::strcmp(verb, "token") == 0) {
+        run.Note(t.putToken(t.context, static_cast<std::uint16_t>(std::strtoul(rest, nullptr, 0))));
+    } else if (std::strcmp(verb, "word") == 0 || std::strcmp(verb, "long") == 0) {
+        const auto code = static_cast<std::uint16_t>(std::strtoul(rest, &end, 0));
+        const long long value = std::strtoll(end, nullptr, 0);
+        if (verb[0] == 'w') run.Note(t.putWord(t.context, code, static_cast<std::uint16_t>(value)));
+        else run.Note(t.putLong(t.context, code, static_cast<std::uint32_t>(value)));
+    } else if (std::strcmp(verb, "data") == 0) {
+        const auto code = static_cast<std::uint16_t>(std::strtoul(rest, &end, 0));
+        ParseHex(end, scratch, room);
+        run.Note(t.putData(t.context, code, 0, scratch));
+    } else if (std::strcmp(verb, "counted") == 0) {
+        const auto code = static_cast<std::uint16_t>(std::strtoul(rest, &end, 0));
+        const auto count = static_cast<std::uint16_t>(std::strtoul(end, &end, 0));
+        PutU16(scratch, count);
+        ParseHex(end, scratch + 2, room - 2);
+        run.Note(t.putData(t.context, code, 0, scratch));
+    } else if (std::strcmp(verb, "buffer") == 0) {
+        const auto code = static_cast<std::uint16_t>(std::strtoul(rest, &end, 0));
+        const auto size = static_cast<std::uint32_t>(std::strtoul(end, &end, 0));
+        const auto count = static_cast<std::uint16_t>(std::strtoul(end, &end, 0));
+        void* buffer = nullptr;
+        if (run.Note(t.allocBuffer(t.context, code, size, &buffer)) == 0 && buffer) {
+            std::uint16_t asked = 0;
+            t.getBufferSize(t.context, 0, &asked);
+            const std::size_t n = ParseHex(end, scratch, room);
+            std::memcpy(buffer, scratch, n < (size ? size : 1024) ? n : (size ? size : 1024));
+            run.Note(t.putBuffer(t.context, count, 0));
+        }
+    } else if (std::strcmp(verb, "free") == 0) {
+        run.Note(t.freeBuffer(t.context));
+    } else if (std::strcmp(verb, "idle") == 0) {
+        run.Note(t.idle(t.context));
+    } else if (std::strcmp(verb, "status") == 0) {
+        const auto selector = static_cast<std::int16_t>(std::strtol(rest, &end, 0));
+        std::int16_t answer = 0;
+        if (selector == kGTFStatusProgress) {
+            auto value = static_cast<std::int16_t>(std::strtol(end, nullptr, 0));
+            answer = Report(run.self, selector, &value);
+        } else {
+            while (*end == ' ') ++end;
+            answer = Report(run.self, selector, end);
+        }
+        if (run.Note(answer) != 0) return answer;
+    } else if (std::strcmp(verb, "return") == 0) {
+        return static_cast<std::int16_t>(std::strtol(rest, nullptr, 0));
+    }
+    return 0;
+}
+
+constexpr char kScriptHead[] = "GTF-SCRIPT 1";
+
+std::int16_t RunScript(Instance* self, GTFCallbackTable* table) {
+    ScriptRun run{self, table};
+    const std::size_t room = 1 << 20;
+    auto* scratch = static_cast<std::uint8_t*>(std::calloc(room, 1));
+    auto* line = static_cast<char*>(std::malloc(self->fileSize + 1));
+    if (!scratch || !line) {
+        std::free(scratch);
+        std::free(line);
+        return 4;
+    }
+    std::int16_t answer = 0;
+    std::size_t at = 0;
+    bool first = true;
+    while (at < self->fileSize && answer == 0) {
+        std::size_t end = at;
+        while (end < self->fileSize && self->file[end] != '\n') ++end;
+        std::size_t length = end - at;
+        std::memcpy(line, self->file + at, length);
+        if (length && line[length - 1] == '\r') --length;
+        line[length] = 0;
+        if (!first) answer = RunLine(run, line, scratch, room);
+        first = false;
+        at = end + 1;
+    }
+    std::free(line);
+    std::free(scratch);
+    return answer;
+}
+
+// Every block of the file as the export side wrote it: tokens without a
+// payload through putToken, the others through putData.
+std::int16_t ReplayBlocks(Instance* self, GTFCallbackTable* t) {
+    std::size_t at = 0;
+    while (at + 4 <= self->fileSize) {
+        const std::uint8_t* block = self->file + at;
+        const std::uint16_t code = static_cast<std::uint16_t>(block[0] | block[1] << 8);
+        const std::size_t size = 2 * static_cast<std::size_t>(block[2] | block[3] << 8);
+        if (size < 4 || at + size > self->fileSize) return 5;
+        const std::int16_t answer = size == 4 ? t->putToken(t->context, code) : t->putData(t->context, code, 0, block + 4);
+        if (answer != 0) ++gState.nonZeroAnswers;
+        at += size;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::int16_t FLTIsExpectedFormat(GTFInstance instance, GTFImportRecord* record) {
+    auto* self = static_cast<Instance*>(instance);
+    if (!record || record->kind != kGTFImportRecordKind || !ReadWhole(self, record->file)) return 2;
+    if (std::strcmp(self->format->extension, ".gtr") == 0) return self->fileSize >= 4 ? 0 : 1;
+    const std::size_t head = sizeof kScriptHead - 1;
+    if (self->fileSize < head || std::memcmp(self->file, kScriptHead, head) != 0) return 1;
+    return self->fileSize == head || self->file[head] == '\n' || self->file[head] == '\r' ? 0 : 1;
+}
+
+std::int16_t FLTImportTokens(GTFInstance instance, GTFCallbackTable* table) {
+    auto* self = static_cast<Instance*>(instance);
+    ++gState.importRuns;
+    if (!self->file) return 2;
+    return std::strcmp(self->format->extension, ".gtr") == 0 ? ReplayBlocks(self, table) : RunScript(self, table);
 }
 #endif

@@ -12,4 +12,6 @@ struct GTFTestFilterState {
     int setPrefs = 0;                                   // FLTSetPrefs calls
     std::int16_t newStatus = 0;                         // what FLTNew answers (0: it makes the instance)
     int listKind = 0;                                   // gtf_bad_list.flt: which broken list
+    int nonZeroAnswers = 0;                             // callbacks of an import that answered non-zero
+    int importRuns = 0;                                 // FLTImportTokens calls
 };

@@ -281,6 +281,21 @@ TEST_F(Files, TheLegacyOpenCreatesOrTellsWhetherAFileExists) {
     EXPECT_NE(record.nErrCode, 0);
 }
 
+TEST_F(Files, TheLegacyReadOpenReadsThroughItsHandle) {
+    EXPECT_EQ(_lopen(Path("missing.bin").c_str(), OF_READ), HFILE_ERROR);
+    Put(Path("r.bin"), "abcdef");
+    const HFILE file = _lopen(Path("r.bin").c_str(), OF_READ);
+    ASSERT_NE(file, HFILE_ERROR);
+    char buffer[8] = {};
+    EXPECT_EQ(_lread(file, buffer, 4), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "abcd");
+    EXPECT_EQ(_lread(file, buffer, 8), 2u);
+    EXPECT_EQ(_lread(file, buffer, 8), 0u);  // the end
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_EQ(_lread(file, buffer, 1), static_cast<UINT>(HFILE_ERROR));
+    EXPECT_EQ(WinTestOpenFileHandles(), handlesBefore_);
+}
+
 TEST_F(Files, TemporaryNamesAreCreatedExclusively) {
     char first[MAX_PATH], second[MAX_PATH];
     const UINT a = GetTempFileNameA(dir_.c_str(), "kst", 0, first);
