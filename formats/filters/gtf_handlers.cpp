@@ -106,6 +106,14 @@ RFixed Saturated(double v) {
 
 std::int16_t LineCode(std::uint16_t value) { return value <= 2 ? static_cast<std::int16_t>(value) : 0; }
 
+constexpr std::uint32_t kClassMask = 0xFF000000;
+constexpr std::uint32_t kVariantMask = 0xFFFF0000;
+
+// The definition a reference of the token names, of the kind it expects.
+RGTFHandler* Reference(RGTFContext& context, std::uint32_t index, std::uint32_t mask, std::uint32_t kind) {
+    return context.root ? context.root->FindDefinition(index, mask, kind) : nullptr;
+}
+
 bool IsGraphic(const RGTFHandler& handler) { return handler.Class() == 0x08; }
 bool IsFillClass(const RGTFHandler& handler) { return (handler.Kind() >> 24) == 0x05 && ((handler.Kind() >> 16) & 0xFF) <= 2; }
 
@@ -232,10 +240,12 @@ bool RGTFDocumentHandler::AdoptChild(std::unique_ptr<RGTFHandler>& child) {
     return false;
 }
 
-RGTFHandler* RGTFDocumentHandler::FindDefinition(std::uint32_t index) const {
+RGTFHandler* RGTFDocumentHandler::FindDefinition(std::uint32_t index) const { return FindDefinition(index, 0, 0); }
+
+RGTFHandler* RGTFDocumentHandler::FindDefinition(std::uint32_t index, std::uint32_t mask, std::uint32_t kind) const {
     if (index < 1) return nullptr;
     for (const auto& definition : definitions_) {
-        if (definition->Index() == index) return definition.get();
+        if (definition->Index() == index && (definition->Kind() & mask) == kind) return definition.get();
     }
     return nullptr;
 }
@@ -282,7 +292,7 @@ void RGTFLineStyleHandler::CopyFields(const RGTFLineStyleHandler& other) {
 bool RGTFLineStyleHandler::HandleToken(RGTFContext& context, const GTFToken& token) {
     switch (token.code) {
         case kGTFUseLineStyle: {
-            RGTFHandler* found = context.root ? context.root->FindDefinition(U32(token)) : nullptr;
+            RGTFHandler* found = Reference(context, U32(token), kClassMask, 0x04000000);
             if (found && found->Class() == 0x04 && found != this) {
                 CopyFields(*static_cast<RGTFLineStyleHandler*>(found));
                 CopyNames(*found);
@@ -330,7 +340,7 @@ void RGTFFillStyleHandler::CopyFields(const RGTFFillStyleHandler& other) {
 bool RGTFFillStyleHandler::HandleToken(RGTFContext& context, const GTFToken& token) {
     switch (token.code) {
         case kGTFUseFill: {
-            RGTFHandler* found = context.root ? context.root->FindDefinition(U32(token)) : nullptr;
+            RGTFHandler* found = Reference(context, U32(token), kClassMask, 0x05000000);
             if (found && IsFillClass(*found) && found != this) CopyFields(*static_cast<RGTFFillStyleHandler*>(found));
             return true;
         }
@@ -363,8 +373,18 @@ std::unique_ptr<RGTFFillStyleHandler> RGTFFillStyleHandler::Clone() const {
 
 bool RGTFPatternHandler::HandleToken(RGTFContext& context, const GTFToken& token) {
     if (token.code == kGTFPattern) {
-        RGTFHandler* found = context.root ? context.root->FindDefinition(U32(token)) : nullptr;
-        if (found && IsGraphic(*found)) tile_ = found;
+        const std::uint32_t index = U32(token);
+        if (RGTFHandler* tile = Reference(context, index, kClassMask, kGTFKindGraphic)) {
+            tile_ = tile;
+        } else if (RGTFHandler* found = Reference(context, index, kVariantMask, kGTFKindPattern)) {
+            // The export's fill names its pattern definition by number: the
+            // definition's name and tile.
+            if (found != this) {
+                const auto* pattern = static_cast<const RGTFPatternHandler*>(found);
+                tile_ = pattern->Tile();
+                CopyNames(*pattern);
+            }
+        }
         return true;
     }
     if (token.code == 289) {
@@ -513,7 +533,7 @@ bool RGTFFontHandler::HandleToken(RGTFContext& context, const GTFToken& token) {
         return true;
     }
     if (token.code == kGTFUseFont) {
-        RGTFHandler* found = context.root ? context.root->FindDefinition(U32(token)) : nullptr;
+        RGTFHandler* found = Reference(context, U32(token), kClassMask, 0x06000000);
         if (found && found->Class() == 0x06 && found != this) CopyFields(*static_cast<RGTFFontHandler*>(found));
         return true;
     }
@@ -536,7 +556,7 @@ void RGTFTextStyleHandler::CopyFields(const RGTFTextStyleHandler& other) {
 
 bool RGTFTextStyleHandler::HandleToken(RGTFContext& context, const GTFToken& token) {
     if (token.code == kGTFUseTextStyle) {
-        RGTFHandler* found = context.root ? context.root->FindDefinition(U32(token)) : nullptr;
+        RGTFHandler* found = Reference(context, U32(token), kClassMask, 0x07000000);
         if (found && found->Class() == 0x07 && found != this) CopyFields(*static_cast<RGTFTextStyleHandler*>(found));
         return true;
     }
@@ -674,8 +694,12 @@ bool RGTFGraphicHandler::HandleToken(RGTFContext& context, const GTFToken& token
             return true;
         }
         case kGTFUseFill: {
-            // The definition's copy takes the fill style's place.
-            RGTFHandler* found = context.root ? context.root->FindDefinition(U32(token)) : nullptr;
+            // The definition's copy takes the fill style's place; after 337
+            // the reference is to a definition of that kind.
+            const std::uint32_t variant = fill_->Kind() & kVariantMask;
+            RGTFHandler* found = variant == kGTFKindPattern || variant == kGTFKindGradient
+                                     ? Reference(context, U32(token), kVariantMask, variant)
+                                     : Reference(context, U32(token), kClassMask, 0x05000000);
             if (found && IsFillClass(*found)) fill_ = static_cast<RGTFFillStyleHandler*>(found)->Clone();
             return true;
         }

@@ -111,6 +111,10 @@ public:
     void Finish(TDrawingSink& sink, RGTFContext& context) override;
     // The first definition of that index; nil below 1 or when none has it.
     RGTFHandler* FindDefinition(std::uint32_t index) const;
+    // The first of that index whose kind, masked, is `kind`: the export
+    // numbers gradients and patterns each from 1, so a reference looks for
+    // its own class among definitions of one index.
+    RGTFHandler* FindDefinition(std::uint32_t index, std::uint32_t mask, std::uint32_t kind) const;
 
     std::size_t DefinitionCount() const { return definitions_.size(); }
     std::size_t FrameCount() const { return frames_.size(); }

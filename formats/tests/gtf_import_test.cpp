@@ -311,6 +311,12 @@ TEST_F(GTFImportTest, ARoundTripThroughOneFilterComesBackTheRightWayUp) {
         stop.rampPosition = writertest::W(100);
         sink->AddGradientStop(stop);
         sink->EndGradient();
+        TPatternRef dots;
+        dots.name = RString31("Dots");
+        dots.tileMax = writertest::P(4, 4);
+        sink->BeginPattern(dots);
+        writertest::Rect(*sink, 1, 1, 2, 2, writertest::Filled(0, 0, 0));
+        sink->EndPattern();
         writertest::Rect(*sink, 10, 20, 40, 60, writertest::Filled(0, 0, 1));
         sink->MoveTo(writertest::P(0, 0), writertest::Stroked(2, 1, 1));
         sink->CurveTo(writertest::P(5, 10), writertest::P(10, 10), writertest::P(15, 0));
@@ -318,6 +324,9 @@ TEST_F(GTFImportTest, ARoundTripThroughOneFilterComesBackTheRightWayUp) {
         TPaintStyle faded = writertest::Filled(1, 1, 1);
         faded.gradient = fade;
         writertest::Rect(*sink, 50, 50, 60, 70, faded);
+        TPaintStyle dotted = writertest::Filled(1, 1, 1);
+        dotted.pattern = dots;
+        writertest::Rect(*sink, 70, 10, 90, 30, dotted);
         sink->EndDocument();
     }
     std::ifstream in(exported, std::ios::binary);
@@ -328,11 +337,17 @@ TEST_F(GTFImportTest, ARoundTripThroughOneFilterComesBackTheRightWayUp) {
     const std::vector<std::string> expected = {
         "BeginDocument 0 0 0 0",
         "BeginGradient Fade type 1", "AddGradientStop 0", "AddGradientStop 99.9985", "EndGradient",
+        "BeginPattern Dots", "MoveTo 1 1 fill", "LineTo 1 1", "LineTo 2 1", "LineTo 2 2", "LineTo 1 2", "LineTo 1 1",
+        "EndPath", "EndPattern",
         "MoveTo 10 20 fill", "LineTo 10 20", "LineTo 40 20", "LineTo 40 60", "LineTo 10 60", "LineTo 10 20", "EndPath",
         "MoveTo 0 0 stroke width 2", "LineTo 0 0", "CurveTo 5 10, 10 10, 15 0", "EndPath",
         "BeginGradient Fade type 1", "AddGradientStop 0", "AddGradientStop 99.9985", "EndGradient",
         "MoveTo 50 50 gradient Fade at 50,60 angle 0", "LineTo 50 50", "LineTo 60 50", "LineTo 60 70", "LineTo 50 70",
         "LineTo 50 50", "EndPath",
+        "BeginPattern Dots", "MoveTo 1 1 fill", "LineTo 1 1", "LineTo 2 1", "LineTo 2 2", "LineTo 1 2", "LineTo 1 1",
+        "EndPath", "EndPattern",
+        "MoveTo 70 10 pattern Dots", "LineTo 70 10", "LineTo 90 10", "LineTo 90 30", "LineTo 70 30", "LineTo 70 10",
+        "EndPath",
         "EndDocument"};
     EXPECT_EQ(log.calls, expected);
 }
