@@ -143,7 +143,6 @@ private:
     std::vector<RString31> patterns_;
     std::vector<RString31> gradients_;
     std::unique_ptr<std::vector<TGradientStop>> stops_;
-    std::uint32_t gradientType_ = 0;
 
     // Held blocks and, for each placement among them, the gradient it places.
     struct HeldPlacement {

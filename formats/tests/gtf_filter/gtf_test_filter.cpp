@@ -61,7 +61,7 @@ constexpr FormatSpec kFormats[] = {
     {".gtt", "GTF Test Transforms", "kestrin-test-gtt", kGTFDirectionExport, kGTFCapabilityTokens, 0, 0, 0, 64, 16,
      0},
 };
-constexpr int kFormatCount = sizeof kFormats / sizeof kFormats[0];
+[[maybe_unused]] constexpr int kFormatCount = sizeof kFormats / sizeof kFormats[0];
 
 using TestState = GTFTestFilterState;
 TestState gState;
