@@ -272,6 +272,10 @@ TEST_F(GTFImportTest, AFailureInACallbackIsRaisedAfterTheFilterReturns) {
         {"a 343 count of 65535 over ten points in a buffer",
          Script(InFrame({Begin(kGTFKindGraphic), "buffer 343 100 65535 " + tenPoints.Hex(), End()})), -39},
     };
+    // What the first import sets up for good (the stand-in's file handle
+    // table) is set up before the counts.
+    TDrawingSink warmUp;
+    ASSERT_EQ(Import(warmUp, Script(InFrame(kOneSquare))), 0);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         held.State()->nonZeroAnswers = 0;
