@@ -99,6 +99,9 @@ constinit PaletteUpdateFn UpdateLayerList = DefaultPaletteUpdate;
 constinit PaletteUpdateFn UpdatePaintPages = DefaultPaletteUpdate;
 constinit PaletteUpdateFn RefreshTextPalette = DefaultPaletteUpdate;
 
+void DefaultShowTextPalette() {}
+constinit ShowTextPaletteFn ShowTextPalette = DefaultShowTextPalette;
+
 void DefaultPaletteSync(bool) {}
 constinit PaletteSyncFn SyncPaintPalette = DefaultPaletteSync;
 constinit PaletteSyncFn MarkTextPaletteForRefresh = DefaultPaletteSync;

@@ -139,6 +139,13 @@ using EditorLeftButtonDownFn = bool (*)();
 extern EditorLeftButtonDownFn EditorLeftButtonDown;
 bool DefaultEditorLeftButtonDown();
 
+// The text palette's window shown and raised above the other windows
+// without being activated (the Text tool's activation). Default: nothing,
+// there is no palette.
+using ShowTextPaletteFn = void (*)();
+extern ShowTextPaletteFn ShowTextPalette;
+void DefaultShowTextPalette();
+
 // ---- The shell's stroke library and the program's folders ----
 
 // The stroke library browser's OpenStrokeLibrary on the strokes folder (a

@@ -17,7 +17,9 @@
 #include "editing/view/folder_view.h"
 
 class EdState;
+class GraphAttr;
 class Layer;
+struct Paint;
 class TextComp;
 class Tool;
 
@@ -253,6 +255,28 @@ public:
     void InvertSelection();
     // The selected paths with a Flexbone stroke replaced by their results.
     void Unstructure();
+
+    // ---- Transfers (transfers.cpp).
+    // Copies of the selection appended to the list (emptied first), or the
+    // Text tool's selected characters as a run (taken out with move);
+    // non-zero when something was copied.
+    int CopySelectionInto(CompList* list, bool move);
+    // The selection copied (moved) into the target view as one "Paste" step,
+    // at the same places unless keepOffset (the options' duplicate offset);
+    // the Text tool pastes characters. 1 when something was transferred.
+    int CopySelectionTo(TEditingView* target, bool keepOffset, bool move, bool redraw);
+    // The selected top-level objects written to "clipbd.fb" in the program
+    // folder; 0 (with an alert, the previous file kept) when it failed.
+    int WriteClipboardFile();
+    // The selection dropped on another page: page 1 writes the clipboard
+    // file, page 0 takes it (moved, unselected), another page copies of it
+    // (selected); the current page stays.
+    void DropSelectionOnPage(int target, int source);
+    // The frontmost visible path under the device point takes the paint (its
+    // outline the stroke, its inside the fill; a stroke art element its own
+    // override) or the whole attribute record; nil when none was hit.
+    GraphComp* DropPaintAt(std::int32_t x, std::int32_t y, const Paint& paint);
+    GraphComp* DropAttributeAt(std::int32_t x, std::int32_t y, const GraphAttr& attributes);
 
     // ---- Input. Device pixels of the owner; modifiers are the framework's.
     void MouseDown(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
