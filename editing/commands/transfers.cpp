@@ -13,6 +13,7 @@
 #include "drawing/model/comp_type.h"
 #include "drawing/model/map_defn.h"
 #include "drawing/model/paint.h"
+#include "drawing/model/path_hit.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/model/strk_def_comp.h"
 #include "drawing/seams.h"
@@ -39,10 +40,11 @@ constexpr std::int32_t kClipboardBuffer = 32512;
 
 // Walks of the drops: groups and layers entered, from the front.
 constexpr std::uint32_t kDropWalk = walk::kFromEnd | walk::kEnterGroups;
-// Hit modes: the outline (0x40) and the fill (0x1).
-constexpr std::uint32_t kDropHitMode = 0x41;
-constexpr std::uint32_t kHitOutline = 0x40;
-constexpr std::uint32_t kHitFill = 0x1;
+// The hit test asked of the paths: their spans (an outline hit answers the
+// first-span bit too) and the inside of a fill (that bit alone).
+constexpr std::uint32_t kDropHitMode = hitmode::kSpansAndFill | hitmode::kFirstSpan;
+constexpr std::uint32_t kHitOutline = hitmode::kFirstSpan;
+constexpr std::uint32_t kHitFill = hitmode::kSpansAndFill;
 // Preview modes in which paints are not dropped.
 constexpr std::uint16_t kNoPaintDropModes = 0x2000 | 0x4000;
 constexpr std::uint16_t kPaintFlagsExtra = GraphAttr::kPrimsPresent | GraphAttr::kBackgroundPresent;

@@ -371,3 +371,71 @@ TEST_F(TextEditingTest, AFullTextTakesAFurtherKeyWithoutGrowing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text along the open line of the fixture from (100, 140) to (160, 140)
+// on the screen.
+class TextOnPathTest : public TextToolTest {
+protected:
+    void SetUp() override {
+        TextToolTest::SetUp();
+        LoadFixture("open_paths.txt");
+        for (GraphComp* c = W().head; c; c = c->next) line_ = c;
+        ASSERT_NE(line_, nullptr);
+    }
+    GraphComp* line_ = nullptr;
+};
+
+TEST_F(TextOnPathTest, APressOnAnOutlineStartsATextAlongItWhereItWasHit) {
+    const std::string before = W().Text();
+    Click(130, 140);
+    TextComp* text = TextAt();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetMaster(), line_);
+    EXPECT_EQ(line_->firstDependent, text);
+    EXPECT_EQ(text->position[0], 0);
+    EXPECT_NEAR(text->pathOffset, 0.5, 0.02);
+    Type("ab");
+    Tool().Deactivate();
+    EXPECT_EQ(Codes(*text), "ab");
+    // The first glyph stands on the line, from the press on.
+    const DevicePoint first = ObjectToDevice(W().view, text->firstChild->transform, FloatPoint{});
+    EXPECT_NEAR(first.y, 140, 2);
+    EXPECT_GE(first.x, 129);
+    const std::string typed = W().Text();
+    W().view.UndoRedo(false, false);
+    EXPECT_EQ(W().Text(), before);
+    EXPECT_EQ(line_->firstDependent, nullptr);
+    W().view.UndoRedo(true, false);
+    EXPECT_EQ(W().Text(), typed);
+}
+
+TEST_F(TextOnPathTest, DraggingTheHandleMovesTheTextAlongItsPath) {
+    Click(110, 140);
+    Type("ab");
+    Tool().Deactivate();
+    Tool().Activate(&W().view);
+    TextComp* text = TextAt();
+    ASSERT_NE(text, nullptr);
+    const double start = text->pathOffset;
+    const std::string placed = W().Text();
+    W().Flush();
+    W().Repaint();
+    const std::vector<COLORREF> picture = W().surface.Pixels();
+    W().view.MouseDown(0, 110, 140, 0);
+    ASSERT_EQ(Tool().draggedText, text);
+    EXPECT_EQ(Tool().editedText, nullptr);
+    W().view.MouseDrag(0, 130, 141, 0, 3);
+    W().view.MouseDrag(0, 145, 139, 0, 3);
+    W().view.MouseUp(0, 145, 139, 0);
+    EXPECT_EQ(Tool().draggedText, nullptr);
+    EXPECT_GT(text->pathOffset, start + 0.3);
+    EXPECT_EQ(text->GetMaster(), line_);
+    EXPECT_STREQ(Undo().UndoActionName(), "Drag Text");
+    W().view.UndoRedo(false, false);
+    EXPECT_EQ(W().Text(), placed);
+    (void)picture;
+}
+
+}  // namespace
