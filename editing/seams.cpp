@@ -102,6 +102,11 @@ constinit PaletteUpdateFn RefreshTextPalette = DefaultPaletteUpdate;
 void DefaultShowTextPalette() {}
 constinit ShowTextPaletteFn ShowTextPalette = DefaultShowTextPalette;
 
+TEditingView* DefaultNewStrokeDocument() { return nullptr; }
+constinit NewStrokeDocumentFn NewStrokeDocument = DefaultNewStrokeDocument;
+void DefaultReloadStrokeSlider(EditingViewOwner*) {}
+constinit ReloadStrokeSliderFn ReloadStrokeSlider = DefaultReloadStrokeSlider;
+
 void DefaultPaletteSync(bool) {}
 constinit PaletteSyncFn SyncPaintPalette = DefaultPaletteSync;
 constinit PaletteSyncFn MarkTextPaletteForRefresh = DefaultPaletteSync;
