@@ -313,11 +313,32 @@ public:
     // kind bits found (0 so far).
     static constexpr int kSelectionCounts = 17;
     std::uint32_t CountSelection(std::int32_t (&counts)[kSelectionCounts]);
-    // The stroke slider's page commands and the pattern definition: nothing
-    // so far.
-    void NewStrokePage();
-    void RemoveStrokePage();
+    // The pattern definition: nothing so far.
     void DefinePatterns();
+
+    // ---- Stroke pages (stroke_page_commands.cpp). Each acts only on a
+    // stroke page (page mode 1) of a stroke definition's document, with the
+    // tool deactivated around it, the page anchors recorded first and the
+    // view redrawn.
+    // New Stroke Page: a page between the last two (everything deselected).
+    void NewStrokePage();
+    // Copy Stroke Page: a page of parameter p (the index is not used).
+    void CopyStrokePage(std::int32_t pageIndex, double p);
+    // A page of parameter p (2 while the document has fewer than two pages).
+    void InsertStrokePage(double p);
+    // Remove Stroke Page (two pages or more).
+    void RemoveStrokePage();
+    // The current page's parameter; no undo step, no redraw.
+    void SetStrokePageParameter(double p);
+    // Page n shown (in range and not the current one).
+    void SelectStrokePage(std::int32_t n);
+    // Every top-level path recorded (kind 9) in the current page's shape; the
+    // document marked modified.
+    void RecordPageAnchors();
+    // A new stroke definition from the device box (at least 8 by 4 pixels):
+    // the selection its art, opened for editing; deleted when the selection
+    // gives no art.
+    void DefineStrokeFromBox(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1);
 
     // The tool the entry points drive: the tool box's current tool or its
     // Null tool; nil without a tool box.
