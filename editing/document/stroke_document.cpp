@@ -256,8 +256,13 @@ void DocInfo::InsertStrokePage(double p) {
         AlertMsg("Shape Parameters Too Close");
         return;
     }
+    bool anyPath = false;
+    ForEachPath(objects, [&](PathComp&) { anyPath = true; });
+    if (!anyPath) return;
     const std::int32_t count = std::max(strokePageCount + 1, 2);
-    strokePageParameters.resize(static_cast<std::size_t>(count), 0.0);
+    // The pages there were, a single page counting as the page 1.
+    std::vector<double> pages =
+        strokePageCount >= 2 ? strokePageParameters : std::vector<double>{kSinglePageParameter};
     bool supplied = false;
     std::int32_t index = currentStrokePage;
     ForEachPath(objects, [&](PathComp& path) {
@@ -273,8 +278,14 @@ void DocInfo::InsertStrokePage(double p) {
     strokePageCount = count;
     currentStrokePage = std::clamp(index, 0, count - 1);
     if (!supplied) {
-        strokePageParameters[static_cast<std::size_t>(currentStrokePage)] = p;
-        std::sort(strokePageParameters.begin(), strokePageParameters.end());
+        // No path holds the pages whole (its memory ran out): the list takes
+        // the new page where its parameter sorts.
+        pages.push_back(p);
+        std::sort(pages.begin(), pages.end());
+        pages.resize(static_cast<std::size_t>(count), kMaxParameter);
+        strokePageParameters = pages;
+        for (std::int32_t i = 0; i < count; ++i)
+            if (SameParameter(pages[static_cast<std::size_t>(i)], p)) currentStrokePage = i;
     }
 }
 
