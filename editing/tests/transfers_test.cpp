@@ -15,7 +15,11 @@
 #include "core/memory_manager.h"
 #include "core/memory_stream.h"
 #include "drawing/format/object_format.h"
+#include "drawing/model/map_defn.h"
 #include "drawing/model/paint.h"
+#include "drawing/model/path_comp.h"
+#include "drawing/model/strk_def_comp.h"
+#include "drawing/seams.h"
 #include "editing/document/doc_info.h"
 #include "editing/document/folder.h"
 #include "editing/seams.h"
@@ -452,6 +456,61 @@ TEST_F(PageDropTest, ADropOnAnotherPageCopiesTheSelectionSelected) {
     view_.currentPage = 3;
     view_.UndoRedo(false, false);
     EXPECT_EQ(target->objects, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A Flexbone-stroked path: its art element takes the paint.
+
+StrkDefComp* gDropDefinition = nullptr;
+// The engine's stand-in: one filled result square at (100..120, 100..120).
+GraphComp* SquareResult(StrkDefComp&, PathComp&, std::uint16_t, std::int32_t, std::int32_t*, GraphComp** part) {
+    if (part && gDropDefinition) *part = gDropDefinition->Art()->firstChild;
+    const FloatPoint points[4] = {{100, 100}, {120, 100}, {120, 120}, {100, 120}};
+    auto* square = new PathComp();
+    square->InitFromPoints(PathComp::kPolyline, 4, points, nullptr, nullptr, true);
+    square->attr.SetFillRGBBytes(0, 0, 0);
+    return square;
+}
+
+class StrokedDropTest : public DropTest {};
+
+TEST_F(StrokedDropTest, AColourOnTheArtChangesOnlyThatElementAndAwayFromItTheFill) {
+    RSeamOverride<seam::MapOntoPathFn> engine(seam::MapOntoPath, SquareResult);
+    LoadFixture("square.txt");
+    auto* path = static_cast<PathComp*>(W().head);
+    const FloatPoint art[4] = {{0.1f, -0.5f}, {0.9f, -0.5f}, {0.9f, 0.5f}, {0.1f, 0.5f}};
+    auto* element = new PathComp();
+    element->InitFromPoints(PathComp::kPolyline, 4, art, nullptr, nullptr, true);
+    element->attr.SetFillRGBBytes(0, 0, 0);
+    StrkDefComp definition(0, 0, 1, 1, element, nullptr, nullptr);
+    gDropDefinition = &definition;
+    path->attr.SetStroke(&definition);
+    path->attr.SetFillRGBBytes(255, 255, 255);
+    path->attr.RawMapping()->SetCache(SquareResult(definition, *path, 0, 0, nullptr, nullptr), 8);
+    const std::string before = W().Text();
+    const GraphAttr attributes = path->attr;
+
+    // On the result square (device 100..120 by 60..80): the element's own
+    // paint (an override of the art part the engine names); the path's own
+    // paints stay as they were.
+    EXPECT_EQ(W().view.DropPaintAt(110, 70, ColourPaint(255, 0, 0)), path);
+    EXPECT_TRUE(path->attr.SameFill(attributes));
+    EXPECT_TRUE(path->attr.SameStroke(attributes));
+    EXPECT_STREQ(W().undo.UndoActionName(), "Attribute");
+
+    // Inside the path, away from the art: its fill.
+    EXPECT_EQ(W().view.DropPaintAt(175, 140, ColourPaint(0, 0, 255)), path);
+    EXPECT_TRUE(path->attr.fill.color.Matches(PaintColor::FromRGB(0, 0, 255)));
+    W().view.UndoRedo(false, false);
+    W().view.UndoRedo(false, false);
+    EXPECT_EQ(W().Text(), before);
+
+    path->attr.SetStroke(nullptr);
+    W().undo.Clear();  // its attribute copies name the definition
+    gDropDefinition = nullptr;
 }
 
 }  // namespace
