@@ -18,6 +18,7 @@
 #include "editing/document/undo_list.h"
 #include "editing/seams.h"
 #include "editing/tests/support/document_support.h"
+#include "editing/tests/support/gestures.h"
 #include "editing/tests/support/test_view_owner.h"
 #include "editing/view/editing_view.h"
 
@@ -258,6 +259,43 @@ TEST_F(StrokeBoxTest, ASelectionThatGivesNoArtMakesNothing) {
     // Away from the line: nothing selected lies in the box.
     view_.DefineStrokeFromBox(10, 30, 10, 20);
     EXPECT_EQ(gMadeDocument, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A path of two shapes drawn at each page: the pixels follow the anchors.
+class StrokePagePixelsTest : public GestureTest {};
+
+TEST_F(StrokePagePixelsTest, TheTwoPagesOfAPathDrawTheirOwnShapes) {
+    // A horizontal line at device y 90 on the first page, moved to y 40 on
+    // the second.
+    const FloatPoint points[2] = {{40.0f, 90.0f}, {200.0f, 90.0f}};
+    auto* line = new PathComp();
+    line->InitFromPoints(PathComp::kPolyline, 2, points, nullptr, nullptr, false);
+    line->attr.strokeWidth = 3.0f;
+    W().Adopt({line});
+    ASSERT_EQ(line->AddAnchor(2.0), 1);
+    line->LoadAnchor(1);
+    for (int i = 0; i < line->NodeCount(); ++i) line->Nodes()[i].y = 140.0f;
+    line->StoreAnchor(1);
+    line->LoadAnchor(0);
+    line->InvalidateBounds();
+    line->ComputeBounds();
+    const std::vector<COLORREF> first = W().FreshPicture();
+    line->SwitchAnchor(0, 1);
+    line->InvalidateBounds();
+    line->ComputeBounds();
+    const std::vector<COLORREF> second = W().FreshPicture();
+    const auto at = [](const std::vector<COLORREF>& p, int x, int y) {
+        return p[static_cast<std::size_t>(y) * gesture::kWidth + static_cast<std::size_t>(x)];
+    };
+    const COLORREF white = RGB(255, 255, 255);
+    EXPECT_NE(at(first, 120, 90), white);
+    EXPECT_EQ(at(first, 120, 40), white);
+    EXPECT_EQ(at(second, 120, 90), white);
+    EXPECT_NE(at(second, 120, 40), white);
 }
 
 }  // namespace
