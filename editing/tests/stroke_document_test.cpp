@@ -23,14 +23,14 @@
 namespace {
 
 // An open polyline of three nodes in the unit square, the art's spine.
-PathComp* ArtPath() {
+PathComp* UnitArtPath() {
     const FloatPoint points[3] = {{0.0f, 0.5f}, {0.5f, 1.0f}, {1.0f, 0.5f}};
     auto* p = new PathComp();
     p->InitFromPoints(PathComp::kPolyline, 3, points, nullptr, nullptr, false);
     return p;
 }
 
-GraphComp* Chain(std::vector<GraphComp*> items) {
+GraphComp* StrokeArtChain(std::vector<GraphComp*> items) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         items[i]->prev = i ? items[i - 1] : nullptr;
         items[i]->next = i + 1 < items.size() ? items[i + 1] : nullptr;
@@ -38,7 +38,7 @@ GraphComp* Chain(std::vector<GraphComp*> items) {
     return items.empty() ? nullptr : items[0];
 }
 
-StrkDefComp* Definition(float aspect, GraphComp* art) {
+StrkDefComp* WaveDefinition(float aspect, GraphComp* art) {
     auto* d = new StrkDefComp(0, 0, 1, 1, art, nullptr, nullptr);
     d->aspect = aspect;
     d->SetName("Wave");
@@ -65,7 +65,7 @@ TEST_F(StrokeDocumentTest, ThePageFollowsTheAspectAndTheArtIsCopiedOntoIt) {
     };
     for (const Row& row : {Row{4.0f, 100, 25}, Row{0.5f, 50, 100}, Row{1.0f, 100, 100}}) {
         SCOPED_TRACE(row.aspect);
-        StrkDefComp* definition = Definition(row.aspect, ArtPath());
+        StrkDefComp* definition = WaveDefinition(row.aspect, UnitArtPath());
         DocInfo doc(definition);
         EXPECT_EQ(doc.kind, DocInfo::kStrokeDefinition);
         EXPECT_EQ(doc.strokeDefinition, definition);
@@ -93,7 +93,7 @@ TEST_F(StrokeDocumentTest, WhatCannotBeEditedIsRefused) {
     }
     WinTestClearMessageBoxes();
     {
-        DocInfo doc(Definition(2.0f, nullptr));
+        DocInfo doc(WaveDefinition(2.0f, nullptr));
         EXPECT_STREQ(doc.Name(), "_BadStrk_");
         EXPECT_EQ(doc.strokeDefinition, nullptr);
         EXPECT_EQ(doc.objects, nullptr);
@@ -102,8 +102,8 @@ TEST_F(StrokeDocumentTest, WhatCannotBeEditedIsRefused) {
     WinTestClearMessageBoxes();
     {
         // A rectangle and a second one in the art: both go, one alert.
-        DocInfo doc(Definition(
-            2.0f, Chain({new RectComp(0, 0, 1, 1, nullptr, nullptr), ArtPath(), new RectComp(0, 0, 1, 1, nullptr, nullptr)})));
+        DocInfo doc(WaveDefinition(
+            2.0f, StrokeArtChain({new RectComp(0, 0, 1, 1, nullptr, nullptr), UnitArtPath(), new RectComp(0, 0, 1, 1, nullptr, nullptr)})));
         ASSERT_NE(Path(doc), nullptr);
         EXPECT_EQ(doc.objects->next, nullptr);
         EXPECT_EQ(doc.artGroup->firstChild, doc.objects);
@@ -115,7 +115,7 @@ TEST_F(StrokeDocumentTest, TheSavedStrokeDocumentIsReadFromItsDocinfoPart) {
     const std::string file =
         (std::filesystem::temp_directory_path() / ("kestrin_stroke_" + std::to_string(::getpid()) + ".fbc")).string();
     // A document of one path, written as the stroke file carries it.
-    DocInfo saved(Definition(1.0f, ArtPath()));
+    DocInfo saved(WaveDefinition(1.0f, UnitArtPath()));
     Path(saved)->Nodes()[1].y = 0.8f;  // 80 on the page
     const std::string body = DocumentText(saved);
     struct Row {
@@ -134,7 +134,7 @@ TEST_F(StrokeDocumentTest, TheSavedStrokeDocumentIsReadFromItsDocinfoPart) {
         SCOPED_TRACE(row.name);
         std::filesystem::remove(file);
         if (!row.text.empty()) std::ofstream(file, std::ios::binary) << row.text;
-        StrkDefComp* definition = Definition(1.0f, ArtPath());
+        StrkDefComp* definition = WaveDefinition(1.0f, UnitArtPath());
         definition->SetFileName(file.c_str());
         DocInfo doc(definition);
         EXPECT_EQ(doc.kind, DocInfo::kStrokeDefinition);
@@ -152,7 +152,7 @@ class StrokePagesTest : public StrokeDocumentTest {
 protected:
     void SetUp() override {
         StrokeDocumentTest::SetUp();
-        doc_ = std::make_unique<DocInfo>(Definition(1.0f, ArtPath()));
+        doc_ = std::make_unique<DocInfo>(WaveDefinition(1.0f, UnitArtPath()));
         ASSERT_NE(Path(*doc_), nullptr);
     }
     std::vector<double> Pages() const { return doc_->strokePageParameters; }
@@ -208,7 +208,7 @@ TEST_F(StrokePagesTest, ParametersAreKeptInTheirRangeAndApart) {
         EXPECT_EQ(Path(*doc_)->AnchorListOf(0)->AnchorCount(), 3);
     }
     // With one page the document counts the page 1.
-    DocInfo fresh(Definition(1.0f, ArtPath()));
+    DocInfo fresh(WaveDefinition(1.0f, UnitArtPath()));
     WinTestClearMessageBoxes();
     fresh.InsertStrokePage(1.0);
     EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Shape Parameters Too Close"});
@@ -255,7 +255,7 @@ TEST_F(StrokePagesTest, TheDefinitionsPagesComeFromItsFirstArtPath) {
     doc_->SetStrokePageParameter(4.0);
     // A definition whose art carries those anchors opens with its pages.
     auto* art = static_cast<PathComp*>(Path(*doc_)->Duplicate(0.0).release());
-    DocInfo reopened(Definition(1.0f, art));
+    DocInfo reopened(WaveDefinition(1.0f, art));
     EXPECT_EQ(reopened.strokePageParameters, (std::vector<double>{1.0, 4.0}));
     EXPECT_EQ(reopened.strokePageCount, 2);
     EXPECT_EQ(reopened.currentStrokePage, 0);

@@ -24,7 +24,7 @@
 
 namespace {
 
-PathComp* SpinePath() {
+PathComp* PageSpinePath() {
     const FloatPoint points[3] = {{0.0f, 0.5f}, {0.5f, 1.0f}, {1.0f, 0.5f}};
     auto* p = new PathComp();
     p->InitFromPoints(PathComp::kPolyline, 3, points, nullptr, nullptr, false);
@@ -35,15 +35,15 @@ int gSliderReloads = 0;
 void CountSliderReload(EditingViewOwner*) { ++gSliderReloads; }
 
 // A view whose first page shows the document.
-struct PageView {
-    explicit PageView(DocInfo* document) {
+struct StrokePageView {
+    explicit StrokePageView(DocInfo* document) {
         view.SetOwner(&owner);
         view.ResetState(1);
         view.pages[0]->AttachDocInfo(document);
         view.pages[0]->RestoreView(&view);
         view.currentPage = 0;
     }
-    ~PageView() { view.SetOwner(nullptr); }
+    ~StrokePageView() { view.SetOwner(nullptr); }
     TestViewOwner owner{400, 300};
     TEditingView view;
 };
@@ -52,11 +52,11 @@ class StrokePageCommandsTest : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        auto* definition = new StrkDefComp(0, 0, 1, 1, SpinePath(), nullptr, nullptr);
+        auto* definition = new StrkDefComp(0, 0, 1, 1, PageSpinePath(), nullptr, nullptr);
         definition->aspect = 1.0f;
         definition->SetName("Wave");
         doc_ = new DocInfo(definition);
-        page_ = std::make_unique<PageView>(doc_);
+        page_ = std::make_unique<StrokePageView>(doc_);
         gEditingView = &View();
         gSliderReloads = 0;
     }
@@ -72,7 +72,7 @@ protected:
 
     RSeamOverride<seam::ReloadStrokeSliderFn> slider_{seam::ReloadStrokeSlider, CountSliderReload};
     DocInfo* doc_ = nullptr;
-    std::unique_ptr<PageView> page_;
+    std::unique_ptr<StrokePageView> page_;
 };
 
 TEST_F(StrokePageCommandsTest, TheViewShowsAStrokePage) {
@@ -165,7 +165,7 @@ TEST_F(StrokePageCommandsTest, SelectingTheCurrentPageOrAPageBeyondDoesNothing) 
 
 TEST_F(StrokePageCommandsTest, PageCommandsOnADrawingChangeAndRecordNothing) {
     auto* drawing = new DocInfo("D", true);
-    PageView other(drawing);
+    StrokePageView other(drawing);
     EXPECT_EQ(other.view.pageMode, 0);
     other.view.NewStrokePage();
     other.view.CopyStrokePage(0, 3.0);
@@ -180,14 +180,14 @@ TEST_F(StrokePageCommandsTest, PageCommandsOnADrawingChangeAndRecordNothing) {
 // ---- A definition from a dragged box.
 
 DocInfo* gMadeDocument = nullptr;
-std::unique_ptr<PageView>& MadeView() {
-    static std::unique_ptr<PageView> view;
+std::unique_ptr<StrokePageView>& MadeView() {
+    static std::unique_ptr<StrokePageView> view;
     return view;
 }
 TEditingView* MakeStrokeDocument() {
     gMadeDocument = new DocInfo(gPendingStrokeDefinition);
     gPendingStrokeDefinition = nullptr;
-    MadeView() = std::make_unique<PageView>(gMadeDocument);
+    MadeView() = std::make_unique<StrokePageView>(gMadeDocument);
     return &MadeView()->view;
 }
 

@@ -88,6 +88,17 @@ TEST_F(TextToolTest, ANewFreeTextStandsUprightInATurnedView) {
     EXPECT_GT(b.x, a.x);
 }
 
+TEST_F(TextToolTest, TypingPastTheViewsEdgeScrollsTheCaretIntoView) {
+    W().Repaint();
+    Click(200, 100);
+    const float centre = W().view.centreX;
+    Type("WWWWW");
+    EXPECT_GT(W().view.centreX, centre);
+    const DevicePoint caret = ObjectToDevice(W().view, Tool().caretPath->transform, FloatPoint{});
+    EXPECT_LT(caret.x, gesture::kWidth);
+    EXPECT_GE(caret.x, 0);
+}
+
 TEST_F(TextToolTest, PressingTwiceWithoutTypingLeavesNothingThatRedoCanBringBack) {
     W().Repaint();
     const std::string before = W().Text();

@@ -51,14 +51,14 @@ struct ClipboardView {
     UndoList undo{10};
 };
 
-std::string ReadWhole(const std::string& path) {
+std::string ClipboardFileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-std::string ObjectText(GraphComp& c) {
+std::string TransferredText(GraphComp& c) {
     RMemoryStream s;
     c.Write(s);
     return s.Text();
@@ -153,14 +153,14 @@ protected:
 TEST_F(ObjectTransferTest, CopyAndPasteKeepThePlacesAndUndoOnTheTarget) {
     const std::string before = W().Text();
     SelectFirst(2);
-    const std::string first = ObjectText(*W().head), second = ObjectText(*W().head->next);
+    const std::string first = TransferredText(*W().head), second = TransferredText(*W().head->next);
     ASSERT_EQ(W().view.CopySelectionTo(&clip_.view, false, false, false), 1);
     EXPECT_EQ(W().Text(), before) << "copy changes nothing here";
     ASSERT_NE(clip_.head, nullptr);
     ASSERT_NE(clip_.head->next, nullptr);
     EXPECT_EQ(clip_.head->next->next, nullptr);
-    EXPECT_EQ(ObjectText(*clip_.head), first);
-    EXPECT_EQ(ObjectText(*clip_.head->next), second);
+    EXPECT_EQ(TransferredText(*clip_.head), first);
+    EXPECT_EQ(TransferredText(*clip_.head->next), second);
     EXPECT_STREQ(clip_.undo.UndoActionName(), "Paste");
 
     // Paste: the copies at the end of the document, at the same places.
@@ -168,8 +168,8 @@ TEST_F(ObjectTransferTest, CopyAndPasteKeepThePlacesAndUndoOnTheTarget) {
     ASSERT_EQ(clip_.view.CopySelectionTo(&W().view, false, false, true), 1);
     GraphComp* last = W().head;
     while (last->next) last = last->next;
-    EXPECT_EQ(ObjectText(*last->prev), first);
-    EXPECT_EQ(ObjectText(*last), second);
+    EXPECT_EQ(TransferredText(*last->prev), first);
+    EXPECT_EQ(TransferredText(*last), second);
     EXPECT_STREQ(W().undo.UndoActionName(), "Paste");
     W().view.UndoRedo(false, false);
     EXPECT_EQ(W().Text(), before);
@@ -177,12 +177,12 @@ TEST_F(ObjectTransferTest, CopyAndPasteKeepThePlacesAndUndoOnTheTarget) {
 
 TEST_F(ObjectTransferTest, ACutMovesTheObjectsAndNothingSelectedTransfersNothing) {
     SelectFirst(1);
-    const std::string moved = ObjectText(*W().head);
+    const std::string moved = TransferredText(*W().head);
     W().view.SetUndoAction(1);
     ASSERT_EQ(W().view.CopySelectionTo(&clip_.view, false, true, false), 1);
-    EXPECT_NE(ObjectText(*W().head), moved);
+    EXPECT_NE(TransferredText(*W().head), moved);
     ASSERT_NE(clip_.head, nullptr);
-    EXPECT_EQ(ObjectText(*clip_.head), moved);
+    EXPECT_EQ(TransferredText(*clip_.head), moved);
     SelectChainDeep(W().head, false);
     const std::string now = W().Text(), clipNow = clip_.Text();
     EXPECT_EQ(W().view.CopySelectionTo(&clip_.view, false, true, false), 0);
@@ -225,7 +225,7 @@ TEST_F(ObjectTransferTest, APasteIntoALockedLayerKeepsTheCopiesInTheTopLevelList
     GraphComp* now = W().head;
     while (now->next) now = now->next;
     EXPECT_NE(now, last);
-    EXPECT_EQ(ObjectText(*now), ObjectText(*last));
+    EXPECT_EQ(TransferredText(*now), TransferredText(*last));
     W().view.UndoRedo(false, false);
     EXPECT_EQ(W().Text(), before);
 }
@@ -261,7 +261,7 @@ TEST_F(ClipboardFileTest, TwoSelectedObjectsAreWrittenBetweenThePlusAndTheDot) {
     W().head->next->Select(true);
     W().head->next->next->next->Select(true);
     EXPECT_EQ(W().view.WriteClipboardFile(), 1);
-    const std::string text = ReadWhole(file_);
+    const std::string text = ClipboardFileText(file_);
     if (std::getenv("KESTRIN_WRITE_GOLDENS"))
         std::ofstream(GestureDataPath("clipbd_two.txt"), std::ios::binary) << text;
     else
@@ -273,7 +273,7 @@ TEST_F(ClipboardFileTest, TwoSelectedObjectsAreWrittenBetweenThePlusAndTheDot) {
     // Nothing selected: an empty file.
     SelectChainDeep(W().head, false);
     EXPECT_EQ(W().view.WriteClipboardFile(), 1);
-    EXPECT_EQ(ReadWhole(file_), "");
+    EXPECT_EQ(ClipboardFileText(file_), "");
 }
 
 TEST_F(ClipboardFileTest, AFailedWriteKeepsThePreviousFileAndAlerts) {
@@ -288,7 +288,7 @@ TEST_F(ClipboardFileTest, AFailedWriteKeepsThePreviousFileAndAlerts) {
         WinTestClearFileFailures();
         EXPECT_EQ(result, 0);
         EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Failed to output to clipbd.fb"});
-        EXPECT_EQ(ReadWhole(file_), "previous");
+        EXPECT_EQ(ClipboardFileText(file_), "previous");
         EXPECT_FALSE(std::filesystem::exists(file_ + ".new~"));
     }
     // A full disk.
@@ -297,7 +297,7 @@ TEST_F(ClipboardFileTest, AFailedWriteKeepsThePreviousFileAndAlerts) {
     const int result = W().view.WriteClipboardFile();
     WinTestSetDiskSpace(-1);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(ReadWhole(file_), "previous");
+    EXPECT_EQ(ClipboardFileText(file_), "previous");
     EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Failed to output to clipbd.fb"});
 }
 
@@ -420,7 +420,7 @@ protected:
 // The mend: in a layered document the selected object of a layer is
 // copied before the move deletes it.
 TEST_F(PageDropTest, ADropOnPageZeroMovesTheSelectionFromInsideItsLayer) {
-    const std::string moved = ObjectText(*a_);
+    const std::string moved = TransferredText(*a_);
     a_->Select(true);
     view_.DropSelectionOnPage(0, 2);
     EXPECT_EQ(view_.currentPage, 2);
@@ -430,13 +430,37 @@ TEST_F(PageDropTest, ADropOnPageZeroMovesTheSelectionFromInsideItsLayer) {
     ASSERT_NE(scratch, nullptr);
     ASSERT_EQ(Count(scratch->objects), 1);
     EXPECT_EQ(scratch->objects->IsSelected(), 0);
-    EXPECT_EQ(ObjectText(*scratch->objects), moved);
+    EXPECT_EQ(TransferredText(*scratch->objects), moved);
     // Each page keeps its own step.
     EXPECT_STREQ(view_.undoList->UndoActionName(), "Delete");
     ASSERT_NE(scratch->undoList, nullptr);
     EXPECT_STREQ(scratch->undoList->UndoActionName(), "Paste");
     view_.UndoRedo(false, false);
     EXPECT_EQ(Count(*DocumentLayerChain(*doc_)), 2);
+}
+
+std::string& DropFolder() {
+    static std::string folder;
+    return folder;
+}
+std::string DropProgramFolder() { return DropFolder(); }
+
+TEST_F(PageDropTest, ADropOnPageOneOnlyWritesTheClipboardFile) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kestrin_drop_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    DropFolder() = folder.string() + "/";
+    RSeamOverride<seam::ProgramFolderFn> programFolder{seam::ProgramFolder, DropProgramFolder};
+    // A selected top-level object: the layer holds the selected path.
+    a_->Select(true);
+    const std::string before = DocumentText(*doc_);
+    view_.DropSelectionOnPage(1, 2);
+    EXPECT_EQ(DocumentText(*doc_), before);
+    EXPECT_EQ(view_.currentPage, 2);
+    const std::string written = ClipboardFileText(folder.string() + "/clipbd.fb");
+    EXPECT_EQ(written.compare(0, 2, "+\n"), 0);
+    EXPECT_NE(written.find("Layer 1"), std::string::npos);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(PageDropTest, ADropOnAnotherPageCopiesTheSelectionSelected) {
