@@ -99,6 +99,14 @@ constinit PaletteUpdateFn UpdateLayerList = DefaultPaletteUpdate;
 constinit PaletteUpdateFn UpdatePaintPages = DefaultPaletteUpdate;
 constinit PaletteUpdateFn RefreshTextPalette = DefaultPaletteUpdate;
 
+void DefaultShowTextPalette() {}
+constinit ShowTextPaletteFn ShowTextPalette = DefaultShowTextPalette;
+
+TEditingView* DefaultNewStrokeDocument() { return nullptr; }
+constinit NewStrokeDocumentFn NewStrokeDocument = DefaultNewStrokeDocument;
+void DefaultReloadStrokeSlider(EditingViewOwner*) {}
+constinit ReloadStrokeSliderFn ReloadStrokeSlider = DefaultReloadStrokeSlider;
+
 void DefaultPaletteSync(bool) {}
 constinit PaletteSyncFn SyncPaintPalette = DefaultPaletteSync;
 constinit PaletteSyncFn MarkTextPaletteForRefresh = DefaultPaletteSync;

@@ -19,6 +19,7 @@
 #include "platform/winapi/winapi.h"
 
 class StrkDefComp;
+class TEditingView;
 class TransformHandle;
 
 // The main document view behind an editing view (its window, visibility,
@@ -138,6 +139,28 @@ void DefaultSelectToolInToolbars(std::int32_t command, bool redraw);
 using EditorLeftButtonDownFn = bool (*)();
 extern EditorLeftButtonDownFn EditorLeftButtonDown;
 bool DefaultEditorLeftButtonDown();
+
+// The text palette's window shown and raised above the other windows
+// without being activated (the Text tool's activation). Default: nothing,
+// there is no palette.
+using ShowTextPaletteFn = void (*)();
+extern ShowTextPaletteFn ShowTextPalette;
+void DefaultShowTextPalette();
+
+// The application's new document of kind 900, a stroke definition's: made
+// from gPendingStrokeDefinition (editing/document/stroke_document.h), which
+// it takes; answers the editing view of the new document's first page, or
+// nil. Default: nil, there is no application.
+using NewStrokeDocumentFn = TEditingView* (*)();
+extern NewStrokeDocumentFn NewStrokeDocument;
+TEditingView* DefaultNewStrokeDocument();
+
+// The owner's stroke slider 'SSld' reloaded from the document of its
+// editing view (after an undo or redo on a stroke page). Default: nothing,
+// there is no slider.
+using ReloadStrokeSliderFn = void (*)(EditingViewOwner* owner);
+extern ReloadStrokeSliderFn ReloadStrokeSlider;
+void DefaultReloadStrokeSlider(EditingViewOwner* owner);
 
 // ---- The shell's stroke library and the program's folders ----
 

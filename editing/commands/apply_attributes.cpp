@@ -16,6 +16,7 @@
 #include "editing/core/ed_state.h"
 #include "editing/document/undo_list.h"
 #include "editing/seams.h"
+#include "editing/tools/text_tool.h"
 #include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
 
@@ -102,6 +103,18 @@ void TEditingView::ApplyAttributesToSelection(std::uint32_t mask) {
     if (Owner()) Owner()->Focus();
     mask |= gAttrDiffMask;
     SetUndoAction(kAttributeAction);
+    // The Text tool's own text: the selected characters, or for a caret the
+    // block attributes of the whole text (its alignment) only.
+    if (auto* tool = textTool ? dynamic_cast<TextTool*>(active) : nullptr; tool && tool->editedText) {
+        TextComp* text = tool->editedText;
+        const auto from = static_cast<std::int32_t>(tool->SelectionStart());
+        const auto to = static_cast<std::int32_t>(tool->SelectionEnd());
+        if (from != to)
+            ApplyAttributesToRuns(text, mask, from, to);
+        else if (!(mask & attrdiff::kTextLayout))
+            text->ApplyTextStyleToRange(this, 0, text->Count(), ~attrdiff::kTextLayout);
+        return;
+    }
     std::vector<GraphComp*> selected;
     {
         CompIter walk;

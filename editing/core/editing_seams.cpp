@@ -10,6 +10,7 @@
 #include "editing/document/document_seams.h"
 #include "editing/document/defaults_paths.h"
 #include "editing/seams.h"
+#include "editing/tools/text_tool.h"
 #include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
 #include "render/seams.h"
@@ -206,9 +207,11 @@ void InstallEditingSeams() {
     seam::SetUndoAction = SetUndoAction;
     seam::DuplicateTransform = DuplicateTransform;
     seam::SaveAnchorShapes = SaveAnchorShapes;
+    InstallTextToolSeams();
 }
 
 void UninstallEditingSeams() {
+    UninstallTextToolSeams();
     seam::AlertMsgSlot = seam::DefaultAlertMsg;
     seam::EditorAttributes = seam::DefaultEditorAttributes;
     seam::CurrentAttributes = seam::DefaultCurrentAttributes;

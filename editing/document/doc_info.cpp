@@ -193,8 +193,9 @@ void DocInfo::Clear() {
         // The objects are the art group's children: they go first, then the
         // group without them, the stroke pages and the definition.
         DeleteCompChain(&objects);
-        GraphComp* last = nullptr;
-        artGroup->TakeChildren(&last);
+        // Its children are gone with the objects: the group lets go of the
+        // chain without walking it.
+        artGroup->firstChild = nullptr;
         delete artGroup;
         artGroup = nullptr;
         strokePageParameters.clear();

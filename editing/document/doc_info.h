@@ -40,6 +40,15 @@ public:
     // An untitled page's document: the shared defaults, no objects, an empty
     // name carrying the number (its low byte).
     explicit DocInfo(std::int32_t untitledNumber);
+    // A stroke definition's document (stroke_document.cpp), which owns the
+    // definition from here on: kind 33, a page of 100 points on its long
+    // side by the definition's aspect ratio, the objects read from the
+    // definition's saved stroke document (its "DOCINFO" part) or copied from
+    // its art onto the page, the pages from the first art path's anchors.
+    // Nil alerts "DocInfo::null strkdef!" (an empty drawing); a definition
+    // without art alerts "Bad Stroke Definition" and one that cannot be
+    // copied "Not Enough Memory." (both named "_BadStrk_", nothing to edit).
+    explicit DocInfo(StrkDefComp* definition);
     DocInfo(const DocInfo&) = delete;
     DocInfo& operator=(const DocInfo&) = delete;
     // Frees what Clear frees, for an owner that did not clear first.
@@ -66,6 +75,34 @@ public:
     // Exchanges every field of content with the other document (the folders
     // showing each object stay with it).
     void SwapContents(DocInfo& other);
+
+    // ---- Stroke pages (stroke_document.cpp). Each does nothing on a
+    // document that is not a stroke definition's (kind 33 with its
+    // definition) or has no objects. Parameters are kept in 0.01..100; two
+    // pages may not share one (fuzzy zero at 5e12).
+    // A page of parameter p: every path stores the current page's shape,
+    // gains an anchor at p (interpolated; a path of fewer than two shapes
+    // gets them at 1 and 2) and shows it; the new page is current. Below
+    // 0.01 alerts "Bad Shape Parameter", a taken parameter "Shape
+    // Parameters Too Close"; above 100 it is 100.
+    void InsertStrokePage(double p);
+    // New Stroke Page: 10 with fewer than two pages, else the mean of the
+    // last two (of the first two when that mean meets one of them).
+    void AddStrokePageBetween();
+    // Copy Stroke Page: the page index is not used.
+    void AddStrokePageAt(std::int32_t pageIndex, double p);
+    // The current page's parameter (two pages or more), with the checks of
+    // InsertStrokePage.
+    void SetStrokePageParameter(double p);
+    // Two pages: no pages left; more: the current one goes, the one after it
+    // (the new last when it was the last) current.
+    void RemoveStrokePage();
+    // Another page (two pages or more, in range, not the current one) shown.
+    void SelectStrokePage(std::int32_t index);
+    // The page list from the first object's anchors (after an undo or redo).
+    void SyncStrokePages();
+    // Whether this is a stroke definition's document with its definition.
+    bool IsStrokeDocument() const { return kind == kStrokeDefinition && strokeDefinition != nullptr; }
 
     // ---- The file. Each takes and answers the stream.
     // SETTING, LOCALDEF, OBJECTLIST and DEPENDENCY, lines ended by LF. A

@@ -8,6 +8,8 @@
 
 #include "core/memory_manager.h"
 #include "drawing/edit/list_edit.h"
+#include "drawing/geom/view_mapping.h"
+#include "drawing/model/paint.h"
 #include "drawing/model/strk_def_comp.h"
 #include "editing/core/ed_state.h"
 #include "editing/tests/undo_support.h"
@@ -618,6 +620,30 @@ TEST_F(UndoListTest, EveryRecordingCommandUndoesAndRedoesToTheSameText) {
              t.view_.ResetTransform(1);
          },
          [](UndoListTest& t) { t.p1->transform.Rotate(30); }},
+        {"drop a paint", 4,
+         [](UndoListTest& t) {
+             const DevicePoint d = DocumentToDevice(t.view_, FloatPoint{5, 105});
+             Paint paint;
+             paint.SetColor(PaintColor::FromRGB(255, 0, 0));
+             ASSERT_NE(t.view_.DropPaintAt(d.x, d.y, paint), nullptr);
+         }},
+        {"drop an attribute record", 4,
+         [](UndoListTest& t) {
+             const DevicePoint d = DocumentToDevice(t.view_, FloatPoint{5, 105});
+             GraphAttr attributes;
+             attributes.strokeWidth = 3.0f;
+             ASSERT_NE(t.view_.DropAttributeAt(d.x, d.y, attributes), nullptr);
+         }},
+        {"paste from another view", 3,
+         [](UndoListTest& t) {
+             TEditingView clipboard;
+             GraphComp* head = UndoPath(200, 200);
+             clipboard.objects = CompList(&head);
+             head->Select(true);
+             EXPECT_EQ(clipboard.CopySelectionTo(&t.view_, false, false, true), 1);
+             clipboard.objects = CompList();
+             DeleteCompChain(&head);
+         }},
     };
     for (const UndoRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -10,6 +10,7 @@
 #include "editing/tools/hand_tool.h"
 #include "editing/tools/line_tool.h"
 #include "editing/tools/null_tool.h"
+#include "editing/tools/text_tool.h"
 #include "editing/tools/zoom_tool.h"
 #include "editing/view/editing_view.h"
 
@@ -115,7 +116,7 @@ const ToolRowInfo kToolRows[kToolRowCount] = {
     {"Line", 1113, 7, Make<LineTool>},
     {"Rectangle", 1111, 13, Make<RectangleTool>},
     {"Ellipse", 1112, 13, Make<EllipseTool>},
-    {"Text", 1114, 14, nullptr},
+    {"Text", 1114, 14, Make<TextTool>},
 };
 
 TBx::TBx(Factory factory) {

@@ -17,7 +17,9 @@
 #include "editing/view/folder_view.h"
 
 class EdState;
+class GraphAttr;
 class Layer;
+struct Paint;
 class TextComp;
 class Tool;
 
@@ -254,6 +256,28 @@ public:
     // The selected paths with a Flexbone stroke replaced by their results.
     void Unstructure();
 
+    // ---- Transfers (transfers.cpp).
+    // Copies of the selection appended to the list (emptied first), or the
+    // Text tool's selected characters as a run (taken out with move);
+    // non-zero when something was copied.
+    int CopySelectionInto(CompList* list, bool move);
+    // The selection copied (moved) into the target view as one "Paste" step,
+    // at the same places unless keepOffset (the options' duplicate offset);
+    // the Text tool pastes characters. 1 when something was transferred.
+    int CopySelectionTo(TEditingView* target, bool keepOffset, bool move, bool redraw);
+    // The selected top-level objects written to "clipbd.fb" in the program
+    // folder; 0 (with an alert, the previous file kept) when it failed.
+    int WriteClipboardFile();
+    // The selection dropped on another page: page 1 writes the clipboard
+    // file, page 0 takes it (moved, unselected), another page copies of it
+    // (selected); the current page stays.
+    void DropSelectionOnPage(int target, int source);
+    // The frontmost visible path under the device point takes the paint (its
+    // outline the stroke, its inside the fill; a stroke art element its own
+    // override) or the whole attribute record; nil when none was hit.
+    GraphComp* DropPaintAt(std::int32_t x, std::int32_t y, const Paint& paint);
+    GraphComp* DropAttributeAt(std::int32_t x, std::int32_t y, const GraphAttr& attributes);
+
     // ---- Input. Device pixels of the owner; modifiers are the framework's.
     void MouseDown(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
     void MouseDrag(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure, int phase);
@@ -289,11 +313,32 @@ public:
     // kind bits found (0 so far).
     static constexpr int kSelectionCounts = 17;
     std::uint32_t CountSelection(std::int32_t (&counts)[kSelectionCounts]);
-    // The stroke slider's page commands and the pattern definition: nothing
-    // so far.
-    void NewStrokePage();
-    void RemoveStrokePage();
+    // The pattern definition: nothing so far.
     void DefinePatterns();
+
+    // ---- Stroke pages (stroke_page_commands.cpp). Each acts only on a
+    // stroke page (page mode 1) of a stroke definition's document, with the
+    // tool deactivated around it, the page anchors recorded first and the
+    // view redrawn.
+    // New Stroke Page: a page between the last two (everything deselected).
+    void NewStrokePage();
+    // Copy Stroke Page: a page of parameter p (the index is not used).
+    void CopyStrokePage(std::int32_t pageIndex, double p);
+    // A page of parameter p (2 while the document has fewer than two pages).
+    void InsertStrokePage(double p);
+    // Remove Stroke Page (two pages or more).
+    void RemoveStrokePage();
+    // The current page's parameter; no undo step, no redraw.
+    void SetStrokePageParameter(double p);
+    // Page n shown (in range and not the current one).
+    void SelectStrokePage(std::int32_t n);
+    // Every top-level path recorded (kind 9) in the current page's shape; the
+    // document marked modified.
+    void RecordPageAnchors();
+    // A new stroke definition from the device box (at least 8 by 4 pixels):
+    // the selection its art, opened for editing; deleted when the selection
+    // gives no art.
+    void DefineStrokeFromBox(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1);
 
     // The tool the entry points drive: the tool box's current tool or its
     // Null tool; nil without a tool box.

@@ -7,8 +7,4 @@ std::uint32_t TEditingView::CountSelection(std::int32_t (&counts)[kSelectionCoun
     return 0;
 }
 
-void TEditingView::NewStrokePage() {}
-
-void TEditingView::RemoveStrokePage() {}
-
 void TEditingView::DefinePatterns() {}
