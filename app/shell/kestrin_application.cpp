@@ -442,19 +442,29 @@ std::uint32_t TKestrinApplication::FrontDrawingWindowKind() {
     return kNoDrawingWindow;
 }
 
-void TKestrinApplication::EnableTools(std::uint32_t kind) {
+bool TKestrinApplication::IsToolEnabledFor(std::int16_t tool, std::uint32_t kind) {
     const bool drawing = kind == kDrawingWindowId;
     const bool strokePage = kind == kStrokePageWindowId;
     for (const ToolRule& rule : kToolRules) {
-        bool enabled = false;
+        if (rule.tool != tool) continue;
         switch (rule.when) {
-        case ToolWhen::kEither: enabled = drawing || strokePage; break;
-        case ToolWhen::kDrawingOnly: enabled = drawing; break;
-        case ToolWhen::kStrokePageOnly: enabled = strokePage; break;
-        case ToolWhen::kNever: enabled = false; break;
+        case ToolWhen::kEither: return drawing || strokePage;
+        case ToolWhen::kDrawingOnly: return drawing;
+        case ToolWhen::kStrokePageOnly: return strokePage;
+        case ToolWhen::kNever: return false;
         }
-        SetToolEnabled(rule.tool, enabled);
     }
+    return false;
+}
+
+std::vector<std::int16_t> TKestrinApplication::ToolOrder() {
+    std::vector<std::int16_t> order;
+    for (const ToolRule& rule : kToolRules) order.push_back(rule.tool);
+    return order;
+}
+
+void TKestrinApplication::EnableTools(std::uint32_t kind) {
+    for (const ToolRule& rule : kToolRules) SetToolEnabled(rule.tool, IsToolEnabledFor(rule.tool, kind));
 }
 
 void TKestrinApplication::ProcessSetupMenus() {

@@ -85,8 +85,11 @@ public:
     // 'MWKT' or 'SDKT' of the first such window from the front (floating
     // windows skipped), four blanks when none.
     std::uint32_t FrontDrawingWindowKind();
-    // The tool table's enabling for a front drawing window kind.
+    // The tool table's enabling for a front drawing window kind, in the
+    // table's order (1120 is not in it).
     static void EnableTools(std::uint32_t kind);
+    static bool IsToolEnabledFor(std::int16_t tool, std::uint32_t kind);
+    static std::vector<std::int16_t> ToolOrder();
 
     // ---- The clipboard.
     RObject* MakeClipboardObject() override { return nullptr; }

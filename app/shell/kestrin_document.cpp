@@ -34,6 +34,7 @@ constexpr std::int16_t kDrawingTypesId = 5000;
 constexpr std::int16_t kStrokePageTypesId = 5004;
 constexpr std::int16_t kExportTitleItem = 3;
 constexpr std::int32_t kFrameworkDefaultOptions = 3;
+constexpr std::int32_t kRevertBufferSize = 16384;
 
 // The file's name as the DocInfo's name (empty without a file).
 std::string FileNameOf(RFile* file) {
@@ -354,16 +355,22 @@ void TKestrinDocument::Revert() {
             RFourCharCode type;
             file->GetFileType(type);
             if (NeedsConversion(type)) RaiseError(kErrNoFormatDispatcher, 0);
-            file->OpenStream(0, 1);
+            // A file record of its own: the handler's may hold a stream of
+            // the file as it was.
+            std::unique_ptr<RFile> reading(seam::NewPlatformFileSpec());
+            RaiseIfNull(reading.get());
+            reading->Assign(*file);
+            reading->CloseStream();
+            reading->OpenStream(kRevertBufferSize, 1);
             RGuarded(
                 [&] {
-                    RStream* stream = file->OpenedStream();
+                    RStream* stream = reading->OpenedStream();
                     RaiseIfNull(stream);
                     fresh->Read(*stream);
-                    file->CloseStream();
+                    reading->CloseStream();
                 },
                 [&](RFailureFrame& frame) {
-                    RTryCatch([&] { file->CloseStream(); });
+                    RTryCatch([&] { reading->CloseStream(); });
                     fresh->Clear();
                     RaiseError(frame.error, frame.message);
                 });
