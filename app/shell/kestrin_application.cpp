@@ -38,6 +38,8 @@
 
 namespace {
 
+// The kinds of the image module's documents.
+constexpr std::int32_t kImageModuleKinds[] = {21, 22, 23, 1600, 5113, 6000, 11};
 constexpr std::int16_t kPreloadedToolbars[] = {1101, 1198, 1199, 1200, 1202, 1203, 1207, 1208, 3000};
 constexpr std::uint32_t kPrefsResourceType = FourCharCode("prfs");
 constexpr char kWorkspacesKey[] = "Workspaces=";
@@ -356,6 +358,12 @@ void TKestrinApplication::CloseAll() {
 
 // ---- Documents -------------------------------------------------------------------------
 
+bool TKestrinApplication::IsImageModuleDocument(std::int32_t kind, RFourCharCode type) {
+    for (std::int32_t imageKind : kImageModuleKinds)
+        if (kind == imageKind) return true;
+    return type.code == FourCharCode("movi") || type.code == FourCharCode("imag");
+}
+
 bool TKestrinApplication::IsOwnFileType(RFourCharCode code) const {
     if (!documentTypes_) return false;
     for (std::int32_t i = 1; i <= documentTypes_->Count(); ++i) {
@@ -374,6 +382,9 @@ void TKestrinApplication::GetFileTypes(std::int32_t purpose, RFileTypeList* list
 
 RDocument* TKestrinApplication::MakeDocument(std::int32_t kind, RFile* file, RFourCharCode type) {
     documentBeingMade_ = nullptr;
+    // Images and movies are the image module's documents: its application
+    // takes these kinds and types once it is part of the program.
+    if (IsImageModuleDocument(kind, type)) RaiseError(kErrUnsupportedFormat, 0);
     TKestrinDocument* document = nullptr;
     std::int16_t windowId = kDrawingWindowView;
     if (kind == kStrokePageKind) {

@@ -75,6 +75,10 @@ public:
     // True when an entry of the document-type list has the code as its type
     // or among its extensions.
     bool IsOwnFileType(RFourCharCode code) const;
+    // The kinds 21, 22, 23, 1600, 5113, 6000 and 11 and the types 'movi' and
+    // 'imag' are the image module's documents; MakeDocument refuses them
+    // (unsupported format) until its application is the program's base.
+    static bool IsImageModuleDocument(std::int32_t kind, RFourCharCode type);
     const RFileTypeList* DocumentTypes() const { return documentTypes_.get(); }
     // The last document MakeDocument made (nil when it failed).
     TKestrinDocument* DocumentBeingMade() const { return documentBeingMade_; }

@@ -9,11 +9,13 @@
 #include "core/failure_frames.h"
 #include "core/resource_file.h"
 #include "core/rstring.h"
+#include "drawing/model/strk_def_comp.h"
 #include "editing/core/ed_state.h"
 #include "editing/document/doc_info.h"
 #include "editing/document/folder.h"
 #include "editing/seams.h"
 #include "editing/view/editing_view.h"
+#include "framework/documents/document_services.h"
 #include "framework/documents/file_handler.h"
 #include "framework/documents/menus.h"
 #include "framework/documents/progress.h"
@@ -196,25 +198,34 @@ void TKestrinDocument::Save(std::int32_t command) {
     RPrintableDocument::Save(command);
 }
 
-void TKestrinDocument::DocumentSaved(const RString& fileName) {
-    RPrintableDocument::DocumentSaved(fileName);
-    if (docInfo_) docInfo_->readIncomplete = false;
-    StrkDefComp* definition = StrokeDefinition();
-    if (!definition) return;
-    // The stroke's name is the file's up to the first ".fbs", in any case.
-    std::string name = fileName.CStr();
+std::string TKestrinDocument::StrokeNameOfFile(const char* fileName) {
+    std::string name = fileName ? fileName : "";
+    // Stroke files end in ".fbs" in any letter case.
     for (std::size_t i = 0; i + 4 <= name.size(); ++i) {
-        if (name[i] == '.' && (name[i + 1] | 0x20) == 'f' && (name[i + 2] | 0x20) == 'b' && (name[i + 3] | 0x20) == 's') {
+        if (name[i] == '.' && (name[i + 1] | 0x20) == 'f' && (name[i + 2] | 0x20) == 'b' &&
+            (name[i + 3] | 0x20) == 's') {
             name.resize(i);
             break;
         }
     }
-    (void)name;  // StoreStrokePage keeps it with the stroke library's save.
+    return name;
+}
+
+void TKestrinDocument::DocumentSaved(const RString& fileName) {
+    RPrintableDocument::DocumentSaved(fileName);
+    if (docInfo_) docInfo_->readIncomplete = false;
+    // The stroke takes the file's name; storing it in the library comes
+    // with the stroke library's save.
+    if (StrkDefComp* definition = StrokeDefinition()) definition->SetName(StrokeNameOfFile(fileName.CStr()).c_str());
 }
 
 void TKestrinDocument::MakeUntitledName(RString& name) {
     if (!IsStrokePage()) {
         RPrintableDocument::MakeUntitledName(name);
+        return;
+    }
+    if (StrkDefComp* definition = StrokeDefinition(); definition && definition->GetName() && *definition->GetName()) {
+        name = definition->GetName();
         return;
     }
     RString255 text;
@@ -251,6 +262,22 @@ void TKestrinDocument::RetitleWindows() {
             title.Append("]");
         }
         window->SetTitle(title);
+    }
+}
+
+void TKestrinDocument::AddToWindowMenu(std::int16_t menuId) {
+    if (DrawingWindowCount() <= 1) {
+        RPrintableDocument::AddToWindowMenu(menuId);
+        return;
+    }
+    // Each window by its title ("name [k]"), each remembering its item.
+    for (std::int32_t k = 1; k <= DrawingWindowCount(); ++k) {
+        RWindow* window = DrawingWindowAt(k);
+        if (!window) continue;
+        RString255 title;
+        window->GetTitle(title);
+        docsvc::InsertMenuItem(menuId, docsvc::MenuItemCount(menuId), title, false);
+        docsvc::SetWindowMenuItem(*window, docsvc::MenuItemCount(menuId));
     }
 }
 
@@ -319,6 +346,7 @@ bool TKestrinDocument::ProcessMenuCommand(std::int32_t number) {
         view->UpdateScrollExtent();
         window->AttachContext(this);
         RetitleWindows();
+        application->InvalidateWindowMenu();
         window->Show();
         return true;
     }

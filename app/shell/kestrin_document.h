@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "framework/documents/printable_document.h"
 
@@ -61,6 +62,8 @@ public:
     void Save(std::int32_t command) override;
     void Close() override;
     void Revert() override;
+    // One window: the document's name; several: each window's title.
+    void AddToWindowMenu(std::int16_t menuId) override;
 
     // ---- RPrintableDocument.
     bool IsExportType(std::int32_t, RFourCharCode type) override { return NeedsConversion(type); }
@@ -88,6 +91,9 @@ public:
     std::int32_t DrawingWindowCount();
     RWindow* DrawingWindowAt(std::int32_t index);
 
+    // A stroke file's name without its first ".fbs" (in any letter case)
+    // and what follows: "Twist.fbs.bak" and "Twist.FBS" name "Twist".
+    static std::string StrokeNameOfFile(const char* fileName);
     // The untitled stroke counter (1 at start).
     static std::int16_t& UntitledStrokeCounter();
     // The id of the DocInfo the last destructor deleted (0: none), for the

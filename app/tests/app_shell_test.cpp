@@ -330,4 +330,39 @@ TEST_F(AppShellTest, AnExportFailingMidWalkEndsItsProgressTask) {
     });
 }
 
+TEST(StrokePageNamesTest, TheFirstFbsInAnyCaseEndsTheName) {
+    EXPECT_EQ(TKestrinDocument::StrokeNameOfFile("Twist.fbs.bak"), "Twist");
+    EXPECT_EQ(TKestrinDocument::StrokeNameOfFile("Twist.FBS"), "Twist");
+    EXPECT_EQ(TKestrinDocument::StrokeNameOfFile("Twist"), "Twist");
+    EXPECT_EQ(TKestrinDocument::StrokeNameOfFile("a.fb"), "a.fb");
+    EXPECT_EQ(TKestrinDocument::StrokeNameOfFile(nullptr), "");
+}
+
+TEST_F(AppShellTest, UntitledStrokePagesAreNumberedInTheOrderTheyAreNamed) {
+    RunWith([&](ScriptedApplication&) {
+        TKestrinDocument::UntitledStrokeCounter() = 1;
+        std::vector<std::string> names;
+        for (int i = 0; i < 3; ++i) {
+            TKestrinDocument page(nullptr, RFourCharCode(kKestrinDocumentType), 0);
+            page.GetDocInfo()->kind = DocInfo::kStrokeDefinition;
+            RString255 name;
+            page.MakeUntitledName(name);
+            names.emplace_back(name.CStr());
+            page.GetDocInfo()->kind = DocInfo::kDrawing;
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"Stroke 1", "Stroke 2", "Stroke 3"}));
+    });
+}
+
+TEST_F(AppShellTest, ImageKindsAndTypesAreNotMadeIntoDrawings) {
+    RunWith([&](ScriptedApplication& app) {
+        for (std::int32_t kind : {21, 22, 23, 1600, 5113, 6000, 11})
+            EXPECT_EQ(RTryCatch([&] { app.MakeDocument(kind, nullptr, RFourCharCode(kKestrinDocumentType)); }), -30009)
+                << kind;
+        for (std::uint32_t type : {FourCharCode("movi"), FourCharCode("imag")})
+            EXPECT_EQ(RTryCatch([&] { app.MakeDocument(20, nullptr, RFourCharCode(type)); }), -30009) << type;
+        EXPECT_EQ(app.Documents().Count(), 0);
+    });
+}
+
 }  // namespace
