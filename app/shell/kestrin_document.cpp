@@ -1,5 +1,7 @@
 #include "app/shell/kestrin_document.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,12 +20,14 @@
 #include "framework/documents/document_services.h"
 #include "framework/documents/file_handler.h"
 #include "framework/documents/menus.h"
+#include "framework/controls/number_fields.h"
 #include "framework/documents/progress.h"
 #include "framework/handlers/application.h"
 #include "framework/platform/file.h"
 #include "framework/platform/file_types.h"
 #include "framework/seams.h"
 #include "framework/views/view_loader.h"
+#include "framework/windows/dialogs.h"
 #include "framework/windows/window.h"
 #include "render/document_walker.h"
 
@@ -37,6 +41,7 @@ constexpr std::int16_t kStrokePageTypesId = 5004;
 constexpr std::int16_t kExportTitleItem = 3;
 constexpr std::int32_t kFrameworkDefaultOptions = 3;
 constexpr std::int32_t kRevertBufferSize = 16384;
+constexpr std::uint32_t kStrokeWidthField = FourCharCode("WIDT");
 
 // The file's name as the DocInfo's name (empty without a file).
 std::string FileNameOf(RFile* file) {
@@ -442,7 +447,30 @@ void TKestrinDocument::GetFileTypes(std::int32_t purpose, RFileTypeList* list) {
     }
 }
 
-std::int16_t TKestrinDocument::SaveDialogOptions(std::int16_t, std::intptr_t, std::intptr_t, std::intptr_t) {
-    // A stroke page's width dialog (View 1030) comes with its Save.
-    return IsStrokePage() ? 0 : kFrameworkDefaultOptions;
+std::int16_t TKestrinDocument::SaveDialogOptions(std::int16_t phase, std::intptr_t, std::intptr_t, std::intptr_t) {
+    if (!IsStrokePage()) return kFrameworkDefaultOptions;
+    StrkDefComp* definition = StrokeDefinition();
+    if (phase != 1 || !definition) return 0;
+    // The stroke's default width, in whole points, asked in View 1030.
+    RApplication* application = Application();
+    RaiseIfNull(application);
+    std::unique_ptr<RViewLoader> loader(application->MakeViewLoader());
+    RaiseIfNull(loader.get());
+    auto* dialog = dynamic_cast<RWindow*>(loader->OpenWindow(kStrokeWidthDialogView, nullptr));
+    RaiseIfNull(dialog);
+    RGuarded(
+        [&] {
+            auto* field = dynamic_cast<TFixedNumberText*>(dialog->FindViewById(RFourCharCode(kStrokeWidthField)));
+            RaiseIfNull(field);
+            const double whole = std::clamp(std::trunc(static_cast<double>(definition->width)), -32767.0, 32767.0);
+            field->SetFixedValue(RFixed(static_cast<std::int32_t>(whole) * 65536), false);
+            if (dialog->PoseModally().code == kOkButtonIdentifier)
+                definition->width = static_cast<float>(field->GetFixedValue().value / 65536.0);
+            dialog->Close();
+        },
+        [&](RFailureFrame& frame) {
+            RTryCatch([&] { dialog->Close(); });
+            RaiseError(frame.error, frame.message);
+        });
+    return 0;
 }

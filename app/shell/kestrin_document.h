@@ -71,6 +71,8 @@ public:
     bool HandlesFileDirectly(bool, RFourCharCode type) override { return NeedsConversion(type); }
     void DocumentSaved(const RString& fileName) override;
     void GetFileTypes(std::int32_t purpose, RFileTypeList* list) override;
+    // A stroke page asks its default width (View 1030, 'WIDT') in phase 1 and
+    // answers 0; a drawing answers the framework's 3.
     std::int16_t SaveDialogOptions(std::int16_t phase, std::intptr_t, std::intptr_t, std::intptr_t) override;
     // WriteDocument and ReadDocument: the whole stream.
     void WritePageSetup(RStream& stream, RFourCharCode type, bool isCopy) override;

@@ -330,6 +330,48 @@ TEST_F(AppShellTest, AnExportFailingMidWalkEndsItsProgressTask) {
     });
 }
 
+TEST_F(AppShellTest, ABadCommandLineDocumentIsReportedAndOpensNothing) {
+    {
+        std::ofstream notes(folder_ + "/notes.txt");
+        notes << "not a drawing\n";
+    }
+    std::filesystem::create_directory(folder_ + "/folder.kst");
+    for (const char* name : {"missing.kst", "folder.kst", "notes.txt"}) {
+        ScriptedApplication::reports.clear();
+        platform_.commandLineDocument = folder_ + "/" + name;
+        platform_.events.assign({nullptr, nullptr});
+        std::int32_t documents = -1;
+        RunWith([&](ScriptedApplication& app) { documents = app.Documents().Count(); });
+        EXPECT_EQ(documents, 0) << name;
+        ASSERT_EQ(ScriptedApplication::reports.size(), 1u) << name;
+        EXPECT_NE(ScriptedApplication::reports[0], 0) << name;
+    }
+}
+
+TEST_F(AppShellTest, ADocumentReadInPartIsSavedOnlyUnderANewName) {
+    const std::string path = WriteDrawing("partial.kst");
+    const auto before = std::filesystem::last_write_time(path);
+    RunWith([&](ScriptedApplication& app) {
+        RFile* file = seam::NewPlatformFileSpec();
+        file->SetPath(RString255(path.c_str()), false);
+        RPtrList files;
+        files.Append(file);
+        ASSERT_EQ(RTryCatch([&] { app.OpenDocuments(kCommandOpenFirst, &files, kKestrinDocumentType); }), 0);
+        TKestrinDocument& doc = *app.DocumentBeingMade();
+        doc.GetDocInfo()->readIncomplete = true;
+        doc.SetChangeCount(1);
+        platform_.shellLog.clear();
+        // The user cancels the Save dialog: nothing is written.
+        RTryCatch([&] { doc.Save(kCommandSave); });
+        bool asked = false;
+        for (const std::string& line : platform_.shellLog)
+            if (line.rfind("save dialog", 0) == 0) asked = true;
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(doc.GetChangeCount(), 1);
+    });
+    EXPECT_EQ(std::filesystem::last_write_time(path), before);
+}
+
 TEST(StrokePageNamesTest, TheFirstFbsInAnyCaseEndsTheName) {
     EXPECT_EQ(TKestrinDocument::StrokeNameOfFile("Twist.fbs.bak"), "Twist");
     EXPECT_EQ(TKestrinDocument::StrokeNameOfFile("Twist.FBS"), "Twist");
