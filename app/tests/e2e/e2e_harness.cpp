@@ -21,7 +21,6 @@ namespace kestrin_e2e {
 namespace {
 
 constexpr int kPollMs = 100;
-constexpr int kMaskStep = 16;
 
 bool IsRed(COLORREF c) { return GetRValue(c) > 180 && GetGValue(c) < 90 && GetBValue(c) < 90; }
 bool IsBlue(COLORREF c) { return GetBValue(c) > 180 && GetRValue(c) < 90 && GetGValue(c) < 90; }
@@ -96,7 +95,6 @@ KestrinRun::~KestrinRun() {
 
 bool KestrinRun::WaitForWindow(int timeoutMs) {
     // Before the program draws, the screen is the server's empty root.
-    const std::string empty = ColourMask(server_.ScreenshotRoot(), kMaskStep);
     const kestrin_test::XvfbDisplay::Shot first = server_.ScreenshotRoot();
     for (int waited = 0; waited < timeoutMs; waited += kPollMs) {
         const kestrin_test::XvfbDisplay::Shot now = server_.ScreenshotRoot();
@@ -108,7 +106,6 @@ bool KestrinRun::WaitForWindow(int timeoutMs) {
         }
         Sleep(kPollMs);
     }
-    (void)empty;
     return false;
 }
 
@@ -129,7 +126,25 @@ bool KestrinRun::WaitForStableScreen(int timeoutMs) {
     return false;
 }
 
+std::string KestrinRun::WaitForMask(const std::string& expected, int step, int timeoutMs) {
+    std::string mask;
+    for (int waited = 0; waited <= timeoutMs; waited += kPollMs) {
+        mask = ColourMask(server_.ScreenshotRoot(), step);
+        if (mask == expected) break;
+        Sleep(kPollMs);
+    }
+    return mask;
+}
+
 void KestrinRun::PointAt(int x, int y) { server_.MoveTo(x, y); }
+
+void KestrinRun::ClickAt(int x, int y, int button) {
+    server_.MoveTo(x, y);
+    server_.Button(button, true);
+    Sleep(kPollMs);
+    server_.Button(button, false);
+    Sleep(2 * kPollMs);
+}
 
 void KestrinRun::Keys(std::initializer_list<unsigned long> modifiers, unsigned long keysym) {
     // Held for a moment, as a person holds a key: the program reads the

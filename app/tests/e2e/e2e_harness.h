@@ -7,8 +7,9 @@
 //     run.Keys({XK_Control_L}, XK_s);           // Ctrl+S
 //     EXPECT_EQ(run.WaitForExit(), 0);
 //
-// Positions inside windows come from the View templates of kestrin.DTA
-// (ViewTemplateFrame), never typed twice.
+// Positions inside windows are to come from the View templates of
+// kestrin.DTA, never typed twice (the tools' gestures bring the helper that
+// reads them).
 #pragma once
 
 #include <cstdint>
@@ -44,9 +45,15 @@ public:
     bool WaitForWindow(int timeoutMs = 30000);
     // Waits until the screen's mask stays the same for a moment.
     bool WaitForStableScreen(int timeoutMs = 10000);
+    // Looks at the screen until its colour mask (ColourMask, every `step`
+    // pixels) is the one expected; answers the last mask seen.
+    std::string WaitForMask(const std::string& expected, int step, int timeoutMs = 20000);
     // The pointer moved to the point first (keys go to the window under it).
     void PointAt(int x, int y);
-    // The modifiers held, the key pressed and released, the modifiers let go.
+    // A click of the button at a screen point.
+    void ClickAt(int x, int y, int button = 1);
+    // The modifiers held, the key pressed, held a moment and released, the
+    // modifiers let go.
     void Keys(std::initializer_list<unsigned long> modifiers, unsigned long keysym);
     // The exit code; -1 when it did not end within the timeout (then killed),
     // 128 + the signal when a signal ended it.

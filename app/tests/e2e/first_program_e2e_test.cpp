@@ -98,8 +98,9 @@ TEST(FirstProgramEndToEnd, OpensDrawsNudgesSavesAndQuits) {
         KestrinRun run(server, folder, {drawing});
         ASSERT_TRUE(run.Started());
         ASSERT_TRUE(run.WaitForWindow()) << run.ErrorOutput();
-        EXPECT_EQ(kestrin_e2e::ColourMask(server.ScreenshotRoot(), kMaskStep),
-                  kestrin_e2e::ReadGolden("first_window.txt"));
+        const std::string golden = kestrin_e2e::ReadGolden("first_window.txt");
+        ASSERT_FALSE(golden.empty());
+        EXPECT_EQ(run.WaitForMask(golden, kMaskStep), golden);
         // Keys go to the window under the pointer: the middle of the screen.
         run.PointAt(512, 400);
         run.Keys({XK_Control_L}, XK_a);
