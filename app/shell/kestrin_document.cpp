@@ -38,7 +38,6 @@ namespace {
 constexpr std::int32_t kNoDefaultLayerBits = 0x2000 | 0x4000;
 constexpr std::int16_t kDrawingTypesId = 5000;
 constexpr std::int16_t kStrokePageTypesId = 5004;
-constexpr std::int16_t kExportTitleItem = 3;
 constexpr std::int32_t kFrameworkDefaultOptions = 3;
 constexpr std::int32_t kRevertBufferSize = 16384;
 constexpr std::uint32_t kStrokeWidthField = FourCharCode("WIDT");

@@ -47,7 +47,10 @@ public:
     bool ProcessControlKey(REvent& event) override;
     bool CanBeTarget() override { return true; }
 
-    // ---- EditingViewOwner.
+    // ---- EditingViewOwner (the view's own NativeWindow and Focus stay
+    // visible beside the owner's).
+    using RScrollView::Focus;
+    using RScrollView::NativeWindow;
     RRect16 PortVisibleRect() const override;
     bool IsVisible() const override;
     HWND NativeWindow() const override;
