@@ -28,6 +28,7 @@
 #include "framework/seams.h"
 #include "framework/views/view_loader.h"
 #include "framework/windows/window.h"
+#include "framework/windows/workspaces.h"
 #include "render/drawing_sink.h"
 #include "render/seams.h"
 
@@ -126,6 +127,10 @@ TEST_F(AppShellTest, StartsAndShutsDownTwiceInOneProcess) {
             EXPECT_EQ(seam::OptionValue("gridspace"), gAppOptions().gridSpace);
             EXPECT_EQ(seam::AppOptionLong("Undolevel"), gAppOptions().undoLevel);
             EXPECT_EQ(seam::ProgramFolder(), folder_ + "/");
+            // Without preferences the workspaces of prfs 2000; then those
+            // the first run wrote: "System Palettes" in the program's list.
+            ASSERT_EQ(WorkspaceManager().ApplicationWorkspaces().size(), 1u) << run;
+            EXPECT_STREQ(WorkspaceManager().ApplicationWorkspaces()[0]->name.CStr(), "System Palettes");
         });
         EXPECT_TRUE(ran) << run;
         EXPECT_TRUE(ScriptedApplication::reports.empty()) << run;
