@@ -422,7 +422,8 @@ RDocument* TKestrinApplication::MakeDocument(std::int32_t kind, RFile* file, RFo
             gEditingView = editing;
             if (gEdState) gEdState->currentView = editing;
             if (tool) tool->Activate(editing);
-            const bool firstDocument = Documents().Count() == 0;
+            // The new document is in the list already: the first one is alone there.
+            const bool firstDocument = Documents().Count() == 1;
             if (kind == kStrokePageKind || firstDocument) {
                 ::SelectTool(kFreehandPenTool, true);
                 if (gToolBox) gToolBox->SelectTool(kFreehandPenTool, true);

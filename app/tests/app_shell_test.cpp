@@ -26,6 +26,7 @@
 #include "framework/documents/progress.h"
 #include "framework/platform/file_types.h"
 #include "framework/seams.h"
+#include "framework/toolbars/tool_list.h"
 #include "framework/views/view_loader.h"
 #include "framework/windows/window.h"
 #include "framework/windows/workspaces.h"
@@ -239,6 +240,14 @@ TEST_F(AppShellTest, DocumentsGetWindowsTitlesAndEditingViews) {
             files.Append(file);
             ASSERT_EQ(RTryCatch([&] { app.OpenDocuments(kCommandOpenFirst, &files, kKestrinDocumentType); }), 0);
             documents.push_back(app.DocumentBeingMade());
+            // The first document brings the Freehand Pen; the second leaves
+            // the tool the user chose.
+            if (documents.size() == 1) {
+                EXPECT_EQ(CurrentTool(), kFreehandPenTool);
+                SelectTool(1111, false);
+            } else {
+                EXPECT_EQ(CurrentTool(), 1111);
+            }
         }
         ASSERT_EQ(app.Documents().Count(), 2);
         TKestrinDocument& doc = *documents[0];
