@@ -25,7 +25,9 @@
 #include "editing/view/editing_view.h"
 #include "framework/documents/progress.h"
 #include "framework/platform/file_types.h"
+#include "framework/documents/menus.h"
 #include "framework/seams.h"
+#include "framework/tests/support/test_menus.h"
 #include "framework/toolbars/tool_list.h"
 #include "framework/views/view_loader.h"
 #include "framework/windows/window.h"
@@ -264,6 +266,17 @@ TEST_F(AppShellTest, DocumentsGetWindowsTitlesAndEditingViews) {
             doc.DrawingWindowAt(k)->GetTitle(title);
             EXPECT_EQ(std::string(title.CStr()), "first.kst [" + std::to_string(k) + "]");
         }
+        // The Window menu lists the three windows by their titles.
+        app.InvalidateWindowMenu();
+        app.SetupWindowMenu();
+        auto* bar = dynamic_cast<RTestMenuBar*>(ApplicationMenuBar());
+        ASSERT_NE(bar, nullptr);
+        std::vector<std::string> entries;
+        for (const RTestMenuBar::RMenu* menu : bar->MenusInOrder())
+            if (menu->id == kWindowMenuId)
+                for (const RTestMenuBar::RItem& item : menu->items)
+                    if (item.text.rfind("first.kst", 0) == 0) entries.push_back(item.text);
+        EXPECT_EQ(entries, (std::vector<std::string>{"first.kst [1]", "first.kst [2]", "first.kst [3]"}));
         // The current view first, then the documents last to first, each
         // window in list order, none twice.
         std::vector<ViewTransform*> views;
