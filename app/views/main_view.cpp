@@ -76,7 +76,16 @@ void TMainKestrinView::DrawContent(const RRect& area) {
     DrawingPort();
     const RRect16 port = LocalToPortRect(area);
     PushViewPort(this);
-    RTryCatch([&] { editingView_->drawing.Draw(*editingView_, RECT{port.left, port.top, port.right, port.bottom}); });
+    DrawPushed(RECT{port.left, port.top, port.right, port.bottom});
+}
+
+void TMainKestrinView::DrawPushed(const RECT& rect) {
+    // The port goes back on every way out; a failed drawing is passed on.
+    RGuarded([&] { editingView_->drawing.Draw(*editingView_, rect); },
+             [&](RFailureFrame& frame) {
+                 ReleaseViewPort(this);
+                 RaiseError(frame.error, frame.message);
+             });
     ReleaseViewPort(this);
 }
 
@@ -115,8 +124,7 @@ void TMainKestrinView::DrawRectNow(const RECT& rect) {
     if (!editingView_ || !IsVisible() || !NativeWindow()) return;
     DrawingPort();
     PushViewPort(this);
-    RTryCatch([&] { editingView_->drawing.Draw(*editingView_, rect); });
-    ReleaseViewPort(this);
+    DrawPushed(rect);
 }
 
 void TMainKestrinView::SetZoom(double zoom) {

@@ -68,6 +68,10 @@ public:
     static std::int32_t EditingKeyFor(const REvent& event);
 
 private:
+    // The editing view's drawing of the device rectangle into the pushed
+    // view port, which it releases.
+    void DrawPushed(const RECT& rect);
+
     std::unique_ptr<TEditingView> editingView_;
 };
 
