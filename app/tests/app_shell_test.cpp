@@ -228,6 +228,38 @@ TEST_F(AppShellTest, OnlyTheFrontmostDrawingWindowCounts) {
     });
 }
 
+// The enabled flag of the command's item in the application's bar (false
+// when no menu holds it).
+bool IsItemEnabled(std::int32_t command) {
+    auto* bar = dynamic_cast<RTestMenuBar*>(ApplicationMenuBar());
+    if (!bar) return false;
+    for (const RTestMenuBar::RMenu* menu : bar->MenusInOrder())
+        for (const RTestMenuBar::RItem& item : menu->items)
+            if (item.command == command) return item.enabled;
+    return false;
+}
+
+TEST_F(AppShellTest, TheApplicationsCommandsFollowTheFrontDrawingWindow) {
+    RSeamOverride<seam::NextWindowBehindFn> behind{seam::NextWindowBehind, ScriptedWindowBehind};
+    RWindow drawing, strokePage;
+    drawing.SetIdentifier(RFourCharCode(kDrawingWindowId));
+    strokePage.SetIdentifier(RFourCharCode(kStrokePageWindowId));
+    RunWith([&](ScriptedApplication& app) {
+        for (const auto& [front, documentSetup] : {std::pair{&drawing, true}, std::pair{&strokePage, false}}) {
+            gZOrder = {front};
+            app.ProcessSetupMenus();
+            EXPECT_EQ(IsItemEnabled(kCommandDocumentSetup), documentSetup);
+            EXPECT_TRUE(IsItemEnabled(kCommandPreferences));
+        }
+        gZOrder = {};
+        // Every command of the table is the application's, done or not yet.
+        for (std::int32_t command : {kCommandDocumentSetup, kCommandPreferences, kCommandPreferencesToo,
+                                     kCommandOpenStroke, kCommandDeleteStroke, kCommandNewStrokeFolder,
+                                     kCommandEditStroke, kCommandSortColors, kCommandLoadColors, kCommandSaveColors})
+            EXPECT_TRUE(app.ProcessMenuCommand(command)) << command;
+    });
+}
+
 void CollectView(ViewTransform* view, void* data) { static_cast<std::vector<ViewTransform*>*>(data)->push_back(view); }
 
 TEST_F(AppShellTest, DocumentsGetWindowsTitlesAndEditingViews) {
