@@ -136,8 +136,18 @@ void RWinMenuBar::Reset(RNativeWindow* window, bool ownerDrawn) {
     if (application_ && state.installedBar && state.installedBar != this && IsMenu(state.installedBar->menu_)) {
         // The bar the frame shows carries over, with the bitmap item MDI put there.
         if (menu_ && IsMenu(menu_)) DestroyMenu(menu_);
-        menu_ = state.installedBar->menu_;
-        state.installedBar->menu_ = nullptr;
+        RWinMenuBar* previous = state.installedBar;
+        menu_ = previous->menu_;
+        previous->menu_ = nullptr;
+        // The items deleted below take their menus along: the bar they came
+        // from must not destroy those handles again when it goes (by then
+        // they may name this bar's new menus).
+        std::vector<HMENU> carried{menu_};
+        for (std::size_t i = 0; i < carried.size(); ++i)
+            for (int j = 0, n = GetMenuItemCount(carried[i]); j < n; ++j)
+                if (HMENU sub = GetSubMenu(carried[i], j)) carried.push_back(sub);
+        for (const auto& record : previous->menus_)
+            if (record && std::find(carried.begin(), carried.end(), record->menu) != carried.end()) record->owned = false;
     } else if (!application_ || !menu_ || !IsMenu(menu_)) {
         if (menu_ && IsMenu(menu_)) DestroyMenu(menu_);
         menu_ = nullptr;

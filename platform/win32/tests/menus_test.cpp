@@ -695,4 +695,26 @@ TEST_F(Win32Menus, CellMenusAreRowsOfOwnerDrawnCellsThatAnswerTheCell) {
     DeleteDC(dc);
 }
 
+TEST_F(Win32Menus, ABarThatTakesOverTheFramesMenuKeepsItsMenusWhenTheOldBarGoes) {
+    HWND frame = MakeNative();
+    Win32ShellState().frame = frame;
+    auto* old = static_cast<RWinMenuBar*>(NewWinMenuBar(true));
+    old->Reset(nullptr, false);
+    AddMenu(*old, 2, 0);
+    old->Install();
+    const std::int16_t items = old->CountItems(2);
+    ASSERT_GT(items, 0);
+    // The rebuilt bar takes the frame's menu over; the old one goes after it
+    // made its menus (the stand-in may hand out the old menus' handles again).
+    std::unique_ptr<RWinMenuBar> fresh(static_cast<RWinMenuBar*>(NewWinMenuBar(true)));
+    fresh->Reset(nullptr, false);
+    AddMenu(*fresh, 2, 0);
+    fresh->Install();
+    delete old;
+    EXPECT_EQ(fresh->CountItems(2), items);
+    fresh.reset();
+    SetMenu(frame, nullptr);
+    Win32ShellState().frame = nullptr;
+}
+
 }  // namespace

@@ -1,0 +1,55 @@
+// The shell's test bed: the framework's headless test platform with the
+// program's own data file beside its program, and a program folder of its
+// own, so the drawing core's start writes its defaults files there.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/resource_file.h"
+#include "core/seams.h"
+#include "editing/seams.h"
+#include "framework/tests/support/test_platform.h"
+
+namespace app_test {
+
+class AppTest : public ::testing::Test {
+protected:
+    AppTest() : savedFile_(gCurrentResourceFile) {
+        gCurrentResourceFile = nullptr;
+        folder_ = platform_.TemporaryFolder();
+        std::filesystem::copy_file(KESTRIN_RESOURCE_FILE, folder_ + "/kestrin.DTA",
+                                   std::filesystem::copy_options::overwrite_existing);
+        gProgramFolder() = folder_ + "/";
+    }
+    ~AppTest() override { gCurrentResourceFile = savedFile_; }
+
+    // The data file opened as the application opens it (for tests that make
+    // no application).
+    void OpenDataFile() {
+        data_ = OpenResourceFile((folder_ + "/kestrin.DTA").c_str());
+        ASSERT_NE(data_, nullptr);
+        gCurrentResourceFile = data_;
+    }
+    void CloseDataFile() {
+        if (data_) CloseResourceFile(data_);
+        data_ = nullptr;
+        gCurrentResourceFile = nullptr;
+    }
+
+    static std::string& gProgramFolder() {
+        static std::string folder;
+        return folder;
+    }
+    static std::string TestProgramFolder() { return gProgramFolder(); }
+
+    RTestPlatform platform_;
+    std::string folder_;
+    RSeamOverride<seam::ProgramFolderFn> programFolder_{seam::ProgramFolder, TestProgramFolder};
+    RResourceFile* savedFile_ = nullptr;
+    RResourceFile* data_ = nullptr;
+};
+
+}  // namespace app_test
