@@ -18,6 +18,7 @@
 #include "editing/document/defaults_paths.h"
 #include "editing/document/doc_info.h"
 #include "editing/document/folder.h"
+#include "editing/document/stroke_document.h"
 #include "editing/seams.h"
 #include "editing/tools/tool.h"
 #include "editing/tools/tool_box.h"
@@ -123,6 +124,33 @@ RView* AppEditingViewMainView(ViewTransform* view) {
     return TMainKestrinView::OfEditingView(dynamic_cast<TEditingView*>(view));
 }
 
+// Editing a stroke definition opens a new stroke page on the definition
+// EditStrokeDefinition put aside, made, named and shown as any new document.
+// Nil when there is no application or the document could not be made: the
+// failure is reported, and a definition not yet taken stays pending for
+// EditStrokeDefinition to free.
+TEditingView* AppNewStrokeDocument() {
+    TKestrinApplication* application = KestrinApplication();
+    if (!application || !gPendingStrokeDefinition) return nullptr;
+    TEditingView* view = nullptr;
+    std::int32_t message = 0;
+    const std::int16_t error = RTryCatch(
+        [&] {
+            RDocument* document = application->MakeDocument(kStrokePageKind, nullptr, RFourCharCode(FourCharCode("****")));
+            RaiseIfNull(document);
+            document->SetKind(kStrokePageKind);
+            RString255 name;
+            document->MakeUntitledName(name);
+            document->SetName(name);
+            document->ShowWindows(false);
+            application->InvalidateWindowMenu();
+            view = gEditingView;
+        },
+        &message);
+    if (error != 0) application->ReportFailure(error, message);
+    return error == 0 ? view : nullptr;
+}
+
 void AppForEachEditingView(seam::EditingViewVisitFn visit, void* data) {
     TKestrinApplication* application = KestrinApplication();
     if (!application || !visit) {
@@ -221,6 +249,7 @@ struct TKestrinApplication::RSavedSeams {
     seam::MakeFullPathFn makeFullPath = nullptr;
     seam::DocumentFirstFolderFn documentFirstFolder = nullptr;
     seam::EditingViewMainViewFn editingViewMainView = nullptr;
+    seam::NewStrokeDocumentFn newStrokeDocument = nullptr;
 };
 
 TKestrinApplication* KestrinApplication() { return gKestrinApplication; }
@@ -269,6 +298,7 @@ void TKestrinApplication::InstallShellSeams() {
     s.makeFullPath = seam::MakeFullPath;
     s.documentFirstFolder = seam::DocumentFirstFolder;
     s.editingViewMainView = seam::EditingViewMainView;
+    s.newStrokeDocument = seam::NewStrokeDocument;
     seam::OptionValue = AppOptionValue;
     seam::SetOptionValue = AppSetOptionValue;
     seam::OptionDuplicateTransform = AppDuplicateTransform;
@@ -279,9 +309,10 @@ void TKestrinApplication::InstallShellSeams() {
     seam::MakeFullPath = AppMakeFullPath;
     seam::DocumentFirstFolder = AppDocumentFirstFolder;
     seam::EditingViewMainView = AppEditingViewMainView;
+    seam::NewStrokeDocument = AppNewStrokeDocument;
     // The later drafts install their slots here, one line each (and put
-    // them back in RemoveShellSeams): the kind-900 document, Save of the
-    // document that owns a DocInfo, the services of formats/seams.h.
+    // them back in RemoveShellSeams): Save of the document that owns a
+    // DocInfo, the services of formats/seams.h.
 }
 
 void TKestrinApplication::RemoveShellSeams() {
@@ -297,6 +328,7 @@ void TKestrinApplication::RemoveShellSeams() {
     seam::MakeFullPath = s.makeFullPath;
     seam::DocumentFirstFolder = s.documentFirstFolder;
     seam::EditingViewMainView = s.editingViewMainView;
+    seam::NewStrokeDocument = s.newStrokeDocument;
     savedSeams_.reset();
 }
 
@@ -388,9 +420,11 @@ RDocument* TKestrinApplication::MakeDocument(std::int32_t kind, RFile* file, RFo
     TKestrinDocument* document = nullptr;
     std::int16_t windowId = kDrawingWindowView;
     if (kind == kStrokePageKind) {
-        // The stroke definition that EditStrokeDefinition put aside comes
-        // with the stroke pages.
-        document = new TKestrinDocument(file, nullptr);
+        // A new stroke page shows the definition EditStrokeDefinition put
+        // aside; the document takes it (a file brings its own).
+        StrkDefComp* definition = file ? nullptr : gPendingStrokeDefinition;
+        if (definition) gPendingStrokeDefinition = nullptr;
+        document = new TKestrinDocument(file, definition);
         windowId = kStrokePageWindowView;
     } else {
         document = new TKestrinDocument(file, type, kind);

@@ -89,9 +89,8 @@ TKestrinDocument::TKestrinDocument(RFile* file, StrkDefComp* definition)
     if (file) {
         docInfo_ = new DocInfo(FileNameOf(file).c_str(), false);
     } else if (definition) {
-        // The stroke-page DocInfo of a definition comes with the stroke
-        // pages of the editing core; until then the page edits nothing.
-        docInfo_ = nullptr;
+        // The definition's own document: it owns the definition from here on.
+        docInfo_ = new DocInfo(definition);
     }
     if (docInfo_) docInfo_->owner = this;
 }

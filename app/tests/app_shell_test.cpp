@@ -17,7 +17,9 @@
 #include "app/views/main_view.h"
 #include "core/failure_frames.h"
 #include "core/file_stream.h"
+#include "drawing/geom/view_mapping.h"
 #include "drawing/model/group_comp.h"
+#include "drawing/model/strk_def_comp.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
 #include "editing/document/doc_info.h"
@@ -463,6 +465,50 @@ TEST_F(AppShellTest, ImageKindsAndTypesAreNotMadeIntoDrawings) {
         for (std::uint32_t type : {FourCharCode("movi"), FourCharCode("imag")})
             EXPECT_EQ(RTryCatch([&] { app.MakeDocument(20, nullptr, RFourCharCode(type)); }), -30009) << type;
         EXPECT_EQ(app.Documents().Count(), 0);
+    });
+}
+
+TEST_F(AppShellTest, AStrokeDefinitionFromABoxOpensItsOwnStrokePage) {
+    const std::string path = WriteDrawing("strokes.kst");
+    RunWith([&](ScriptedApplication& app) {
+        RFile* file = seam::NewPlatformFileSpec();
+        file->SetPath(RString255(path.c_str()), false);
+        RPtrList files;
+        files.Append(file);
+        ASSERT_EQ(RTryCatch([&] { app.OpenDocuments(kCommandOpenFirst, &files, kKestrinDocumentType); }), 0);
+        TKestrinDocument* drawing = app.DocumentBeingMade();
+        ASSERT_NE(drawing, nullptr);
+        TEditingView* view = gEditingView;
+        ASSERT_NE(view, nullptr);
+        SelectTool(1111, false);
+        // A box across the first rectangle, which the definition's art takes.
+        const DevicePoint a = DocumentToDevice(*view, FloatPoint{-10.0f, 25.0f});
+        const DevicePoint b = DocumentToDevice(*view, FloatPoint{60.0f, 25.0f});
+        const std::int32_t half = std::max<std::int32_t>(8, std::abs(b.x - a.x) / 4);
+        view->DefineStrokeFromBox(a.x, b.x, a.y - half, a.y + half);
+        ASSERT_EQ(app.Documents().Count(), 2);
+        EXPECT_TRUE(ScriptedApplication::reports.empty());
+        auto* page = dynamic_cast<TKestrinDocument*>(static_cast<RDocument*>(app.Documents().At(2)));
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page, drawing);
+        DocInfo* info = page->GetDocInfo();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->kind, DocInfo::kStrokeDefinition);
+        ASSERT_NE(info->strokeDefinition, nullptr);
+        EXPECT_STREQ(info->strokeDefinition->GetName(), "NoName");
+        EXPECT_EQ(info->modified, 1);
+        // The page has its own window with the page's tool, and its view is
+        // the current one; the page is named after its definition.
+        RWindow* window = page->DrawingWindowAt(1);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->Identifier().code, kStrokePageWindowId);
+        EXPECT_EQ(CurrentTool(), kFreehandPenTool);
+        EXPECT_NE(gEditingView, view);
+        EXPECT_EQ(gEditingView->CurrentDocInfo(), info);
+        RString255 title;
+        window->GetTitle(title);
+        EXPECT_STREQ(title.CStr(), "NoName");
+        page->SetChangeCount(0);
     });
 }
 
