@@ -75,6 +75,7 @@ protected:
         prepare(*world_);
         LoadFixture(row.fixture);
         const std::string before = W().Text();
+        afterLoad(*world_);
         ASSERT_TRUE(W().SelectTool(row.tool));
         const std::vector<COLORREF> picture = W().surface.Pixels();
         std::stringstream steps(row.script);
@@ -130,6 +131,9 @@ protected:
     // Run on each row's fresh world before its fixture loads (a turned
     // view, options).
     void (*prepare)(gesture::World&) = [](gesture::World&) {};
+    // Run after the fixture loaded, before the tool is chosen (the
+    // selection, tags).
+    void (*afterLoad)(gesture::World&) = [](gesture::World&) {};
     // Whether a drag shows feedback (the Gradation tool without a target
     // shows none).
     bool showsFeedback = true;

@@ -1,0 +1,726 @@
+// The selection tool base: the summary and the handles, the hit test and the
+// press, drag and release protocol, the feedback transforms of the handles and
+// of moves, the node edits and the commit. Moves run through a test tool whose
+// object kind drags with TrackTransformDrag and FinishTransformDrag.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "drawing/geom/view_mapping.h"
+#include "drawing/model/path_comp.h"
+#include "editing/document/undo_list.h"
+#include "editing/seams.h"
+#include "editing/tests/support/gestures.h"
+#include "editing/tests/support/test_tools.h"
+#include "editing/tools/selection_tool_base.h"
+#include "editing/tools/tool_box.h"
+#include "render/drawing_resources.h"
+#include "render/port.h"
+
+namespace {
+
+constexpr std::int32_t kObjSel = 1100;
+constexpr std::int32_t kGroupSel = 1130;
+constexpr std::int32_t kNodeSel = 1101;
+constexpr std::int32_t kMirrorCmd = 1127;
+constexpr std::int32_t kFreehandCmd = 1108;
+
+// A selection tool whose objects move (hit kind 9) through the base's
+// transform drag.
+class MoveTestTool : public SelectionToolBase {
+public:
+    using SelectionToolBase::SelectionToolBase;
+    void DragObject(int phase) override {
+        if (dragState == 1) TrackTransformDrag(phase);
+    }
+    void ReleaseObject() override { FinishTransformDrag(); }
+};
+
+std::unique_ptr<Tool> SelectionTestFactory(const ToolRowInfo& row) {
+    switch (row.command) {
+        case kObjSel:
+        case kMirrorCmd: return std::make_unique<MoveTestTool>(row.name, SelectionToolBase::kSelectObjects);
+        case kGroupSel: return std::make_unique<MoveTestTool>(row.name, SelectionToolBase::kSelectGroups);
+        case kNodeSel: return std::make_unique<MoveTestTool>(row.name, SelectionToolBase::kSelectNodes);
+        case kFreehandCmd: return MakeRecordingTool(row);
+        default: return row.factory ? row.factory(row) : nullptr;
+    }
+}
+
+void UseSelectionTestTools(gesture::World& w) {
+    w.box.reset();
+    w.box = std::make_unique<TBx>(SelectionTestFactory);
+    gToolBox = w.box.get();
+}
+
+// Every object of the fixture selected (a read document has none).
+// (The reader keeps the tags of the nodes but not their count.)
+void SelectEverything(gesture::World& w) {
+    w.view.objects.SelectAll(nullptr, true);
+    CompIter walk;
+    for (GraphComp* c = walk.First(w.head, walk::kEnterGroups); c; c = walk.Next()) c->CountTagNodes();
+}
+
+// Everything selected, and two tags on each of the two squares: A's top
+// edge, B's bottom edge.
+void SelectAndTag(gesture::World& w) {
+    SelectEverything(w);
+    w.head->TagNode(0, 0);
+    w.head->TagNode(1, 0);
+    w.head->next->TagNode(2, 0);
+    w.head->next->TagNode(3, 0);
+}
+
+SelectionToolBase* CurrentSelectionTool() { return dynamic_cast<SelectionToolBase*>(TEditingView::TheTool()); }
+
+class SelectionBaseTest : public GestureTest {
+protected:
+    void SetUp() override {
+        GestureTest::SetUp();
+        prepare = UseSelectionTestTools;
+        afterLoad = SelectEverything;
+    }
+    // A world with the test tools over the fixture, the tool chosen.
+    SelectionToolBase& Start(const char* fixture, std::int32_t command = kObjSel) {
+        UseSelectionTestTools(W());
+        W().Step("none");
+        LoadFixture(fixture);
+        afterLoad(W());
+        EXPECT_TRUE(W().SelectTool(command));
+        return *CurrentSelectionTool();
+    }
+};
+
+// ---- Construction and the summary ----
+
+TEST_F(SelectionBaseTest, ConstructionByKind) {
+    struct Case {
+        std::int32_t kind;
+        std::uint32_t mask;
+        std::int16_t nothing, node, control;
+    };
+    const Case cases[] = {{SelectionToolBase::kSelectNodes, 0x812C, 1101, 1096, 1133},
+                          {SelectionToolBase::kSelectObjects, 0x120, 1011, 1, 1},
+                          {SelectionToolBase::kSelectGroups, 0x120, 1022, 1, 1}};
+    for (const Case& c : cases) {
+        MoveTestTool tool("t", c.kind);
+        EXPECT_EQ(tool.hitMask, c.mask);
+        EXPECT_EQ(tool.cursorTable[0], c.nothing);
+        EXPECT_EQ(tool.cursorTable[3], c.node);
+        EXPECT_EQ(tool.cursorTable[4], c.control);
+        EXPECT_EQ(tool.cursorTable[11], 1161);
+        EXPECT_EQ(tool.iterFlags, 1);
+        EXPECT_EQ(tool.selDeviceRect, (DeviceRect{0, 0, -10, -10}));
+        EXPECT_EQ(tool.hotSpot.node, -1);
+        EXPECT_EQ(tool.hotSpot.t, -1.0);
+    }
+}
+
+// The device points of a path's first n nodes.
+std::vector<DevicePoint> DevicePoints(gesture::World& w, GraphComp* c, int n) {
+    std::vector<DevicePoint> out;
+    for (int i = 0; i < n; ++i) out.push_back(DocumentToDevice(w.view, TransformPoint(c->transform, c->GetNodePoint(i))));
+    return out;
+}
+
+// The records of the newest undo step of the kind.
+int NewestRecordsOfKind(const UndoList& list, std::uint16_t kind) {
+    int n = 0;
+    for (const UndoEntry* r = list.Newest(); r; r = r->HasOlder() ? r->older : nullptr) n += r->Kind() == kind;
+    return n;
+}
+
+TEST_F(SelectionBaseTest, TheSummaryCountsTagsAndBoundsAndRedrawsTwice) {
+    UseSelectionTestTools(W());
+    LoadFixture("two_squares.txt");
+    // A third path, not selected, with a tag of its own.
+    auto* loose = new PathComp();
+    const FloatPoint pts[2] = {{10, 10}, {20, 10}};
+    loose->InitFromPoints(PathComp::kPolyline, 2, pts, nullptr, nullptr, false);
+    loose->TagNode(0, 0);
+    W().head->next->next = loose;
+    loose->prev = W().head->next;
+    W().view.objects = CompList(&W().head);
+    SelectAndTag(W());
+    loose->Select(false);
+    ASSERT_TRUE(W().SelectTool(kObjSel));
+    SelectionToolBase& tool = *CurrentSelectionTool();
+    EXPECT_EQ(loose->tagCount, 0) << "an unselected object keeps no tags";
+    EXPECT_EQ(tool.selCount, 2);
+    EXPECT_EQ(tool.taggedCount, 4);
+    EXPECT_EQ(tool.nodeEditCount, 2);
+    // The tagged nodes give the handles' rectangle (A's top edge, B's bottom
+    // edge, each grown by 5), the whole objects the feedback area.
+    EXPECT_EQ(tool.selDeviceRect, (DeviceRect{35, 35, 145, 125}));
+    EXPECT_EQ(tool.feedbackArea, (DeviceRect{26, 26, 154, 134}));
+    EXPECT_EQ(tool.handleCentres, (DeviceRect{30, 30, 150, 130}));
+    EXPECT_FLOAT_EQ(tool.selDocBounds.minY, 60.0f);
+    EXPECT_FLOAT_EQ(tool.selDocBounds.maxY, 140.0f);
+    // With redraw: the old handles' area, then the new one.
+    W().owner.invalid.clear();
+    tool.UpdateSelection(true);
+    EXPECT_EQ(W().owner.invalid.size(), 2u);
+    W().owner.invalid.clear();
+    tool.UpdateSelection(false);
+    EXPECT_TRUE(W().owner.invalid.empty());
+}
+
+TEST_F(SelectionBaseTest, HandlesAreOfferedAndHitAsTheirRulesSay) {
+    SelectionToolBase& tool = Start("two_squares.txt");
+    struct Case {
+        std::int32_t x, y, handle;
+    };
+    const Case cases[] = {{30, 30, 1},   {150, 30, 2}, {30, 130, 3}, {150, 130, 4}, {90, 30, 5},
+                          {90, 130, 6},  {30, 80, 7},  {150, 80, 8}, {154, 134, 4}, {26, 26, 1},
+                          {155, 130, 10}, {90, 35, 10}, {60, 80, 10}};
+    for (const Case& c : cases) EXPECT_EQ(tool.HitHandles(c.x, c.y), c.handle) << c.x << "," << c.y;
+    // The press hit test answers the handle before any object.
+    GraphComp* object = nullptr;
+    PathHit ref;
+    EXPECT_EQ(tool.HitTest(150, 130, &object, &ref, false), 4);
+
+    // Where a corner and a middle square overlap (a tiny selection) the
+    // corner wins.
+    MoveTestTool tiny("t", SelectionToolBase::kSelectObjects);
+    tiny.selCount = 1;
+    tiny.selDocBounds = FloatBounds{0, 0, 1, 1};
+    tiny.handleCentres = DeviceRect{10, 10, 16, 16};
+    EXPECT_EQ(tiny.HitHandles(13, 10), 1);
+    EXPECT_EQ(tiny.HitHandles(16, 13), 2);
+    // A single point offers no handle hits; "ResizeHandles" 0 none at all.
+    tiny.selDocBounds = FloatBounds{3, 4, 3, 4};
+    EXPECT_EQ(tiny.HitHandles(10, 10), 10);
+    tiny.selDocBounds = FloatBounds{0, 0, 1, 1};
+    tiny.noHandles = 1;
+    EXPECT_EQ(tiny.HitHandles(10, 10), 10);
+}
+
+TEST_F(SelectionBaseTest, HandlesAreOfferedByTheSelectionsCounts) {
+    struct Case {
+        std::int32_t selected, tagged;
+        bool offers;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 0, true}, {1, 1, false}, {1, 2, true}, {2, 0, true}, {2, 1, true}};
+    MoveTestTool tool("t", SelectionToolBase::kSelectObjects);
+    for (const Case& c : cases) {
+        tool.selCount = c.selected;
+        tool.taggedCount = c.tagged;
+        EXPECT_EQ(tool.OffersHandles(), c.offers) << c.selected << " " << c.tagged;
+    }
+}
+
+TEST_F(SelectionBaseTest, ResizeHandlesOffTakesEffectAtTheNextActivation) {
+    SelectionToolBase& tool = Start("two_squares.txt");
+    EXPECT_EQ(tool.noHandles, 0);
+    seam::SetOptionValue("ResizeHandles", 0);
+    EXPECT_EQ(tool.HitHandles(150, 130), 4);
+    tool.Deactivate();
+    tool.Activate(&W().view);
+    EXPECT_EQ(tool.noHandles, 1);
+    GraphComp* object = nullptr;
+    PathHit ref;
+    EXPECT_EQ(tool.HitTest(150, 130, &object, &ref, false), 10);
+}
+
+TEST_F(SelectionBaseTest, HandleCursorsByHandleAndShift) {
+    Start("two_squares.txt");
+    struct Case {
+        std::int32_t x, y;
+        std::int16_t plain, shifted;
+    };
+    const Case cases[] = {{30, 30, 1109, 1109},   {150, 130, 1109, 1109}, {150, 30, 1106, 1106},
+                          {30, 130, 1106, 1106},  {90, 30, 1076, 1066},   {90, 130, 1076, 1066},
+                          {30, 80, 1071, 1066},   {150, 80, 1071, 1066},  {200, 160, 1011, 1011}};
+    for (const Case& c : cases) {
+        W().view.SetCursorAt(0, c.x, c.y);
+        ASSERT_FALSE(seam::RecordedCursorIds().empty());
+        EXPECT_EQ(seam::RecordedCursorIds().back(), c.plain) << c.x << "," << c.y;
+        HeldKey shift(VK_SHIFT);
+        W().view.SetCursorAt(0, c.x + 1, c.y);
+        EXPECT_EQ(seam::RecordedCursorIds().back(), c.shifted) << c.x << "," << c.y << " shift";
+    }
+}
+
+TEST_F(SelectionBaseTest, TheHitTestByKindAndOptions) {
+    UseSelectionTestTools(W());
+    auto* shape = new HitComp(0x12);
+    shape->hit.x = 50;
+    shape->hit.y = 60;
+    auto* handle = new HitComp(0x404);
+    handle->hit.node = PathHit::kStrokeHandleNode;
+    W().Adopt({shape, handle});
+    shape->Select(false);
+    handle->Select(true);
+    ASSERT_TRUE(W().SelectTool(kObjSel));
+    SelectionToolBase& tool = *CurrentSelectionTool();
+    tool.noHandles = 1;
+    GraphComp* object = nullptr;
+    PathHit ref;
+    // The selected stroke handle answers first (pass 1, topmost first).
+    EXPECT_EQ(tool.HitTest(50, 50, &object, &ref, true), 11);
+    EXPECT_EQ(object, handle);
+    EXPECT_EQ(handle->modes.back(), 0x11Eu);
+    // Unselected objects answer only when presses may take them.
+    handle->Select(false);
+    EXPECT_EQ(tool.HitTest(50, 50, &object, &ref, true), 10);
+    EXPECT_EQ(object, nullptr);
+    tool.pressDoc = FloatPoint{45, 62};
+    EXPECT_EQ(tool.HitTest(50, 50, &object, &ref, false), 9);
+    EXPECT_EQ(object, shape);
+    EXPECT_FLOAT_EQ(tool.grabOffset.x, 5.0f);
+    EXPECT_FLOAT_EQ(tool.grabOffset.y, -2.0f);
+    // The second pass's mask follows the display mode.
+    const std::pair<std::uint16_t, std::uint32_t> modes[] = {{0x2000, 0x31E}, {0x4000, 0x11E}, {0, 0x11F}};
+    for (const auto& [mode, mask] : modes) {
+        W().view.drawing.displayMode = mode;
+        tool.HitTest(50, 50, &object, &ref, false);
+        EXPECT_EQ(shape->modes.back(), mask) << mode;
+    }
+}
+
+TEST_F(SelectionBaseTest, NodeSelectionAnswersNodesSegmentsAndArcs) {
+    struct Case {
+        std::uint32_t flags;
+        std::uint16_t type;
+        bool selected;
+        std::int32_t kind;
+    };
+    const Case cases[] = {
+        {0x8, 0x10, false, 12},  // a node, even of an unselected path
+        {0x4, 0x10, true, 13},   // a control point of an object without node-edit caps is no control hit
+        {0x2, 0x10, true, 13},   // a segment
+        {0x2, 0x11, true, 9},    // an arc moves whole
+        {0x1, 0x10, true, 9},    // the inside
+        {0x100, 0x10, true, 14}, // text
+        {0x1, 0x10, false, 10},  // the inside of an unselected one, with only-selected
+    };
+    for (const Case& c : cases) {
+        UseSelectionTestTools(W());
+        auto* comp = new HitComp(c.flags, c.type);
+        W().Adopt({comp});
+        comp->Select(c.selected);
+        ASSERT_TRUE(W().SelectTool(kNodeSel));
+        SelectionToolBase& tool = *CurrentSelectionTool();
+        tool.noHandles = 1;
+        GraphComp* object = nullptr;
+        PathHit ref;
+        EXPECT_EQ(tool.HitTest(50, 50, &object, &ref, true), c.kind) << std::hex << c.flags << " " << c.type;
+        W().box->SelectTool(1111, false);
+    }
+}
+
+TEST_F(SelectionBaseTest, TheProtocolsThresholdAndStrokeHandle) {
+    SelectionToolBase& tool = Start("two_squares.txt");
+    // Within 3 pixels: a click.
+    ASSERT_TRUE(W().Run("down 150,130; move 153,127; up 153,127"));
+    EXPECT_EQ(tool.dragState, 2);
+    EXPECT_TRUE(W().undo.Empty());
+    // Out of the square and back: a drag, which moved nothing.
+    ASSERT_TRUE(W().Run("down 150,130; move 154,130; move 150,130; up 150,130"));
+    EXPECT_EQ(tool.dragState, 1);
+    EXPECT_TRUE(W().undo.Empty());
+
+    // The stroke handle drags from the first pixel.
+    UseSelectionTestTools(W());
+    auto* handle = new HitComp(0x404);
+    handle->hit.node = PathHit::kStrokeHandleNode;
+    W().Adopt({handle});
+    ASSERT_TRUE(W().SelectTool(kObjSel));
+    SelectionToolBase& other = *CurrentSelectionTool();
+    other.noHandles = 1;
+    ASSERT_TRUE(W().Run("down 50,50"));
+    EXPECT_EQ(other.hitKind, 11);
+    EXPECT_EQ(other.dragThreshold, 0);
+    ASSERT_TRUE(W().Run("move 51,50; up 51,50"));
+    EXPECT_EQ(other.dragState, 1);
+}
+
+TEST_F(SelectionBaseTest, ClickOnUnselectedOffGivesNothingUnderThePress) {
+    UseSelectionTestTools(W());
+    auto* shape = new HitComp(0x2);
+    W().Adopt({shape});
+    shape->Select(false);
+    ASSERT_TRUE(W().SelectTool(kObjSel));
+    SelectionToolBase& tool = *CurrentSelectionTool();
+    seam::SetOptionValue("ClickOnUnselected", 0);
+    ASSERT_TRUE(W().Run("down 50,50; up 50,50"));
+    EXPECT_EQ(tool.hitKind, 10);
+    seam::SetOptionValue("ClickOnUnselected", 1);
+    ASSERT_TRUE(W().Run("down 50,50; up 50,50"));
+    EXPECT_EQ(tool.hitKind, 9);
+    EXPECT_EQ(tool.hitObject, shape);
+}
+
+// ---- The handles' pixels ----
+
+class SelectionHandlesTest : public SelectionBaseTest {
+protected:
+    void SetUp() override {
+        SelectionBaseTest::SetUp();
+        char pattern[] = "/tmp/kestrin_handles_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        const std::string spot = dir_ + "/" + kSpotColorFileName;
+        gDrawingResources = new TDrawingResources(spot.c_str());
+        gDrawingResources->LoadHandleBitmaps();
+    }
+    void TearDown() override {
+        delete gDrawingResources;
+        gDrawingResources = nullptr;
+        std::filesystem::remove_all(dir_);
+        SelectionBaseTest::TearDown();
+    }
+    // The handles drawn over the view's surface through the view's port.
+    void DrawHandles(SelectionToolBase& tool, DeviceRect clip) {
+        PushEditingViewPort(&W().view);
+        tool.DrawFeedback(clip.left, clip.top, clip.right, clip.bottom);
+        ReleaseViewPort(nullptr);
+    }
+    // The pixels that differ between two pictures, as their bounds.
+    static DeviceRect Differing(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+        DeviceRect r{gesture::kWidth, gesture::kHeight, -1, -1};
+        for (int y = 0; y < gesture::kHeight; ++y)
+            for (int x = 0; x < gesture::kWidth; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y * gesture::kWidth + x);
+                if (a[i] == b[i]) continue;
+                r.left = std::min(r.left, x), r.top = std::min(r.top, y);
+                r.right = std::max(r.right, x), r.bottom = std::max(r.bottom, y);
+            }
+        return r;
+    }
+    std::string dir_;
+};
+
+TEST_F(SelectionHandlesTest, EightCellsInExclusiveOrWhereTheClipMeetsThem) {
+    ASSERT_NE(gDrawingResources->handleBitmap, nullptr);
+    SelectionToolBase& tool = Start("two_squares.txt");
+    const std::vector<COLORREF> before = W().surface.Pixels();
+    DrawHandles(tool, DeviceRect{0, 0, gesture::kWidth, gesture::kHeight});
+    const std::vector<COLORREF> shown = W().surface.Pixels();
+    // From the top-left cell at (26, 26) to the bottom-right one ending at
+    // (150 - 5 + 8, 130 - 5 + 8).
+    EXPECT_EQ(Differing(before, shown), (DeviceRect{26, 26, 153, 133}));
+    // Each handle's cell: a pixel of its centre changed.
+    const std::pair<int, int> centres[] = {{30, 30}, {150, 30}, {30, 130}, {150, 130},
+                                           {90, 30}, {90, 130}, {30, 80},  {150, 80}};
+    int changed = 0;
+    for (const auto& [x, y] : centres)
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                const std::size_t i = static_cast<std::size_t>((y + dy) * gesture::kWidth + x + dx);
+                if (before[i] != shown[i]) {
+                    ++changed;
+                    dx = dy = 5;
+                }
+            }
+    EXPECT_EQ(changed, 8);
+    // Drawn again they are gone; a clip away from them draws nothing.
+    DrawHandles(tool, DeviceRect{0, 0, gesture::kWidth, gesture::kHeight});
+    EXPECT_TRUE(W().surface.Pixels() == before);
+    DrawHandles(tool, DeviceRect{200, 150, 230, 170});
+    EXPECT_TRUE(W().surface.Pixels() == before);
+}
+
+TEST_F(SelectionHandlesTest, HandlesAreHiddenInTheirThreeCases) {
+    struct Case {
+        const char* name;
+        void (*setUp)(gesture::World&);
+    };
+    const Case cases[] = {
+        {"nothing selected", [](gesture::World& w) { w.view.objects.SelectAll(nullptr, false); }},
+        {"one node tagged",
+         [](gesture::World& w) {
+             w.head->next->Select(false);
+             w.head->TagNode(0, 0);
+         }},
+        {"a single point",
+         [](gesture::World& w) {
+             w.head->next->Select(false);
+             auto* path = dynamic_cast<PathComp*>(w.head);
+             for (int i = 0; i < path->NodeCount(); ++i) {
+                 path->Nodes()[i].x = 60;
+                 path->Nodes()[i].y = 60;
+             }
+             path->InvalidateBounds();
+             path->ComputeBounds();
+         }},
+    };
+    for (const Case& c : cases) {
+        UseSelectionTestTools(W());
+        LoadFixture("two_squares.txt");
+        SelectEverything(W());
+        c.setUp(W());
+        ASSERT_TRUE(W().SelectTool(kObjSel));
+        SelectionToolBase& tool = *CurrentSelectionTool();
+        const std::vector<COLORREF> before = W().surface.Pixels();
+        DrawHandles(tool, DeviceRect{0, 0, gesture::kWidth, gesture::kHeight});
+        EXPECT_TRUE(W().surface.Pixels() == before) << c.name;
+        W().box->SelectTool(1111, false);
+    }
+}
+
+// ---- The handle gestures ----
+
+TEST_F(SelectionBaseTest, TheEightHandlesWithAndWithoutShift) {
+    const GestureRow rows[] = {
+        {"top left", kObjSel, "two_squares.txt", "down 30,30; move 20,25; move 10,20; up 10,20", "sel_h1.txt",
+         "Scale"},
+        {"top right", kObjSel, "two_squares.txt", "down 150,30; move 170,20; up 170,20", "sel_h2.txt", "Scale"},
+        {"bottom left", kObjSel, "two_squares.txt", "down 30,130; move 15,150; up 15,150", "sel_h3.txt", "Scale"},
+        {"bottom right", kObjSel, "two_squares.txt", "down 150,130; move 170,160; up 170,160", "sel_h4.txt",
+         "Scale"},
+        {"top middle", kObjSel, "two_squares.txt", "down 90,30; move 110,25; up 110,25", "sel_h5.txt", "Shear"},
+        {"bottom middle", kObjSel, "two_squares.txt", "down 90,130; move 70,130; up 70,130", "sel_h6.txt",
+         "Shear"},
+        {"left middle", kObjSel, "two_squares.txt", "down 30,80; move 30,60; up 30,60", "sel_h7.txt", "Shear"},
+        {"right middle", kObjSel, "two_squares.txt", "down 150,80; move 155,100; up 155,100", "sel_h8.txt",
+         "Shear"},
+        {"top left shift", kObjSel, "two_squares.txt", "down 30,30 shift; move 10,25; up 10,25", "sel_h1s.txt",
+         "Scale"},
+        {"top right shift", kObjSel, "two_squares.txt", "down 150,30 shift; move 170,25; up 170,25",
+         "sel_h2s.txt", "Scale"},
+        {"bottom left shift", kObjSel, "two_squares.txt", "down 30,130 shift; move 20,150; up 20,150",
+         "sel_h3s.txt", "Scale"},
+        {"bottom right shift", kObjSel, "two_squares.txt", "down 150,130 shift; move 170,140; up 170,140",
+         "sel_h4s.txt", "Scale"},
+        {"top middle shift", kObjSel, "two_squares.txt", "down 90,30 shift; move 130,45; up 130,45",
+         "sel_h5s.txt", "Rotate"},
+        {"bottom middle shift", kObjSel, "two_squares.txt", "down 90,130 shift; move 60,120; up 60,120",
+         "sel_h6s.txt", "Rotate"},
+        {"left middle shift", kObjSel, "two_squares.txt", "down 30,80 shift; move 40,50; up 40,50",
+         "sel_h7s.txt", "Rotate"},
+        {"right middle shift", kObjSel, "two_squares.txt", "down 150,80 shift; move 140,110; up 140,110",
+         "sel_h8s.txt", "Rotate"},
+        {"across the anchor", kObjSel, "two_squares.txt", "down 150,130 shift; move 100,100; move 20,10; up 20,10",
+         "sel_cross.txt", "Scale"},
+        {"no movement", kObjSel, "two_squares.txt", "down 150,130; up 150,130", nullptr, nullptr},
+        {"rotation at the centre", kObjSel, "two_squares.txt", "down 90,30 shift; move 91,77; up 91,77", nullptr,
+         nullptr},
+        {"the Mirror tool names its step", kMirrorCmd, "two_squares.txt", "down 150,130; move 170,160; up 170,160",
+         "sel_h4.txt", "Mirror"},
+    };
+    for (const GestureRow& row : rows) RunGestureRow(row);
+}
+
+// The corner drags scale along the screen's axes about the anchor, by the
+// factors of the pointer's offset, the ratio kept with Shift, flipped across
+// the anchor.
+TEST_F(SelectionBaseTest, CornerDragsScaleAboutTheAnchorOnTheScreen) {
+    struct Case {
+        const char* name;
+        std::uint16_t angle;
+        const char* script;
+        bool keepsRatio;
+    };
+    const Case cases[] = {
+        {"plain", 0, "down 150,130; move 170,160; up 170,160", false},
+        {"shift", 0, "down 150,130 shift; move 170,140; up 170,140", true},
+        {"across", 0, "down 150,130 shift; move 100,100; move 20,10; up 20,10", true},
+        {"turned view", 5461, "down %d,%d; move %d,%d; up %d,%d", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseSelectionTestTools(W());
+        W().view.SetAngleKeepCentre(c.angle, false);
+        LoadFixture("two_squares.txt");
+        SelectEverything(W());
+        ASSERT_TRUE(W().SelectTool(kObjSel));
+        SelectionToolBase& tool = *CurrentSelectionTool();
+        const std::vector<DevicePoint> a = DevicePoints(W(), W().head, 4);
+        const std::vector<DevicePoint> b = DevicePoints(W(), W().head->next, 4);
+        char script[128];
+        const DevicePoint h{tool.handleCentres.right, tool.handleCentres.bottom};
+        std::snprintf(script, sizeof script, c.script, h.x, h.y, h.x + 25, h.y + 15, h.x + 25, h.y + 15);
+        ASSERT_TRUE(W().Run(script));
+        ASSERT_EQ(W().undo.UndoActionName(), std::string("Scale"));
+        const double sx = tool.params.scale[2], sy = tool.params.scale[3];
+        if (c.keepsRatio) {
+            EXPECT_NEAR(sx, sy, 0.02);
+        }
+        if (std::string(c.name) == "across") {
+            EXPECT_LT(sx, 0.0);
+            EXPECT_LT(sy, 0.0);
+        }
+        const DevicePoint anchor = tool.anchorDevice;
+        const std::vector<DevicePoint> a2 = DevicePoints(W(), W().head, 4);
+        const std::vector<DevicePoint> b2 = DevicePoints(W(), W().head->next, 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(a2[i].x, anchor.x + (a[i].x - anchor.x) * sx, 1.5) << i;
+            EXPECT_NEAR(a2[i].y, anchor.y + (a[i].y - anchor.y) * sy, 1.5) << i;
+            EXPECT_NEAR(b2[i].x, anchor.x + (b[i].x - anchor.x) * sx, 1.5) << i;
+            EXPECT_NEAR(b2[i].y, anchor.y + (b[i].y - anchor.y) * sy, 1.5) << i;
+        }
+        W().box->SelectTool(1111, false);
+    }
+}
+
+TEST_F(SelectionBaseTest, AZeroWidthSelectionKeepsItsCornerOnTheAnchor) {
+    SelectionToolBase& tool = Start("vertical_line.txt");
+    // A selection rectangle without width (as tagged nodes on one vertical
+    // could give): the ratio at the press is 0.
+    tool.selDeviceRect = DeviceRect{60, 40, 60, 120};
+    tool.hitKind = 4;
+    tool.shiftDown = 4;
+    tool.pressDevice = DevicePoint{60, 120};
+    tool.currentDevice = tool.pressDevice;
+    tool.PressHandle();
+    EXPECT_EQ(tool.aspect, 0.0);
+    tool.currentDevice = DevicePoint{90, 150};
+    TransformHandle t;
+    tool.MakeFeedbackTransform(SelectionToolBase::kModeScaleProportional, t);
+    EXPECT_EQ(tool.moving.x, 60);
+    EXPECT_EQ(tool.moving.y, 150);
+    EXPECT_EQ(tool.params.scale[2], 1.0);
+    EXPECT_NEAR(tool.params.scale[3], 110.0 / 80.0, 1e-9);
+    // The gesture on the line itself stays finite.
+    ASSERT_TRUE(W().Run("down 0,0; up 0,0"));
+    RunGestureRow({"zero width shift corner", kObjSel, "vertical_line.txt",
+                   "down 70,130 shift; move 90,150; up 90,150", "sel_line_shift.txt", "Scale"});
+}
+
+// ---- Moves ----
+
+TEST_F(SelectionBaseTest, MovesAndTheirDuplicates) {
+    const GestureRow rows[] = {
+        {"move", kObjSel, "two_squares.txt", "down 40,60; move 50,65; move 60,70; up 60,70", "sel_move.txt",
+         "Translate"},
+        {"move shift", kObjSel, "two_squares.txt", "down 40,60 shift; move 70,75; up 70,75", "sel_move_shift.txt",
+         "Translate"},
+        {"alt copies", kObjSel, "two_squares.txt", "down 40,60; move 60,70; up 60,70 alt", "sel_move_alt.txt",
+         "Translate"},
+        {"alt scale copies", kObjSel, "two_squares.txt", "down 150,130; move 170,160; up 170,160 alt",
+         "sel_h4_alt.txt", "Scale"},
+        {"back to the start", kObjSel, "two_squares.txt", "down 40,60; move 60,70; move 40,60; up 40,60", nullptr,
+         nullptr},
+    };
+    for (const GestureRow& row : rows) RunGestureRow(row);
+}
+
+TEST_F(SelectionBaseTest, AltThatSwitchedToThisToolCopiesNothing) {
+    // Alt turns the pen into the node selection tool for the press.
+    RunGestureRow({"alt switched", kFreehandCmd, "two_squares.txt", "down 150,130 alt; move 170,160; up 170,160",
+                   "sel_h4.txt", "Scale"});
+}
+
+TEST_F(SelectionBaseTest, TheCommitRemembersTheTransformAndShowsItInThePalette) {
+    SelectionToolBase& tool = Start("two_squares.txt");
+    ASSERT_TRUE(W().Run("down 90,30 shift; move 130,45; up 130,45"));
+    const TransformParams& palette = seam::TransformPaletteParams();
+    EXPECT_EQ(palette.currentKind, TransformParams::kRotation);
+    EXPECT_EQ(palette.rotation[2], tool.params.rotation[2]);
+    EXPECT_NE(palette.rotation[2], 0.0);
+    EXPECT_FALSE(W().view.lastTransform.IsIdentity());
+    EXPECT_TRUE(W().view.lastTransform.Equals(tool.feedbackTransform));
+    EXPECT_EQ(W().view.lastMadeCopies, 0);
+    seam::TransformPaletteParams() = TransformParams{};
+}
+
+TEST_F(SelectionBaseTest, TheStatusTextsOfTheFourModes) {
+    struct Case {
+        const char* script;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"down 150,130; move 170,160", "ctr (0.49in 2.01in)  scale x:1.18 y:1.33"},
+        {"down 90,130; move 70,130", "ctr (2.01in 2.01in) ang 0.0deg  shear 0.23"},
+        {"down 90,30 shift; move 140,80", "ctr (1.25in 1.39in)  ang -95.7 deg"},
+        {"down 40,60; move 60,70", "(0.56in 1.67in)-(0.83in 1.53in) dx:0.28in dy:-0.14in"},
+    };
+    for (const Case& c : cases) {
+        SelectionToolBase& tool = Start("two_squares.txt");
+        ASSERT_TRUE(W().Run(c.script));
+        EXPECT_STREQ(tool.statusText, c.text) << c.script;
+        ASSERT_TRUE(W().Run("up"));
+        W().box->SelectTool(1111, false);
+    }
+}
+
+// ---- Node edits ----
+
+TEST_F(SelectionBaseTest, AScrollUnderTheDragLeavesNoTrace) {
+    SelectionToolBase& tool = Start("two_squares.txt");
+    ASSERT_TRUE(W().Run("down 150,130; move 160,140; scroll 12,-7"));
+    // The document as it shows after the scroll, without the feedback.
+    const std::vector<COLORREF> scrolled = W().FreshPicture();
+    EXPECT_EQ(tool.handleCentres, (DeviceRect{42, 23, 162, 123}));
+    ASSERT_TRUE(W().Run("move 170,150; up 170,150"));
+    EXPECT_TRUE(W().surface.Pixels() == scrolled) << "the feedback left pixels behind";
+    EXPECT_STREQ(W().undo.UndoActionName(), "Scale");
+    W().Flush();
+    EXPECT_TRUE(W().surface.Pixels() == W().FreshPicture());
+}
+
+TEST_F(SelectionBaseTest, TaggedNodesDraggedByAHandleAreOneEditNodeStep) {
+    afterLoad = SelectAndTag;
+    SelectionToolBase& tool = Start("two_squares.txt");
+    const std::string before = W().Text();
+    ASSERT_TRUE(W().Run("down 150,130; move 160,140; move 170,160"));
+    EXPECT_EQ(tool.nodeEditRecords.size(), 2u);
+    EXPECT_EQ(W().Text(), before) << "the objects change only at the release";
+    ASSERT_FALSE(W().undo.Empty());
+    EXPECT_STREQ(W().undo.UndoActionName(), "Edit Node");
+    EXPECT_EQ(NewestRecordsOfKind(W().undo, 9), 2);
+    ASSERT_TRUE(W().Run("up 170,160"));
+    EXPECT_EQ(W().undo.EntryCount(), 1);
+    RunGestureRow({"tagged nodes", kObjSel, "two_squares.txt", "down 150,130; move 160,140; move 170,160; up 170,160",
+                   "sel_tagged.txt", "Edit Node"});
+    RunGestureRow({"tagged nodes moved", kObjSel, "two_squares.txt", "down 40,60; move 60,70; up 60,70",
+                   "sel_tagged_move.txt", "Edit Node"});
+    RunGestureRow({"tagged nodes copied", kObjSel, "two_squares.txt", "down 150,130; move 170,160; up 170,160 alt",
+                   "sel_tagged_alt.txt", "Edit Node"});
+}
+
+// ---- A seeded property test ----
+
+TEST_F(SelectionBaseTest, RandomHandleDragsLeaveNoTraceAndUndoRestores) {
+    std::mt19937 random(20261219);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        UseSelectionTestTools(W());
+        std::vector<GraphComp*> shapes;
+        const int count = pick(1, 3);
+        for (int i = 0; i < count; ++i) {
+            const float x = static_cast<float>(pick(20, 180)), y = static_cast<float>(pick(20, 140));
+            const float w = static_cast<float>(pick(0, 50)), h = static_cast<float>(pick(0, 40));
+            const FloatPoint pts[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+            auto* p = new PathComp();
+            p->InitFromPoints(PathComp::kPolyline, 4, pts, nullptr, nullptr, true);
+            if (pick(0, 3) == 0) p->TagNode(pick(0, 3), 0);
+            shapes.push_back(p);
+        }
+        W().Adopt(shapes);
+        SelectEverything(W());
+        W().Repaint();
+        const std::string before = UntaggedText();
+        ASSERT_TRUE(W().SelectTool(kObjSel));
+        SelectionToolBase& tool = *CurrentSelectionTool();
+        const std::vector<COLORREF> picture = W().surface.Pixels();
+        const DeviceRect h = tool.handleCentres;
+        const DevicePoint handles[8] = {{h.left, h.top},  {h.right, h.top},    {h.left, h.bottom},
+                                        {h.right, h.bottom}, {(h.left + h.right) / 2, h.top},
+                                        {(h.left + h.right) / 2, h.bottom}, {h.left, (h.top + h.bottom) / 2},
+                                        {h.right, (h.top + h.bottom) / 2}};
+        const DevicePoint start = handles[pick(0, 7)];
+        std::string script = "down " + std::to_string(start.x) + "," + std::to_string(start.y) +
+                             (pick(0, 1) ? " shift" : "");
+        for (int n = pick(1, 4); n > 0; --n)
+            script += "; move " + std::to_string(pick(0, gesture::kWidth - 1)) + "," +
+                      std::to_string(pick(0, gesture::kHeight - 1)) + (pick(0, 3) == 0 ? " shift" : "");
+        script += pick(0, 4) == 0 ? "; up alt" : "; up";
+        SCOPED_TRACE(script);
+        ASSERT_TRUE(W().Run(script));
+        W().Step("none");
+        EXPECT_TRUE(W().surface.Pixels() == picture) << "the feedback left pixels behind";
+        while (!W().undo.Empty()) W().view.UndoRedo(false, false);
+        EXPECT_EQ(UntaggedText(), before);
+        W().box->SelectTool(1111, false);
+    }
+}
+}  // namespace
