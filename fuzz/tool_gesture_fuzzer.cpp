@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "drawing/model/arc_comp.h"
+#include "drawing/model/group_comp.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
 #include "editing/core/ed_state.h"
 #include "editing/core/editing_seams.h"
 #include "editing/seams.h"
 #include "editing/tests/support/gesture_world.h"
+#include "editing/tools/selection_tool_base.h"
 #include "fuzz/fuzz_support.h"
 #include "render/pen_brush.h"
 #include "render/port.h"
@@ -27,8 +29,9 @@
 namespace {
 
 // The tools the scripts choose from: Rectangle, Ellipse, Line, Zoom,
-// Pattern Def Box, Gradation.
-constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116};
+// Pattern Def Box, Gradation, and the selection tool base in the rows of
+// Obj, Group and Node Selection.
+constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1100, 1130, 1101};
 constexpr std::size_t kMaxSteps = 48;
 constexpr std::int32_t kUndoLevels = 100;
 
@@ -39,18 +42,68 @@ PathComp* FuzzPath(std::vector<FloatPoint> points, bool closed) {
     return p;
 }
 
+// The selection tool base with its moves: a press on an object drags it
+// through the base's transform drag.
+class FuzzSelectionTool : public SelectionToolBase {
+public:
+    using SelectionToolBase::SelectionToolBase;
+    void DragObject(int phase) override {
+        if (dragState == 1) TrackTransformDrag(phase);
+    }
+    void ReleaseObject() override { FinishTransformDrag(); }
+};
+
+std::unique_ptr<Tool> FuzzFactory(const ToolRowInfo& row) {
+    switch (row.command) {
+        case 1100: return std::make_unique<FuzzSelectionTool>(row.name, SelectionToolBase::kSelectObjects);
+        case 1130: return std::make_unique<FuzzSelectionTool>(row.name, SelectionToolBase::kSelectGroups);
+        case 1101: return std::make_unique<FuzzSelectionTool>(row.name, SelectionToolBase::kSelectNodes);
+        default: return row.factory ? row.factory(row) : nullptr;
+    }
+}
+
+GraphComp* Chain(const std::vector<GraphComp*>& items) {
+    for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+        items[i]->next = items[i + 1];
+        items[i + 1]->prev = items[i];
+    }
+    return items.empty() ? nullptr : items.front();
+}
+
 // Two open paths whose ends meet the tools' joins, a closed square and an
-// open arc.
+// open arc; a selected group of two paths, one with tagged nodes; a locked
+// layer holding a selected path.
 void Seed(gesture::World& world) {
     FloatPoint start{210, 60}, end{180, 90};
+    PathComp* tagged = FuzzPath({{30, 60}, {70, 60}, {70, 100}}, false);
+    auto* group = new GroupComp(Chain({FuzzPath({{20, 20}, {60, 20}, {60, 50}, {20, 50}}, true), tagged}), nullptr,
+                                nullptr, true);
+    auto* locked = new Layer(Chain({FuzzPath({{90, 30}, {130, 30}, {130, 80}, {90, 80}}, true)}), nullptr, nullptr, true);
+    locked->editable = 0;
     world.Adopt({FuzzPath({{20, 160}, {60, 160}}, false), FuzzPath({{100, 160}, {140, 160}, {140, 120}}, false),
                  FuzzPath({{150, 20}, {200, 20}, {200, 60}, {150, 60}}, true),
-                 new ArcComp(FloatPoint{180, 60}, 30, nullptr, start, end, 0, nullptr, nullptr)});
+                 new ArcComp(FloatPoint{180, 60}, 30, nullptr, start, end, 0, nullptr, nullptr), group, locked});
     for (GraphComp* c = world.head; c; c = c->next) c->Select(false);
+    SelectChainDeep(group->firstChild, true);
+    SelectChainDeep(locked->firstChild, true);
+}
+
+// Tags are the editor's marks, not the drawing's: given after the fixture's
+// text is taken.
+void TagSeed(gesture::World& world) {
+    CompIter walk;
+    for (GraphComp* c = walk.First(world.head, walk::kEnterGroups); c; c = walk.Next())
+        if (c->IsSelected() && (c->TypeCode() & 0x10)) {
+            c->TagNode(1, 0);
+            c->TagNode(2, 0);
+            break;
+        }
 }
 
 std::string Untagged(gesture::World& world) {
-    for (GraphComp* c = world.head; c; c = c->next) c->UntagAllNodes(0);
+    CompIter walk;
+    for (GraphComp* c = walk.First(world.head, walk::kEnterGroups); c; c = walk.Next()) c->UntagAllNodes(0);
+    walk.Release();
     return world.Text();
 }
 
@@ -74,10 +127,14 @@ std::string Point(Bytes& in) {
 
 void RunOnce(const std::uint8_t* data, std::size_t size) {
     gesture::World world(kUndoLevels);
+    world.box.reset();
+    world.box = std::make_unique<TBx>(FuzzFactory);
+    gToolBox = world.box.get();
     UndoList& levels = world.undo;
     Seed(world);
     world.Repaint();
     const std::string fixture = Untagged(world);
+    TagSeed(world);
     Bytes in(data, size);
     world.SelectTool(kTools[in.Next() % std::size(kTools)]);
     auto idle = [] {

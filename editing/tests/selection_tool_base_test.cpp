@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/geom/view_mapping.h"
+#include "drawing/model/group_comp.h"
 #include "drawing/model/path_comp.h"
 #include "editing/document/undo_list.h"
 #include "editing/seams.h"
@@ -228,6 +229,31 @@ TEST_F(SelectionBaseTest, ResizeHandlesOffTakesEffectAtTheNextActivation) {
     EXPECT_EQ(tool.HitTest(150, 130, &object, &ref, false), 10);
 }
 
+TEST_F(SelectionBaseTest, ObjectsOnALockedLayerAreNeitherSummedNorHit) {
+    UseSelectionTestTools(W());
+    auto* inside = new HitComp(0x2);
+    auto* layer = new Layer(inside, nullptr, nullptr, true);
+    layer->editable = 0;
+    auto* loose = new HitComp(0x2);
+    W().Adopt({loose, layer});
+    inside->Select(true);
+    loose->Select(false);
+    ASSERT_TRUE(W().SelectTool(kObjSel));
+    SelectionToolBase& tool = *CurrentSelectionTool();
+    EXPECT_EQ(tool.selCount, 0);
+    GraphComp* object = nullptr;
+    PathHit ref;
+    // The topmost hit is the loose object under the layer's.
+    EXPECT_EQ(tool.HitTest(50, 50, &object, &ref, false), 9);
+    EXPECT_EQ(object, loose);
+    EXPECT_TRUE(inside->modes.empty());
+    layer->editable = 1;
+    tool.UpdateSelection(false);
+    EXPECT_EQ(tool.selCount, 1);
+    EXPECT_EQ(tool.HitTest(50, 50, &object, &ref, false), 9);
+    EXPECT_EQ(object, inside);
+}
+
 TEST_F(SelectionBaseTest, HandleCursorsByHandleAndShift) {
     Start("two_squares.txt");
     struct Case {
@@ -424,6 +450,11 @@ TEST_F(SelectionHandlesTest, EightCellsInExclusiveOrWhereTheClipMeetsThem) {
     DrawHandles(tool, DeviceRect{0, 0, gesture::kWidth, gesture::kHeight});
     EXPECT_TRUE(W().surface.Pixels() == before);
     DrawHandles(tool, DeviceRect{200, 150, 230, 170});
+    EXPECT_TRUE(W().surface.Pixels() == before);
+    // An update rectangle through the handles: only the parts inside it.
+    DrawHandles(tool, DeviceRect{0, 0, 90, 180});
+    EXPECT_EQ(Differing(before, W().surface.Pixels()), (DeviceRect{26, 26, 89, 133}));
+    DrawHandles(tool, DeviceRect{0, 0, 90, 180});
     EXPECT_TRUE(W().surface.Pixels() == before);
 }
 

@@ -341,6 +341,8 @@ void SelectionToolBase::Hover(std::int32_t x, std::int32_t y) {
 
 // ---- The handles ----
 
+// The rectangle is the window's update rectangle (right and bottom
+// excluded).
 void SelectionToolBase::DrawFeedback(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
     if (activated) DrawHandles(DeviceRect{left, top, right, bottom});
 }
@@ -375,8 +377,16 @@ void SelectionToolBase::DrawHandles(const DeviceRect& clip) {
         {r - 5, b - 5, kCell, 0},       {mx - 4, t - 4, kCell, kCell}, {mx - 4, b - 5, kCell, 2 * kCell},
         {l - 4, my - 4, 2 * kCell, 0}, {r - 5, my - 4, 2 * kCell, kCell},
     };
-    for (const Cell& c : cells)
-        CopyBits(Narrow16(c.x), Narrow16(c.y), kCell, kCell, c.sx, c.sy, SRCINVERT, 0);
+    // Only the part of each cell inside the clip: the rest of the window
+    // keeps what the last update drew there.
+    for (const Cell& c : cells) {
+        const std::int32_t left = std::max(c.x, clip.left), top = std::max(c.y, clip.top);
+        const std::int32_t right = std::min(c.x + kCell, clip.right), bottom = std::min(c.y + kCell, clip.bottom);
+        if (left >= right || top >= bottom) continue;
+        CopyBits(Narrow16(left), Narrow16(top), static_cast<std::int16_t>(right - left),
+                 static_cast<std::int16_t>(bottom - top), static_cast<std::int16_t>(c.sx + left - c.x),
+                 static_cast<std::int16_t>(c.sy + top - c.y), SRCINVERT, 0);
+    }
     destroyport();
 }
 
