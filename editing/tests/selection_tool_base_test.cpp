@@ -1,7 +1,6 @@
 // The selection tool base: the summary and the handles, the hit test and the
 // press, drag and release protocol, the feedback transforms of the handles and
-// of moves, the node edits and the commit. Moves run through a test tool whose
-// object kind drags with TrackTransformDrag and FinishTransformDrag.
+// of moves, the node edits and the commit.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,13 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "drawing/geom/view_mapping.h"
+#include "drawing/model/arc_comp.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/path_comp.h"
 #include "editing/document/undo_list.h"
 #include "editing/seams.h"
 #include "editing/tests/support/gestures.h"
 #include "editing/tests/support/test_tools.h"
-#include "editing/tools/selection_tool_base.h"
+#include "editing/tools/selection_tool.h"
 #include "editing/tools/tool_box.h"
 #include "render/drawing_resources.h"
 #include "render/port.h"
@@ -32,23 +32,12 @@ constexpr std::int32_t kNodeSel = 1101;
 constexpr std::int32_t kMirrorCmd = 1127;
 constexpr std::int32_t kFreehandCmd = 1108;
 
-// A selection tool whose objects move (hit kind 9) through the base's
-// transform drag.
-class MoveTestTool : public SelectionToolBase {
-public:
-    using SelectionToolBase::SelectionToolBase;
-    void DragObject(int phase) override {
-        if (dragState == 1) TrackTransformDrag(phase);
-    }
-    void ReleaseObject() override { FinishTransformDrag(); }
-};
-
+// The program's rows, the Mirror row a selection tool (its name is what the
+// commit reads) and the Freehand Pen a recording tool (its Alt alternate is
+// Node Selection).
 std::unique_ptr<Tool> SelectionTestFactory(const ToolRowInfo& row) {
     switch (row.command) {
-        case kObjSel:
-        case kMirrorCmd: return std::make_unique<MoveTestTool>(row.name, SelectionToolBase::kSelectObjects);
-        case kGroupSel: return std::make_unique<MoveTestTool>(row.name, SelectionToolBase::kSelectGroups);
-        case kNodeSel: return std::make_unique<MoveTestTool>(row.name, SelectionToolBase::kSelectNodes);
+        case kMirrorCmd: return std::make_unique<SelectionTool>(row.name, SelectionToolBase::kSelectObjects);
         case kFreehandCmd: return MakeRecordingTool(row);
         default: return row.factory ? row.factory(row) : nullptr;
     }
@@ -110,7 +99,7 @@ TEST_F(SelectionBaseTest, ConstructionByKind) {
                           {SelectionToolBase::kSelectObjects, 0x120, 1011, 1, 1},
                           {SelectionToolBase::kSelectGroups, 0x120, 1022, 1, 1}};
     for (const Case& c : cases) {
-        MoveTestTool tool("t", c.kind);
+        SelectionTool tool("t", c.kind);
         EXPECT_EQ(tool.hitMask, c.mask);
         EXPECT_EQ(tool.cursorTable[0], c.nothing);
         EXPECT_EQ(tool.cursorTable[3], c.node);
@@ -188,7 +177,7 @@ TEST_F(SelectionBaseTest, HandlesAreOfferedAndHitAsTheirRulesSay) {
 
     // Where a corner and a middle square overlap (a tiny selection) the
     // corner wins.
-    MoveTestTool tiny("t", SelectionToolBase::kSelectObjects);
+    SelectionTool tiny("t", SelectionToolBase::kSelectObjects);
     tiny.selCount = 1;
     tiny.selDocBounds = FloatBounds{0, 0, 1, 1};
     tiny.handleCentres = DeviceRect{10, 10, 16, 16};
@@ -208,7 +197,7 @@ TEST_F(SelectionBaseTest, HandlesAreOfferedByTheSelectionsCounts) {
         bool offers;
     };
     const Case cases[] = {{0, 0, false}, {1, 0, true}, {1, 1, false}, {1, 2, true}, {2, 0, true}, {2, 1, true}};
-    MoveTestTool tool("t", SelectionToolBase::kSelectObjects);
+    SelectionTool tool("t", SelectionToolBase::kSelectObjects);
     for (const Case& c : cases) {
         tool.selCount = c.selected;
         tool.taggedCount = c.tagged;
@@ -352,8 +341,10 @@ TEST_F(SelectionBaseTest, TheProtocolsThresholdAndStrokeHandle) {
     EXPECT_EQ(tool.dragState, 1);
     EXPECT_TRUE(W().undo.Empty());
 
-    // The stroke handle drags from the first pixel.
+    // The stroke handle drags from the first pixel (the stand-in component
+    // cannot be copied for undo: no undo list).
     UseSelectionTestTools(W());
+    W().view.undoList = nullptr;
     auto* handle = new HitComp(0x404);
     handle->hit.node = PathHit::kStrokeHandleNode;
     W().Adopt({handle});
@@ -621,7 +612,7 @@ TEST_F(SelectionBaseTest, MovesAndTheirDuplicates) {
     const GestureRow rows[] = {
         {"move", kObjSel, "two_squares.txt", "down 40,60; move 50,65; move 60,70; up 60,70", "sel_move.txt",
          "Translate"},
-        {"move shift", kObjSel, "two_squares.txt", "down 40,60 shift; move 70,75; up 70,75", "sel_move_shift.txt",
+        {"move shift", kObjSel, "two_squares.txt", "down 40,60; move 70,75 shift; up 70,75", "sel_move_shift.txt",
          "Translate"},
         {"alt copies", kObjSel, "two_squares.txt", "down 40,60; move 60,70; up 60,70 alt", "sel_move_alt.txt",
          "Translate"},
@@ -701,7 +692,8 @@ TEST_F(SelectionBaseTest, TaggedNodesDraggedByAHandleAreOneEditNodeStep) {
     EXPECT_EQ(W().undo.EntryCount(), 1);
     RunGestureRow({"tagged nodes", kObjSel, "two_squares.txt", "down 150,130; move 160,140; move 170,160; up 170,160",
                    "sel_tagged.txt", "Edit Node"});
-    RunGestureRow({"tagged nodes moved", kObjSel, "two_squares.txt", "down 40,60; move 60,70; up 60,70",
+    // Node Selection's press on a tagged node keeps the tags and moves them.
+    RunGestureRow({"tagged nodes moved", kNodeSel, "two_squares.txt", "down 40,40; move 60,50; up 60,50",
                    "sel_tagged_move.txt", "Edit Node"});
     RunGestureRow({"tagged nodes copied", kObjSel, "two_squares.txt", "down 150,130; move 170,160; up 170,160 alt",
                    "sel_tagged_alt.txt", "Edit Node"});

@@ -472,6 +472,9 @@ void SelectionToolBase::Press(std::int32_t pressMods, std::int32_t x, std::int32
     undoNamed = 0;
     firstDrag = 1;
     feedbackShown_ = false;
+    outlineShown_ = false;
+    grabMarkShown_ = false;
+    bent_ = false;
     nodeEditRecords.clear();
     const int oldMode = xSetRasterMode(R2_XORPEN);
     outlineCopy.reset();
@@ -594,21 +597,6 @@ void SelectionToolBase::BeginMarquee() {}
 void SelectionToolBase::TrackMarquee(int) {}
 void SelectionToolBase::EndMarquee() {}
 int SelectionToolBase::ObjectInMarquee(GraphComp*) { return 0; }
-void SelectionToolBase::PressMarquee() {}
-void SelectionToolBase::DragMarquee(int) {}
-void SelectionToolBase::ReleaseMarquee() {}
-void SelectionToolBase::PressObject() {}
-void SelectionToolBase::DragObject(int) {}
-void SelectionToolBase::ReleaseObject() {}
-void SelectionToolBase::PressNode() {}
-void SelectionToolBase::DragNode(int) {}
-void SelectionToolBase::ReleaseNode() {}
-void SelectionToolBase::PressControlPoint() {}
-void SelectionToolBase::DragControlPoint(int) {}
-void SelectionToolBase::ReleaseControlPoint() {}
-void SelectionToolBase::PressSegment() {}
-void SelectionToolBase::DragSegment(int) {}
-void SelectionToolBase::ReleaseSegment() {}
 int SelectionToolBase::TagNodesInMarquee(GraphComp*) { return 0; }
 int SelectionToolBase::MarqueeCrossesObject(GraphComp*) { return 0; }
 

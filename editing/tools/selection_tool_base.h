@@ -144,6 +144,11 @@ public:
     virtual int TagNodesInMarquee(GraphComp* object);
     virtual int MarqueeCrossesObject(GraphComp* object);
 
+    // Selects by a click on hitObject as the tool's kind does: an object,
+    // its top-level group, or the next complete enclosing group; whether
+    // anything was selected, deselected or untagged.
+    bool ClickSelect();
+
     // ---- Shared by the moves of objects, nodes and segments.
     void TrackTransformDrag(int phase);
     // The last feedback erased, the transform committed.
@@ -243,12 +248,27 @@ protected:
     void MakeRotateTransform(TransformHandle& transform);
     // The tool box's tool of a row is this tool.
     bool IsBoxTool(int row) const;
+    // The outermost group enclosing the object that is not a layer (nil when
+    // it lies in a layer or the top-level list).
+    GraphComp* TopGroupOf(GraphComp* object) const;
+    // The selection marks redrawn at once over the union of the area given
+    // and the feedback area now.
+    void RedrawSelectionAround(const DeviceRect& before);
+    // Every selected object but the one kept deselected and untagged.
+    void DeselectOthers(GraphComp* keep);
+    // The 4 x 4 exclusive-or mark of a segment's grab point.
+    void DrawGrabMark();
 
     ViewState recordedState_;
     // The drag's feedback is on the screen (drawn an odd number of times).
     bool feedbackShown_ = false;
     // From the press to the end of its release.
     bool gestureOpen_ = false;
+    // A control point's or a bent segment's outline is on the screen; the
+    // grab mark is; the segment was bent.
+    bool outlineShown_ = false;
+    bool grabMarkShown_ = false;
+    bool bent_ = false;
     // The device offset the view scrolled by since the press, which the
     // handle drag's press-time points do not follow.
     DevicePoint scrolledSincePress_;

@@ -10,6 +10,7 @@
 #include "editing/tools/hand_tool.h"
 #include "editing/tools/line_tool.h"
 #include "editing/tools/null_tool.h"
+#include "editing/tools/selection_tool.h"
 #include "editing/tools/zoom_tool.h"
 #include "editing/view/editing_view.h"
 
@@ -83,9 +84,9 @@ constexpr ToolRow kInitialLastTools[kNoToolGroup] = {
 }  // namespace
 
 const ToolRowInfo kToolRows[kToolRowCount] = {
-    {"Obj Selection", 1100, 0, nullptr},
-    {"Group Selection", 1130, 0, nullptr},
-    {"Node Selection", 1101, 1, nullptr},
+    {"Obj Selection", 1100, 0, MakeObjSelectionTool},
+    {"Group Selection", 1130, 0, MakeGroupSelectionTool},
+    {"Node Selection", 1101, 1, MakeNodeSelectionTool},
     {"Convert Node", 1129, 1, nullptr},
     {"Freehand Pen", 1108, 12, nullptr},
     {"Pencil", 1120, 6, nullptr},
