@@ -747,3 +747,245 @@ TEST_F(SelectionBaseTest, RandomHandleDragsLeaveNoTraceAndUndoRestores) {
     }
 }
 }  // namespace
+
+// ---- The selection tools: clicks, the marquee, nodes and segments ----
+
+namespace {
+
+// The selected leaves by letter in the walk's order (a, b, ...), each with
+// its tagged nodes: "a:0,3 d".
+std::string SelectionOf(gesture::World& w) {
+    std::string out;
+    char letter = 'a';
+    CompIter walk;
+    for (GraphComp* c = walk.First(w.head, walk::kEnterGroups); c; c = walk.Next(), ++letter) {
+        if (c->IsSelected() == 0) continue;
+        if (!out.empty()) out += ' ';
+        out += letter;
+        auto* path = dynamic_cast<PathComp*>(c);
+        std::string tags;
+        for (int i = 0; path && i + 1 < path->NodeCount(); ++i)
+            if (c->IsNodeTagged(i)) tags += (tags.empty() ? ":" : ",") + std::to_string(i);
+        out += tags;
+    }
+    return out;
+}
+
+struct SelectionRow {
+    const char* name;
+    std::int32_t tool;
+    const char* script;
+    const char* selection;
+};
+
+// The fixture: a layer holding a group {group {a, b}, c} and d, and a
+// locked layer holding e. In the view: a (20,30)-(50,60), b (60,30)-(90,60),
+// c (20,90)-(50,120), d (140,70)-(190,120), e (100,20)-(130,50).
+class SelectionToolsTest : public SelectionBaseTest {
+protected:
+    void RunSelectionRow(const SelectionRow& row) {
+        SCOPED_TRACE(row.name);
+        UseSelectionTestTools(W());
+        W().Step("none");
+        LoadFixture("groups_layers.txt");
+        const std::string before = W().Text();
+        ASSERT_TRUE(W().SelectTool(row.tool));
+        ASSERT_TRUE(W().Run(row.script));
+        W().Step("none");
+        EXPECT_EQ(SelectionOf(W()), row.selection);
+        EXPECT_EQ(UntaggedText(), before) << "selecting changes no object";
+        EXPECT_TRUE(W().undo.Empty());
+        W().Flush();
+        EXPECT_TRUE(W().surface.Pixels() == W().FreshPicture()) << "the window differs from a fresh drawing";
+        W().box->SelectTool(1111, false);
+    }
+};
+
+TEST_F(SelectionToolsTest, ClickSelection) {
+    const SelectionRow rows[] = {
+        {"obj: a group's member takes the top group", kObjSel, "down 20,45; up 20,45", "a b c"},
+        {"obj: shift-click toggles the whole group", kObjSel, "down 20,45; up 20,45; down 20,45 shift; up 20,45", ""},
+        {"obj: an object of the layer alone", kObjSel, "down 140,95; up 140,95", "d"},
+        {"obj: empty space deselects", kObjSel, "down 20,45; up 20,45; down 220,160; up 220,160", ""},
+        {"obj: a click on a selected object keeps the others", kObjSel,
+         "down 20,45; up 20,45; down 140,95 shift; up 140,95; down 20,45 none; up 20,45", "a b c d"},
+        {"obj: a click on an unselected one makes it the only one", kObjSel,
+         "down 20,45; up 20,45; down 140,95; up 140,95", "d"},
+        {"group: the object first", kGroupSel, "down 20,45; up 20,45", "a"},
+        {"group: then its group", kGroupSel, "down 20,45; up 20,45; down 20,45; up 20,45", "a b"},
+        {"group: then the outer group", kGroupSel, "down 20,45; up 20,45; down 20,45; up 20,45; down 20,45; up 20,45",
+         "a b c"},
+        {"group: never the layer", kGroupSel,
+         "down 20,45; up 20,45; down 20,45; up 20,45; down 20,45; up 20,45; down 20,45; up 20,45", "a b c"},
+        {"group: shift adds", kGroupSel, "down 20,45; up 20,45; down 140,95 shift; up 140,95", "a d"},
+        {"group: shift toggles off", kGroupSel, "down 20,45; up 20,45; down 20,45 shift; up 20,45", ""},
+        {"a locked layer's object is never hit", kGroupSel, "down 100,35; up 100,35", ""},
+    };
+    for (const SelectionRow& row : rows) RunSelectionRow(row);
+}
+
+TEST_F(SelectionToolsTest, TheMarquee) {
+    const SelectionRow rows[] = {
+        {"obj: a node inside takes the top group", kObjSel, "down 10,20; move 30,50; move 35,70; up 35,70", "a b c"},
+        {"group: a node inside", kGroupSel, "down 10,20; move 30,50; move 35,70; up 35,70", "a"},
+        {"group: only crossed by an edge", kGroupSel, "down 30,20; move 40,70; up 40,70", "a"},
+        {"group: an object around the marquee is not taken", kGroupSel, "down 150,80; move 180,110; up 180,110", ""},
+        {"group: shift adds", kGroupSel, "down 140,95; up 140,95; down 10,20 shift; move 35,70; up 35,70", "a d"},
+        {"group: without shift the marquee replaces", kGroupSel, "down 140,95; up 140,95; down 10,20; move 35,70; up 35,70",
+         "a"},
+        {"group: the locked layer is never taken", kGroupSel, "down 95,10; move 135,55; up 135,55", ""},
+        {"node: the nodes inside are tagged", kNodeSel, "down 10,20; move 35,70; up 35,70", "a:0,3"},
+        {"node: shift keeps a path with tags outside", kNodeSel,
+         "down 10,20; move 35,70; up 35,70; down 55,20 shift; move 65,70; up 65,70", "a:0,3 b:0,3"},
+    };
+    for (const SelectionRow& row : rows) RunSelectionRow(row);
+}
+
+TEST_F(SelectionToolsTest, APressThatMayNotTakeAnObjectSelectsItAtTheRelease) {
+    seam::SetOptionValue("ClickOnUnselected", 0);
+    RunSelectionRow({"click on unselected off", kObjSel, "down 20,45; up 20,45", "a b c"});
+    RunSelectionRow({"a drag from it is a marquee", kGroupSel, "down 20,45; move 40,70; up 40,70", "a"});
+}
+
+TEST_F(SelectionToolsTest, NodeClicks) {
+    const SelectionRow rows[] = {
+        {"a node of an unselected path", kNodeSel, "down 140,70; up 140,70", "d:0"},
+        {"another node becomes the only tag", kNodeSel, "down 20,30; up 20,30; down 50,30; up 50,30", "a:1"},
+        {"a tagged node keeps the other tags", kNodeSel,
+         "down 20,30; up 20,30; down 50,30 shift; up 50,30; down 20,30 none; up 20,30", "a:0,1"},
+        {"shift toggles", kNodeSel, "down 20,30; up 20,30; down 50,30 shift; up 50,30; down 20,30; up 20,30", "a:1"},
+        {"shift on the only tag tags it again at the release", kNodeSel,
+         "down 20,30; up 20,30; down 20,30 shift; up 20,30", "a:0"},
+        {"a segment tags its nearer end", kNodeSel, "down 25,30; up 25,30", "a:0"},
+        {"the far end", kNodeSel, "down 45,30; up 45,30", "a:1"},
+        {"the interior of an unselected path with only-selected off", kNodeSel, "down 35,45; up 35,45", ""},
+    };
+    for (const SelectionRow& row : rows) RunSelectionRow(row);
+}
+
+TEST_F(SelectionToolsTest, NodeAndMoveGestures) {
+    pressRedraws = true;
+    const GestureRow rows[] = {
+        {"a node dragged", kNodeSel, "groups_layers.txt", "down 20,30; move 25,25; move 30,20; up 30,20",
+         "sel_node_drag.txt", "Edit Node"},
+        {"a marquee's nodes dragged", kNodeSel, "groups_layers.txt",
+         "down 10,20; move 35,70; up 35,70; down 20,60; move 30,70; up 30,70", "sel_nodes_drag.txt", "Edit Node"},
+        {"a group dragged by its member", kObjSel, "groups_layers.txt", "down 20,45; move 30,50; move 40,55; up 40,55",
+         "sel_group_move.txt", "Translate"},
+        {"a selected object of several dragged with the others", kObjSel, "groups_layers.txt",
+         "down 20,45; up 20,45; down 140,95 shift; up 140,95; down 20,45 none; move 30,55; up 30,55",
+         "sel_two_move.txt", "Translate"},
+        {"group: a click on a selected member climbs, the drag takes the group", kGroupSel, "groups_layers.txt",
+         "down 20,45; up 20,45; down 140,95 shift; up 140,95; down 20,45 none; move 30,55; up 30,55",
+         "sel_climb_move.txt", "Translate"},
+        {"shift constrains the move", kObjSel, "groups_layers.txt", "down 140,95; move 170,110 shift; up 170,110",
+         "sel_shift_move.txt", "Translate"},
+        {"twelve steps with ToolConstrain 12", kObjSel, "groups_layers.txt",
+         "down 140,95; move 170,110 shift; up 170,110", "sel_shift12_move.txt", "Translate"},
+        {"alt copies", kObjSel, "groups_layers.txt", "down 140,95; move 160,105; up 160,105 alt", "sel_alt_move.txt",
+         "Translate"},
+    };
+    for (const GestureRow& row : rows) {
+        if (std::string(row.name).find("twelve") != std::string::npos)
+            prepare = [](gesture::World& w) {
+                UseSelectionTestTools(w);
+                seam::SetOptionValue("ToolConstrain", 12);
+            };
+        else
+            prepare = UseSelectionTestTools;
+        afterLoad = [](gesture::World&) {};
+        RunGestureRow(row);
+    }
+}
+
+TEST_F(SelectionToolsTest, TwoTaggedNodesGetHandlesThatScaleOnlyThem) {
+    UseSelectionTestTools(W());
+    LoadFixture("groups_layers.txt");
+    ASSERT_TRUE(W().SelectTool(kNodeSel));
+    SelectionToolBase& tool = *CurrentSelectionTool();
+    ASSERT_TRUE(W().Run("down 10,20; move 55,35; up 55,35"));
+    ASSERT_EQ(SelectionOf(W()), "a:0,1");
+    ASSERT_TRUE(tool.OffersHandles());
+    CompIter walk;
+    auto* path = dynamic_cast<PathComp*>(walk.First(W().head, walk::kEnterGroups));
+    walk.Release();
+    ASSERT_NE(path, nullptr);
+    const FloatPoint n2 = path->GetNodePoint(2), n3 = path->GetNodePoint(3);
+    const DevicePoint corner{tool.handleCentres.right, tool.handleCentres.bottom};
+    char script[96];
+    std::snprintf(script, sizeof script, "down %d,%d; move %d,%d; up %d,%d", corner.x, corner.y, corner.x + 20,
+                  corner.y, corner.x + 20, corner.y);
+    ASSERT_TRUE(W().Run(script));
+    // Handles of node edits name the step as node edits do.
+    EXPECT_STREQ(W().undo.UndoActionName(), "Edit Node");
+    EXPECT_EQ(path->GetNodePoint(2).x, n2.x);
+    EXPECT_EQ(path->GetNodePoint(3).y, n3.y);
+    EXPECT_GT(path->GetNodePoint(1).x, 50.0f);
+}
+
+TEST_F(SelectionToolsTest, ASegmentClickLeavesTheGrabMarkUntilTheNextPress) {
+    UseSelectionTestTools(W());
+    LoadFixture("groups_layers.txt");
+    ASSERT_TRUE(W().SelectTool(kNodeSel));
+    SelectionToolBase& tool = *CurrentSelectionTool();
+    W().Flush();
+    ASSERT_TRUE(W().Run("down 35,30"));
+    EXPECT_EQ(tool.hitKind, SelectionToolBase::kHitSegment);
+    ASSERT_TRUE(W().Run("up 35,30"));
+    // The mark: four pixels square around the grab point, exclusive-or,
+    // and nothing else differs from a fresh drawing.
+    const std::vector<COLORREF> shown = W().surface.Pixels();
+    const std::vector<COLORREF> fresh = W().FreshPicture();
+    int differing = 0, outside = 0;
+    for (int y = 0; y < gesture::kHeight; ++y)
+        for (int x = 0; x < gesture::kWidth; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * gesture::kWidth + x);
+            if (shown[i] == fresh[i]) continue;
+            ++differing;
+            if (std::abs(x - 35) > 6 || std::abs(y - 30) > 6) ++outside;
+        }
+    EXPECT_GT(differing, 0);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(tool.hotObject != nullptr, true);
+    ASSERT_TRUE(W().Run("down 220,160; up 220,160"));
+    EXPECT_EQ(tool.hotObject, nullptr);
+    W().Flush();
+    EXPECT_TRUE(W().surface.Pixels() == W().FreshPicture());
+}
+
+TEST_F(SelectionToolsTest, ASegmentWithBothEndsTaggedMovesThem) {
+    UseSelectionTestTools(W());
+    LoadFixture("groups_layers.txt");
+    const std::string before = W().Text();
+    ASSERT_TRUE(W().SelectTool(kNodeSel));
+    ASSERT_TRUE(W().Run("down 10,20; move 55,35; up 55,35; down 35,30; move 35,25; move 35,20; up 35,20"));
+    EXPECT_STREQ(W().undo.UndoActionName(), "Edit Node");
+    CompIter walk;
+    auto* path = dynamic_cast<PathComp*>(walk.First(W().head, walk::kEnterGroups));
+    walk.Release();
+    ASSERT_NE(path, nullptr);
+    // Both tagged ends 10 points up, the others where they were.
+    EXPECT_EQ(path->GetNodePoint(0).y, 160.0f);
+    EXPECT_EQ(path->GetNodePoint(1).y, 160.0f);
+    EXPECT_EQ(path->GetNodePoint(2).y, 120.0f);
+    W().Flush();
+    EXPECT_TRUE(W().surface.Pixels() == W().FreshPicture());
+    W().view.UndoRedo(false, false);
+    EXPECT_EQ(UntaggedText(), before);
+}
+
+TEST_F(SelectionToolsTest, ASegmentWithAnUntaggedEndBends) {
+    UseSelectionTestTools(W());
+    LoadFixture("groups_layers.txt");
+    const std::string before = W().Text();
+    ASSERT_TRUE(W().SelectTool(kNodeSel));
+    ASSERT_TRUE(W().Run("down 35,30; move 35,25; move 35,15; up 35,15"));
+    EXPECT_STREQ(W().undo.UndoActionName(), "Edit Node");
+    EXPECT_NE(UntaggedText(), before);
+    W().Flush();
+    EXPECT_TRUE(W().surface.Pixels() == W().FreshPicture());
+    W().view.UndoRedo(false, false);
+    EXPECT_EQ(UntaggedText(), before);
+}
+
+}  // namespace
