@@ -19,6 +19,7 @@
 #include "editing/seams.h"
 #include "editing/tests/support/gestures.h"
 #include "editing/tests/support/test_tools.h"
+#include "editing/tools/convert_node_tool.h"
 #include "editing/tools/selection_tool.h"
 #include "editing/tools/tool_box.h"
 #include "render/drawing_resources.h"
@@ -986,6 +987,80 @@ TEST_F(SelectionToolsTest, ASegmentWithAnUntaggedEndBends) {
     EXPECT_TRUE(W().surface.Pixels() == W().FreshPicture());
     W().view.UndoRedo(false, false);
     EXPECT_EQ(UntaggedText(), before);
+}
+
+}  // namespace
+
+// ---- Convert Node ----
+
+namespace {
+
+constexpr std::int32_t kConvertCmd = 1129;
+
+// With the drawing resources: a path draws its node outline with their pen.
+class ConvertNodeTest : public SelectionHandlesTest {};
+
+TEST_F(ConvertNodeTest, ConstructionAndTheBoxRow) {
+    ConvertNodeTool tool("Convert Node");
+    EXPECT_EQ(tool.kind, SelectionToolBase::kSelectNodes);
+    EXPECT_EQ(tool.cursorTable[0], 1100);
+    EXPECT_EQ(tool.cursorTable[3], 1095);
+    EXPECT_EQ(tool.cursorTable[4], 1132);
+    TBx box;
+    std::int32_t group = -1;
+    EXPECT_NE(dynamic_cast<ConvertNodeTool*>(box.FindToolByCommand(kConvertCmd, &group)), nullptr);
+    EXPECT_EQ(group, 1);
+}
+
+TEST_F(ConvertNodeTest, TheConversionsAsGestures) {
+    pressRedraws = true;
+    afterLoad = [](gesture::World&) {};
+    const GestureRow rows[] = {
+        {"a corner clicked becomes a B-spline run", kConvertCmd, "two_squares.txt", "down 40,40; up 40,40",
+         "cvt_corner_click.txt", "Edit Node"},
+        {"a smooth anchor clicked gets its handles drawn in", kConvertCmd, "bezier_node.txt", "down 40,40; up 40,40",
+         "cvt_smooth_click.txt", "Edit Node"},
+        {"a corner dragged pulls out symmetric handles", kConvertCmd, "two_squares.txt",
+         "down 40,40; move 45,30; move 50,20; up 50,20", "cvt_corner_drag.txt", "Edit Node"},
+        {"with Alt only the dragged one", kConvertCmd, "two_squares.txt",
+         "down 40,40; move 45,30 alt; move 50,20; up 50,20", "cvt_corner_drag_alt.txt", "Edit Node"},
+        {"the open end pulls its incoming handle", kConvertCmd, "vertical_line.txt",
+         "down 60,120; move 65,125; move 70,130; up 70,130", "cvt_open_end.txt", "Edit Node"},
+        {"a B-spline control point becomes a vertex", kConvertCmd, "bspline_run.txt", "down 50,30; up 50,30",
+         "cvt_bspline.txt", "Edit Node"},
+    };
+    for (const GestureRow& row : rows) RunGestureRow(row);
+}
+
+TEST_F(ConvertNodeTest, ABSplineControlPointToggledTwiceIsBackAtTheStart) {
+    UseSelectionTestTools(W());
+    LoadFixture("bspline_run.txt");
+    const std::string before = W().Text();
+    ASSERT_TRUE(W().SelectTool(kConvertCmd));
+    ASSERT_TRUE(W().Run("down 50,30; up 50,30"));
+    EXPECT_NE(UntaggedText(), before);
+    ASSERT_TRUE(W().Run("down 50,30; up 50,30"));
+    EXPECT_EQ(UntaggedText(), before);
+    EXPECT_EQ(W().undo.EntryCount(), 2);
+}
+
+TEST_F(ConvertNodeTest, ANodeOfATypeItDoesNotConvertRecordsNothing) {
+    UseSelectionTestTools(W());
+    LoadFixture("line2_node.txt");
+    // A step of the user's own before the press.
+    W().view.SetUndoAction(12);
+    W().view.RecordUndo(4, W().head, W().view.objects.head, W().view.objects.last);
+    const std::int32_t head = W().undo.HeadSlot(), commits = W().undo.CommitCount();
+    const std::string before = W().Text();
+    ASSERT_TRUE(W().SelectTool(kConvertCmd));
+    ASSERT_TRUE(W().Run("down 100,40; up 100,40"));
+    EXPECT_EQ(W().undo.HeadSlot(), head);
+    EXPECT_EQ(W().undo.CommitCount(), commits);
+    EXPECT_STREQ(W().undo.UndoActionName(), "Translate");
+    EXPECT_EQ(UntaggedText(), before);
+    // The nodes it does convert still do.
+    ASSERT_TRUE(W().Run("down 40,40; up 40,40"));
+    EXPECT_STREQ(W().undo.UndoActionName(), "Edit Node");
 }
 
 }  // namespace
