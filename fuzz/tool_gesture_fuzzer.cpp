@@ -28,8 +28,9 @@
 namespace {
 
 // The tools the scripts choose from: Rectangle, Ellipse, Line, Zoom,
-// Pattern Def Box, Gradation, Obj Selection, Group Selection, Node Selection.
-constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1100, 1130, 1101};
+// Pattern Def Box, Gradation, Obj Selection, Group Selection, Node Selection,
+// Convert Node.
+constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1100, 1130, 1101, 1129};
 constexpr std::size_t kFirstSelectionTool = 6;
 constexpr std::size_t kMaxSteps = 48;
 constexpr std::int32_t kUndoLevels = 100;
@@ -50,13 +51,21 @@ GraphComp* Chain(const std::vector<GraphComp*>& items) {
 }
 
 // Two open paths whose ends meet the tools' joins, a closed square and an
-// open arc; a selected group of two paths, one with tagged nodes; a locked
-// layer holding a selected path.
+// open arc; a selected group holding a path with tagged nodes and a group of
+// an open Bézier path and a B-spline run; a locked layer holding a selected
+// path.
 void Seed(gesture::World& world) {
     FloatPoint start{210, 60}, end{180, 90};
     PathComp* tagged = FuzzPath({{30, 60}, {70, 60}, {70, 100}}, false);
-    auto* group = new GroupComp(Chain({FuzzPath({{20, 20}, {60, 20}, {60, 50}, {20, 50}}, true), tagged}), nullptr,
-                                nullptr, true);
+    const FloatPoint bezier[] = {{160, 100}, {170, 130}, {200, 130}, {210, 100}};
+    auto* curve = new PathComp();
+    curve->InitFromPoints(PathComp::kBezierList, 4, bezier, nullptr, nullptr, false);
+    const FloatPoint vertices[] = {{150, 150}, {170, 175}, {190, 150}, {210, 175}};
+    auto* spline = new PathComp();
+    spline->InitFromPoints(PathComp::kSplineVertices, 4, vertices, nullptr, nullptr, false);
+    auto* inner = new GroupComp(Chain({curve, spline}), nullptr, nullptr, true);
+    auto* group = new GroupComp(Chain({FuzzPath({{20, 20}, {60, 20}, {60, 50}, {20, 50}}, true), tagged, inner}),
+                                nullptr, nullptr, true);
     auto* locked = new Layer(Chain({FuzzPath({{90, 30}, {130, 30}, {130, 80}, {90, 80}}, true)}), nullptr, nullptr, true);
     locked->editable = 0;
     world.Adopt({FuzzPath({{20, 160}, {60, 160}}, false), FuzzPath({{100, 160}, {140, 160}, {140, 120}}, false),

@@ -1064,3 +1064,24 @@ TEST_F(ConvertNodeTest, ANodeOfATypeItDoesNotConvertRecordsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SelectionToolsTest, TheSummaryFollowsAViewChangeWithoutHandles) {
+    UseSelectionTestTools(W());
+    LoadFixture("groups_layers.txt");
+    ASSERT_TRUE(W().SelectTool(kNodeSel));
+    SelectionToolBase& tool = *CurrentSelectionTool();
+    ASSERT_TRUE(W().Run("down 20,30; up 20,30"));
+    ASSERT_FALSE(tool.OffersHandles());
+    const DeviceRect before = tool.feedbackArea;
+    // The redraw after the turn brings the summary up to date, so the next
+    // change of the selection invalidates where the path lies now.
+    ASSERT_TRUE(W().Run("rotate 90"));
+    EXPECT_NE(tool.feedbackArea, before);
+    const DeviceRect followed = tool.feedbackArea;
+    tool.UpdateSelection(false);
+    EXPECT_EQ(tool.feedbackArea, followed);
+}
+
+}  // namespace

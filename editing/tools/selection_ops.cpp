@@ -192,8 +192,11 @@ void SelectionToolBase::DragMarquee(int phase) {
 void SelectionToolBase::ReleaseMarquee() {
     EndMarquee();
     if (!view) return;
+    // The objects of hidden and locked layers keep their selection: the
+    // tools neither take nor drop what cannot be edited.
     if (!shiftDown)
-        for (GraphComp* c = view->objects.First(); c; c = c->next) c->Select(false);
+        for (GraphComp* c = view->objects.First(); c; c = c->next)
+            if (!IsHiddenOrLockedLayer(c)) c->Select(false);
     if (dragState == 2) {
         GraphComp* object = nullptr;
         PathHit ref;

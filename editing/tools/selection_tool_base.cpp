@@ -353,11 +353,10 @@ void SelectionToolBase::DrawHandles(const DeviceRect& clip) {
                !(IsZero(static_cast<double>(selDocBounds.maxX) - selDocBounds.minX) &&
                  IsZero(static_cast<double>(selDocBounds.maxY) - selDocBounds.minY));
     };
+    // The summary follows the view whether or not handles show, so that
+    // the next change of the selection invalidates where it lies now.
+    if (ViewChanged()) UpdateSelection(false);
     if (!shown()) return;
-    if (ViewChanged()) {
-        UpdateSelection(false);
-        if (!shown()) return;
-    }
     if (noHandles || !Meets(clip, handleArea)) return;
     HBITMAP bitmap = gDrawingResources ? gDrawingResources->handleBitmap : nullptr;
     if (!bitmap) return;
