@@ -23,7 +23,11 @@
 // handle's scale with 1, 100 and every path selected, select_commit a move of
 // 100 and of every path (press, two drag steps, the release's commit) with
 // the redraw of the area it invalidated. Hover and drag step should cost at
-// most a tenth of a redraw, a commit at most two.
+// most a tenth of a redraw, a commit at most two. select_marquee is the
+// release of a marquee over a quarter of the view (every object asked for
+// its nodes inside and its crossings), no slower than a redraw;
+// node_drag_step one step of a drag of 1,000 tagged nodes spread over 50
+// paths, at most a tenth of one.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -458,6 +462,68 @@ BENCHMARK(ToolRedraw)->Name("select_drag_step/redraw/10000")->Unit(benchmark::kM
 BENCHMARK(SelectCommit)->Name("select_commit/kestrin")->Arg(100)->Arg(kToolScenePaths)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(ToolRedraw)->Name("select_commit/redraw/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("select_press/redraw/10000")->Unit(benchmark::kMicrosecond);
+
+void SelectMarquee(benchmark::State& state) {
+    ToolScene scene;
+    SelectFirst(scene, 0);
+    BenchSelectionTool tool;
+    tool.Activate(&scene.view);
+    const int old = xSetRasterMode(R2_XORPEN);
+    for (auto _ : state) {
+        tool.documentPoint = ToDoc(scene, DevicePoint{10, 10});
+        tool.Press(0, 10, 10, 0);
+        tool.hitKind = SelectionToolBase::kHitNothing;
+        tool.documentPoint = ToDoc(scene, DevicePoint{kCanvasSize / 2, kCanvasSize / 2});
+        tool.Drag(kCanvasSize / 2, kCanvasSize / 2, 0, 3);
+        tool.Release(kCanvasSize / 2, kCanvasSize / 2, 0);
+        state.PauseTiming();
+        SelectFirst(scene, 0);
+        state.ResumeTiming();
+    }
+    xSetRasterMode(old);
+    tool.Deactivate();
+}
+
+void NodeDragStep(benchmark::State& state) {
+    ToolScene scene;
+    SelectFirst(scene, 0);
+    // 20 nodes tagged on each of 50 paths of at least 20 nodes.
+    int paths = 0, tagged = 0;
+    CompIter walk;
+    for (GraphComp* c = walk.First(scene.view.objects.First(), walk::kEnterGroups); c && paths < 50; c = walk.Next()) {
+        auto* path = dynamic_cast<PathComp*>(c);
+        if (!path || path->NodeCount() < 21) continue;
+        c->Select(true);
+        for (int i = 0; i < 20; ++i) c->TagNode(i, 0);
+        tagged += c->tagCount;
+        ++paths;
+    }
+    walk.Release();
+    BenchSelectionTool tool;
+    tool.Activate(&scene.view);
+    const DevicePoint corner = Clamped16(tool.handleCentres.right, tool.handleCentres.bottom);
+    tool.documentPoint = ToDoc(scene, corner);
+    tool.Press(0, corner.x, corner.y, 0);
+    const int old = xSetRasterMode(R2_XORPEN);
+    std::int32_t step = 0;
+    for (auto _ : state) {
+        const DevicePoint p = Clamped16(std::int64_t{corner.x} + 20 + step % 100, std::int64_t{corner.y} + 20 + step % 100);
+        ++step;
+        tool.documentPoint = ToDoc(scene, p);
+        tool.Drag(p.x, p.y, 0, 3);
+    }
+    xSetRasterMode(old);
+    state.counters["paths"] = paths;
+    state.counters["tagged"] = tagged;
+    tool.Deactivate();
+    SelectFirst(scene, 0);
+}
+
+BENCHMARK(SelectMarquee)->Name("select_marquee/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("select_marquee/redraw/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(NodeDragStep)->Name("node_drag_step/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("node_drag_step/redraw/10000")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bench
