@@ -1085,3 +1085,27 @@ TEST_F(SelectionToolsTest, TheSummaryFollowsAViewChangeWithoutHandles) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the drawing resources: the control point's outline shows.
+class NodeControlPointTest : public SelectionHandlesTest {};
+
+TEST_F(NodeControlPointTest, AControlPointDraggedReshapesThePathAsOneEditNodeStep) {
+    pressRedraws = true;
+    afterLoad = [](gesture::World&) {};
+    RunGestureRow({"control point", kNodeSel, "bezier_node.txt",
+                   "down 40,40; up 40,40; down 60,20; move 65,15; move 70,10; up 70,10", "sel_control_drag.txt",
+                   "Edit Node"});
+    SelectionToolBase& tool = *CurrentSelectionTool();
+    EXPECT_EQ(tool.hitKind, SelectionToolBase::kHitControlPoint);
+    auto* path = dynamic_cast<PathComp*>(W().head);
+    ASSERT_NE(path, nullptr);
+    // The handle goes as far from its anchor as the pointer; the smooth
+    // anchor keeps it along the straight segment's direction.
+    const FloatPoint anchor = path->GetNodePoint(0), handle = path->GetNodePoint(1);
+    EXPECT_NEAR(std::hypot(handle.x - anchor.x, handle.y - anchor.y), std::hypot(30.0, 30.0), 0.01);
+    EXPECT_EQ(handle.x, anchor.x);
+}
+
+}  // namespace
