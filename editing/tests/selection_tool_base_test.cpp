@@ -164,6 +164,7 @@ TEST_F(SelectionBaseTest, TheSummaryCountsTagsAndBoundsAndRedrawsTwice) {
 
 TEST_F(SelectionBaseTest, HandlesAreOfferedAndHitAsTheirRulesSay) {
     SelectionToolBase& tool = Start("two_squares.txt");
+    EXPECT_EQ(tool.cursor, SelectionToolBase::kActivationCursor);
     struct Case {
         std::int32_t x, y, handle;
     };
@@ -261,6 +262,10 @@ TEST_F(SelectionBaseTest, HandleCursorsByHandleAndShift) {
         W().view.SetCursorAt(0, c.x + 1, c.y);
         EXPECT_EQ(seam::RecordedCursorIds().back(), c.shifted) << c.x << "," << c.y << " shift";
     }
+    // Ctrl picks Node Selection: its locate, not the handles'.
+    HeldKey ctrl(VK_CONTROL);
+    W().view.SetCursorAt(0, 150, 130);
+    EXPECT_EQ(seam::RecordedCursorIds().back(), 1101);
 }
 
 TEST_F(SelectionBaseTest, TheHitTestByKindAndOptions) {
@@ -341,6 +346,15 @@ TEST_F(SelectionBaseTest, TheProtocolsThresholdAndStrokeHandle) {
     ASSERT_TRUE(W().Run("down 150,130; move 154,130; move 150,130; up 150,130"));
     EXPECT_EQ(tool.dragState, 1);
     EXPECT_TRUE(W().undo.Empty());
+
+    // The transform tools' mode: every press is one on handle 1, with no
+    // press operation of its own.
+    tool.toolMode = SelectionToolBase::kPressIsHandle;
+    ASSERT_TRUE(W().Run("down 200,160"));
+    EXPECT_EQ(tool.hitKind, 1);
+    EXPECT_NE(tool.outlineCopy, nullptr);
+    ASSERT_TRUE(W().Run("up 200,160"));
+    tool.toolMode = 0;
 
     // The stroke handle drags from the first pixel (the stand-in component
     // cannot be copied for undo: no undo list).
