@@ -16,6 +16,18 @@
 // one erase and draw of a Rectangle's exclusive-or band, shape_commit a
 // Rectangle's creation with the redraw of its area. A drag step should cost
 // at most a tenth of a redraw, a commit well under one.
+//
+// The selection tool base against the same redraw: select_hover is a pointer
+// move over empty space (every object walked), select_press the press's hit
+// test there (both passes), select_drag_step one erase and draw of a corner
+// handle's scale with 1, 100 and every path selected, select_commit a move of
+// 100 and of every path (press, two drag steps, the release's commit) with
+// the redraw of the area it invalidated. Hover and drag step should cost at
+// most a tenth of a redraw, a commit at most two. select_marquee is the
+// release of a marquee over a quarter of the view (every object asked for
+// its nodes inside and its crossings), no slower than a redraw;
+// node_drag_step one step of a drag of 1,000 tagged nodes spread over 50
+// paths, at most a tenth of one.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -35,6 +47,7 @@
 #include "editing/tools/box_tool.h"
 #include "editing/tools/line_tool.h"
 #include "editing/tools/null_tool.h"
+#include "editing/tools/selection_tool.h"
 #include "editing/view/editing_view.h"
 #include "render/drawing_resources.h"
 #include "render/port.h"
@@ -321,6 +334,196 @@ BENCHMARK(BandStep)->Name("band_step/kestrin/10000")->Unit(benchmark::kMicroseco
 BENCHMARK(ToolRedraw)->Name("band_step/redraw/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ShapeCommit)->Name("shape_commit/kestrin/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ToolRedraw)->Name("shape_commit/redraw/10000")->Unit(benchmark::kMicrosecond);
+
+// ---- The selection tool base against a redraw ----
+
+// The program's Obj Selection.
+class BenchSelectionTool : public SelectionTool {
+public:
+    BenchSelectionTool() : SelectionTool("Obj Selection", kSelectObjects) {}
+};
+
+// The first n paths (into groups) selected, the others not; the first
+// selected one answered.
+GraphComp* SelectFirst(ToolScene& scene, int n) {
+    GraphComp* first = nullptr;
+    CompIter walk;
+    int k = 0;
+    for (GraphComp* c = walk.First(scene.view.objects.First(), walk::kEnterGroups); c; c = walk.Next()) {
+        const bool on = k++ < n;
+        c->Select(on);
+        if (on && !first) first = c;
+    }
+    return first;
+}
+
+// Empty space of the scene's view, away from the handles.
+constexpr DevicePoint kEmptySpot{3, 3};
+
+DevicePoint Clamped16(std::int64_t x, std::int64_t y) {
+    return DevicePoint{static_cast<std::int32_t>(std::clamp<std::int64_t>(x, -30000, 30000)),
+                       static_cast<std::int32_t>(std::clamp<std::int64_t>(y, -30000, 30000))};
+}
+
+FloatPoint ToDoc(ToolScene& scene, DevicePoint p) {
+    return DeviceToDocument(scene.view, DevicePoint16{static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y)});
+}
+
+void SelectHover(benchmark::State& state) {
+    ToolScene scene;
+    SelectFirst(scene, 100);
+    BenchSelectionTool tool;
+    tool.Activate(&scene.view);
+    for (auto _ : state) {
+        tool.Hover(kEmptySpot.x, kEmptySpot.y);
+        benchmark::DoNotOptimize(tool.cursor);
+    }
+    tool.Deactivate();
+}
+
+void SelectPress(benchmark::State& state) {
+    ToolScene scene;
+    SelectFirst(scene, 100);
+    BenchSelectionTool tool;
+    tool.Activate(&scene.view);
+    GraphComp* object = nullptr;
+    PathHit ref;
+    std::int32_t kind = 0;
+    for (auto _ : state) {
+        kind = tool.HitTest(kEmptySpot.x, kEmptySpot.y, &object, &ref, false);
+        benchmark::DoNotOptimize(kind);
+    }
+    state.counters["kind"] = kind;
+    tool.Deactivate();
+}
+
+void SelectDragStep(benchmark::State& state) {
+    ToolScene scene;
+    SelectFirst(scene, static_cast<int>(state.range(0)));
+    BenchSelectionTool tool;
+    tool.Activate(&scene.view);
+    const DevicePoint corner = Clamped16(tool.handleCentres.right, tool.handleCentres.bottom);
+    tool.documentPoint = ToDoc(scene, corner);
+    tool.Press(0, corner.x, corner.y, 0);
+    const int old = xSetRasterMode(R2_XORPEN);
+    std::int32_t step = 0;
+    for (auto _ : state) {
+        // The corner runs along a diagonal and back, as a drag does.
+        const DevicePoint p = Clamped16(std::int64_t{corner.x} + 20 + step % 100, std::int64_t{corner.y} + 20 + step % 100);
+        ++step;
+        tool.documentPoint = ToDoc(scene, p);
+        tool.Drag(p.x, p.y, 0, 3);
+    }
+    xSetRasterMode(old);
+    state.counters["hitKind"] = tool.hitKind;
+    tool.Deactivate();
+}
+
+void SelectCommit(benchmark::State& state) {
+    ToolScene scene;
+    GraphComp* first = SelectFirst(scene, static_cast<int>(state.range(0)));
+    BenchSelectionTool tool;
+    tool.Activate(&scene.view);
+    scene.Redraw();
+    const int old = xSetRasterMode(R2_XORPEN);
+    int moved = 0;
+    for (auto _ : state) {
+        // On a node of the first selected path, wherever the moves took it.
+        auto* path = dynamic_cast<PathComp*>(first);
+        const FloatPoint node = path ? TransformPoint(first->transform, path->GetNodePoint(0)) : FloatPoint{};
+        const DevicePoint press = DocumentToDevice(scene.view, node);
+        tool.documentPoint = node;
+        tool.Press(0, press.x, press.y, 0);
+        for (int d = 5; d <= 10; d += 5) {
+            tool.documentPoint = ToDoc(scene, DevicePoint{press.x + d, press.y + d});
+            tool.Drag(press.x + d, press.y + d, 0, 3);
+        }
+        tool.Release(press.x + 10, press.y + 10, 0);
+        moved += tool.hitKind == SelectionToolBase::kHitObject;
+        // The area the commit invalidated: where the selection was and is.
+        const DeviceRect a = tool.startArea, b = tool.feedbackArea;
+        const RECT area{std::max(0, std::min(a.left, b.left)), std::max(0, std::min(a.top, b.top)),
+                        std::min(kCanvasSize, std::max(a.right, b.right)),
+                        std::min(kCanvasSize, std::max(a.bottom, b.bottom))};
+        if (area.left < area.right && area.top < area.bottom) scene.view.drawing.Draw(scene.view, area);
+    }
+    xSetRasterMode(old);
+    state.counters["moves"] = moved;
+    tool.Deactivate();
+    SelectFirst(scene, 0);
+}
+
+BENCHMARK(SelectHover)->Name("select_hover/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("select_hover/redraw/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(SelectPress)->Name("select_press/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(SelectDragStep)->Name("select_drag_step/kestrin")->Arg(1)->Arg(100)->Arg(kToolScenePaths)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("select_drag_step/redraw/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(SelectCommit)->Name("select_commit/kestrin")->Arg(100)->Arg(kToolScenePaths)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("select_commit/redraw/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("select_press/redraw/10000")->Unit(benchmark::kMicrosecond);
+
+void SelectMarquee(benchmark::State& state) {
+    ToolScene scene;
+    SelectFirst(scene, 0);
+    BenchSelectionTool tool;
+    tool.Activate(&scene.view);
+    const int old = xSetRasterMode(R2_XORPEN);
+    for (auto _ : state) {
+        tool.documentPoint = ToDoc(scene, DevicePoint{10, 10});
+        tool.Press(0, 10, 10, 0);
+        tool.hitKind = SelectionToolBase::kHitNothing;
+        tool.documentPoint = ToDoc(scene, DevicePoint{kCanvasSize / 2, kCanvasSize / 2});
+        tool.Drag(kCanvasSize / 2, kCanvasSize / 2, 0, 3);
+        tool.Release(kCanvasSize / 2, kCanvasSize / 2, 0);
+        state.PauseTiming();
+        SelectFirst(scene, 0);
+        state.ResumeTiming();
+    }
+    xSetRasterMode(old);
+    tool.Deactivate();
+}
+
+void NodeDragStep(benchmark::State& state) {
+    ToolScene scene;
+    SelectFirst(scene, 0);
+    // 20 nodes tagged on each of 50 paths of at least 20 nodes.
+    int paths = 0, tagged = 0;
+    CompIter walk;
+    for (GraphComp* c = walk.First(scene.view.objects.First(), walk::kEnterGroups); c && paths < 50; c = walk.Next()) {
+        auto* path = dynamic_cast<PathComp*>(c);
+        if (!path || path->NodeCount() < 21) continue;
+        c->Select(true);
+        for (int i = 0; i < 20; ++i) c->TagNode(i, 0);
+        tagged += c->tagCount;
+        ++paths;
+    }
+    walk.Release();
+    BenchSelectionTool tool;
+    tool.Activate(&scene.view);
+    const DevicePoint corner = Clamped16(tool.handleCentres.right, tool.handleCentres.bottom);
+    tool.documentPoint = ToDoc(scene, corner);
+    tool.Press(0, corner.x, corner.y, 0);
+    const int old = xSetRasterMode(R2_XORPEN);
+    std::int32_t step = 0;
+    for (auto _ : state) {
+        const DevicePoint p = Clamped16(std::int64_t{corner.x} + 20 + step % 100, std::int64_t{corner.y} + 20 + step % 100);
+        ++step;
+        tool.documentPoint = ToDoc(scene, p);
+        tool.Drag(p.x, p.y, 0, 3);
+    }
+    xSetRasterMode(old);
+    state.counters["paths"] = paths;
+    state.counters["tagged"] = tagged;
+    tool.Deactivate();
+    SelectFirst(scene, 0);
+}
+
+BENCHMARK(SelectMarquee)->Name("select_marquee/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("select_marquee/redraw/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(NodeDragStep)->Name("node_drag_step/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("node_drag_step/redraw/10000")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bench

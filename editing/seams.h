@@ -210,3 +210,61 @@ extern MakeFullPathFn MakeFullPath;
 std::string DefaultMakeFullPath(const char* path, bool isFolder);
 
 }  // namespace seam
+
+// ---- The transform palette's parameter block and the layers palette's
+// follow-selection flag (the selection tools; editing/tools/transform_params.cpp)
+// ----
+
+// The parameters of the transform palette, shared with the transform tools:
+// one group per kind, doubles, angles in degrees, with the kind shown.
+struct TransformParams {
+    static constexpr std::int32_t kTranslation = 1;
+    static constexpr std::int32_t kRotation = 2;
+    static constexpr std::int32_t kShear = 4;
+    static constexpr std::int32_t kMirror = 8;
+    static constexpr std::int32_t kScale = 16;
+
+    double translation[2] = {0.0, 0.0};         // x, y
+    double rotation[3] = {0.0, 0.0, 0.0};       // centre x, centre y, angle
+    double shear[4] = {0.0, 0.0, 0.0, 0.0};     // centre x, centre y, angle, amount
+    double mirror[3] = {0.0, 0.0, 0.0};         // x, y, axis angle
+    double scale[4] = {0.0, 0.0, 1.0, 1.0};     // centre x, centre y, sx, sy
+    // The kind shown (one of the kinds above; 0 none).
+    std::int32_t currentKind = 0;
+
+    // The group of one kind (centre and values).
+    void GetRotation(double out[3]) const;
+    void GetShear(double out[4]) const;
+    void GetMirror(double out[3]) const;
+    void GetScale(double out[4]) const;
+    // Copies the kind's group from source and shows the kind; the palette
+    // is redrawn. Another kind changes nothing.
+    void SetCurrentKind(std::int32_t kind, const TransformParams& source);
+    // The whole block and the kind shown put back; the palette is redrawn.
+    void SetAll(std::int32_t kind, const TransformParams& block);
+};
+
+namespace seam {
+
+// The transform palette's block, and its redraw. Defaults: a block of the
+// editing layer's own (everything 0, the scale factors 1.0), nothing to
+// redraw, so the tools work without a palette.
+using TransformPaletteParamsFn = TransformParams& (*)();
+extern TransformPaletteParamsFn TransformPaletteParams;
+TransformParams& DefaultTransformPaletteParams();
+using RedrawTransformPaletteFn = void (*)();
+extern RedrawTransformPaletteFn RedrawTransformPalette;
+void DefaultRedrawTransformPalette();
+
+// The layers palette's follow-selection flag: set by a selection tool's
+// press, read and cleared by the selection census (the selection's layer
+// becomes current). Defaults: there is no palette, so setting keeps nothing
+// and reading answers false.
+using SetLayerFollowsSelectionFn = void (*)(bool on);
+extern SetLayerFollowsSelectionFn SetLayerFollowsSelection;
+void DefaultSetLayerFollowsSelection(bool on);
+using LayerFollowsSelectionFn = bool (*)();
+extern LayerFollowsSelectionFn LayerFollowsSelection;
+bool DefaultLayerFollowsSelection();
+
+}  // namespace seam

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drawing/model/arc_comp.h"
+#include "drawing/model/group_comp.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
 #include "editing/core/ed_state.h"
@@ -27,8 +28,10 @@
 namespace {
 
 // The tools the scripts choose from: Rectangle, Ellipse, Line, Zoom,
-// Pattern Def Box, Gradation.
-constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116};
+// Pattern Def Box, Gradation, Obj Selection, Group Selection, Node Selection,
+// Convert Node.
+constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1100, 1130, 1101, 1129};
+constexpr std::size_t kFirstSelectionTool = 6;
 constexpr std::size_t kMaxSteps = 48;
 constexpr std::int32_t kUndoLevels = 100;
 
@@ -39,18 +42,56 @@ PathComp* FuzzPath(std::vector<FloatPoint> points, bool closed) {
     return p;
 }
 
+GraphComp* Chain(const std::vector<GraphComp*>& items) {
+    for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+        items[i]->next = items[i + 1];
+        items[i + 1]->prev = items[i];
+    }
+    return items.empty() ? nullptr : items.front();
+}
+
 // Two open paths whose ends meet the tools' joins, a closed square and an
-// open arc.
+// open arc; a selected group holding a path with tagged nodes and a group of
+// an open Bézier path and a B-spline run; a locked layer holding a selected
+// path.
 void Seed(gesture::World& world) {
     FloatPoint start{210, 60}, end{180, 90};
+    PathComp* tagged = FuzzPath({{30, 60}, {70, 60}, {70, 100}}, false);
+    const FloatPoint bezier[] = {{160, 100}, {170, 130}, {200, 130}, {210, 100}};
+    auto* curve = new PathComp();
+    curve->InitFromPoints(PathComp::kBezierList, 4, bezier, nullptr, nullptr, false);
+    const FloatPoint vertices[] = {{150, 150}, {170, 175}, {190, 150}, {210, 175}};
+    auto* spline = new PathComp();
+    spline->InitFromPoints(PathComp::kSplineVertices, 4, vertices, nullptr, nullptr, false);
+    auto* inner = new GroupComp(Chain({curve, spline}), nullptr, nullptr, true);
+    auto* group = new GroupComp(Chain({FuzzPath({{20, 20}, {60, 20}, {60, 50}, {20, 50}}, true), tagged, inner}),
+                                nullptr, nullptr, true);
+    auto* locked = new Layer(Chain({FuzzPath({{90, 30}, {130, 30}, {130, 80}, {90, 80}}, true)}), nullptr, nullptr, true);
+    locked->editable = 0;
     world.Adopt({FuzzPath({{20, 160}, {60, 160}}, false), FuzzPath({{100, 160}, {140, 160}, {140, 120}}, false),
                  FuzzPath({{150, 20}, {200, 20}, {200, 60}, {150, 60}}, true),
-                 new ArcComp(FloatPoint{180, 60}, 30, nullptr, start, end, 0, nullptr, nullptr)});
+                 new ArcComp(FloatPoint{180, 60}, 30, nullptr, start, end, 0, nullptr, nullptr), group, locked});
     for (GraphComp* c = world.head; c; c = c->next) c->Select(false);
+    SelectChainDeep(group->firstChild, true);
+    SelectChainDeep(locked->firstChild, true);
+}
+
+// Tags are the editor's marks, not the drawing's: given after the fixture's
+// text is taken.
+void TagSeed(gesture::World& world) {
+    CompIter walk;
+    for (GraphComp* c = walk.First(world.head, walk::kEnterGroups); c; c = walk.Next())
+        if (c->IsSelected() && (c->TypeCode() & 0x10)) {
+            c->TagNode(1, 0);
+            c->TagNode(2, 0);
+            break;
+        }
 }
 
 std::string Untagged(gesture::World& world) {
-    for (GraphComp* c = world.head; c; c = c->next) c->UntagAllNodes(0);
+    CompIter walk;
+    for (GraphComp* c = walk.First(world.head, walk::kEnterGroups); c; c = walk.Next()) c->UntagAllNodes(0);
+    walk.Release();
     return world.Text();
 }
 
@@ -78,6 +119,7 @@ void RunOnce(const std::uint8_t* data, std::size_t size) {
     Seed(world);
     world.Repaint();
     const std::string fixture = Untagged(world);
+    TagSeed(world);
     Bytes in(data, size);
     world.SelectTool(kTools[in.Next() % std::size(kTools)]);
     auto idle = [] {
@@ -174,7 +216,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint8_t tool = 0; tool < 2 * std::size(kTools); ++tool) {
             const std::uint8_t warm[] = {static_cast<std::uint8_t>(tool % std::size(kTools)), 6, 1, 0, 40, 40, 1, 70, 60, 7, 25, 30, 1, 90, 80, 3, 90, 80,
                                          8, 1, 9, 30, 0, 60, 60, 1, 120, 100, 3, 120, 100};
-            RunOnce(warm, sizeof warm);
+            // The selection tools warm up in the view as it starts: a part
+            // of a turned and zoomed view redrawn over the arc does not yet
+            // give a fresh drawing's pixels (see fuzz/README.md).
+            const bool selection = tool % std::size(kTools) >= kFirstSelectionTool;
+            const std::uint8_t plain[] = {warm[0], 6, 1, 0, 40, 40, 1, 70, 60, 7, 25, 30, 1, 90, 80, 3, 90, 80,
+                                          0, 60, 60, 1, 120, 100, 3, 120, 100};
+            if (selection)
+                RunOnce(plain, sizeof plain);
+            else
+                RunOnce(warm, sizeof warm);
         }
         return gEdState;
     }();

@@ -13,6 +13,7 @@
 #include "editing/tests/support/test_tools.h"
 #include "editing/tests/support/test_view_owner.h"
 #include "editing/tools/box_tool.h"
+#include "editing/tools/selection_tool.h"
 #include "editing/tools/hand_tool.h"
 #include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
@@ -277,10 +278,16 @@ TEST_F(ToolBoxTest, TheRealTableHasTheNullAndHandTools) {
     EXPECT_NE(dynamic_cast<HandTool*>(hand), nullptr);
     EXPECT_STREQ(hand->Name(), "Hand");
     EXPECT_EQ(group, 5);
-    EXPECT_EQ(box->FindToolByCommand(1100, &group), nullptr);  // not built yet
-    EXPECT_EQ(group, 0);
-    EXPECT_EQ(box->SelectGroup(0, false), nullptr);
-    EXPECT_EQ(box->SelectTool(1100, false), nullptr);
+    EXPECT_EQ(box->FindToolByCommand(1120, &group), nullptr);  // the Pencil: not built yet
+    EXPECT_EQ(group, 6);
+    EXPECT_EQ(box->SelectGroup(6, false), nullptr);
+    EXPECT_EQ(box->SelectTool(1120, false), nullptr);
+    // The selection rows are built.
+    for (std::int32_t command : {1100, 1130, 1101}) {
+        Tool* tool = box->FindToolByCommand(command, &group);
+        ASSERT_NE(tool, nullptr) << command;
+        EXPECT_NE(dynamic_cast<SelectionTool*>(tool), nullptr) << command;
+    }
     // The box tools' rows are built.
     for (std::int32_t command : {1111, 1112, 1113, 1103, 1136, 1116}) {
         Tool* tool = box->FindToolByCommand(command, &group);

@@ -6,11 +6,13 @@
 #include "drawing/seams.h"
 #include "editing/seams.h"
 #include "editing/tools/box_tool.h"
+#include "editing/tools/convert_node_tool.h"
 #include "editing/tools/ellipse_tool.h"
 #include "editing/tools/hand_tool.h"
 #include "editing/tools/line_tool.h"
 #include "editing/tools/null_tool.h"
 #include "editing/tools/text_tool.h"
+#include "editing/tools/selection_tool.h"
 #include "editing/tools/zoom_tool.h"
 #include "editing/view/editing_view.h"
 
@@ -84,10 +86,10 @@ constexpr ToolRow kInitialLastTools[kNoToolGroup] = {
 }  // namespace
 
 const ToolRowInfo kToolRows[kToolRowCount] = {
-    {"Obj Selection", 1100, 0, nullptr},
-    {"Group Selection", 1130, 0, nullptr},
-    {"Node Selection", 1101, 1, nullptr},
-    {"Convert Node", 1129, 1, nullptr},
+    {"Obj Selection", 1100, 0, MakeObjSelectionTool},
+    {"Group Selection", 1130, 0, MakeGroupSelectionTool},
+    {"Node Selection", 1101, 1, MakeNodeSelectionTool},
+    {"Convert Node", 1129, 1, MakeConvertNodeTool},
     {"Freehand Pen", 1108, 12, nullptr},
     {"Pencil", 1120, 6, nullptr},
     {"Bezier Pen", 1107, 12, nullptr},

@@ -15,6 +15,7 @@
 // none (every modifier released), pN (the pressure).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -183,7 +184,12 @@ public:
         TEditingView::RedrawTimerFired(nullptr, &view);
         std::vector<RECT> rects;
         rects.swap(owner.invalid);
-        for (const RECT& r : rects) Paint(r);
+        // The window's update region never reaches beyond the window.
+        for (const RECT& r : rects) {
+            const RECT clipped{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, kWidth),
+                               std::min<LONG>(r.bottom, kHeight)};
+            if (clipped.left < clipped.right && clipped.top < clipped.bottom) Paint(clipped);
+        }
         view.drawing.pending = TUpdateRects{};
     }
     // A fresh drawing of the whole document, into a surface of its own.

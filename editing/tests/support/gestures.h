@@ -75,13 +75,15 @@ protected:
         prepare(*world_);
         LoadFixture(row.fixture);
         const std::string before = W().Text();
+        afterLoad(*world_);
         ASSERT_TRUE(W().SelectTool(row.tool));
-        const std::vector<COLORREF> picture = W().surface.Pixels();
+        std::vector<COLORREF> picture = W().surface.Pixels();
         std::stringstream steps(row.script);
         std::string step;
         bool sawDrag = false, dragShowed = false;
         while (std::getline(steps, step, ';')) {
             ASSERT_TRUE(W().Step(step)) << step;
+            if (pressRedraws && step.find("down") != std::string::npos) picture = W().surface.Pixels();
             Tool* tool = TEditingView::TheTool();
             if (step.find("move") != std::string::npos && tool && tool->active) {
                 sawDrag = true;
@@ -130,6 +132,13 @@ protected:
     // Run on each row's fresh world before its fixture loads (a turned
     // view, options).
     void (*prepare)(gesture::World&) = [](gesture::World&) {};
+    // Run after the fixture loaded, before the tool is chosen (the
+    // selection, tags).
+    void (*afterLoad)(gesture::World&) = [](gesture::World&) {};
+    // Whether the press redraws the window (a selection tool's new
+    // selection marks): the release is then compared with the picture after
+    // the press.
+    bool pressRedraws = false;
     // Whether a drag shows feedback (the Gradation tool without a target
     // shows none).
     bool showsFeedback = true;
