@@ -266,7 +266,22 @@ void TEditingView::ReleaseTextFromPath() {
             if (c->IsSelected() != 0 && comptype::IsText(c->TypeCode()) && c->GetMaster())
                 if (auto* text = dynamic_cast<TextComp*>(c)) texts.push_back(text);
     }
-    for (TextComp* text : texts) text->DetachFromPath(this);
+    for (TextComp* text : texts) {
+        // The text's own record does not hold the path's chain of
+        // dependents, which the release changes: recorded first, so that
+        // undo links the text to its path again.
+        GraphComp* path = text->GetMaster();
+        if (path->firstDependent == text) {
+            RecordUndo(undorec::kFirstDependent, path, objects.head, objects.last);
+        } else {
+            for (GraphComp* d = path->firstDependent; d; d = d->NextDependent())
+                if (d->NextDependent() == text) {
+                    RecordUndo(undorec::kNextDependent, d, objects.head, objects.last);
+                    break;
+                }
+        }
+        text->DetachFromPath(this);
+    }
     ResumeTool();
 }
 

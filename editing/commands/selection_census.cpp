@@ -75,8 +75,10 @@ std::uint32_t CountTaggedNodes(PathComp& path, std::int32_t (&counts)[TEditingVi
     for (std::int32_t s = 0; s < path.SegmentCount(); ++s) {
         const std::int32_t n = path.SegmentNodeCount(s);
         if (n < 1 || start + n > path.NodeCount()) break;
+        // The segment's last node is its end marker; an open segment's last
+        // anchor, before it, has the open end's type.
         const std::int32_t end = start + n - 1;
-        if (nodes[end].Type() == pointtype::kOpenEnd) {
+        if (end - 1 >= start && nodes[end - 1].Type() == pointtype::kOpenEnd) {
             if (nodes[start].flags & PathPoint::kTagged) ++counts[kTaggedEnds - 1];
             if (end - 1 > start && (nodes[end - 1].flags & PathPoint::kTagged)) ++counts[kTaggedEnds - 1];
         }
