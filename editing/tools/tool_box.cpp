@@ -5,6 +5,7 @@
 #include "core/failure_frames.h"
 #include "drawing/seams.h"
 #include "editing/seams.h"
+#include "editing/tools/bezier_pen_tool.h"
 #include "editing/tools/box_tool.h"
 #include "editing/tools/ellipse_tool.h"
 #include "editing/tools/hand_tool.h"
@@ -89,7 +90,7 @@ const ToolRowInfo kToolRows[kToolRowCount] = {
     {"Convert Node", 1129, 1, nullptr},
     {"Freehand Pen", 1108, 12, nullptr},
     {"Pencil", 1120, 6, nullptr},
-    {"Bezier Pen", 1107, 12, nullptr},
+    {"Bezier Pen", 1107, 12, Make<BezierPenTool>},
     {"Polyline", 1109, 8, nullptr},
     {"B-Spline", 1110, 8, nullptr},
     {"Smoothed Polyline", 1133, 8, nullptr},
