@@ -32,6 +32,7 @@
 #include "drawing/model/path_comp.h"
 #include "drawing/model/path_hit.h"
 #include "editing/core/editing_seams.h"
+#include "editing/tools/bezier_pen_tool.h"
 #include "editing/tools/box_tool.h"
 #include "editing/tools/line_tool.h"
 #include "editing/tools/null_tool.h"
@@ -315,6 +316,52 @@ void ShapeCommit(benchmark::State& state) {
     tool.Deactivate();
 }
 
+// One drag step of a new anchor on a pen path of 1,000 anchors: the erase,
+// the move of the incoming control point and the exclusive-or outline.
+void PenDragStep(benchmark::State& state) {
+    ToolScene scene;
+    BezierPenTool pen("Bezier Pen");
+    pen.Activate(&scene.view);
+    auto at = [&](std::int32_t x, std::int32_t y) {
+        pen.documentPoint =
+            DeviceToDocument(scene.view, DevicePoint16{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+    };
+    const int old = xSetRasterMode(R2_XORPEN);
+    // Anchors along a zigzag, each placed by a press and a release.
+    constexpr int kAnchors = 1000;
+    for (int i = 0; i < kAnchors; ++i) {
+        const std::int32_t x = 100 + (i % 50) * 8, y = 100 + (i / 50) * 20 + (i % 2) * 6;
+        at(x, y);
+        pen.active = 2;
+        if (i == 0)
+            pen.Press(0, x, y, 0);
+        else
+            pen.PressAgain(x, y, 0);
+        pen.PressAgain(x, y, 0);
+    }
+    at(500, 500);
+    pen.PressAgain(500, 500, 0);
+    std::int32_t step = 0;
+    for (auto _ : state) {
+        const std::int32_t d = 520 + (step++ % 100);
+        at(d, d);
+        pen.Drag(d, d, 0, 3);
+    }
+    xSetRasterMode(old);
+    state.counters["anchors"] = pen.AnchorCount();
+    PathComp* drawn = pen.Path();
+    pen.active = 0;
+    pen.clickState = 0;
+    pen.Deactivate();
+    // The scene's document is whole again without the pen's path.
+    if (drawn && scene.view.objects.FindOwnerList(drawn, false).head) {
+        scene.view.objects.RmObj(drawn);
+        delete drawn;
+    }
+}
+
+BENCHMARK(PenDragStep)->Name("pen_drag_step/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("pen_drag_step/redraw/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LineLocate)->Name("line_locate/kestrin/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ToolRedraw)->Name("line_locate/redraw/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BandStep)->Name("band_step/kestrin/10000")->Unit(benchmark::kMicrosecond);

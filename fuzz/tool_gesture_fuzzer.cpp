@@ -27,8 +27,8 @@
 namespace {
 
 // The tools the scripts choose from: Rectangle, Ellipse, Line, Zoom,
-// Pattern Def Box, Gradation.
-constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116};
+// Pattern Def Box, Gradation, Bezier Pen.
+constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1107};
 constexpr std::size_t kMaxSteps = 48;
 constexpr std::int32_t kUndoLevels = 100;
 
@@ -128,6 +128,8 @@ void RunOnce(const std::uint8_t* data, std::size_t size) {
     // An open drag ends where it is, with no key held.
     world.Step("none");
     if (!idle()) world.Step("up");
+    // A multi-click sequence still open ends as Enter ends it.
+    if (Tool* tool = TEditingView::TheTool(); tool && tool->clickState != 0) world.Step("key enter");
     world.Flush();
     const std::vector<COLORREF> shown = world.surface.Pixels();
     const std::vector<COLORREF> fresh = world.FreshPicture();

@@ -241,6 +241,37 @@ TEST_F(BezierPenTest, AChangeRecordedBetweenTwoPressesRestartsThePen) {
     EXPECT_EQ(W().head, nullptr);
 }
 
+TEST_F(BezierPenTest, WithoutAStepOfItsOwnThePenTakesBackOnlyWhatItChanged) {
+    // A user's change is the newest entry; the pen's recordings make none
+    // (an undo list without room), so no withdrawal may undo the user's.
+    LoadFixture("open_paths.txt");
+    SelectChainDeep(W().head, false);
+    W().head->Select(true);
+    W().view.NudgeSelection(0, false);
+    ASSERT_EQ(W().undo.EntryCount(), 1);
+    UndoList starved(0);
+    W().view.undoList = &starved;
+    ASSERT_TRUE(W().SelectTool(kPenCommand));
+    ASSERT_TRUE(W().Run("down 40,120; up 40,120; down 100,120; up 100,120; down 160,60; up 160,60; key enter"));
+    int paths = 0;
+    for (GraphComp* c = W().head; c; c = c->next) ++paths;
+    EXPECT_EQ(paths, 6);  // the five, and the pen's path of three anchors
+    auto* made = dynamic_cast<PathComp*>(W().view.objects.last);
+    ASSERT_NE(made, nullptr);
+    int anchors = 0;
+    for (std::int32_t i = 0; i < made->NodeCount(); ++i)
+        if (made->IsTaggableNode(i)) ++anchors;
+    EXPECT_EQ(anchors, 3);
+    // The degenerate close withdraws by hand and frees the path.
+    ASSERT_TRUE(W().Run("down 40,120; up 40,120; down 100,120; up 100,120; down 40,120; up 40,120; key enter"));
+    paths = 0;
+    for (GraphComp* c = W().head; c; c = c->next) ++paths;
+    EXPECT_EQ(paths, 6);
+    W().view.undoList = &W().undo;
+    EXPECT_EQ(W().undo.EntryCount(), 1);
+    EXPECT_STREQ(W().undo.UndoActionName(), "Translate");
+}
+
 // ---- The marks and MirrorHandle ----
 
 TEST_F(BezierPenTest, MarksDrawnTwiceVanish) {

@@ -186,23 +186,33 @@ bool BezierPenTool::PathInDocument() const {
 
 bool BezierPenTool::StepIsNewest() const {
     if (!stepRecorded_ || !view || !view->undoList) return false;
-    return view->undoList->HeadSlot() == afterStep_[0] && view->undoList->CommitCount() == afterStep_[1];
+    const UndoList& list = *view->undoList;
+    if (list.HeadSlot() != afterStep_[0] || list.CommitCount() != afterStep_[1]) return false;
+    // The newest record is the path's addition.
+    const UndoEntry* newest = list.Newest();
+    return newest && newest->Kind() == undorec::kAdded && newest->object == path_;
 }
 
 void BezierPenTool::WithdrawStep() {
     if (!view || !path_) return;
-    if (StepIsNewest()) {
-        view->UndoRedo(false, true);
-    } else {
+    if (StepIsNewest()) view->UndoRedo(false, true);
+    if (PathInDocument()) {
         // The pen's recording made no entry (or another change came after
         // it): only what the pen changed itself is taken back.
-        CompList owner = view->objects.FindOwnerList(path_, false);
-        if (owner.head) {
-            view->InvalidateArea(path_->GetDeviceBounds(view), 0, true);
-            owner.RmObj(path_);
-        }
+        view->InvalidateArea(path_->GetDeviceBounds(view), 0, true);
+        RemoveFromDocument(path_);
     }
     stepRecorded_ = false;
+}
+
+void BezierPenTool::RemoveFromDocument(GraphComp* component) {
+    CompList owner = view->objects.FindOwnerList(component, false);
+    if (!owner.head) return;
+    owner.RmObj(component);
+    // The lists the view appends to must not keep the component as their
+    // last.
+    view->objects = CompList(view->objects.head);
+    if (view->currentLayer) *view->currentLayer = CompList(view->currentLayer->head);
 }
 
 void BezierPenTool::RecordStep() {
@@ -217,7 +227,7 @@ void BezierPenTool::RecordStep() {
         view->RecordUndo(undorec::kRemoved, continuedFrom_, view->objects.head, view->objects.last);
         const bool kept = list && (list->HeadSlot() != beforeStep_[0] || list->CommitCount() != beforeStep_[1]);
         view->InvalidateArea(continuedFrom_->GetDeviceBounds(view), 0, true);
-        view->objects.RmObj(continuedFrom_);
+        RemoveFromDocument(continuedFrom_);
         // Without a record nothing would give it back: it is gone.
         if (!kept) delete continuedFrom_;
         if (!kept) continuedFrom_ = nullptr;

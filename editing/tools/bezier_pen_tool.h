@@ -94,6 +94,8 @@ private:
     void WithdrawStep();
     void RecordStep();
     bool StepIsNewest() const;
+    // Unlinks the component from the document, the view's lists kept whole.
+    void RemoveFromDocument(GraphComp* component);
     // Whether the path is still in the document.
     bool PathInDocument() const;
     // The stroked bit after the attributes' Flexbone stroke.
