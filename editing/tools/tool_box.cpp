@@ -10,6 +10,7 @@
 #include "editing/tools/ellipse_tool.h"
 #include "editing/tools/hand_tool.h"
 #include "editing/tools/line_tool.h"
+#include "editing/tools/node_tool.h"
 #include "editing/tools/null_tool.h"
 #include "editing/tools/zoom_tool.h"
 #include "editing/view/editing_view.h"
@@ -21,6 +22,11 @@ namespace {
 template <class T>
 std::unique_ptr<Tool> Make(const ToolRowInfo& row) {
     return std::make_unique<T>(row.name);
+}
+
+template <int Operation>
+std::unique_ptr<Tool> MakeNodeTool(const ToolRowInfo& row) {
+    return std::make_unique<NodeTool>(row.name, Operation);
 }
 
 // The modifier columns of GetToolModifiers' flags.
@@ -104,11 +110,11 @@ const ToolRowInfo kToolRows[kToolRowCount] = {
     {"Stroke Def Box", 1140, 10, nullptr},
     {"Pattern Def Box", 1136, 10, Make<PatternDefBoxTool>},
     {"Gradation", 1116, 15, Make<GradationTool>},
-    {"Add Node", 1134, 3, nullptr},
-    {"Delete Node", 1135, 3, nullptr},
-    {"Split Path", 1125, 3, nullptr},
-    {"Reverse Path", 1148, 3, nullptr},
-    {"Change Start Pt", 1146, 3, nullptr},
+    {"Add Node", 1134, 3, MakeNodeTool<0>},
+    {"Delete Node", 1135, 3, MakeNodeTool<2>},
+    {"Split Path", 1125, 3, MakeNodeTool<1>},
+    {"Reverse Path", 1148, 3, MakeNodeTool<4>},
+    {"Change Start Pt", 1146, 3, MakeNodeTool<3>},
     {"Zoom", 1103, 4, Make<ZoomTool>},
     {"Color Dropper", 1139, 9, nullptr},
     {"Attribute Dropper", 1149, 9, nullptr},
