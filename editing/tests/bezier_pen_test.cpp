@@ -118,7 +118,9 @@ TEST_F(BezierPenTest, NewPathsAnchorByAnchor) {
         {"one click ended by a double click: nothing", "empty.txt", "down 40,40; up 40,40; double 40,40", nullptr,
          nullptr},
         {"a press within 3 pixels is a click", "empty.txt",
-         "down 40,40; move 42,42; up 42,42; down 120,40; move 122,41; up 122,41; key enter", "pen_click.txt", "Pen"},
+         "down 40,40; move 42,42; up 42,42; down 120,40; move 122,41; up 122,41; key enter", "pen_line.txt", "Pen"},
+        {"a release without a drag keeps no handle", "empty.txt",
+         "down 40,40; up 44,44; down 120,40; up 125,35; key enter", "pen_line.txt", "Pen"},
     };
     for (const PenRow& row : rows) RunPenRow(row);
 }

@@ -279,6 +279,7 @@ void BezierPenTool::BeginPress(std::int32_t pressModifierFlags, std::int32_t x, 
     clickState = 10;
     cursorTable[0] = kBusyCursor;
     pressPoint_ = previousPoint_ = currentPoint_ = ToDevice(documentPoint);
+    pressDocument_ = documentPoint;
     firstDragPending_ = true;
     pressKind_ = ClassifyPress(x, y);
     switch (pressKind_) {
@@ -350,7 +351,10 @@ void BezierPenTool::PressAgain(std::int32_t x, std::int32_t y, std::int32_t) {
     FollowPointer();
     clickState = 1;
     if (dragPhase_ == 3) {
+        // No drag showed a handle: the anchor keeps none, wherever the
+        // pointer was let go.
         currentPoint_ = pressPoint_;
+        constrained_ = pressDocument_;
         dragPhase_ = 2;
     }
     switch (pressKind_) {

@@ -115,6 +115,8 @@ private:
     DevicePoint previousPoint_;
     DevicePoint currentPoint_;
     FloatPoint constrained_;
+    // The located point of the press.
+    FloatPoint pressDocument_;
     int pressKind_ = kNewAnchor;
     // 3 just pressed, 1 dragging, 2 released without a drag.
     int dragPhase_ = 3;

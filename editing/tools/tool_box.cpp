@@ -7,6 +7,7 @@
 #include "editing/seams.h"
 #include "editing/tools/bezier_pen_tool.h"
 #include "editing/tools/box_tool.h"
+#include "editing/tools/dropper_tools.h"
 #include "editing/tools/ellipse_tool.h"
 #include "editing/tools/hand_tool.h"
 #include "editing/tools/line_tool.h"
@@ -117,7 +118,7 @@ const ToolRowInfo kToolRows[kToolRowCount] = {
     {"Change Start Pt", 1146, 3, MakeNodeTool<3>},
     {"Zoom", 1103, 4, Make<ZoomTool>},
     {"Color Dropper", 1139, 9, nullptr},
-    {"Attribute Dropper", 1149, 9, nullptr},
+    {"Attribute Dropper", 1149, 9, Make<AttributeDropperTool>},
     {"Hand", 1124, 5, Make<HandTool>},
     {"Line", 1113, 7, Make<LineTool>},
     {"Rectangle", 1111, 13, Make<RectangleTool>},
