@@ -392,7 +392,11 @@ int BezierPenTool::KeyDown(std::int32_t key, std::int32_t, std::int32_t x, std::
             ResetPath();
         }
     }
+    // The keys come without the view's port: the end of the sequence draws
+    // into it.
+    if (view) PushEditingViewPort(view);
     ToolMouseUp(this, x, y, 0);
+    if (view) ReleaseViewPort(seam::EditingViewMainView(view));
     return 1;
 }
 
