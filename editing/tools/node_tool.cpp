@@ -17,15 +17,14 @@ struct NodeToolRow {
     std::int16_t segmentCursor;  // kind 2; 0: the base's
     std::int16_t nodeCursor;     // kind 3
     int action;
-    const char* refusal;  // nil: silent
 };
 
 constexpr NodeToolRow kNodeToolRows[5] = {
-    {0x802A, 1081, 1080, 1081, 51, "Can only add a node on a selected path segment."},
-    {0x802A, 1091, 1090, 1091, 54, "Please click on a selected path segment."},
-    {0x8028, 1086, 0, 1085, 52, "Can only delete a node on a selected path."},
-    {0x8028, 1140, 0, 1141, 53, nullptr},
-    {0x8022, 1113, 1112, 1112, 55, nullptr},
+    {0x802A, 1081, 1080, 1081, 51},
+    {0x802A, 1091, 1090, 1091, 54},
+    {0x8028, 1086, 0, 1085, 52},
+    {0x8028, 1140, 0, 1141, 53},
+    {0x8022, 1113, 1112, 1112, 55},
 };
 
 // The hit record's node that names no node or segment.
@@ -95,7 +94,13 @@ void NodeTool::Press(std::int32_t, std::int32_t x, std::int32_t y, std::int32_t)
     PathHit hit;
     PathComp* path = FindNodeToolPath(x, y, &hit);
     if (!path) {
-        if (row.refusal) AlertMsg(row.refusal);
+        // Literal formats: the translation table looks them up as they are.
+        switch (operation) {
+            case kAddNode: AlertMsg("Can only add a node on a selected path segment."); break;
+            case kSplitPath: AlertMsg("Please click on a selected path segment."); break;
+            case kDeleteNode: AlertMsg("Can only delete a node on a selected path."); break;
+            default: break;
+        }
         return;
     }
     CompList& root = view->objects;
