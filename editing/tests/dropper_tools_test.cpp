@@ -179,4 +179,27 @@ TEST_F(DropperToolsTest, TheColorDropperPicksByPaintKind) {
     c->attr.SetFillKind(GraphAttr::kFillNone);
 }
 
+TEST_F(DropperToolsTest, ResettingThePrimsOfAFlexboneStrokedSourceIsUndoable) {
+    ThreeSquares();
+    auto stroke = std::make_unique<StrkDefComp>(0, 0, 2, 2, UndoPath(0, 0), nullptr, nullptr);
+    a->attr.SetStroke(stroke.get());
+    a->SetTypeCode(a->TypeCode());
+    a->attr.SetPrims(PaintColor::FromRGB(1, 2, 3), PaintColor::FromRGB(4, 5, 6), PaintColor::FromRGB(7, 8, 9));
+    ASSERT_NE(a->attr.ExtraColors(), nullptr);
+    const std::string before = W().Text();
+    ColorDropperTool tool("Color Dropper");
+    tool.Activate(&W().view);
+    seam::SetOptionValue("DropperResetPrims", 1);
+    EXPECT_TRUE(tool.PickPaint(40, 40));
+    EXPECT_EQ(tool.paint.Kind(), Paint::kColor);
+    EXPECT_EQ(a->attr.ExtraColors(), nullptr);
+    EXPECT_STREQ(W().undo.UndoActionName(), "Attribute");
+    W().view.UndoRedo(false, false);
+    EXPECT_NE(a->attr.ExtraColors(), nullptr);
+    EXPECT_EQ(W().Text(), before);
+    seam::ResetDefaultOptions();
+    tool.Deactivate();
+    W().Adopt({});
+}
+
 }  // namespace
