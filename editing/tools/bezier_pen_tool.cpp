@@ -330,6 +330,11 @@ void BezierPenTool::Drag(std::int32_t, std::int32_t, std::int32_t, int phase) {
         clickWithoutMove_ = false;
     }
     dragPhase_ = 1;
+    RunDrag(phase);
+    previousPoint_ = currentPoint_;
+}
+
+void BezierPenTool::RunDrag(int phase) {
     switch (pressKind_) {
         case kClose: DragClose(phase); break;
         case kReshapeLast:
@@ -337,7 +342,6 @@ void BezierPenTool::Drag(std::int32_t, std::int32_t, std::int32_t, int phase) {
         case kContinueAtEnd: DragReshapeLast(phase); break;
         default: DragNewAnchor(phase); break;
     }
-    previousPoint_ = currentPoint_;
 }
 
 void BezierPenTool::PressAgain(std::int32_t x, std::int32_t y, std::int32_t) {
@@ -350,6 +354,12 @@ void BezierPenTool::PressAgain(std::int32_t x, std::int32_t y, std::int32_t) {
     modifiers = static_cast<std::int32_t>(GetToolModifiers());
     FollowPointer();
     clickState = 1;
+    if (dragPhase_ == 1 && (currentPoint_.x != previousPoint_.x || currentPoint_.y != previousPoint_.y)) {
+        // Let go elsewhere than the last move: the feedback follows to the
+        // point the anchor takes.
+        RunDrag(3);
+        previousPoint_ = currentPoint_;
+    }
     if (dragPhase_ == 3) {
         // No drag showed a handle: the anchor keeps none, wherever the
         // pointer was let go.

@@ -82,6 +82,8 @@ private:
     void BeginReshapeLast();
     void DragReshapeLast(int phase);
     void EndReshapeLast();
+    // The drag operation of the press kind.
+    void RunDrag(int phase);
     void BeginContinue();
 
     // The constrained point and the current point from the located point.
