@@ -27,8 +27,10 @@
 namespace {
 
 // The tools the scripts choose from: Rectangle, Ellipse, Line, Zoom,
-// Pattern Def Box, Gradation, Bezier Pen.
-constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1107};
+// Pattern Def Box, Gradation, Bezier Pen, the node tools (Add Node, Split
+// Path, Delete Node, Change Start Pt, Reverse Path) and the Attribute
+// Dropper.
+constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1107, 1134, 1125, 1135, 1146, 1148, 1149};
 constexpr std::size_t kMaxSteps = 48;
 constexpr std::int32_t kUndoLevels = 100;
 

@@ -280,6 +280,7 @@ void BezierPenTool::BeginPress(std::int32_t pressModifierFlags, std::int32_t x, 
     cursorTable[0] = kBusyCursor;
     pressPoint_ = previousPoint_ = currentPoint_ = ToDevice(documentPoint);
     pressDocument_ = documentPoint;
+    pressOpen_ = true;
     firstDragPending_ = true;
     pressKind_ = ClassifyPress(x, y);
     switch (pressKind_) {
@@ -351,6 +352,7 @@ void BezierPenTool::PressAgain(std::int32_t x, std::int32_t y, std::int32_t) {
         return;
     }
     // The release of an anchor.
+    pressOpen_ = false;
     modifiers = static_cast<std::int32_t>(GetToolModifiers());
     FollowPointer();
     clickState = 1;
@@ -431,6 +433,11 @@ void BezierPenTool::Deactivate() {
         ReleaseViewPort(seam::EditingViewMainView(view));
     }
     activated = 0;
+    // Ended while the button is still down (a key, a suspension): the
+    // press's marks and outline are not the ones DrawFeedback knows, so the
+    // view is drawn again.
+    if (pressOpen_ && view) view->InvalidateArea(view->ViewBounds(), 0, true);
+    pressOpen_ = false;
     if (path_) FinishPath();
     ResetPath();
     Tool::Deactivate();

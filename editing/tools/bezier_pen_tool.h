@@ -142,6 +142,8 @@ private:
     bool incomingHandle_ = false;
     bool firstDragPending_ = false;
     bool clickWithoutMove_ = false;
+    // From a press until the release of its anchor.
+    bool pressOpen_ = false;
     // The continued path, taken out of the document (the step's records own
     // it) and where it stood.
     PathComp* continuedFrom_ = nullptr;
