@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_document.h"
@@ -34,7 +35,9 @@
 #include "editing/core/editing_seams.h"
 #include "editing/tools/bezier_pen_tool.h"
 #include "editing/tools/box_tool.h"
+#include "editing/tools/dropper_tools.h"
 #include "editing/tools/line_tool.h"
+#include "editing/tools/node_tool.h"
 #include "editing/tools/null_tool.h"
 #include "editing/view/editing_view.h"
 #include "render/drawing_resources.h"
@@ -360,6 +363,68 @@ void PenDragStep(benchmark::State& state) {
     }
 }
 
+// The bottom path of the scene (the first leaf) and a device point in the
+// middle of its first span.
+PathComp* BottomPath(ToolScene& scene, DevicePoint* at) {
+    GraphComp* first = scene.view.objects.First();
+    auto* group = dynamic_cast<GroupComp*>(first);
+    auto* path = dynamic_cast<PathComp*>(group ? group->firstChild : first);
+    if (!path || path->NodeCount() < 2) return nullptr;
+    const FloatPoint a = TransformPoint(path->transform, path->GetNodePoint(0));
+    const FloatPoint b = TransformPoint(path->transform, path->GetNodePoint(1));
+    *at = DocumentToDevice(scene.view, FloatPoint{(a.x + b.x) / 2, (a.y + b.y) / 2});
+    return path;
+}
+
+// Add Node's search at a press on the bottom path: the walk of every object
+// from the top, each asked its span hit.
+void NodeToolPress(benchmark::State& state) {
+    ToolScene scene;
+    DevicePoint at;
+    PathComp* bottom = BottomPath(scene, &at);
+    // The shared document's selection is put back afterwards.
+    std::vector<std::pair<GraphComp*, bool>> selection;
+    {
+        CompIter walk;
+        for (GraphComp* c = walk.First(scene.view.objects.First(), walk::kEnterGroups); c; c = walk.Next())
+            selection.emplace_back(c, c->IsSelected() != 0);
+    }
+    SelectChainDeep(scene.view.objects.First(), false);
+    if (bottom) bottom->Select(true);
+    NodeTool tool("Add Node", NodeTool::kAddNode);
+    tool.Activate(&scene.view);
+    int found = 0;
+    for (auto _ : state) {
+        PathHit hit;
+        found += tool.FindNodeToolPath(at.x, at.y, &hit) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    tool.Deactivate();
+    for (const auto& [c, on] : selection) c->Select(on);
+    state.counters["found"] = found;
+}
+
+// The Color Dropper's pick on the bottom path: the visible walk from the top
+// to it.
+void DropperPick(benchmark::State& state) {
+    ToolScene scene;
+    DevicePoint at;
+    BottomPath(scene, &at);
+    ColorDropperTool tool("Color Dropper");
+    tool.Activate(&scene.view);
+    int picked = 0;
+    for (auto _ : state) {
+        picked += tool.PickPaint(at.x, at.y);
+        benchmark::DoNotOptimize(picked);
+    }
+    tool.Deactivate();
+    state.counters["picked"] = picked;
+}
+
+BENCHMARK(NodeToolPress)->Name("node_tool_press/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("node_tool_press/redraw/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(DropperPick)->Name("dropper_pick/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("dropper_pick/redraw/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(PenDragStep)->Name("pen_drag_step/kestrin/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ToolRedraw)->Name("pen_drag_step/redraw/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LineLocate)->Name("line_locate/kestrin/10000")->Unit(benchmark::kMicrosecond);
