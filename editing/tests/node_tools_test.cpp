@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "drawing/model/group_comp.h"
+#include "drawing/model/path_comp.h"
 #include "editing/seams.h"
 #include "editing/tests/support/gestures.h"
 #include "editing/tools/node_tool.h"
@@ -131,4 +133,63 @@ TEST_F(NodeToolsTest, ASelectedPathWinsOverAnUnselectedOneAboveIt) {
     EXPECT_EQ(tool->FindNodeToolPath(130, 140, &hit), above);
 }
 
+bool NodeToolsRefuse() { return true; }
+
+TEST_F(NodeToolsTest, SplitsOfAClosedPathAndBesideALockedCurrentLayer) {
+    // A closed square opens at the cut: still one path, one step.
+    const FloatPoint square[4] = {{20, 160}, {60, 160}, {60, 120}, {20, 120}};
+    auto* closed = new PathComp();
+    closed->InitFromPoints(PathComp::kPolyline, 4, square, nullptr, nullptr, true);
+    // P2 of the fixture inside an editable layer, the current layer another
+    // one that takes no objects.
+    const FloatPoint bent[3] = {{100, 160}, {140, 160}, {140, 120}};
+    auto* open = new PathComp();
+    open->InitFromPoints(PathComp::kPolyline, 3, bent, nullptr, nullptr, false);
+    auto* editable = new Layer(open, nullptr, nullptr, true);
+    auto* current = new Layer(nullptr, nullptr, nullptr, true);
+    current->editable = 0;
+    W().Adopt({closed, editable, current});
+    SelectChainDeep(W().head, true);
+    W().Repaint();
+    CompList currentList(&current->firstChild);
+    W().view.currentLayer = &currentList;
+    RSeamOverride<seam::CurrentLayerRefusesObjectsFn> refuse(seam::CurrentLayerRefusesObjects, NodeToolsRefuse);
+    ASSERT_TRUE(W().SelectTool(1125));
+    const std::string before = UntaggedText();
+    ASSERT_TRUE(W().Run("down 40,20; up 40,20"));
+    EXPECT_STREQ(W().undo.UndoActionName(), "Cut Path");
+    EXPECT_EQ(closed->next, editable);  // the square opened, no second piece
+    ASSERT_TRUE(W().Run("down 120,20; up 120,20"));
+    ASSERT_NE(open->next, nullptr);  // the second piece beside the cut path, in its layer
+    EXPECT_EQ(current->firstChild, nullptr);
+    W().view.UndoRedo(false, false);
+    EXPECT_EQ(open->next, nullptr);
+    W().view.UndoRedo(false, false);
+    EXPECT_EQ(UntaggedText(), before);
+    W().view.currentLayer = nullptr;
+}
+
+TEST_F(NodeToolsTest, ReversingAPathWithAWidthProfileKeepsTheProfileWithTheNodes) {
+    LoadFixture("open_paths.txt");
+    auto* p5 = dynamic_cast<PathComp*>(W().view.objects.last);
+    ASSERT_NE(p5, nullptr);
+    const WidthPair pairs[2] = {{0.0f, 1.0f}, {1.0f, 3.0f}};
+    p5->SetWidthProfile(2, pairs);
+    SelectChainDeep(W().head, false);
+    const std::string before = UntaggedText();
+    ASSERT_TRUE(W().SelectTool(1148));
+    ASSERT_TRUE(W().Run("down 130,140; up 130,140"));
+    EXPECT_STREQ(W().undo.UndoActionName(), "Reverse Path");
+    EXPECT_NE(UntaggedText(), before);
+    ASSERT_NE(p5->WidthProfile(), nullptr);
+    const float firstAfter = p5->WidthProfile()[0].factor;
+    W().view.UndoRedo(false, false);
+    EXPECT_EQ(UntaggedText(), before);
+    ASSERT_NE(p5->WidthProfile(), nullptr);
+    EXPECT_EQ(p5->WidthProfile()[0].factor, 1.0f);
+    EXPECT_EQ(p5->WidthProfile()[1].factor, 3.0f);
+    EXPECT_EQ(firstAfter, 3.0f);  // the profile turned with the nodes
+}
+
 }  // namespace
+
