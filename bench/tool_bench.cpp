@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_document.h"
@@ -44,8 +45,11 @@
 #include "drawing/model/path_comp.h"
 #include "drawing/model/path_hit.h"
 #include "editing/core/editing_seams.h"
+#include "editing/tools/bezier_pen_tool.h"
 #include "editing/tools/box_tool.h"
+#include "editing/tools/dropper_tools.h"
 #include "editing/tools/line_tool.h"
+#include "editing/tools/node_tool.h"
 #include "editing/tools/null_tool.h"
 #include "editing/tools/selection_tool.h"
 #include "editing/view/editing_view.h"
@@ -328,6 +332,114 @@ void ShapeCommit(benchmark::State& state) {
     tool.Deactivate();
 }
 
+// One drag step of a new anchor on a pen path of 1,000 anchors: the erase,
+// the move of the incoming control point and the exclusive-or outline.
+void PenDragStep(benchmark::State& state) {
+    ToolScene scene;
+    BezierPenTool pen("Bezier Pen");
+    pen.Activate(&scene.view);
+    auto at = [&](std::int32_t x, std::int32_t y) {
+        pen.documentPoint =
+            DeviceToDocument(scene.view, DevicePoint16{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+    };
+    const int old = xSetRasterMode(R2_XORPEN);
+    // Anchors along a zigzag, each placed by a press and a release.
+    constexpr int kAnchors = 1000;
+    for (int i = 0; i < kAnchors; ++i) {
+        const std::int32_t x = 100 + (i % 50) * 8, y = 100 + (i / 50) * 20 + (i % 2) * 6;
+        at(x, y);
+        pen.active = 2;
+        if (i == 0)
+            pen.Press(0, x, y, 0);
+        else
+            pen.PressAgain(x, y, 0);
+        pen.PressAgain(x, y, 0);
+    }
+    at(500, 500);
+    pen.PressAgain(500, 500, 0);
+    std::int32_t step = 0;
+    for (auto _ : state) {
+        const std::int32_t d = 520 + (step++ % 100);
+        at(d, d);
+        pen.Drag(d, d, 0, 3);
+    }
+    xSetRasterMode(old);
+    state.counters["anchors"] = pen.AnchorCount();
+    PathComp* drawn = pen.Path();
+    pen.active = 0;
+    pen.clickState = 0;
+    pen.Deactivate();
+    // The scene's document is whole again without the pen's path.
+    if (drawn && scene.view.objects.FindOwnerList(drawn, false).head) {
+        scene.view.objects.RmObj(drawn);
+        delete drawn;
+    }
+}
+
+// The bottom path of the scene (the first leaf) and a device point in the
+// middle of its first span.
+PathComp* BottomPath(ToolScene& scene, DevicePoint* at) {
+    GraphComp* first = scene.view.objects.First();
+    auto* group = dynamic_cast<GroupComp*>(first);
+    auto* path = dynamic_cast<PathComp*>(group ? group->firstChild : first);
+    if (!path || path->NodeCount() < 2) return nullptr;
+    const FloatPoint a = TransformPoint(path->transform, path->GetNodePoint(0));
+    const FloatPoint b = TransformPoint(path->transform, path->GetNodePoint(1));
+    *at = DocumentToDevice(scene.view, FloatPoint{(a.x + b.x) / 2, (a.y + b.y) / 2});
+    return path;
+}
+
+// Add Node's search at a press on the bottom path: the walk of every object
+// from the top, each asked its span hit.
+void NodeToolPress(benchmark::State& state) {
+    ToolScene scene;
+    DevicePoint at;
+    PathComp* bottom = BottomPath(scene, &at);
+    // The shared document's selection is put back afterwards.
+    std::vector<std::pair<GraphComp*, bool>> selection;
+    {
+        CompIter walk;
+        for (GraphComp* c = walk.First(scene.view.objects.First(), walk::kEnterGroups); c; c = walk.Next())
+            selection.emplace_back(c, c->IsSelected() != 0);
+    }
+    SelectChainDeep(scene.view.objects.First(), false);
+    if (bottom) bottom->Select(true);
+    NodeTool tool("Add Node", NodeTool::kAddNode);
+    tool.Activate(&scene.view);
+    int found = 0;
+    for (auto _ : state) {
+        PathHit hit;
+        found += tool.FindNodeToolPath(at.x, at.y, &hit) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    tool.Deactivate();
+    for (const auto& [c, on] : selection) c->Select(on);
+    state.counters["found"] = found;
+}
+
+// The Color Dropper's pick on the bottom path: the visible walk from the top
+// to it.
+void DropperPick(benchmark::State& state) {
+    ToolScene scene;
+    DevicePoint at;
+    BottomPath(scene, &at);
+    ColorDropperTool tool("Color Dropper");
+    tool.Activate(&scene.view);
+    int picked = 0;
+    for (auto _ : state) {
+        picked += tool.PickPaint(at.x, at.y);
+        benchmark::DoNotOptimize(picked);
+    }
+    tool.Deactivate();
+    state.counters["picked"] = picked;
+}
+
+BENCHMARK(NodeToolPress)->Name("node_tool_press/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("node_tool_press/redraw/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(DropperPick)->Name("dropper_pick/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("dropper_pick/redraw/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(PenDragStep)->Name("pen_drag_step/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("pen_drag_step/redraw/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LineLocate)->Name("line_locate/kestrin/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ToolRedraw)->Name("line_locate/redraw/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BandStep)->Name("band_step/kestrin/10000")->Unit(benchmark::kMicrosecond);

@@ -18,9 +18,12 @@
 #include "core/seams.h"
 #include "platform/winapi/winapi.h"
 
+class Layer;
 class StrkDefComp;
 class TEditingView;
+class TKestrinDocument;
 class TransformHandle;
+class ViewTransform;
 
 // The main document view behind an editing view (its window, visibility,
 // invalidation, scrolling, zoom pop-up and status view).
@@ -208,6 +211,61 @@ std::string DefaultProgramFolder();
 using MakeFullPathFn = std::string (*)(const char* path, bool isFolder);
 extern MakeFullPathFn MakeFullPath;
 std::string DefaultMakeFullPath(const char* path, bool isFolder);
+
+// ---- The object menu's dialogs and the shell's commands ----
+
+// The Select Same dialog (View 1012): on OK the flags of its checked boxes
+// (1 'Strk', 4 'STyp', 8 'FTyp'), kDialogCancelled otherwise; raises -5 when
+// the dialog cannot be built. Default: cancelled (there is no dialog).
+inline constexpr int kDialogCancelled = -1;
+using SelectSameDialogFn = int (*)();
+extern SelectSameDialogFn SelectSameDialog;
+int DefaultSelectSameDialog();
+
+// The Layer Options dialog (View 2402, TLayerInfoDialog) over the layer:
+// kLayerDialogApplied when OK applied its fields to the layer, 0 when it was
+// closed otherwise (or could not be bound to the layer), kLayerDialogNotBuilt
+// when it could not be built. Default: 0, closed (there is no dialog).
+inline constexpr int kLayerDialogApplied = 1;
+inline constexpr int kLayerDialogNotBuilt = -1;
+using LayerOptionsDialogFn = int (*)(ViewTransform* view, Layer* layer);
+extern LayerOptionsDialogFn LayerOptionsDialog;
+int DefaultLayerOptionsDialog(ViewTransform* view, Layer* layer);
+
+// The layers palette's redraw (TLayerWin's refresh). Default: nothing.
+extern PaletteUpdateFn RedrawLayersPalette;
+
+// The shell's TEditingView::BlendSelection over the view (its dialog, View
+// 9210, and the blends; it names the undo action itself). Default: nothing.
+using BlendSelectionFn = void (*)(ViewTransform* view);
+extern BlendSelectionFn BlendSelection;
+void DefaultBlendSelection(ViewTransform* view);
+
+// OpenPalette9200: a new window of View 9200. Default: nothing.
+extern PaletteUpdateFn OpenPalette9200;
+
+// The framework's Save command (30) made for the drawing document and run at
+// once. Default: nothing (there are no drawing documents).
+using SaveDocumentFn = void (*)(TKestrinDocument* document);
+extern SaveDocumentFn SaveDocument;
+void DefaultSaveDocument(TKestrinDocument* document);
+
+// Services of the owner's window: RWindow::RequestClose; the keyboard
+// target (REventHandler::MakeTarget of the main view); the definition
+// controls "DefP" and "Defn" refreshed when the window has either.
+// Defaults: nothing (there is no window).
+using OwnerServiceFn = void (*)(EditingViewOwner* owner);
+extern OwnerServiceFn RequestClose;
+extern OwnerServiceFn MakeTarget;
+extern OwnerServiceFn RefreshDefinitionControls;
+void DefaultOwnerService(EditingViewOwner* owner);
+
+// The layers palette's follow-selection flag: the selection census makes
+// the selection's one layer current while it is set. Default: no palette,
+// so setting keeps nothing and reading answers false.
+using LayerFollowsSelectionFn = bool (*)();
+extern LayerFollowsSelectionFn LayerFollowsSelection;
+bool DefaultLayerFollowsSelection();
 
 }  // namespace seam
 

@@ -28,10 +28,13 @@
 namespace {
 
 // The tools the scripts choose from: Rectangle, Ellipse, Line, Zoom,
-// Pattern Def Box, Gradation, Obj Selection, Group Selection, Node Selection,
+// Pattern Def Box, Gradation, Bezier Pen, the node tools (Add Node, Split
+// Path, Delete Node, Change Start Pt, Reverse Path), the Attribute Dropper,
+// then the selection tools: Obj Selection, Group Selection, Node Selection,
 // Convert Node.
-constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1100, 1130, 1101, 1129};
-constexpr std::size_t kFirstSelectionTool = 6;
+constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1107, 1134, 1125,
+                                   1135, 1146, 1148, 1149, 1100, 1130, 1101, 1129};
+constexpr std::size_t kFirstSelectionTool = 13;
 constexpr std::size_t kMaxSteps = 48;
 constexpr std::int32_t kUndoLevels = 100;
 
@@ -170,6 +173,8 @@ void RunOnce(const std::uint8_t* data, std::size_t size) {
     // An open drag ends where it is, with no key held.
     world.Step("none");
     if (!idle()) world.Step("up");
+    // A multi-click sequence still open ends as Enter ends it.
+    if (Tool* tool = TEditingView::TheTool(); tool && tool->clickState != 0) world.Step("key enter");
     world.Flush();
     const std::vector<COLORREF> shown = world.surface.Pixels();
     const std::vector<COLORREF> fresh = world.FreshPicture();

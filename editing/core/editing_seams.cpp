@@ -153,6 +153,16 @@ void SelectAllObjects(ViewTransform* view, bool on) {
     seam::DefaultSelectAll(view, on);
 }
 
+// The path operations' deletion of their sources: recorded, so that their
+// undo puts the sources back (the default deletes them outright).
+void DeleteDocumentSelection(ViewTransform* view) {
+    if (TFolderView* editing = AsView(view)) {
+        editing->objects.DeleteSelection(view, 0);
+        return;
+    }
+    seam::DefaultDeleteSelection(view);
+}
+
 void AddObject(ViewTransform* view, GraphComp* component) {
     TEditingView* editing = AsEditingView(view);
     if (!editing) {
@@ -203,6 +213,7 @@ void InstallEditingSeams() {
     seam::DocumentObjects = DocumentObjects;
     seam::SelectAll = SelectAllObjects;
     seam::AddObject = AddObject;
+    seam::DeleteSelection = DeleteDocumentSelection;
     seam::RecordUndo = RecordUndo;
     seam::SetUndoAction = SetUndoAction;
     seam::DuplicateTransform = DuplicateTransform;
@@ -243,6 +254,7 @@ void UninstallEditingSeams() {
     seam::DocumentObjects = seam::DefaultDocumentObjects;
     seam::SelectAll = seam::DefaultSelectAll;
     seam::AddObject = seam::DefaultAddObject;
+    seam::DeleteSelection = seam::DefaultDeleteSelection;
     seam::RecordUndo = seam::DefaultRecordUndo;
     seam::SetUndoAction = seam::DefaultSetUndoAction;
     seam::DuplicateTransform = seam::DefaultDuplicateTransform;

@@ -48,13 +48,14 @@ protected:
 };
 
 TEST_F(ShellOperationsTest, CommandsStillToComeAnswerTheLeast) {
-    // No object-menu command is the view's yet: the shell goes on with it.
-    for (int command : {1013, 1101, 1120, 1075}) EXPECT_EQ(view_.DoMenuCommand(command), 0) << command;
+    // A command outside the dispatcher's tables goes back to the shell.
+    for (int command : {103, 1151, 1134}) EXPECT_EQ(view_.DoMenuCommand(command), 0) << command;
     // An arrange command suspends and resumes the tool around its work, even
     // with nothing selected.
     view_.DoArrangeCommand(6);
     EXPECT_EQ(tool_->TakeCalls(), "Deactivate|Activate");
-    // The census zeroes every counter the caller passes.
+    // The census zeroes every counter the caller passes (an empty document
+    // counts nothing).
     std::int32_t counts[TEditingView::kSelectionCounts];
     for (std::int32_t& c : counts) c = 7;
     EXPECT_EQ(view_.CountSelection(counts), 0u);

@@ -5,11 +5,14 @@
 #include "core/failure_frames.h"
 #include "drawing/seams.h"
 #include "editing/seams.h"
+#include "editing/tools/bezier_pen_tool.h"
 #include "editing/tools/box_tool.h"
 #include "editing/tools/convert_node_tool.h"
+#include "editing/tools/dropper_tools.h"
 #include "editing/tools/ellipse_tool.h"
 #include "editing/tools/hand_tool.h"
 #include "editing/tools/line_tool.h"
+#include "editing/tools/node_tool.h"
 #include "editing/tools/null_tool.h"
 #include "editing/tools/text_tool.h"
 #include "editing/tools/selection_tool.h"
@@ -23,6 +26,11 @@ namespace {
 template <class T>
 std::unique_ptr<Tool> Make(const ToolRowInfo& row) {
     return std::make_unique<T>(row.name);
+}
+
+template <int Operation>
+std::unique_ptr<Tool> MakeNodeTool(const ToolRowInfo& row) {
+    return std::make_unique<NodeTool>(row.name, Operation);
 }
 
 // The modifier columns of GetToolModifiers' flags.
@@ -92,7 +100,7 @@ const ToolRowInfo kToolRows[kToolRowCount] = {
     {"Convert Node", 1129, 1, MakeConvertNodeTool},
     {"Freehand Pen", 1108, 12, nullptr},
     {"Pencil", 1120, 6, nullptr},
-    {"Bezier Pen", 1107, 12, nullptr},
+    {"Bezier Pen", 1107, 12, Make<BezierPenTool>},
     {"Polyline", 1109, 8, nullptr},
     {"B-Spline", 1110, 8, nullptr},
     {"Smoothed Polyline", 1133, 8, nullptr},
@@ -106,14 +114,14 @@ const ToolRowInfo kToolRows[kToolRowCount] = {
     {"Stroke Def Box", 1140, 10, nullptr},
     {"Pattern Def Box", 1136, 10, Make<PatternDefBoxTool>},
     {"Gradation", 1116, 15, Make<GradationTool>},
-    {"Add Node", 1134, 3, nullptr},
-    {"Delete Node", 1135, 3, nullptr},
-    {"Split Path", 1125, 3, nullptr},
-    {"Reverse Path", 1148, 3, nullptr},
-    {"Change Start Pt", 1146, 3, nullptr},
+    {"Add Node", 1134, 3, MakeNodeTool<0>},
+    {"Delete Node", 1135, 3, MakeNodeTool<2>},
+    {"Split Path", 1125, 3, MakeNodeTool<1>},
+    {"Reverse Path", 1148, 3, MakeNodeTool<4>},
+    {"Change Start Pt", 1146, 3, MakeNodeTool<3>},
     {"Zoom", 1103, 4, Make<ZoomTool>},
     {"Color Dropper", 1139, 9, nullptr},
-    {"Attribute Dropper", 1149, 9, nullptr},
+    {"Attribute Dropper", 1149, 9, Make<AttributeDropperTool>},
     {"Hand", 1124, 5, Make<HandTool>},
     {"Line", 1113, 7, Make<LineTool>},
     {"Rectangle", 1111, 13, Make<RectangleTool>},

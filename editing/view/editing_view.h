@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/timers.h"
 #include "drawing/geom/transform_store.h"
@@ -20,6 +21,7 @@ class EdState;
 class GraphAttr;
 class Layer;
 struct Paint;
+class PattDefComp;
 class TextComp;
 class Tool;
 
@@ -277,6 +279,27 @@ public:
     // override) or the whole attribute record; nil when none was hit.
     GraphComp* DropPaintAt(std::int32_t x, std::int32_t y, const Paint& paint);
     GraphComp* DropAttributeAt(std::int32_t x, std::int32_t y, const GraphAttr& attributes);
+    // ---- Arrange, align and distribute; the small object commands
+    // (arrange_commands.cpp).
+    // Align (351-353, 358, 360, 370), stack (354-357) or distribute
+    // (380-385) the selected units (a fully selected group is one, hidden
+    // and locked layers take no part); fewer than two change nothing.
+    void AlignSelection(int id);
+    // Translates by (dx, dy) when either is not fuzzy zero (bounds and
+    // dependents follow) and redraws the old and new device bounds; the
+    // caller records it.
+    void MoveComponentBy(GraphComp* component, double dx, double dy);
+    void ConvertSelectionToPaths();
+    // The selected free texts onto the first selected path (none: nothing).
+    void AttachTextToPath();
+    void ReleaseTextFromPath();
+    // The selected pattern boxes' tile counts (3 to 11 by two), no undo.
+    void MorePatternTiles();
+    void FewerPatternTiles();
+    std::vector<PattDefComp*> SelectedPatternBoxes();
+    // Routines 1-4 of the rendering's procedural fills for every selected
+    // path (fill kind 20); any other n nothing. No undo step.
+    void SetProceduralPaint(int n);
 
     // ---- Input. Device pixels of the owner; modifiers are the framework's.
     void MouseDown(std::int32_t modifierArg, std::int32_t x, std::int32_t y, std::int32_t pressure);
@@ -302,18 +325,31 @@ public:
     static constexpr std::int32_t kSpecialKey = 0x7fff0000;
     int KeyDown(std::int32_t key);
 
-    // ---- The shell's operations (shell_operations.cpp). The commands they
-    // run come with the object menu, the arrange commands and the stroke
-    // pages; until then each does the least its callers rely on.
-    // The object menu's dispatcher: 1 when the command is the view's; none is
-    // yet (0, the shell goes on with it).
+    // ---- The shell's operations.
+    // The object menu's dispatcher (editing/commands/menu_commands.cpp): 1
+    // when the command is one of the view's (also when its precondition
+    // fails and nothing happens), 0 for any other id; the main view goes on
+    // with those.
     int DoMenuCommand(std::int32_t command);
-    // The selection census: kSelectionCounts counters (leaf objects visited,
-    // selected leaves, paths, ...), each set to 0 first, and the node and arc
-    // kind bits found (0 so far).
+    static bool IsMenuCommand(std::int32_t command);
+    // The current attributes gathered again from the selected objects
+    // outside hidden and locked layers, then the paint and text palettes
+    // told (the menu commands that change the selection).
+    void RefreshSelectionAttributes();
+    // The selection census (selection_census.cpp): kSelectionCounts
+    // counters, each set to 0 first (1 leaves visited, 2 selected leaves, 3
+    // paths, 4 compound paths, 5 paths with stroke results, 6 arcs, 7 tagged
+    // nodes, 8 tagged open ends, 9 groups and 10 masks fully selected, 11
+    // pattern boxes, 12 clones, 13 leading layers, 14 free texts, 15 texts on
+    // a path, 16 paths with a repeat, 17 transformed objects); the answer's
+    // bits: tagged nodes' joints (1 corner, 2 linked, 4 smooth, 8
+    // symmetric) and selected arcs' modes (0x40, 0x80, 0x100). Each layer's
+    // reserved word is rewritten: 1 while it holds a selected object.
     static constexpr int kSelectionCounts = 17;
     std::uint32_t CountSelection(std::int32_t (&counts)[kSelectionCounts]);
-    // The pattern definition: nothing so far.
+    // A pattern from every selected pattern box (each then deselected), the
+    // owner's definition controls refreshed and the current view's owner
+    // made the keyboard target (arrange_commands.cpp).
     void DefinePatterns();
 
     // ---- Stroke pages (stroke_page_commands.cpp). Each acts only on a
