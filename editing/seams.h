@@ -260,13 +260,6 @@ extern OwnerServiceFn MakeTarget;
 extern OwnerServiceFn RefreshDefinitionControls;
 void DefaultOwnerService(EditingViewOwner* owner);
 
-// The layers palette's follow-selection flag: the selection census makes
-// the selection's one layer current while it is set. Default: no palette,
-// so setting keeps nothing and reading answers false.
-using LayerFollowsSelectionFn = bool (*)();
-extern LayerFollowsSelectionFn LayerFollowsSelection;
-bool DefaultLayerFollowsSelection();
-
 }  // namespace seam
 
 // ---- The transform palette's parameter block and the layers palette's

@@ -28,13 +28,15 @@
 namespace {
 
 // The tools the scripts choose from: Rectangle, Ellipse, Line, Zoom,
-// Pattern Def Box, Gradation, Bezier Pen, the node tools (Add Node, Split
-// Path, Delete Node, Change Start Pt, Reverse Path), the Attribute Dropper,
-// then the selection tools: Obj Selection, Group Selection, Node Selection,
-// Convert Node.
-constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1107, 1134, 1125,
-                                   1135, 1146, 1148, 1149, 1100, 1130, 1101, 1129};
-constexpr std::size_t kFirstSelectionTool = 13;
+// Pattern Def Box, Gradation, the selection tools (Obj Selection, Group
+// Selection, Node Selection, Convert Node), then the Bezier Pen, the node
+// tools (Add Node, Split Path, Delete Node, Change Start Pt, Reverse Path)
+// and the Attribute Dropper. New tools go at the end, so a seed's first
+// byte keeps choosing its tool.
+constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1100, 1130, 1101,
+                                   1129, 1107, 1134, 1125, 1135, 1146, 1148, 1149};
+constexpr std::size_t kFirstSelectionTool = 6;
+constexpr std::size_t kEndSelectionTools = 10;
 constexpr std::size_t kMaxSteps = 48;
 constexpr std::int32_t kUndoLevels = 100;
 
@@ -224,7 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // The selection tools warm up in the view as it starts: a part
             // of a turned and zoomed view redrawn over the arc does not yet
             // give a fresh drawing's pixels (see fuzz/README.md).
-            const bool selection = tool % std::size(kTools) >= kFirstSelectionTool;
+            const std::size_t index = tool % std::size(kTools);
+            const bool selection = index >= kFirstSelectionTool && index < kEndSelectionTools;
             const std::uint8_t plain[] = {warm[0], 6, 1, 0, 40, 40, 1, 70, 60, 7, 25, 30, 1, 90, 80, 3, 90, 80,
                                           0, 60, 60, 1, 120, 100, 3, 120, 100};
             if (selection)

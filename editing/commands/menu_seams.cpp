@@ -26,7 +26,4 @@ constinit OwnerServiceFn RequestClose = DefaultOwnerService;
 constinit OwnerServiceFn MakeTarget = DefaultOwnerService;
 constinit OwnerServiceFn RefreshDefinitionControls = DefaultOwnerService;
 
-bool DefaultLayerFollowsSelection() { return false; }
-constinit LayerFollowsSelectionFn LayerFollowsSelection = DefaultLayerFollowsSelection;
-
 }  // namespace seam
