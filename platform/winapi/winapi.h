@@ -1653,6 +1653,53 @@ BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check);
 BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check);
 UINT WINAPI IsDlgButtonChecked(HWND dialog, int id);
 
+// In-memory dialog templates in Windows' form: a DLGTEMPLATE (little-endian,
+// two-byte packing), the menu, class and title (each 0x0000, 0xFFFF and an
+// ordinal, or a NUL-terminated UTF-16 string; the title a string), with
+// DS_SETFONT a point size and a face name, then `cdit` DLGITEMTEMPLATEs, each
+// on a four-byte boundary, with its class (0xFFFF and an ordinal 0x80-0x85,
+// or a name), its text and a word giving the size of its creation data. The
+// template must lie in a global block (GlobalAlloc): the reader reads no byte
+// past the block's GlobalSize and refuses (-1, nil) a template that does not
+// fit it, names a class ordinal it does not know or ends inside a string.
+// Coordinates are dialog units: x · base x / 4 and y · base y / 8 pixels, the
+// base units GetDialogBaseUnits answers or, with DS_SETFONT, the font's.
+// cx and cy give the client area; x and y place it in the owner's client area,
+// or on the screen with DS_ABSALIGN. "button", "edit" and the other system
+// class names are compared without regard to case.
+#pragma pack(push, 2)
+struct DLGTEMPLATE {
+    DWORD style;
+    DWORD dwExtendedStyle;
+    WORD cdit;
+    short x;
+    short y;
+    short cx;
+    short cy;
+};
+struct DLGITEMTEMPLATE {
+    DWORD style;
+    DWORD dwExtendedStyle;
+    short x;
+    short y;
+    short cx;
+    short cy;
+    WORD id;
+};
+#pragma pack(pop)
+using LPCDLGTEMPLATEA = const DLGTEMPLATE*;
+constexpr DWORD DS_ABSALIGN = 0x00000001;
+constexpr DWORD DS_SETFONT = 0x00000040;
+constexpr DWORD DS_CENTER = 0x00000800;
+// Modal: as DialogBoxParamA (the same loop and scripts), answering -1 for a
+// template it refuses.
+INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
+                                       DLGPROC procedure, LPARAM parameter);
+// Modeless: the dialog after WM_INITDIALOG, shown when the template says
+// WS_VISIBLE; the program's loop hands its messages to IsDialogMessageA.
+HWND WINAPI CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
+                                       DLGPROC procedure, LPARAM parameter);
+
 // ---- System controls (user) ------------------------------------------------
 //
 // The stand-in's own control classes, registered as system classes:
@@ -1675,6 +1722,11 @@ constexpr UINT WM_CTLCOLORBTN = 0x0135;
 constexpr UINT WM_CTLCOLORDLG = 0x0136;
 constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
 constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
+// Messages a dialog procedure answers with its own value (not DWL_MSGRESULT).
+constexpr UINT WM_VKEYTOITEM = 0x002E;
+constexpr UINT WM_CHARTOITEM = 0x002F;
+constexpr UINT WM_QUERYDRAGICON = 0x0037;
+constexpr UINT WM_COMPAREITEM = 0x0039;
 constexpr UINT WM_CUT = 0x0300;
 constexpr UINT WM_COPY = 0x0301;
 constexpr UINT WM_PASTE = 0x0302;
@@ -1826,6 +1878,7 @@ constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x0020;
 constexpr DWORD LBS_HASSTRINGS = 0x0040;
 constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
 constexpr DWORD LBS_EXTENDEDSEL = 0x0800;
+constexpr DWORD LBS_DISABLENOSCROLL = 0x1000;  // the bar stays, disabled, while everything fits
 constexpr DWORD LBS_STANDARD = LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER;
 constexpr UINT LB_ADDSTRING = 0x0180;
 constexpr UINT LB_INSERTSTRING = 0x0181;
@@ -2330,6 +2383,8 @@ constexpr UINT SC_CLOSE = 0xF060;
 constexpr UINT SC_KEYMENU = 0xF100;
 constexpr UINT SC_RESTORE = 0xF120;
 constexpr UINT SC_TASKLIST = 0xF130;
+constexpr UINT SC_VSCROLL = 0xF070;  // a press on a window's own bar (plus its hit code)
+constexpr UINT SC_HSCROLL = 0xF080;
 
 // WM_NCHITTEST answers.
 constexpr int HTERROR = -2;
@@ -2608,6 +2663,7 @@ constexpr int MSGF_DIALOGBOX = 0;
 constexpr int MSGF_MESSAGEBOX = 1;
 constexpr int MSGF_MENU = 2;
 constexpr int MSGF_SIZE = 4;
+constexpr int MSGF_SCROLLBAR = 5;
 
 // WH_MSGFILTER for the program's thread only (`thread` 0 or this thread);
 // the newest hook is called first. lParam of the call is the MSG.

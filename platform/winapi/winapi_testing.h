@@ -271,6 +271,22 @@ long WinTestFlashCount();
 // A script step for the user that waits: the dialog's loop runs on for that
 // many milliseconds (the stopped test clock is moved on timer by timer).
 inline int WinTestDialogWait(int milliseconds) { return -milliseconds; }
+// A fuller script: clicks, waits, text typed into an item (the focus put
+// there first, then each character as its keys) and keys pressed and
+// released (through the dialog keyboard: Return, Escape, Tab).
+struct WinTestDialogStep {
+    enum Kind { kClick, kWait, kType, kKey } kind = kClick;
+    int id = 0;
+    int milliseconds = 0;
+    std::string text;
+    int key = 0;
+};
+inline WinTestDialogStep WinTestDialogClick(int id) { return WinTestDialogStep{WinTestDialogStep::kClick, id, 0, {}, 0}; }
+inline WinTestDialogStep WinTestDialogType(int id, const char* text) {
+    return WinTestDialogStep{WinTestDialogStep::kType, id, 0, text, 0};
+}
+inline WinTestDialogStep WinTestDialogKey(int key) { return WinTestDialogStep{WinTestDialogStep::kKey, 0, 0, {}, key}; }
+void WinTestScriptDialogSteps(const std::vector<WinTestDialogStep>& steps);
 
 // ---- Menus ---------------------------------------------------------------------
 
