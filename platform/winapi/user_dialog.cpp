@@ -54,6 +54,8 @@ RECT UnitsToPixels(LONG originX, LONG originY, SHORT x, SHORT y, SHORT cx, SHORT
     return rect;
 }
 
+LRESULT DialogCodeOf(HWND control, MSG* message);
+
 Window* ChildWithId(const Window& dialog, int id) {
     for (Window* child : dialog.children)
         if (child->id == id) return child;
@@ -201,7 +203,14 @@ INT_PTR user_internal::RunModalDialog(HWND handle, HWND owner, LPARAM parameter,
             break;
         }
         if (turn == ModalTurn::kDispatched) continue;
-        if (step >= steps.size()) break;
+        if (step >= steps.size()) {
+            // On a display an unscripted dialog waits for the user.
+            if (!record.scripted && OnDisplay().readEvents) {
+                WaitForInput();
+                continue;
+            }
+            break;
+        }
         // The loop is idle: the user acts.
         const WinTestDialogStep& next = steps[step++];
         switch (next.kind) {
@@ -215,7 +224,10 @@ INT_PTR user_internal::RunModalDialog(HWND handle, HWND owner, LPARAM parameter,
             case WinTestDialogStep::kType:
                 // The user puts the focus into the item, then types.
                 if (Window* control = ChildWithId(*dialog, next.id)) {
+                    // What the user types replaces what the item holds.
                     SetFocus(control);
+                    if (FindWindowRecord(control) && (DialogCodeOf(control, nullptr) & DLGC_HASSETSEL))
+                        SendMessageA(control, EM_SETSEL, 0, -1);
                     WinTestTypeText(next.text.c_str());
                 }
                 break;

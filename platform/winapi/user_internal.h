@@ -212,6 +212,8 @@ HWND MakeDialog(HINSTANCE module, const DialogSpec& spec, HWND owner, DLGPROC pr
 // The modal part: owner disabled, dialog shown, the loop with the test's
 // script until EndDialog; the windows are gone when it answers.
 INT_PTR RunModalDialog(HWND dialog, HWND owner, LPARAM parameter, WORD templateId);
+// CommDlgExtendedError's answer (comdlg_color.cpp), set by every common dialog.
+void SetCommonDialogError(DWORD error);
 // The focus moved to `to`: inside a dialog, a push button that takes the focus
 // shows the default outline, and the dialog's default button gets it back
 // when the focus goes to any other control (user_dialog.cpp).

@@ -1700,6 +1700,52 @@ INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialo
 HWND WINAPI CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
                                        DLGPROC procedure, LPARAM parameter);
 
+// ---- Common dialogs: colour (comdlg) -------------------------------------------
+//
+// ChooseColorA shows the stand-in's own small dialog (the sixteen custom
+// colours, red, green and blue fields of 0-255, a swatch, OK and Cancel)
+// through the dialog loop: hidden and scripted headless
+// (WinTestScriptColorDialog), shown on a display. The hook
+// (CC_ENABLEHOOK) gets WM_INITDIALOG with the record and then every
+// message first (a non-zero answer takes it). A record of another size is
+// refused (CDERR_STRUCTSIZE); 36, the size of 32-bit Windows' record, is
+// taken as well.
+
+using LPCCHOOKPROC = UINT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+struct CHOOSECOLORA {
+    DWORD lStructSize = 0;
+    HWND hwndOwner = nullptr;
+    HWND hInstance = nullptr;
+    COLORREF rgbResult = 0;
+    COLORREF* lpCustColors = nullptr;
+    DWORD Flags = 0;
+    LPARAM lCustData = 0;
+    LPCCHOOKPROC lpfnHook = nullptr;
+    LPCSTR lpTemplateName = nullptr;
+};
+using LPCHOOSECOLORA = CHOOSECOLORA*;
+constexpr DWORD CC_RGBINIT = 0x0001;
+constexpr DWORD CC_FULLOPEN = 0x0002;
+constexpr DWORD CC_PREVENTFULLOPEN = 0x0004;
+constexpr DWORD CC_SHOWHELP = 0x0008;
+constexpr DWORD CC_ENABLEHOOK = 0x0010;
+constexpr DWORD CC_SOLIDCOLOR = 0x0080;
+constexpr DWORD CC_ANYCOLOR = 0x0100;
+// The dialog's controls: the custom colours are 720-735 (owner-drawn buttons).
+constexpr int COLOR_RED = 706;
+constexpr int COLOR_GREEN = 707;
+constexpr int COLOR_BLUE = 708;
+constexpr int COLOR_CURRENT = 709;
+constexpr int COLOR_CUSTOM1 = 720;
+// TRUE when the user chose a colour (in rgbResult); FALSE when cancelled or
+// refused (CommDlgExtendedError tells which: 0 for a cancel).
+BOOL WINAPI ChooseColorA(LPCHOOSECOLORA choose);
+// The error of the last common dialog that failed; 0 after a cancel or a success.
+DWORD WINAPI CommDlgExtendedError();
+constexpr DWORD CDERR_DIALOGFAILURE = 0xFFFF;
+constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
+constexpr DWORD CDERR_INITIALIZATION = 0x0002;
+
 // ---- System controls (user) ------------------------------------------------
 //
 // The stand-in's own control classes, registered as system classes:

@@ -272,7 +272,7 @@ long WinTestFlashCount();
 // many milliseconds (the stopped test clock is moved on timer by timer).
 inline int WinTestDialogWait(int milliseconds) { return -milliseconds; }
 // A fuller script: clicks, waits, text typed into an item (the focus put
-// there first, then each character as its keys) and keys pressed and
+// there and its text selected first, then each character as its keys) and keys pressed and
 // released (through the dialog keyboard: Return, Escape, Tab).
 struct WinTestDialogStep {
     enum Kind { kClick, kWait, kType, kKey } kind = kClick;
@@ -287,6 +287,22 @@ inline WinTestDialogStep WinTestDialogType(int id, const char* text) {
 }
 inline WinTestDialogStep WinTestDialogKey(int key) { return WinTestDialogStep{WinTestDialogStep::kKey, 0, 0, {}, key}; }
 void WinTestScriptDialogSteps(const std::vector<WinTestDialogStep>& steps);
+// The next colour dialog's user: chooses the colour (typed into the red,
+// green and blue fields, then OK) or cancels. Without a script the dialog is
+// logged and cancelled (on a display it waits for the user).
+void WinTestScriptColorDialog(COLORREF color);
+void WinTestScriptColorDialogCancel();
+// What each colour dialog was given and answered.
+struct WinTestColorDialogRecord {
+    HWND owner = nullptr;
+    COLORREF initial = 0;
+    DWORD flags = 0;
+    std::vector<COLORREF> custom;
+    bool chosen = false;
+    COLORREF result = 0;
+};
+const std::vector<WinTestColorDialogRecord>& WinTestColorDialogs();
+void WinTestClearColorDialogs();  // also drops unused scripts
 
 // ---- Menus ---------------------------------------------------------------------
 
