@@ -3,6 +3,7 @@
 #include "core/seams.h"
 #include "framework/seams.h"
 #include "framework/views/view.h"
+#include "platform/win32/dialog_template.h"
 #include "platform/win32/dir_iterator.h"
 #include "platform/win32/file_spec.h"
 #include "platform/win32/help.h"
@@ -100,4 +101,6 @@ void InstallWin32Services() {
     seam::PopUpMenuAtPoint = PopUpMenuAtPoint;
     seam::PopUpBarMenuAtPoint = PopUpBarMenuAtPoint;
     seam::PopUpCellMenuAtPoint = PopUpCellMenuAtPoint;
+    seam::NewPlatformDialog = NewWinDialogTemplate;
+    seam::PickColorWithDialog = PickColorWithDialog;
 }

@@ -4,11 +4,8 @@
 #include "platform/win32/later_drafts.h"
 
 
-void RegisterDialogItemClasses() {}
-void UnregisterDialogItemClasses() {}
 void RegisterControlClasses() {}
 void UnregisterControlClasses() {}
-void RegisterColorButtonClass() {}
 void DeleteAllImages() {}
 HDC ImageMemoryDC(RImage&) { return nullptr; }
 bool RunFileDialog(bool, const char*, RFileTypeList*, RFile&, RFourCharCode&) { return false; }
