@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block));
     std::memcpy(bytes, data, size);
     for (std::size_t at = 15; at <= 17 && at < size; at += 2) bytes[at] &= 0x01;
-    HWND dialog = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(bytes), nullptr,
-                                             QuietDialogProc, 0);
+    HWND dialog =
+        CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(bytes), nullptr, QuietDialogProc, 0);
     if (dialog) {
         char text[300];
         for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))

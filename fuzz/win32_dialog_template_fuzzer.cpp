@@ -58,31 +58,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         RMacDialog dialog;
         bool loaded = false;
-        RGuarded([&] {
-            dialog.LoadDialog(1);
-            loaded = true;
-        },
-                 [](RFailureFrame& frame) {
-                     fuzz::Check(frame.error == -1 || frame.error == -5 || frame.error == -39 ||
-                                     frame.error == 17003,
-                                 "the dialog record failed with an unexpected error", frame.error);
-                 });
+        RGuarded(
+            [&] {
+                dialog.LoadDialog(1);
+                loaded = true;
+            },
+            [](RFailureFrame& frame) {
+                fuzz::Check(frame.error == -1 || frame.error == -5 || frame.error == -39 || frame.error == 17003,
+                            "the dialog record failed with an unexpected error", frame.error);
+            });
         std::vector<std::uint8_t> bytes;
         if (loaded)
-            RGuarded([&] {
-                std::int16_t x = 0, y = 0;
-                bytes = BuildDialogTemplate(dialog, (size & 1) != 0, x, y);
-            },
-                     [](RFailureFrame& frame) {
-                         fuzz::Check(frame.error == -7, "the template failed with an unexpected error", frame.error);
-                     });
+            RGuarded(
+                [&] {
+                    std::int16_t x = 0, y = 0;
+                    bytes = BuildDialogTemplate(dialog, (size & 1) != 0, x, y);
+                },
+                [](RFailureFrame& frame) {
+                    fuzz::Check(frame.error == -7, "the template failed with an unexpected error", frame.error);
+                });
         if (!bytes.empty()) {
             fuzz::Check(bytes.size() <= 65535 && bytes.size() % 4 == 0, "the template is too large or unaligned");
             HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
             auto* memory = static_cast<std::uint8_t*>(GlobalLock(block));
             std::memcpy(memory, bytes.data(), bytes.size());
-            HWND made = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(memory), nullptr,
-                                                   QuietProc, 0);
+            HWND made =
+                CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(memory), nullptr, QuietProc, 0);
             fuzz::Check(made != nullptr, "the stand-in refused a built template");
             DestroyWindow(made);
             GlobalUnlock(block);

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (at < size) {
             const int extensions = data[at++] & 7;
             for (int e = 0; e < extensions && at + 4 <= size; ++e, at += 4)
-                type->AddExtension(static_cast<std::uint32_t>(data[at]) << 24 | static_cast<std::uint32_t>(data[at + 1]) << 16 |
+                type->AddExtension(static_cast<std::uint32_t>(data[at]) << 24 |
+                                   static_cast<std::uint32_t>(data[at + 1]) << 16 |
                                    static_cast<std::uint32_t>(data[at + 2]) << 8 | data[at + 3]);
         }
         types.Add(std::move(type));

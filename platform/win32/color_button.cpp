@@ -40,9 +40,12 @@ void Paint(HWND button) {
     GetClientRect(button, &client);
     HBRUSH made = nullptr;
     HBRUSH brush;
-    if (!red && !green && !blue) brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    else if (red == 0xFFFF && green == 0xFFFF && blue == 0xFFFF) brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    else brush = made = CreateSolidBrush(RGB(red >> 8, green >> 8, blue >> 8));
+    if (!red && !green && !blue)
+        brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    else if (red == 0xFFFF && green == 0xFFFF && blue == 0xFFFF)
+        brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    else
+        brush = made = CreateSolidBrush(RGB(red >> 8, green >> 8, blue >> 8));
     FillRect(dc, &client, brush);
     if (made) DeleteObject(made);
     // The white outline: up the left side, across the top, down the right, back along the bottom.
@@ -89,30 +92,34 @@ void ChooseForButton(HWND button) {
 
 LRESULT CALLBACK ColorButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case kSetColor:
-        if (const auto* words = reinterpret_cast<const DWORD*>(lParam)) {
-            for (int i = 0; i < kWords; ++i) SetWord(button, i, words[i]);
-            InvalidateRect(button, nullptr, FALSE);
-            UpdateWindow(button);
+        case kSetColor:
+            if (const auto* words = reinterpret_cast<const DWORD*>(lParam)) {
+                for (int i = 0; i < kWords; ++i) SetWord(button, i, words[i]);
+                InvalidateRect(button, nullptr, FALSE);
+                UpdateWindow(button);
+            }
+            return 0;
+        case kGetColor:
+            if (auto* words = reinterpret_cast<DWORD*>(lParam))
+                for (int i = 0; i < kWords; ++i) words[i] = Word(button, i);
+            return 0;
+        case WM_LBUTTONUP: {
+            // The button's press took the capture; the release is this class's alone.
+            if (GetCapture() == button) ReleaseCapture();
+            const WPARAM flags = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT | MK_CONTROL;
+            if (WithinButton(button, lParam) && !(wParam & flags)) ChooseForButton(button);
+            return 0;
         }
-        return 0;
-    case kGetColor:
-        if (auto* words = reinterpret_cast<DWORD*>(lParam))
-            for (int i = 0; i < kWords; ++i) words[i] = Word(button, i);
-        return 0;
-    case WM_LBUTTONUP: {
-        // The button's press took the capture; the release is this class's alone.
-        if (GetCapture() == button) ReleaseCapture();
-        const WPARAM flags = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT | MK_CONTROL;
-        if (WithinButton(button, lParam) && !(wParam & flags)) ChooseForButton(button);
-        return 0;
-    }
-    case BM_SETSTATE: return 0;  // never shown pressed
-    case WM_PAINT: Paint(button); return 0;
-    case WM_ERASEBKGND: return 1;
-    default:
-        return gSystemButtonProc ? CallWindowProcA(gSystemButtonProc, button, message, wParam, lParam)
-                                 : DefWindowProcA(button, message, wParam, lParam);
+        case BM_SETSTATE:
+            return 0;  // never shown pressed
+        case WM_PAINT:
+            Paint(button);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        default:
+            return gSystemButtonProc ? CallWindowProcA(gSystemButtonProc, button, message, wParam, lParam)
+                                     : DefWindowProcA(button, message, wParam, lParam);
     }
 }
 

@@ -57,8 +57,10 @@ LRESULT CALLBACK PictureItemProc(HWND window, UINT message, WPARAM wParam, LPARA
     if (!dc) return 0;
     HBRUSH background = Win32ShellState().backgroundBrush;
     LOGBRUSH brush{};
-    if (background && GetObjectA(background, sizeof brush, &brush)) SetBkColor(dc, brush.lbColor);
-    else SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    if (background && GetObjectA(background, sizeof brush, &brush))
+        SetBkColor(dc, brush.lbColor);
+    else
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     HWND dialog = GetParent(window);
     auto* record = reinterpret_cast<RMacDialog*>(GetWindowLongPtrA(dialog, DWL_USER));
     const auto number = static_cast<std::int16_t>(GetDlgCtrlID(window));

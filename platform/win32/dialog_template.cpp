@@ -67,16 +67,22 @@ struct ItemClass {
 
 ItemClass ClassOf(const RMacDialogItem& item) {
     switch (item.type) {
-    case RMacDialogItem::kButton:
-    case RMacDialogItem::kControl: return {"button", WS_TABSTOP, true};
-    case RMacDialogItem::kCheckBox: return {"button", WS_TABSTOP | BS_AUTOCHECKBOX, true};
-    case RMacDialogItem::kRadioButton: return {"button", BS_RADIOBUTTON, true};
-    case RMacDialogItem::kEditText: return {"edit", WS_TABSTOP, false};
-    case RMacDialogItem::kIcon:
-        if (item.resourceId >= 0 && item.resourceId <= 2) return {"static", SS_ICON, false};
-        return {"VXWinBmp", 0, false};
-    case RMacDialogItem::kPicture: return {"VXWinBmp", 0, false};
-    default: return {"WVXSTATIC", 0, true};
+        case RMacDialogItem::kButton:
+        case RMacDialogItem::kControl:
+            return {"button", WS_TABSTOP, true};
+        case RMacDialogItem::kCheckBox:
+            return {"button", WS_TABSTOP | BS_AUTOCHECKBOX, true};
+        case RMacDialogItem::kRadioButton:
+            return {"button", BS_RADIOBUTTON, true};
+        case RMacDialogItem::kEditText:
+            return {"edit", WS_TABSTOP, false};
+        case RMacDialogItem::kIcon:
+            if (item.resourceId >= 0 && item.resourceId <= 2) return {"static", SS_ICON, false};
+            return {"VXWinBmp", 0, false};
+        case RMacDialogItem::kPicture:
+            return {"VXWinBmp", 0, false};
+        default:
+            return {"WVXSTATIC", 0, true};
     }
 }
 
@@ -102,8 +108,10 @@ void WriteItem(TemplateWriter& out, const RMacDialogItem& item, bool modal, int 
     out.Word(static_cast<std::uint16_t>(ToUnitsY(rect.bottom - rect.top, baseY)));
     out.Word(static_cast<std::uint16_t>(item.number));
     out.Text(itemClass.name);
-    if (itemClass.withText) out.Text(item.text);
-    else out.Word(0);
+    if (itemClass.withText)
+        out.Text(item.text);
+    else
+        out.Word(0);
     out.Word(0);  // no creation data
 }
 
@@ -209,7 +217,8 @@ void RWinDialogTemplate::Close() {
 
 void RWinDialogTemplate::SetItemText(std::int16_t item, const RString& text) {
     if (!window_) return;
-    if (HWND control = GetDlgItem(window_, item)) SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.CStr()));
+    if (HWND control = GetDlgItem(window_, item))
+        SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.CStr()));
 }
 
 RDialogTemplate* NewWinDialogTemplate(RMacDialog& record) {
@@ -244,8 +253,8 @@ HFONT MakeItemFont() {
     return CreateFontIndirectA(&description);
 }
 
-void InitDialog(HWND dialog, RWinDialogTemplate& object, RMacDialog& record, bool modal, std::int16_t x,
-                std::int16_t y, HFONT& font) {
+void InitDialog(HWND dialog, RWinDialogTemplate& object, RMacDialog& record, bool modal, std::int16_t x, std::int16_t y,
+                HFONT& font) {
     if (modal) SetWindowPos(dialog, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE);
     SetWindowLongPtrA(dialog, DWL_USER, reinterpret_cast<LONG_PTR>(&record));
     if (!font) font = MakeItemFont();
@@ -259,7 +268,8 @@ void InitDialog(HWND dialog, RWinDialogTemplate& object, RMacDialog& record, boo
             SetWindowLongPtrA(control, StaticItemRecordOffset(), reinterpret_cast<LONG_PTR>(item));
         if (item->type == RMacDialogItem::kIcon && item->resourceId >= 0 && item->resourceId <= 2) {
             static const LPCSTR kIcons[] = {IDI_HAND, IDI_ASTERISK, IDI_QUESTION};
-            SendMessageA(control, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, kIcons[item->resourceId])), 0);
+            SendMessageA(control, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, kIcons[item->resourceId])),
+                         0);
         }
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
@@ -300,38 +310,41 @@ INT_PTR DialogTemplateProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     // The dialog's user word holds the record (DWL_USER); the object rides in GWLP_USERDATA.
     auto* object = reinterpret_cast<RWinDialogTemplate*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
     switch (message) {
-    case WM_INITDIALOG: {
-        object = reinterpret_cast<RWinDialogTemplate*>(lParam);
-        if (!object) return TRUE;
-        SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
-        object->window_ = dialog;
-        InitDialog(dialog, *object, object->record_, object->modal_, object->x_, object->y_, object->font_);
-        return TRUE;
-    }
-    case WM_COMMAND: {
-        // Only a click of a button item, or OK and Cancel, end the dialog; an
-        // edit item's notices (EN_SETFOCUS, EN_CHANGE) must not.
-        const WORD id = LOWORD(wParam), code = HIWORD(wParam);
-        const auto control = reinterpret_cast<HWND>(lParam);
-        if (code != BN_CLICKED) return FALSE;
-        const bool buttonClick = control && IsButtonClass(control);
-        const bool okOrCancel = !control && (id == IDOK || id == IDCANCEL);
-        if (!buttonClick && !okOrCancel) return FALSE;
-        EndDialog(dialog, static_cast<INT_PTR>(wParam));
-        return TRUE;
-    }
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC: return ColorOf(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-    case WM_QUERYNEWPALETTE:
-    case WM_PALETTECHANGED: return static_cast<INT_PTR>(HandlePaletteMessage(dialog, message, wParam));
-    case WM_PAINT:
-        if (LookAndFeel().threeD && !(static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE)) & DS_MODALFRAME))
-            DrawDialogFrame(dialog, false, 1);
-        return FALSE;
-    case WM_NCDESTROY:
-        if (object && object->window_ == dialog) object->window_ = nullptr;
-        SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
-        return FALSE;
-    default: return FALSE;
+        case WM_INITDIALOG: {
+            object = reinterpret_cast<RWinDialogTemplate*>(lParam);
+            if (!object) return TRUE;
+            SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
+            object->window_ = dialog;
+            InitDialog(dialog, *object, object->record_, object->modal_, object->x_, object->y_, object->font_);
+            return TRUE;
+        }
+        case WM_COMMAND: {
+            // Only a click of a button item, or OK and Cancel, end the dialog; an
+            // edit item's notices (EN_SETFOCUS, EN_CHANGE) must not.
+            const WORD id = LOWORD(wParam), code = HIWORD(wParam);
+            const auto control = reinterpret_cast<HWND>(lParam);
+            if (code != BN_CLICKED) return FALSE;
+            const bool buttonClick = control && IsButtonClass(control);
+            const bool okOrCancel = !control && (id == IDOK || id == IDCANCEL);
+            if (!buttonClick && !okOrCancel) return FALSE;
+            EndDialog(dialog, static_cast<INT_PTR>(wParam));
+            return TRUE;
+        }
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSTATIC:
+            return ColorOf(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        case WM_QUERYNEWPALETTE:
+        case WM_PALETTECHANGED:
+            return static_cast<INT_PTR>(HandlePaletteMessage(dialog, message, wParam));
+        case WM_PAINT:
+            if (LookAndFeel().threeD && !(static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE)) & DS_MODALFRAME))
+                DrawDialogFrame(dialog, false, 1);
+            return FALSE;
+        case WM_NCDESTROY:
+            if (object && object->window_ == dialog) object->window_ = nullptr;
+            SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
+            return FALSE;
+        default:
+            return FALSE;
     }
 }

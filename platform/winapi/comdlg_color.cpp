@@ -84,8 +84,8 @@ INT_PTR ColorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             const int id = LOWORD(wParam);
             const WORD code = HIWORD(wParam);
             if (id >= COLOR_RED && id <= COLOR_BLUE && code == EN_CHANGE && !state->filling) {
-                state->current = RGB(FieldValue(dialog, COLOR_RED), FieldValue(dialog, COLOR_GREEN),
-                                     FieldValue(dialog, COLOR_BLUE));
+                state->current =
+                    RGB(FieldValue(dialog, COLOR_RED), FieldValue(dialog, COLOR_GREEN), FieldValue(dialog, COLOR_BLUE));
                 InvalidateRect(GetDlgItem(dialog, COLOR_CURRENT), nullptr, TRUE);
                 return TRUE;
             }
@@ -116,7 +116,8 @@ INT_PTR ColorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             if (state->swatch) DeleteObject(state->swatch);
             state->swatch = CreateSolidBrush(state->current);
             return reinterpret_cast<INT_PTR>(state->swatch);
-        default: return FALSE;
+        default:
+            return FALSE;
     }
 }
 
@@ -144,7 +145,8 @@ DialogSpec ColorDialogSpec(HWND owner) {
     const char* labels[] = {"&Red:", "&Green:", "&Blue:"};
     for (int i = 0; i < 3; ++i) {
         spec.items.push_back(Item("STATIC", labels[i], -1, SS_LEFT | WS_GROUP, 8, 75 + i * 26, 44, 14));
-        spec.items.push_back(Item("EDIT", "", COLOR_RED + i, WS_TABSTOP | WS_BORDER | ES_NUMBER, 54, 72 + i * 26, 44, 20));
+        spec.items.push_back(
+            Item("EDIT", "", COLOR_RED + i, WS_TABSTOP | WS_BORDER | ES_NUMBER, 54, 72 + i * 26, 44, 20));
     }
     spec.items.push_back(Item("STATIC", "", COLOR_CURRENT, SS_LEFT | WS_BORDER, 112, 72, 104, 72));
     spec.items.push_back(Item("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 62, 156, 75, 23));
@@ -205,9 +207,8 @@ BOOL WINAPI ChooseColorA(LPCHOOSECOLORA choose) {
     }
     ColorDialog state;
     state.choose = choose;
-    const HWND dialog =
-        MakeDialog(nullptr, ColorDialogSpec(choose->hwndOwner), choose->hwndOwner, ColorDialogProc,
-                   reinterpret_cast<LPARAM>(&state), true);
+    const HWND dialog = MakeDialog(nullptr, ColorDialogSpec(choose->hwndOwner), choose->hwndOwner, ColorDialogProc,
+                                   reinterpret_cast<LPARAM>(&state), true);
     INT_PTR result = -1;
     if (dialog) result = RunModalDialog(dialog, choose->hwndOwner, reinterpret_cast<LPARAM>(choose), 0);
     if (state.swatch) DeleteObject(state.swatch);

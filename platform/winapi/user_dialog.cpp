@@ -235,6 +235,9 @@ INT_PTR user_internal::RunModalDialog(HWND handle, HWND owner, LPARAM parameter,
                 WinTestKeyInput(next.key, true);
                 WinTestKeyInput(next.key, false);
                 break;
+            case WinTestDialogStep::kAction:
+                if (next.action) next.action(handle);
+                break;
         }
         if (quit) break;
     }

@@ -17,7 +17,7 @@ namespace {
 
 // A little-endian reader over [start, start + size); every read checks.
 class TemplateReader {
-  public:
+public:
     TemplateReader(const BYTE* start, SIZE_T size) : start_(start), size_(size) {}
 
     bool Word(WORD& value) {
@@ -51,7 +51,7 @@ class TemplateReader {
                 WORD low = 0;
                 if (!Word(low)) return false;
                 if (low == 0) return true;  // a lone high half, then the end
-                code = 0x10000;            // outside the code page either way
+                code = 0x10000;             // outside the code page either way
             }
             const int byte = winapi_text::ByteOf(code);
             text.push_back(static_cast<char>(byte < 0 ? '?' : byte));
@@ -89,7 +89,7 @@ class TemplateReader {
     }
     const BYTE* Here() const { return start_ + at_; }
 
-  private:
+private:
     const BYTE* start_;
     SIZE_T size_;
     SIZE_T at_ = 0;
@@ -97,13 +97,20 @@ class TemplateReader {
 
 const char* SystemClassOf(WORD ordinal) {
     switch (ordinal) {
-        case 0x80: return "BUTTON";
-        case 0x81: return "EDIT";
-        case 0x82: return "STATIC";
-        case 0x83: return "LISTBOX";
-        case 0x84: return "SCROLLBAR";
-        case 0x85: return "COMBOBOX";
-        default: return nullptr;
+        case 0x80:
+            return "BUTTON";
+        case 0x81:
+            return "EDIT";
+        case 0x82:
+            return "STATIC";
+        case 0x83:
+            return "LISTBOX";
+        case 0x84:
+            return "SCROLLBAR";
+        case 0x85:
+            return "COMBOBOX";
+        default:
+            return nullptr;
     }
 }
 
@@ -158,8 +165,8 @@ std::optional<ReadTemplate> Read(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempl
         WORD points = 0;
         std::string face;
         if (!reader.Word(points) || !reader.String(face)) return std::nullopt;
-        read.font = CreateFontA(-MulDiv(points, 96, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0,
-                                0, 0, face.c_str());
+        read.font = CreateFontA(-MulDiv(points, 96, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0,
+                                0, face.c_str());
         if (read.font) base = FontBaseUnits(read.font);
     }
     auto fail = [&read]() -> std::optional<ReadTemplate> {
@@ -203,7 +210,8 @@ std::optional<ReadTemplate> Read(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempl
     if (!menu.ordinal && menu.text.empty()) {
         spec.menu = nullptr;
     } else {
-        spec.menu = menu.ordinal ? LoadMenuA(instance, MAKEINTRESOURCEA(menu.number)) : LoadMenuA(instance, menu.text.c_str());
+        spec.menu =
+            menu.ordinal ? LoadMenuA(instance, MAKEINTRESOURCEA(menu.number)) : LoadMenuA(instance, menu.text.c_str());
     }
     spec.style = style;
     spec.exStyle = exStyle;

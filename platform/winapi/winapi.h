@@ -1746,6 +1746,96 @@ constexpr DWORD CDERR_DIALOGFAILURE = 0xFFFF;
 constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
 constexpr DWORD CDERR_INITIALIZATION = 0x0002;
 
+// ---- Common dialogs: open and save (comdlg) ------------------------------------
+//
+// GetOpenFileNameA and GetSaveFileNameA show the stand-in's own dialog made of
+// its controls (hidden and scripted headless, shown on a display): the folder,
+// its entries (folders first, ".." to go up, files by the chosen filter's
+// patterns), the name edit 1152, the type combo box 1136, OK, Cancel and,
+// with OFN_SHOWHELP, Help 1038. With OFN_EXPLORER and OFN_ENABLEHOOK the hook
+// is the procedure of a child dialog (the template named with
+// OFN_ENABLETEMPLATE, else an empty one) and gets WM_INITDIALOG with the
+// record, WM_NOTIFY with OFNOTIFY and the registered messages
+// "commdlg_LBSelChangedNotify" and "commdlg_FileNameOK"; it asks the dialog
+// with the CDM_ messages (sent to its parent). A record of another size than
+// ours or 76 (32-bit Windows') is refused (CDERR_STRUCTSIZE).
+
+constexpr UINT WM_NOTIFY = 0x004E;
+struct NMHDR {
+    HWND hwndFrom = nullptr;
+    UINT_PTR idFrom = 0;
+    UINT code = 0;
+};
+using LPOFNHOOKPROC = UINT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+struct OPENFILENAMEA {
+    DWORD lStructSize = 0;
+    HWND hwndOwner = nullptr;
+    HINSTANCE hInstance = nullptr;
+    LPCSTR lpstrFilter = nullptr;
+    LPSTR lpstrCustomFilter = nullptr;
+    DWORD nMaxCustFilter = 0;
+    DWORD nFilterIndex = 0;
+    LPSTR lpstrFile = nullptr;
+    DWORD nMaxFile = 0;
+    LPSTR lpstrFileTitle = nullptr;
+    DWORD nMaxFileTitle = 0;
+    LPCSTR lpstrInitialDir = nullptr;
+    LPCSTR lpstrTitle = nullptr;
+    DWORD Flags = 0;
+    WORD nFileOffset = 0;
+    WORD nFileExtension = 0;
+    LPCSTR lpstrDefExt = nullptr;
+    LPARAM lCustData = 0;
+    LPOFNHOOKPROC lpfnHook = nullptr;
+    LPCSTR lpTemplateName = nullptr;
+};
+using LPOPENFILENAMEA = OPENFILENAMEA*;
+struct OFNOTIFYA {
+    NMHDR hdr;
+    LPOPENFILENAMEA lpOFN = nullptr;
+    LPSTR pszFile = nullptr;
+};
+constexpr DWORD OFN_READONLY = 0x00000001;
+constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+constexpr DWORD OFN_SHOWHELP = 0x00000010;
+constexpr DWORD OFN_ENABLEHOOK = 0x00000020;
+constexpr DWORD OFN_ENABLETEMPLATE = 0x00000040;
+constexpr DWORD OFN_NOVALIDATE = 0x00000100;
+constexpr DWORD OFN_EXTENSIONDIFFERENT = 0x00000400;
+constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
+constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+constexpr DWORD OFN_EXPLORER = 0x00080000;
+// The notifications (OFNOTIFY's code) and the hook's questions to the dialog.
+constexpr UINT CDN_FIRST = static_cast<UINT>(-601);
+constexpr UINT CDN_INITDONE = CDN_FIRST;
+constexpr UINT CDN_SELCHANGE = CDN_FIRST - 1;
+constexpr UINT CDN_FOLDERCHANGE = CDN_FIRST - 2;
+constexpr UINT CDN_HELP = CDN_FIRST - 4;
+constexpr UINT CDN_FILEOK = CDN_FIRST - 5;
+constexpr UINT CDN_TYPECHANGE = CDN_FIRST - 6;
+constexpr UINT CDM_GETSPEC = 0x0464;
+constexpr UINT CDM_GETFILEPATH = 0x0465;
+constexpr UINT CDM_GETFOLDERPATH = 0x0466;
+constexpr UINT CDM_SETCONTROLTEXT = 0x0468;
+constexpr UINT CDM_HIDECONTROL = 0x0469;
+constexpr UINT CDM_SETDEFEXT = 0x046A;
+constexpr WORD CD_LBSELCHANGE = 0;
+constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
+// The dialog's controls.
+constexpr int kFileNameEdit = 1152;
+constexpr int kFileList = 1120;
+constexpr int kFileTypeCombo = 1136;
+constexpr int kFileHelpButton = 1038;
+constexpr int kFileFolderText = 1088;
+constexpr int kFileTemplatePlaceholder = 1119;
+// TRUE with the chosen path in lpstrFile; FALSE when cancelled (error 0) or
+// failed (CommDlgExtendedError: FNERR_BUFFERTOOSMALL with the size needed in
+// lpstrFile's first two bytes).
+BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA record);
+BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA record);
+
 // ---- System controls (user) ------------------------------------------------
 //
 // The stand-in's own control classes, registered as system classes:

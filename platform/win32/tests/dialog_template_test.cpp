@@ -54,7 +54,9 @@ struct Golden {
         bytes.push_back(static_cast<std::uint8_t>(w >> 8));
         return *this;
     }
-    Golden& D(std::uint32_t d) { return W(static_cast<std::uint16_t>(d & 0xFFFF)).W(static_cast<std::uint16_t>(d >> 16)); }
+    Golden& D(std::uint32_t d) {
+        return W(static_cast<std::uint16_t>(d & 0xFFFF)).W(static_cast<std::uint16_t>(d >> 16));
+    }
     Golden& S(const char* text) {
         for (const char* c = text; *c; ++c) W(static_cast<unsigned char>(*c));
         return W(0);
@@ -67,8 +69,9 @@ protected:
         Win32Test::SetUp();
         std::string source = kDialogs;
         // 300 static texts of 255 characters: far past 65,535 bytes.
-        source += "resource 'DLOG' 330 { bounds = (0, 0, 100, 100)  items = 330  title = \"Big\" }\n"
-                  "resource 'DITL' 330 { items = [";
+        source +=
+            "resource 'DLOG' 330 { bounds = (0, 0, 100, 100)  items = 330  title = \"Big\" }\n"
+            "resource 'DITL' 330 { items = [";
         for (int i = 0; i < 300; ++i)
             source += "static_text { bounds = (0, 0, 10, 10)  text = \"" + std::string(255, 'x') + "\" },";
         source += "] }\n";
@@ -110,7 +113,8 @@ TEST_F(DialogTemplates, TheTemplateCentresTheDialogAndWritesPicturesFirstInDialo
     golden.D(WS_CHILD | WS_VISIBLE).D(0).W(5).W(5).W(16).W(16).W(2).S("VXWinBmp").W(0).W(0);
     golden.D(WS_CHILD | WS_VISIBLE | WS_TABSTOP).D(0);
     golden.W(static_cast<std::uint16_t>(buttonLeft / 2)).W(35);
-    golden.W(static_cast<std::uint16_t>(LookAndFeel().buttonWidth / 2)).W(static_cast<std::uint16_t>(LookAndFeel().buttonHeight / 2));
+    golden.W(static_cast<std::uint16_t>(LookAndFeel().buttonWidth / 2))
+        .W(static_cast<std::uint16_t>(LookAndFeel().buttonHeight / 2));
     golden.W(1).S("button").S("OK").W(0);
     EXPECT_EQ(bytes, golden.bytes);
     EXPECT_EQ(bytes.size() % 4, 0u);
@@ -163,8 +167,8 @@ TEST_F(DialogTemplates, AModelessDialogHidesItsButtonsAndShowsTheSystemIconsAndA
     HWND window = platform->Window();
     ASSERT_NE(window, nullptr);
     EXPECT_NE(GetWindowLongA(window, GWL_STYLE) & WS_CAPTION, static_cast<LONG>(WS_CAPTION));  // a border alone
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, 1)));  // the button
-    EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, 3)));   // the check box
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, 1)));                                      // the button
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, 3)));                                       // the check box
     EXPECT_EQ(SendMessageA(GetDlgItem(window, 4), STM_GETICON, 0, 0),
               reinterpret_cast<LRESULT>(LoadIconA(nullptr, IDI_ASTERISK)));
     EXPECT_EQ(SendMessageA(GetDlgItem(window, 5), STM_GETICON, 0, 0),

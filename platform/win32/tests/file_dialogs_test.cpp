@@ -61,8 +61,9 @@ TEST_F(FileFilters, OneKindGivesNoKindEntriesAndTheOpenDialogEndsWithAllFiles) {
     types.Add(Type("KtFi", "Kestrin Drawing", kDrawKind, {"kst"}));
     types.Add(Type("TEXT", "Text|Plain", kDrawKind, {"txt", "asc"}));
     const RFileFilter open = BuildFileFilter(types, true);
-    EXPECT_EQ(Readable(open.text), "Kestrin Drawing (*.kst)|*.kst|Text Plain (*.txt;*.asc)|*.txt;*.asc|"
-                                   "All Files (*.*)|*.*||");
+    EXPECT_EQ(Readable(open.text),
+              "Kestrin Drawing (*.kst)|*.kst|Text Plain (*.txt;*.asc)|*.txt;*.asc|"
+              "All Files (*.*)|*.*||");
     EXPECT_TRUE(open.kinds.empty());
     EXPECT_EQ(FilterIndexFor(open, types, RFourCharCode(FourCharCode("TEXT"))), 2);
     EXPECT_EQ(FilterIndexFor(open, types, RFourCharCode(FourCharCode("ZZZZ"))), 1);  // absent: the first
@@ -80,9 +81,10 @@ TEST_F(FileFilters, TwoKindsComeFirstInRegistrationOrderAndAnswerTheirKinds) {
     types.Add(Type("NONE", "Bare", kImageKind, {}));
     const RFileFilter filter = BuildFileFilter(types, true);
     // "tiff" keeps its first three letters as an extension code; a type without extensions matches "*.*".
-    EXPECT_EQ(Readable(filter.text), "Drawings (*.kst)|*.kst|Images (*.tif;*.tif;*.bmp)|*.tif;*.tif;*.bmp|"
-                                     "TIFF (*.tif;*.tif)|*.tif;*.tif|Drawing (*.kst)|*.kst|Bitmap (*.bmp)|*.bmp|"
-                                     "Bare (*.*)|*.*|All Files (*.*)|*.*||");
+    EXPECT_EQ(Readable(filter.text),
+              "Drawings (*.kst)|*.kst|Images (*.tif;*.tif;*.bmp)|*.tif;*.tif;*.bmp|"
+              "TIFF (*.tif;*.tif)|*.tif;*.tif|Drawing (*.kst)|*.kst|Bitmap (*.bmp)|*.bmp|"
+              "Bare (*.*)|*.*|All Files (*.*)|*.*||");
     ASSERT_EQ(filter.kinds, (std::vector<std::uint32_t>{kDrawKind, kImageKind}));
     EXPECT_EQ(FilterIndexFor(filter, types, RFourCharCode(kImageKind)), 2);
     EXPECT_EQ(FilterIndexFor(filter, types, RFourCharCode(FourCharCode("BMPf"))), 5);

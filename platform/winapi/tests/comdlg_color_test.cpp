@@ -24,7 +24,7 @@ UINT_PTR ColorHook(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
 }
 
 class ColorDialogs : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         gHookSeen = HookSeen{};
         WinTestClearColorDialogs();

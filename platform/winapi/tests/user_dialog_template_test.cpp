@@ -16,7 +16,7 @@ namespace {
 
 // Writes template bytes as Windows lays them out.
 class TemplateBytes {
-  public:
+public:
     TemplateBytes& Word(WORD w) {
         bytes_.push_back(static_cast<BYTE>(w & 0xFF));
         bytes_.push_back(static_cast<BYTE>(w >> 8));
@@ -49,13 +49,13 @@ class TemplateBytes {
     }
     std::vector<BYTE>& Bytes() { return bytes_; }
 
-  private:
+private:
     std::vector<BYTE> bytes_;
 };
 
 // A global block holding the bytes (the size of the block is the bound).
 class Block {
-  public:
+public:
     explicit Block(const std::vector<BYTE>& bytes, SIZE_T size = 0) {
         handle_ = GlobalAlloc(GMEM_MOVEABLE, size ? size : bytes.size());
         auto* at = static_cast<BYTE*>(GlobalLock(handle_));
@@ -68,7 +68,7 @@ class Block {
     }
     LPCDLGTEMPLATEA Template() const { return template_; }
 
-  private:
+private:
     HGLOBAL handle_ = nullptr;
     LPCDLGTEMPLATEA template_ = nullptr;
 };
@@ -99,12 +99,13 @@ INT_PTR TemplateDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             EndDialog(dialog, LOWORD(wParam) == IDOK ? 10 : 20);
             return TRUE;
         }
-        default: return FALSE;
+        default:
+            return FALSE;
     }
 }
 
 class DialogTemplates : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         gTemplateSeen = TemplateSeen{};
         WinTestClearDialogs();

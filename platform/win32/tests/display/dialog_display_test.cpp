@@ -55,12 +55,12 @@ TEST(AlertOnTheDisplay, ShowsItsOwnDialogAndAClickOnOkAnswersItemOne) {
     entries[0].data = {0, 0, 0, 0, 0, 100, 0, 250, 0, 1};
     entries[1].type = rescomp::FourCharCode("DITL");
     entries[1].id = 1;
-    entries[1].data = {0, 1, 0, 0, 0, 0, 0, 60, 0, 90, 0, 80, 0, 170, 4, 2, 'O', 'K',
-                       0, 0, 0, 0, 0, 10, 0, 10, 0, 40, 0, 240, 8, 4, 'N', 'o', 't', 'e'};
+    entries[1].data = {0, 1, 0, 0, 0, 0,  0, 60, 0, 90, 0, 80,  0, 170, 4,   2,   'O', 'K',
+                       0, 0, 0, 0, 0, 10, 0, 10, 0, 40, 0, 240, 8, 4,   'N', 'o', 't', 'e'};
     const std::vector<std::uint8_t> map = rescomp::WriteResourceMap(std::move(entries));
     const std::string path = "/tmp/kestrin-alert-display-" + std::to_string(getpid()) + ".rsrc";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(map.data()),
-                                                static_cast<std::streamsize>(map.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(map.data()), static_cast<std::streamsize>(map.size()));
     RResourceFile* file = OpenResourceFile(path.c_str());
     ASSERT_NE(file, nullptr);
     RResourceFile* saved = gCurrentResourceFile;
