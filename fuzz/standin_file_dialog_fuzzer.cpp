@@ -79,8 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 step.kind = WinTestFileStep::kSelect;
                 step.text = argument & 1 ? "one.kst" : "two.txt";
                 break;
-            case 4: step.kind = WinTestFileStep::kOk; break;
-            default: step.kind = WinTestFileStep::kCancel; break;
+            case 4:
+                step.kind = WinTestFileStep::kOk;
+                break;
+            default:
+                step.kind = WinTestFileStep::kCancel;
+                break;
         }
         steps.push_back(std::move(step));
     }
@@ -95,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     record.nMaxFile = static_cast<DWORD>(bufferSize);
     record.lpstrInitialDir = Folder().c_str();
     record.lpstrDefExt = "kst";
-    record.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST |
-                   ((data[0] & 1) ? OFN_NOVALIDATE : 0);
+    record.Flags =
+        OFN_EXPLORER | OFN_ENABLEHOOK | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | ((data[0] & 1) ? OFN_NOVALIDATE : 0);
     record.lpfnHook = RefusingHook;
     WinTestScriptFileDialog(steps);
     const BOOL chosen = GetSaveFileNameA(&record);

@@ -10,6 +10,7 @@
 
 #include "core/rect.h"
 
+class RFile;
 class RFileTypeList;
 
 inline constexpr std::uint32_t kAnyFileTypeCode = 0x2A2A2A2A;  // '****'
@@ -35,3 +36,16 @@ std::int32_t FilterIndexFor(const RFileFilter& filter, const RFileTypeList& type
 // The code an index stands for: a kind entry's kind, a type entry's type,
 // `****` for the all-files entry; 0 for an index outside the filter.
 RFourCharCode TypeForFilterIndex(const RFileFilter& filter, const RFileTypeList& types, std::int32_t index);
+
+// The name with its extension replaced: an extension of at most three
+// characters goes with its '.', then '.' and the new one are appended; under
+// Win32s the base is cut to 8 characters and the new extension to 3.
+std::string ReplaceExtension(const std::string& name, const std::string& extension, bool win32s);
+
+// The system's open or save dialog over the type list (save: the type's
+// record must exist, else -5), with the program's hooks: on success the file
+// takes the chosen path and `type` the chosen entry's code (a type, `****`,
+// or a kind); false when cancelled, the file left as it was. A save is shown
+// again when the hook asks it, and while the path lies on a CD-ROM drive
+// (alert 187 first, with item 3 of string list 128).
+bool RunFileDialog(bool save, const char* title, RFileTypeList* types, RFile& file, RFourCharCode& type);

@@ -8,7 +8,6 @@ void RegisterControlClasses() {}
 void UnregisterControlClasses() {}
 void DeleteAllImages() {}
 HDC ImageMemoryDC(RImage&) { return nullptr; }
-bool RunFileDialog(bool, const char*, RFileTypeList*, RFile&, RFourCharCode&) { return false; }
 
 RMenuHoverTracking& MenuHoverTracking() {
     static constinit RMenuHoverTracking tracking{};

@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include <fstream>
+
 #include "framework/platform/file_types.h"
 #include "platform/win32/file_dialogs.h"
+#include "platform/win32/file_spec.h"
 #include "platform/win32/tests/win32_support.h"
 
 namespace {
@@ -37,7 +40,8 @@ class FileFilters : public Win32Test {
 protected:
     void SetUp() override {
         Win32Test::SetUp();
-        WriteDataFile("filters.DTA", R"(resource 'STR#' 400 { strings = [ "All Files" ] })");
+        WriteDataFile("filters.DTA", R"(resource 'STR#' 400 { strings = [ "All Files" ] }
+                                        resource 'STR#' 1010 { strings = [ "Kestrin.hlp" ] })");
         file_ = OpenResourceFile((folder_ + "/filters.DTA").c_str());
         ASSERT_NE(file_, nullptr);
         gCurrentResourceFile = file_;
@@ -106,6 +110,80 @@ TEST_F(FileFilters, ThirtyTypesOfFourExtensionsStayWellFormed) {
     EXPECT_GT(filter.text.size(), 30u * 65u);  // more than 64 bytes a type
     for (std::int32_t index = 1; index <= 31; ++index)
         EXPECT_NE(TypeForFilterIndex(filter, types, index), RFourCharCode()) << index;
+}
+
+TEST(FileDialogNames, TheExtensionIsReplacedByTheRules) {
+    const struct {
+        const char* name;
+        const char* extension;
+        bool win32s;
+        const char* replaced;
+    } cases[] = {{"a.txt", "kst", false, "a.kst"},         {"a.tiff", "kst", false, "a.tiff.kst"},
+                 {"drawing", "kst", false, "drawing.kst"}, {"abcdefghij.txt", "tiff", true, "abcdefgh.tif"},
+                 {"v1.2.txt", "bmp", false, "v1.2.bmp"},   {"a.", "kst", false, "a.kst"}};
+    for (const auto& c : cases) EXPECT_EQ(ReplaceExtension(c.name, c.extension, c.win32s), c.replaced) << c.name;
+}
+
+TEST_F(FileFilters, RunFileDialogChoosesThePathAndTheTypeAndACancelLeavesTheFile) {
+    Win32ShellState().windowsVersion = 400;
+    std::ofstream(folder_ + "/old.kst") << "x";
+    // The dialogs open in the current folder; it is put back however the test ends.
+    struct CurrentFolder {
+        char saved[MAX_PATH] = {};
+        explicit CurrentFolder(const std::string& folder) {
+            GetCurrentDirectoryA(sizeof saved, saved);
+            SetCurrentDirectoryA(folder.c_str());
+        }
+        ~CurrentFolder() { SetCurrentDirectoryA(saved); }
+    } current(folder_);
+    RFileTypeList types;
+    types.Add(Type("KtFi", "Drawing", kDrawKind, {"kst"}));
+    types.Add(Type("TEXT", "Text", kDrawKind, {"txt"}));
+    // Save: the name starts as the file's, with its type's extension; choosing
+    // Text makes it ".txt"; "a.tiff" and "a?.kst" are refused and the dialog stays.
+    RWinFile file;
+    file.SetPath(RString255((folder_ + "/drawing.abc").c_str()), false);
+    RFourCharCode type(FourCharCode("KtFi"));
+    WinTestScriptFileDialog({{WinTestFileStep::kTypeName, 0, "a.tiff"},
+                             {WinTestFileStep::kOk, 0, ""},
+                             {WinTestFileStep::kTypeName, 0, "a?.kst"},
+                             {WinTestFileStep::kOk, 0, ""},
+                             {WinTestFileStep::kTypeName, 0, "drawing.kst"},
+                             {WinTestFileStep::kChooseType, 2, ""},
+                             {WinTestFileStep::kOk, 0, ""}});
+    ASSERT_TRUE(RunFileDialog(true, "Save As", &types, file, type));
+    EXPECT_EQ(win32_test::PathOf(file), folder_ + "/drawing.txt");
+    EXPECT_EQ(type, RFourCharCode(FourCharCode("TEXT")));
+    ASSERT_FALSE(WinTestFileDialogs().empty());
+    EXPECT_EQ(WinTestFileDialogs().back().flags, 0x476u | OFN_EXPLORER);
+
+    // Open: the all-files entry answers `****`; Help asks for topic 1001 (the
+    // started shell finds the program's folder the help file is in).
+    ASSERT_EQ(RTryCatch([&] { Shell().Init(); }), 0);
+    WinTestResetHelpCalls();
+    RWinFile opened;
+    RFourCharCode any(FourCharCode("KtFi"));
+    WinTestScriptFileDialog({{WinTestFileStep::kClick, 1038, ""},
+                             {WinTestFileStep::kChooseType, 3, ""},
+                             {WinTestFileStep::kTypeName, 0, (folder_ + "/old.kst").c_str()},
+                             {WinTestFileStep::kOk, 0, ""}});
+    ASSERT_TRUE(RunFileDialog(false, "Open", &types, opened, any));
+    EXPECT_EQ(win32_test::PathOf(opened), folder_ + "/old.kst");
+    EXPECT_EQ(any, RFourCharCode(kAnyFileTypeCode));
+    EXPECT_EQ(WinTestFileDialogs().back().flags, 0x1C74u | OFN_EXPLORER);
+    WinTestHelpCall help;
+    ASSERT_EQ(WinTestHelpCalls(&help), 1);
+    EXPECT_EQ(help.data, 1001u);
+    Shell().Shutdown();
+
+    // A cancel answers false and leaves the specification.
+    WinTestScriptFileDialog({{WinTestFileStep::kCancel, 0, ""}});
+    EXPECT_FALSE(RunFileDialog(false, "Open", &types, opened, any));
+    EXPECT_EQ(win32_test::PathOf(opened), folder_ + "/old.kst");
+    // A save for a type without a record fails with -5.
+    RFourCharCode unknown(FourCharCode("ZZZZ"));
+    EXPECT_EQ(RTryCatch([&] { RunFileDialog(true, "", &types, file, unknown); }), -5);
+    WinTestClearFileDialogs();
 }
 
 }  // namespace
