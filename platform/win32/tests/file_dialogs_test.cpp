@@ -41,7 +41,12 @@ protected:
     void SetUp() override {
         Win32Test::SetUp();
         WriteDataFile("filters.DTA", R"(resource 'STR#' 400 { strings = [ "All Files" ] }
-                                        resource 'STR#' 1010 { strings = [ "Kestrin.hlp" ] })");
+                                        resource 'STR#' 1010 { strings = [ "Kestrin.hlp" ] }
+                                        resource 'STR#' 128 { strings = [ "one", "two", "Not on a CD" ] }
+                                        resource 'ALRT' 187 { bounds = (0, 0, 100, 300)  items = 187 }
+                                        resource 'DITL' 187 { items = [
+                                            button { bounds = (70, 200, 90, 280)  text = "OK" },
+                                            static_text { bounds = (10, 10, 60, 290)  text = "^0" } ] })");
         file_ = OpenResourceFile((folder_ + "/filters.DTA").c_str());
         ASSERT_NE(file_, nullptr);
         gCurrentResourceFile = file_;
@@ -174,7 +179,6 @@ TEST_F(FileFilters, RunFileDialogChoosesThePathAndTheTypeAndACancelLeavesTheFile
     WinTestHelpCall help;
     ASSERT_EQ(WinTestHelpCalls(&help), 1);
     EXPECT_EQ(help.data, 1001u);
-    Shell().Shutdown();
 
     // A cancel answers false and leaves the specification.
     WinTestScriptFileDialog({{WinTestFileStep::kCancel, 0, ""}});
@@ -184,6 +188,30 @@ TEST_F(FileFilters, RunFileDialogChoosesThePathAndTheTypeAndACancelLeavesTheFile
     RFourCharCode unknown(FourCharCode("ZZZZ"));
     EXPECT_EQ(RTryCatch([&] { RunFileDialog(true, "", &types, file, unknown); }), -5);
     WinTestClearFileDialogs();
+    Shell().Shutdown();
+}
+
+TEST_F(FileFilters, ASaveOnACdRomDriveShowsTheAlertAndTheDialogAgain) {
+    Win32ShellState().windowsVersion = 400;
+    WinTestSetDriveRoot('D', folder_.c_str());
+    WinTestSetDriveType('D', DRIVE_CDROM);
+    RFileTypeList types;
+    types.Add(Type("KtFi", "Drawing", kDrawKind, {"kst"}));
+    RWinFile file;
+    file.SetPath(RString255((folder_ + "/drawing.kst").c_str()), false);
+    RFourCharCode type(FourCharCode("KtFi"));
+    platform_.dialogAnswers = {1};
+    WinTestScriptFileDialog({{WinTestFileStep::kTypeName, 0, "D:\\x.kst"}, {WinTestFileStep::kOk, 0, ""}});
+    WinTestScriptFileDialog(
+        {{WinTestFileStep::kTypeName, 0, (folder_ + "/y.kst").c_str()}, {WinTestFileStep::kOk, 0, ""}});
+    ASSERT_TRUE(RunFileDialog(true, "Save As", &types, file, type));
+    EXPECT_EQ(win32_test::PathOf(file), folder_ + "/y.kst");
+    ASSERT_EQ(platform_.dialogs.size(), 1u);  // the alert, once
+    EXPECT_EQ(platform_.dialogs[0].itemTexts.at(1), "Not on a CD");
+    EXPECT_EQ(WinTestFileDialogs().size(), 2u);
+    WinTestClearFileDialogs();
+    WinTestSetDriveType('D', DRIVE_UNKNOWN);
+    WinTestSetDriveRoot('D', nullptr);
 }
 
 }  // namespace
