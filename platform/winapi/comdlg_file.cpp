@@ -46,6 +46,9 @@ struct FileDialog {
     int filter = 0;              // 0-based entry
     std::string typedPattern;    // a pattern the user typed, in place of the filter's
     std::vector<Entry> entries;  // as the list shows them
+    std::vector<Entry> folders;  // the old style's folder list (1121), when the template has one
+    bool explorer = true;
+    HWND dialog = nullptr;
     std::string defaultExtension;
     HWND child = nullptr;  // the hook's dialog
     bool chosen = false;
@@ -93,6 +96,15 @@ std::string EditText(HWND dialog) {
 }
 
 LRESULT Hook(FileDialog& state, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!state.explorer) {
+        // The old style's hook sees the dialog's own messages.
+        const OPENFILENAMEA& record = *state.record;
+        if (!(record.Flags & OFN_ENABLEHOOK) || !record.lpfnHook || !state.dialog) return 0;
+        if (Window* dialog = FindWindowRecord(state.dialog)) dialog->dialogResult = 0;
+        const UINT_PTR answer = record.lpfnHook(state.dialog, message, wParam, lParam);
+        Window* dialog = FindWindowRecord(state.dialog);
+        return answer ? static_cast<LRESULT>(answer) : (dialog ? dialog->dialogResult : 0);
+    }
     if (!state.child || !IsWindow(state.child)) return 0;
     Window* child = FindWindowRecord(state.child);
     if (!child || !child->dialogProcedure) return 0;
@@ -103,6 +115,7 @@ LRESULT Hook(FileDialog& state, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT Notify(HWND dialog, FileDialog& state, UINT code, LPSTR file = nullptr) {
+    if (!state.explorer) return 0;  // the old style has no notifications
     OFNOTIFYA notice;
     notice.hdr.hwndFrom = dialog;
     notice.hdr.idFrom = 0;
@@ -112,20 +125,38 @@ LRESULT Notify(HWND dialog, FileDialog& state, UINT code, LPSTR file = nullptr) 
     return Hook(state, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
 }
 
-void Relist(HWND dialog, FileDialog& state) {
-    state.entries = List(state.folder, Patterns(state));
-    HWND list = GetDlgItem(dialog, kFileList);
+void Fill(HWND list, const std::vector<std::string>& names) {
+    if (!list) return;
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    for (const Entry& entry : state.entries)
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DisplayName(state, entry).c_str()));
+    for (const std::string& name : names) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
+}
+
+// The list, or (old style with a folder list) the files in 1120 and the
+// folders, as "[name]", in 1121.
+void Relist(HWND dialog, FileDialog& state) {
+    std::vector<Entry> all = List(state.folder, Patterns(state));
+    state.entries.clear();
+    state.folders.clear();
+    const bool split = !state.explorer && GetDlgItem(dialog, kFolderList);
+    for (Entry& entry : all) (split && entry.folder ? state.folders : state.entries).push_back(std::move(entry));
+    std::vector<std::string> names;
+    for (const Entry& entry : state.entries) names.push_back(DisplayName(state, entry));
+    Fill(GetDlgItem(dialog, kFileList), names);
+    if (split) {
+        names.clear();
+        for (const Entry& entry : state.folders) names.push_back("[" + entry.name + "]");
+        Fill(GetDlgItem(dialog, kFolderList), names);
+    }
     SetDlgItemTextA(dialog, kFileFolderText, state.folder.c_str());
 }
 
 void Navigate(HWND dialog, FileDialog& state, const std::string& folder) {
     state.folder = AsFolder(folder);
+    // The old style moves the process's current folder with it, which hooks read.
+    if (!state.explorer && !(state.record->Flags & OFN_NOCHANGEDIR)) SetCurrentDirectoryA(state.folder.c_str());
     state.typedPattern.clear();
     Relist(dialog, state);
     Notify(dialog, state, CDN_FOLDERCHANGE);
@@ -228,19 +259,29 @@ void Accept(HWND dialog, FileDialog& state) {
     EndDialog(dialog, 1);
 }
 
-void SelectionChanged(HWND dialog, FileDialog& state) {
-    const LRESULT index = SendDlgItemMessageA(dialog, kFileList, LB_GETCURSEL, 0, 0);
-    if (index < 0 || static_cast<std::size_t>(index) >= state.entries.size()) return;
-    const Entry& entry = state.entries[static_cast<std::size_t>(index)];
-    if (!entry.folder) SetDlgItemTextA(dialog, kFileNameEdit, entry.name.c_str());
-    Hook(state, SelectionChangedMessage(), kFileList, MAKELPARAM(static_cast<WORD>(index), CD_LBSELCHANGE));
+// The selected entry of a list (1120 or 1121); nil without one.
+const Entry* Selected(HWND dialog, const FileDialog& state, int listId, LRESULT& index) {
+    const std::vector<Entry>& entries = listId == kFolderList ? state.folders : state.entries;
+    index = SendDlgItemMessageA(dialog, listId, LB_GETCURSEL, 0, 0);
+    if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return nullptr;
+    return &entries[static_cast<std::size_t>(index)];
+}
+
+void SelectionChanged(HWND dialog, FileDialog& state, int listId) {
+    LRESULT index = 0;
+    const Entry* entry = Selected(dialog, state, listId, index);
+    if (!entry) return;
+    if (!entry->folder) SetDlgItemTextA(dialog, kFileNameEdit, entry->name.c_str());
+    Hook(state, SelectionChangedMessage(), static_cast<WPARAM>(listId),
+         MAKELPARAM(static_cast<WORD>(index), CD_LBSELCHANGE));
     Notify(dialog, state, CDN_SELCHANGE);
 }
 
-void Opened(HWND dialog, FileDialog& state) {
-    const LRESULT index = SendDlgItemMessageA(dialog, kFileList, LB_GETCURSEL, 0, 0);
-    if (index < 0 || static_cast<std::size_t>(index) >= state.entries.size()) return;
-    const Entry entry = state.entries[static_cast<std::size_t>(index)];
+void Opened(HWND dialog, FileDialog& state, int listId) {
+    LRESULT index = 0;
+    const Entry* selected = Selected(dialog, state, listId, index);
+    if (!selected) return;
+    const Entry entry = *selected;
     if (entry.name == "..")
         Navigate(dialog, state, Parent(state.folder));
     else if (entry.folder)
@@ -310,6 +351,8 @@ void MakeChild(HWND dialog, FileDialog& state) {
 INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     FileDialog* state = message == WM_INITDIALOG ? reinterpret_cast<FileDialog*>(lParam) : StateOf(dialog);
     if (!state) return FALSE;
+    // The old style's hook sees every message first; a non-zero answer takes it.
+    if (!state->explorer && message != WM_INITDIALOG && Hook(*state, message, wParam, lParam)) return TRUE;
     auto answer = [dialog](LRESULT value) {
         SetWindowLongPtrA(dialog, DWL_MSGRESULT, value);
         return TRUE;
@@ -317,6 +360,7 @@ INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
     switch (message) {
         case WM_INITDIALOG: {
             SetWindowLongPtrA(dialog, DWL_USER, reinterpret_cast<LONG_PTR>(state));
+            state->dialog = dialog;
             SendDlgItemMessageA(dialog, kFileNameEdit, EM_LIMITTEXT, 1023, 0);
             HWND combo = GetDlgItem(dialog, kFileTypeCombo);
             for (const FilterEntry& entry : state->filters)
@@ -329,8 +373,16 @@ INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
             }
             if (!(record.Flags & OFN_SHOWHELP)) ShowWindow(GetDlgItem(dialog, kFileHelpButton), SW_HIDE);
             Relist(dialog, *state);
-            if (record.Flags & OFN_ENABLEHOOK) MakeChild(dialog, *state);
+            if (GetDlgItem(dialog, kFileDriveCombo)) {
+                const std::string drive =
+                    state->folder.size() >= 2 && state->folder[1] == ':' ? state->folder.substr(0, 2) : "c:";
+                SendDlgItemMessageA(dialog, kFileDriveCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(drive.c_str()));
+                SendDlgItemMessageA(dialog, kFileDriveCombo, CB_SETCURSEL, 0, 0);
+            }
+            if (!state->explorer && !(record.Flags & OFN_NOCHANGEDIR)) SetCurrentDirectoryA(state->folder.c_str());
+            if (state->explorer && (record.Flags & OFN_ENABLEHOOK)) MakeChild(dialog, *state);
             Notify(dialog, *state, CDN_INITDONE);
+            if (!state->explorer) Hook(*state, WM_INITDIALOG, wParam, reinterpret_cast<LPARAM>(state->record));
             return TRUE;
         }
         case WM_COMMAND: {
@@ -342,10 +394,10 @@ INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
                 EndDialog(dialog, 0);
             } else if (id == kFileHelpButton && code == BN_CLICKED) {
                 Notify(dialog, *state, CDN_HELP);
-            } else if (id == kFileList && code == LBN_SELCHANGE) {
-                SelectionChanged(dialog, *state);
-            } else if (id == kFileList && code == LBN_DBLCLK) {
-                Opened(dialog, *state);
+            } else if ((id == kFileList || id == kFolderList) && code == LBN_SELCHANGE) {
+                SelectionChanged(dialog, *state, id);
+            } else if ((id == kFileList || id == kFolderList) && code == LBN_DBLCLK) {
+                Opened(dialog, *state, id);
             } else if (id == kFileTypeCombo && code == CBN_SELCHANGE) {
                 TypeChanged(dialog, *state);
             } else {
@@ -412,13 +464,48 @@ DialogSpec FileDialogSpec(const OPENFILENAMEA& record, bool save) {
     return spec;
 }
 
-// A list entry by what the list shows (a folder with its separator, or "..").
-int EntryIndex(HWND dialog, const std::string& shown) {
+// The old style's dialog is the program's whole template (a resource dialog
+// of its module), its controls found by their ids.
+bool WholeTemplateSpec(const OPENFILENAMEA& record, DialogSpec& spec) {
+    if (!(record.Flags & OFN_ENABLETEMPLATE) || !record.lpTemplateName) return false;
+    HRSRC resource = FindResourceA(record.hInstance, record.lpTemplateName, RT_DIALOG);
+    if (!resource || SizeofResource(record.hInstance, resource) != sizeof(WinDialogTemplate)) return false;
+    const auto* found = static_cast<const WinDialogTemplate*>(LockResource(LoadResource(record.hInstance, resource)));
+    if (!found || found->version != WIN_DIALOG_TEMPLATE_VERSION || (found->count && !found->items)) return false;
+    spec.style = (found->style & ~static_cast<DWORD>(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
+    spec.caption = record.lpstrTitle && *record.lpstrTitle ? record.lpstrTitle : (found->caption ? found->caption : "");
+    spec.rect = RECT{found->x * 2, found->y * 2, (found->x + found->cx) * 2, (found->y + found->cy) * 2};
+    spec.itemsFromWindowCorner = true;
+    spec.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    for (DWORD i = 0; i < found->count; ++i) {
+        const WinDialogItem& item = found->items[i];
+        DialogItemSpec made;
+        made.className = item.className ? item.className : "STATIC";
+        made.text = item.text ? item.text : "";
+        made.id = item.id;
+        made.style = item.style;
+        made.rect = RECT{item.x * 2, item.y * 2, (item.x + item.cx) * 2, (item.y + item.cy) * 2};
+        spec.items.push_back(std::move(made));
+    }
+    return true;
+}
+
+// A list entry by what the list shows (a folder with its separator, "[name]"
+// in the old style's folder list, or ".."), and the list it is in.
+int EntryIndex(HWND dialog, const std::string& shown, int& listId) {
     FileDialog* state = StateOf(dialog);
     if (!state) return -1;
-    for (std::size_t i = 0; i < state->entries.size(); ++i) {
-        const Entry& entry = state->entries[i];
-        if (entry.name == shown || DisplayName(*state, entry) == shown) return static_cast<int>(i);
+    for (int list : {kFileList, kFolderList}) {
+        const std::vector<Entry>& entries = list == kFileList ? state->entries : state->folders;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Entry& entry = entries[i];
+            const bool folderNamed = entry.folder && (entry.name + "/" == shown || entry.name + "\\" == shown ||
+                                                      "[" + entry.name + "]" == shown);
+            if (entry.name == shown || DisplayName(*state, entry) == shown || folderNamed) {
+                listId = list;
+                return static_cast<int>(i);
+            }
+        }
     }
     return -1;
 }
@@ -448,17 +535,17 @@ std::vector<WinTestDialogStep> DialogSteps(const std::vector<WinTestFileStep>& s
             case WinTestFileStep::kSelect:
                 steps.push_back(Action([text = step.text,
                                         open = step.kind == WinTestFileStep::kOpenFolder](HWND dialog) {
-                    const int index = EntryIndex(dialog, text);
+                    int listId = kFileList;
+                    const int index = EntryIndex(dialog, text, listId);
                     if (index < 0) {
                         std::fprintf(stderr, "[FileDialog] the script's entry \"%s\" is not listed\n", text.c_str());
                         return;
                     }
-                    HWND list = GetDlgItem(dialog, kFileList);
+                    HWND list = GetDlgItem(dialog, listId);
                     SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-                    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kFileList, LBN_SELCHANGE),
-                                 reinterpret_cast<LPARAM>(list));
+                    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(listId, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
                     if (open && IsWindow(dialog))
-                        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kFileList, LBN_DBLCLK),
+                        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(listId, LBN_DBLCLK),
                                      reinterpret_cast<LPARAM>(list));
                 }));
                 break;
@@ -513,6 +600,7 @@ BOOL Run(LPOPENFILENAMEA record, bool save) {
                        : 0;
     state.defaultExtension = record->lpstrDefExt ? record->lpstrDefExt : "";
     state.folder = InitialFolder(*record);
+    state.explorer = (record->Flags & OFN_EXPLORER) != 0;
 
     FileLog& log = Log();
     WinTestFileDialogRecord shown;
@@ -529,8 +617,10 @@ BOOL Run(LPOPENFILENAMEA record, bool save) {
         log.shown.push_back(std::move(shown));
         return FALSE;
     }
-    const HWND dialog = MakeDialog(record->hInstance, FileDialogSpec(*record, save), record->hwndOwner, FileDialogProc,
-                                   reinterpret_cast<LPARAM>(&state), true);
+    DialogSpec spec;
+    if (state.explorer || !WholeTemplateSpec(*record, spec)) spec = FileDialogSpec(*record, save);
+    const HWND dialog =
+        MakeDialog(record->hInstance, spec, record->hwndOwner, FileDialogProc, reinterpret_cast<LPARAM>(&state), true);
     INT_PTR result = -1;
     if (dialog) result = RunModalDialog(dialog, record->hwndOwner, reinterpret_cast<LPARAM>(record), 0);
     if (result < 0) SetCommonDialogError(CDERR_DIALOGFAILURE);

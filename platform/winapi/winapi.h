@@ -1830,6 +1830,9 @@ constexpr int kFileTypeCombo = 1136;
 constexpr int kFileHelpButton = 1038;
 constexpr int kFileFolderText = 1088;
 constexpr int kFileTemplatePlaceholder = 1119;
+constexpr int kFolderList = 1121;       // the old style's folders
+constexpr int kFileDriveCombo = 1137;   // the old style's drives
+constexpr int kFileReadOnlyBox = 1040;
 // TRUE with the chosen path in lpstrFile; FALSE when cancelled (error 0) or
 // failed (CommDlgExtendedError: FNERR_BUFFERTOOSMALL with the size needed in
 // lpstrFile's first two bytes).

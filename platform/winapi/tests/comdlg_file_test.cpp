@@ -177,4 +177,43 @@ TEST_F(FileDialogs, WrongSizesAndUnscriptedDialogsAnswerFalse) {
     EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
 }
 
+struct OldStyleSeen {
+    HWND initDialog = nullptr;
+    std::string folderAtOk;
+};
+OldStyleSeen gOldStyleSeen;
+
+UINT_PTR OldStyleHook(HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message == WM_INITDIALOG) gOldStyleSeen.initDialog = dialog;
+    if (message == RegisterWindowMessageA("commdlg_FileNameOK")) {
+        char current[MAX_PATH] = {};
+        GetCurrentDirectoryA(sizeof current, current);
+        gOldStyleSeen.folderAtOk = current;
+    }
+    return 0;
+}
+
+TEST_F(FileDialogs, TheOldStyleHookIsTheDialogsOwnAndTheCurrentFolderFollowsTheNavigation) {
+    char saved[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof saved, saved);
+    gOldStyleSeen = OldStyleSeen{};
+    record_.Flags = OFN_ENABLEHOOK | OFN_FILEMUSTEXIST;
+    record_.lpfnHook = OldStyleHook;
+    WinTestScriptFileDialog({FileStepOf(WinTestFileStep::kOpenFolder, 0, "sub/"),
+                             FileStepOf(WinTestFileStep::kTypeName, 0, "c.kst"), FileStepOf(WinTestFileStep::kOk)});
+    ASSERT_TRUE(GetOpenFileNameA(&record_));
+    EXPECT_EQ(std::string(file_), folder_ + "sub/c.kst");
+    ASSERT_FALSE(WinTestDialogs().empty());
+    EXPECT_NE(gOldStyleSeen.initDialog, nullptr);
+    EXPECT_EQ(gOldStyleSeen.folderAtOk + "/", folder_ + "sub/");
+
+    record_.Flags |= OFN_NOCHANGEDIR;
+    SetCurrentDirectoryA("/");
+    WinTestScriptFileDialog({FileStepOf(WinTestFileStep::kOpenFolder, 0, "sub/"),
+                             FileStepOf(WinTestFileStep::kTypeName, 0, "c.kst"), FileStepOf(WinTestFileStep::kOk)});
+    ASSERT_TRUE(GetOpenFileNameA(&record_));
+    EXPECT_EQ(gOldStyleSeen.folderAtOk, "/");
+    SetCurrentDirectoryA(saved);
+}
+
 }  // namespace
