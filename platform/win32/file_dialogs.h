@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/rect.h"
+#include "framework/platform/file.h"
 
 class RFile;
 class RFileTypeList;
@@ -49,3 +50,15 @@ std::string ReplaceExtension(const std::string& name, const std::string& extensi
 // again when the hook asks it, and while the path lies on a CD-ROM drive
 // (alert 187 first, with item 3 of string list 128).
 bool RunFileDialog(bool save, const char* title, RFileTypeList* types, RFile& file, RFourCharCode& type);
+
+// The folder selector (folder_dialog.cpp): Run shows the old-style open
+// dialog with "VXGETFOLDER"; Select takes the folder navigated to.
+class RWinFolderDialog final : public RFolderDialog {
+public:
+    ~RWinFolderDialog() = default;
+    void Run() override;
+    void Confirm(const char* folder);
+    void Cancel();
+};
+// seam::NewPlatformFolderDialog.
+RFolderDialog* NewWinFolderDialog();

@@ -5,6 +5,7 @@
 #include "framework/views/view.h"
 #include "platform/win32/dialog_template.h"
 #include "platform/win32/dir_iterator.h"
+#include "platform/win32/file_dialogs.h"
 #include "platform/win32/file_spec.h"
 #include "platform/win32/help.h"
 #include "platform/win32/keys.h"
@@ -103,4 +104,5 @@ void InstallWin32Services() {
     seam::PopUpCellMenuAtPoint = PopUpCellMenuAtPoint;
     seam::NewPlatformDialog = NewWinDialogTemplate;
     seam::PickColorWithDialog = PickColorWithDialog;
+    seam::NewPlatformFolderDialog = NewWinFolderDialog;
 }

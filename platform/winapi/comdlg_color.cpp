@@ -4,6 +4,7 @@
 // (typed values, then OK or Cancel) answers it headless. Also the common
 // dialogs' extended error.
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -43,7 +44,27 @@ struct ColorDialog {
     bool filling = false;  // the fields are being set: their EN_CHANGE is ours
 };
 
-ColorDialog* StateOf(HWND dialog) { return reinterpret_cast<ColorDialog*>(GetWindowLongPtrA(dialog, DWL_USER)); }
+// The dialogs' own state, by window: the dialog words (DWL_USER) are the
+// hook's, which sees the same window.
+std::vector<std::pair<HWND, ColorDialog*>>& States() {
+    static std::vector<std::pair<HWND, ColorDialog*>>& states = *new std::vector<std::pair<HWND, ColorDialog*>>;
+    return states;
+}
+
+ColorDialog* StateOf(HWND dialog) {
+    for (const auto& [window, state] : States())
+        if (window == dialog) return state;
+    return nullptr;
+}
+
+// The run is over (the window gone, or never made): its entries go.
+template <typename State>
+void Forget(const State* gone) {
+    auto& states = States();
+    states.erase(
+        std::remove_if(states.begin(), states.end(), [gone](const auto& entry) { return entry.second == gone; }),
+        states.end());
+}
 
 COLORREF Custom(const ColorDialog& state, int index) {
     return state.choose->lpCustColors ? state.choose->lpCustColors[index] : RGB(255, 255, 255);
@@ -71,7 +92,7 @@ INT_PTR ColorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     CHOOSECOLORA& choose = *state->choose;
     const LPCCHOOKPROC hook = (choose.Flags & CC_ENABLEHOOK) ? choose.lpfnHook : nullptr;
     if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(dialog, DWL_USER, reinterpret_cast<LONG_PTR>(state));
+        States().emplace_back(dialog, state);
         for (int id : {COLOR_RED, COLOR_GREEN, COLOR_BLUE}) SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, 3, 0);
         ShowColor(dialog, *state, (choose.Flags & CC_RGBINIT) ? choose.rgbResult : RGB(0, 0, 0));
         // The hook gets the record itself.
@@ -211,6 +232,7 @@ BOOL WINAPI ChooseColorA(LPCHOOSECOLORA choose) {
                                    reinterpret_cast<LPARAM>(&state), true);
     INT_PTR result = -1;
     if (dialog) result = RunModalDialog(dialog, choose->hwndOwner, reinterpret_cast<LPARAM>(choose), 0);
+    Forget(&state);
     if (state.swatch) DeleteObject(state.swatch);
     if (result < 0) SetCommonDialogError(CDERR_DIALOGFAILURE);
     record.chosen = result == 1;

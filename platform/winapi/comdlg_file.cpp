@@ -5,6 +5,7 @@
 // program's hook in a child dialog with the notifications and registered
 // messages it expects, and the CDM_ questions it asks.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -54,7 +55,27 @@ struct FileDialog {
     bool chosen = false;
 };
 
-FileDialog* StateOf(HWND dialog) { return reinterpret_cast<FileDialog*>(GetWindowLongPtrA(dialog, DWL_USER)); }
+// The dialogs' own state, by window: the dialog words (DWL_USER) are the
+// hook's, which sees the same window.
+std::vector<std::pair<HWND, FileDialog*>>& States() {
+    static std::vector<std::pair<HWND, FileDialog*>>& states = *new std::vector<std::pair<HWND, FileDialog*>>;
+    return states;
+}
+
+FileDialog* StateOf(HWND dialog) {
+    for (const auto& [window, state] : States())
+        if (window == dialog) return state;
+    return nullptr;
+}
+
+// The run is over (the window gone, or never made): its entries go.
+template <typename State>
+void Forget(const State* gone) {
+    auto& states = States();
+    states.erase(
+        std::remove_if(states.begin(), states.end(), [gone](const auto& entry) { return entry.second == gone; }),
+        states.end());
+}
 
 UINT FileNameOkMessage() { return RegisterWindowMessageA("commdlg_FileNameOK"); }
 UINT SelectionChangedMessage() { return RegisterWindowMessageA("commdlg_LBSelChangedNotify"); }
@@ -359,7 +380,7 @@ INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
     };
     switch (message) {
         case WM_INITDIALOG: {
-            SetWindowLongPtrA(dialog, DWL_USER, reinterpret_cast<LONG_PTR>(state));
+            States().emplace_back(dialog, state);
             state->dialog = dialog;
             SendDlgItemMessageA(dialog, kFileNameEdit, EM_LIMITTEXT, 1023, 0);
             HWND combo = GetDlgItem(dialog, kFileTypeCombo);
@@ -623,6 +644,7 @@ BOOL Run(LPOPENFILENAMEA record, bool save) {
         MakeDialog(record->hInstance, spec, record->hwndOwner, FileDialogProc, reinterpret_cast<LPARAM>(&state), true);
     INT_PTR result = -1;
     if (dialog) result = RunModalDialog(dialog, record->hwndOwner, reinterpret_cast<LPARAM>(record), 0);
+    Forget(&state);
     if (result < 0) SetCommonDialogError(CDERR_DIALOGFAILURE);
     const bool chosen = result == 1 && state.chosen;
     shown.chosen = chosen;

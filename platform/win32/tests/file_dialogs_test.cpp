@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include <filesystem>
 #include <fstream>
 
+#include "framework/platform/file.h"
 #include "framework/platform/file_types.h"
 #include "platform/win32/file_dialogs.h"
 #include "platform/win32/file_spec.h"
@@ -212,6 +214,33 @@ TEST_F(FileFilters, ASaveOnACdRomDriveShowsTheAlertAndTheDialogAgain) {
     WinTestClearFileDialogs();
     WinTestSetDriveType('D', DRIVE_UNKNOWN);
     WinTestSetDriveRoot('D', nullptr);
+}
+
+TEST_F(FileFilters, TheFolderDialogAnswersTheFolderNavigatedToWhateverTheNameField) {
+    std::filesystem::create_directory(folder_ + "/inner");
+    char saved[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof saved, saved);
+    SetCurrentDirectoryA(folder_.c_str());
+    std::unique_ptr<RWinFolderDialog> dialog(static_cast<RWinFolderDialog*>(NewWinFolderDialog()));
+    ASSERT_NE(dialog, nullptr);
+    WinTestScriptFileDialog({{WinTestFileStep::kOpenFolder, 0, "inner/"},
+                             {WinTestFileStep::kTypeName, 0, "anything.txt"},
+                             {WinTestFileStep::kOk, 0, ""}});
+    dialog->Run();
+    EXPECT_TRUE(dialog->WasConfirmed());
+    RString255 chosen;
+    dialog->GetFolder(chosen);
+    EXPECT_EQ(std::string(chosen.CStr()), folder_ + "/inner");
+    ASSERT_FALSE(WinTestFileDialogs().empty());
+    EXPECT_EQ(WinTestFileDialogs().back().flags, 0x174u);
+    // Cancel clears the flag and empties the folder.
+    WinTestScriptFileDialog({{WinTestFileStep::kCancel, 0, ""}});
+    dialog->Run();
+    EXPECT_FALSE(dialog->WasConfirmed());
+    dialog->GetFolder(chosen);
+    EXPECT_EQ(chosen.Length(), 0);
+    WinTestClearFileDialogs();
+    SetCurrentDirectoryA(saved);
 }
 
 }  // namespace
