@@ -4,7 +4,9 @@
 #include "framework/seams.h"
 #include "framework/views/view.h"
 #include "platform/win32/clipboard.h"
+#include "platform/win32/dialog_template.h"
 #include "platform/win32/dir_iterator.h"
+#include "platform/win32/file_dialogs.h"
 #include "platform/win32/file_spec.h"
 #include "platform/win32/help.h"
 #include "platform/win32/keys.h"
@@ -102,4 +104,7 @@ void InstallWin32Services() {
     seam::PopUpBarMenuAtPoint = PopUpBarMenuAtPoint;
     seam::PopUpCellMenuAtPoint = PopUpCellMenuAtPoint;
     seam::NewPlatformClipboard = NewWin32Clipboard;
+    seam::NewPlatformDialog = NewWinDialogTemplate;
+    seam::PickColorWithDialog = PickColorWithDialog;
+    seam::NewPlatformFolderDialog = NewWinFolderDialog;
 }

@@ -4,14 +4,10 @@
 #include "platform/win32/later_drafts.h"
 
 
-void RegisterDialogItemClasses() {}
-void UnregisterDialogItemClasses() {}
 void RegisterControlClasses() {}
 void UnregisterControlClasses() {}
-void RegisterColorButtonClass() {}
 void DeleteAllImages() {}
 HDC ImageMemoryDC(RImage&) { return nullptr; }
-bool RunFileDialog(bool, const char*, RFileTypeList*, RFile&, RFourCharCode&) { return false; }
 
 RMenuHoverTracking& MenuHoverTracking() {
     static constinit RMenuHoverTracking tracking{};

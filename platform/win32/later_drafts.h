@@ -37,7 +37,7 @@ HDC ImageMemoryDC(RImage& image);
 namespace win32 {
 void ShutdownPortLayer();
 }  // namespace win32
-// The system's file dialogs: cancelled (false) until they are built.
+// The system's file dialogs (file_dialogs.cpp).
 bool RunFileDialog(bool save, const char* title, RFileTypeList* types, RFile& file, RFourCharCode& type);
 // The frame window's procedure (frame.cpp).
 LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -25,7 +25,7 @@ int CaptionHeight(DWORD exStyle) {
     return GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
 }
 
-void TrackPointer(Window& window, const std::function<bool(const MSG&)>& input) {
+void TrackPointer(Window& window, const std::function<bool(const MSG&)>& input, int filterCode) {
     const int button = SwapButtons() ? VK_RBUTTON : VK_LBUTTON;
     for (;;) {
         if (!FindWindowRecord(&window)) return;
@@ -39,7 +39,7 @@ void TrackPointer(Window& window, const std::function<bool(const MSG&)>& input) 
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        if (CallMessageFilter(message, MSGF_SIZE)) continue;
+        if (CallMessageFilter(message, filterCode)) continue;
         const UINT m = message.message;
         if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK) ||
             (m >= WM_KEYFIRST && m <= WM_KEYLAST)) {
@@ -191,6 +191,8 @@ void SystemCommand(Window& window, WPARAM command, LPARAM lParam) {
         case SC_MAXIMIZE: ShowWindow(&window, SW_SHOWMAXIMIZED); break;
         case SC_RESTORE: ShowWindow(&window, SW_RESTORE); break;
         case SC_MOVE: MoveLoop(window, 0, from); break;
+        case SC_VSCROLL: TrackWindowScrollBar(window, SB_VERT, from); break;
+        case SC_HSCROLL: TrackWindowScrollBar(window, SB_HORZ, from); break;
         case SC_SIZE:
             MoveLoop(window, static_cast<int>(command & 0xF) ? static_cast<int>(command & 0xF) : 8, from);
             break;
@@ -287,6 +289,8 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
             if (hit == HTMENU) PressMenuBar(*window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             else if (hit == HTSYSMENU) OpenSystemMenu(*window);
             else if (hit == HTCAPTION) CallProcedure(*window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+            else if (hit == HTVSCROLL) CallProcedure(*window, WM_SYSCOMMAND, SC_VSCROLL + HTVSCROLL, lParam);
+            else if (hit == HTHSCROLL) CallProcedure(*window, WM_SYSCOMMAND, SC_HSCROLL + HTHSCROLL, lParam);
             else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
                 CallProcedure(*window, WM_SYSCOMMAND, SC_SIZE | static_cast<WPARAM>(hit - HTLEFT + 1), lParam);
             return 0;
@@ -305,6 +309,9 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
                 CallProcedure(*window, WM_SYSCOMMAND, window->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
             else if (wParam == HTSYSMENU)
                 CallProcedure(*window, WM_SYSCOMMAND, SC_CLOSE, lParam);
+            else if (wParam == HTVSCROLL || wParam == HTHSCROLL)  // a bar takes a double click as a press
+                CallProcedure(*window, WM_SYSCOMMAND, wParam == HTVSCROLL ? SC_VSCROLL + HTVSCROLL : SC_HSCROLL + HTHSCROLL,
+                              lParam);
             return 0;
         case WM_MOUSEACTIVATE:
             if (window->IsChildWindow() && window->parent) {
@@ -428,12 +435,45 @@ LRESULT WINAPI DefDlgProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lPar
         dialog->dialogResult = 0;
         const INT_PTR handled = procedure(handle, message, wParam, lParam);
         if (!FindWindowRecord(handle)) return handled;
+        // These answer through the procedure's own value, as on Windows; the
+        // rest through DWL_MSGRESULT.
+        const bool direct = message == WM_INITDIALOG || (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) ||
+                            message == WM_COMPAREITEM || message == WM_VKEYTOITEM || message == WM_CHARTOITEM ||
+                            message == WM_QUERYDRAGICON;
         if (message == WM_INITDIALOG) return handled;
-        if (handled) return dialog->dialogResult;
+        if (handled) return direct ? handled : dialog->dialogResult;
     }
     switch (message) {
+        case WM_ERASEBKGND: {
+            // The dialog's background is the brush WM_CTLCOLORDLG answers, the button face by default.
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            auto brush = reinterpret_cast<HBRUSH>(SendMessageA(handle, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(handle)));
+            if (!FindWindowRecord(handle)) return 1;
+            RECT client;
+            GetClientRect(handle, &client);
+            FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+            return 1;
+        }
+        case WM_GETFONT: return reinterpret_cast<LRESULT>(dialog->font);
+        case WM_NCDESTROY:
+            if (dialog->ownedFont) {
+                DeleteObject(dialog->ownedFont);
+                dialog->ownedFont = nullptr;
+            }
+            return DefWindowProcA(handle, message, wParam, lParam);
         case DM_GETDEFID:
         case DM_SETDEFID: return DialogDefaultId(*dialog, message, wParam);
+        case WM_NEXTDLGCTL: {
+            // A control named (lParam's low word set) or the next or previous tab stop.
+            const HWND target = LOWORD(static_cast<UINT_PTR>(lParam))
+                                    ? reinterpret_cast<HWND>(wParam)
+                                    : GetNextDlgTabItem(handle, GetFocus(), wParam != 0);
+            if (!target || !IsChild(handle, target)) return 0;
+            SetFocus(target);
+            if (FindWindowRecord(target) && (SendMessageA(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+                SendMessageA(target, EM_SETSEL, 0, -1);
+            return 0;
+        }
         case WM_CLOSE:
             // Closing a dialog is its Cancel.
             SendMessageA(handle, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),

@@ -5,6 +5,7 @@
 // takes it next), and a test's script of clicks stands for the user whenever
 // the loop is idle. The dialog keyboard and the dialog item calls are here too.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -22,7 +23,7 @@ constexpr LONG kPixelsPerUnit = 2;
 
 struct DialogLog {
     std::vector<WinTestDialogRecord> shown;
-    std::deque<std::vector<int>> scripts;
+    std::deque<std::vector<WinTestDialogStep>> scripts;
 };
 
 DialogLog& Log() {
@@ -52,6 +53,8 @@ RECT UnitsToPixels(LONG originX, LONG originY, SHORT x, SHORT y, SHORT cx, SHORT
     rect.bottom = rect.top + cy * kPixelsPerUnit;
     return rect;
 }
+
+LRESULT DialogCodeOf(HWND control, MSG* message);
 
 Window* ChildWithId(const Window& dialog, int id) {
     for (Window* child : dialog.children)
@@ -122,48 +125,65 @@ void Cancel(Window& dialog) {
 
 }  // namespace
 
-INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC procedure, LPARAM parameter) {
-    const WinDialogTemplate* found = FindTemplate(module, name);
-    if (!found || !procedure) return -1;
+HWND user_internal::MakeDialog(HINSTANCE module, const DialogSpec& spec, HWND owner, DLGPROC procedure,
+                               LPARAM parameter, bool modal) {
     Window* ownerRecord = owner ? FindWindowRecord(owner) : nullptr;
     Window* ownerTop = ownerRecord ? TopLevelOf(ownerRecord) : nullptr;
-    const RECT rect = UnitsToPixels(0, 0, found->x, found->y, found->cx, found->cy);
-    const DWORD style = (found->style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
-    const HWND handle = CreateWindowExA((found->style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0, "#32770",
-                                        found->caption ? found->caption : "", style, rect.left, rect.top,
-                                        rect.right - rect.left, rect.bottom - rect.top, ownerTop, nullptr, module,
-                                        nullptr);
+    const DWORD style = (spec.style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
+    const DWORD exStyle = spec.exStyle | ((spec.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
+    const HWND handle = CreateWindowExA(exStyle, spec.className.empty() ? "#32770" : spec.className.c_str(),
+                                        spec.caption.c_str(), style, spec.rect.left, spec.rect.top,
+                                        spec.rect.right - spec.rect.left, spec.rect.bottom - spec.rect.top,
+                                        ownerTop, spec.menu, module, nullptr);
     Window* dialog = FindWindowRecord(handle);
-    if (!dialog) return -1;
-    dialog->dialogProcedure = procedure;
-    // Controls keep the template's geometry: their units count from the dialog's top-left corner.
-    for (DWORD i = 0; i < found->count; ++i) {
-        const WinDialogItem& item = found->items[i];
-        const RECT place = UnitsToPixels(rect.left, rect.top, item.x, item.y, item.cx, item.cy);
-        CreateWindowExA(0, item.className ? item.className : "STATIC", item.text ? item.text : "",
-                        item.style | WS_CHILD, place.left - dialog->client.left, place.top - dialog->client.top,
-                        place.right - place.left, place.bottom - place.top, handle,
-                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), module, nullptr);
+    if (!dialog) {
+        if (spec.menu) DestroyMenu(spec.menu);
+        return nullptr;
     }
+    dialog->dialogProcedure = procedure;
+    for (const DialogItemSpec& item : spec.items) {
+        RECT place = item.rect;
+        if (spec.itemsFromWindowCorner) {
+            const LONG dx = dialog->rect.left - dialog->client.left, dy = dialog->rect.top - dialog->client.top;
+            place = RECT{place.left + dx, place.top + dy, place.right + dx, place.bottom + dy};
+        }
+        const HWND control = CreateWindowExA(item.exStyle, item.className.c_str(), item.text.c_str(),
+                                             (item.style | WS_CHILD) & ~static_cast<DWORD>(WS_POPUP), place.left,
+                                             place.top, place.right - place.left, place.bottom - place.top, handle,
+                                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), module,
+                                             const_cast<void*>(item.data));
+        if (!FindWindowRecord(handle)) return nullptr;
+        if (control && spec.font) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(spec.font), FALSE);
+        // The first default push button is the dialog's default.
+        if (Window* made = FindWindowRecord(control); made && !dialog->defaultId && IsDefaultPushButton(*made))
+            dialog->defaultId = made->id;
+    }
+    if (spec.font) dialog->font = spec.font;
 
     const HWND previousFocus = GetFocus();
-    SetFocus(nullptr);
+    dialog->previousFocus = previousFocus;
+    if (modal) SetFocus(nullptr);
     Window* first = FirstTabStop(*dialog);
     if (SendMessageA(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(static_cast<HWND>(first)), parameter) && first &&
         FindWindowRecord(first))
         SetFocus(first);
-    dialog = FindWindowRecord(handle);
-    if (!dialog) return -1;
+    return FindWindowRecord(handle) ? handle : nullptr;
+}
 
+INT_PTR user_internal::RunModalDialog(HWND handle, HWND owner, LPARAM parameter, WORD templateId) {
+    Window* dialog = FindWindowRecord(handle);
+    if (!dialog) return -1;
+    const HWND previousFocus = dialog->previousFocus;
+    Window* ownerTop = dialog->owner;
     WinTestDialogRecord record;
-    record.templateId = TemplateId(name);
+    record.templateId = templateId;
     record.owner = owner;
     record.parameter = parameter;
     RecordAfterInit(*dialog, record);
 
     DialogLog& log = Log();
     record.scripted = !log.scripts.empty();
-    std::vector<int> steps;
+    std::vector<WinTestDialogStep> steps;
     if (record.scripted) {
         steps = std::move(log.scripts.front());
         log.scripts.pop_front();
@@ -183,16 +203,43 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPRO
             break;
         }
         if (turn == ModalTurn::kDispatched) continue;
-        if (step >= steps.size()) break;
-        // The loop is idle: the user acts.
-        const int next = steps[step++];
-        if (next < 0) {
-            quit = !ModalWait(MSGF_DIALOGBOX, static_cast<DWORD>(-static_cast<long long>(next)),
-                              [&] { return !FindWindowRecord(handle) || dialog->ended; }, handle);
-            if (quit) break;
-        } else if (Window* control = ChildWithId(*dialog, next)) {
-            ClickControl(*control);
+        if (step >= steps.size()) {
+            // On a display an unscripted dialog waits for the user.
+            if (!record.scripted && OnDisplay().readEvents) {
+                WaitForInput();
+                continue;
+            }
+            break;
         }
+        // The loop is idle: the user acts.
+        const WinTestDialogStep& next = steps[step++];
+        switch (next.kind) {
+            case WinTestDialogStep::kWait:
+                quit = !ModalWait(MSGF_DIALOGBOX, static_cast<DWORD>(std::max(next.milliseconds, 0)),
+                                  [&] { return !FindWindowRecord(handle) || dialog->ended; }, handle);
+                break;
+            case WinTestDialogStep::kClick:
+                if (Window* control = ChildWithId(*dialog, next.id)) ClickControl(*control);
+                break;
+            case WinTestDialogStep::kType:
+                // The user puts the focus into the item, then types.
+                if (Window* control = ChildWithId(*dialog, next.id)) {
+                    // What the user types replaces what the item holds.
+                    SetFocus(control);
+                    if (FindWindowRecord(control) && (DialogCodeOf(control, nullptr) & DLGC_HASSETSEL))
+                        SendMessageA(control, EM_SETSEL, 0, -1);
+                    WinTestTypeText(next.text.c_str());
+                }
+                break;
+            case WinTestDialogStep::kKey:
+                WinTestKeyInput(next.key, true);
+                WinTestKeyInput(next.key, false);
+                break;
+            case WinTestDialogStep::kAction:
+                if (next.action) next.action(handle);
+                break;
+        }
+        if (quit) break;
     }
     INT_PTR result = IDCANCEL;
     if (FindWindowRecord(handle)) {
@@ -214,6 +261,30 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPRO
     if (FindWindowRecord(handle)) DestroyWindowRecord(FindWindowRecord(handle));
     if (FindWindowRecord(previousFocus)) SetFocus(previousFocus);
     return result;
+}
+
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC procedure, LPARAM parameter) {
+    const WinDialogTemplate* found = FindTemplate(module, name);
+    if (!found || !procedure) return -1;
+    DialogSpec spec;
+    spec.style = found->style;
+    spec.rect = UnitsToPixels(0, 0, found->x, found->y, found->cx, found->cy);
+    spec.caption = found->caption ? found->caption : "";
+    // Controls keep the template's geometry: their units count from the dialog's top-left corner.
+    spec.itemsFromWindowCorner = true;
+    for (DWORD i = 0; i < found->count; ++i) {
+        const WinDialogItem& item = found->items[i];
+        DialogItemSpec made;
+        made.className = item.className ? item.className : "STATIC";
+        made.text = item.text ? item.text : "";
+        made.id = item.id;
+        made.style = item.style;
+        made.rect = UnitsToPixels(0, 0, item.x, item.y, item.cx, item.cy);
+        spec.items.push_back(std::move(made));
+    }
+    const HWND handle = MakeDialog(module, spec, owner, procedure, parameter, true);
+    if (!handle) return -1;
+    return RunModalDialog(handle, owner, parameter, TemplateId(name));
 }
 
 BOOL WINAPI EndDialog(HWND handle, INT_PTR result) {
@@ -258,7 +329,22 @@ void WinTestClearDialogs() {
     Log().scripts.clear();
 }
 
-void WinTestScriptDialog(const std::vector<int>& clicks) { Log().scripts.push_back(clicks); }
+void WinTestScriptDialog(const std::vector<int>& clicks) {
+    std::vector<WinTestDialogStep> steps;
+    for (int click : clicks) {
+        WinTestDialogStep step;
+        if (click < 0) {
+            step.kind = WinTestDialogStep::kWait;
+            step.milliseconds = static_cast<int>(-static_cast<long long>(click));
+        } else {
+            step.id = click;
+        }
+        steps.push_back(std::move(step));
+    }
+    Log().scripts.push_back(std::move(steps));
+}
+
+void WinTestScriptDialogSteps(const std::vector<WinTestDialogStep>& steps) { Log().scripts.push_back(steps); }
 
 namespace {
 
@@ -346,6 +432,34 @@ bool MnemonicPressed(Window& dialog, char typed) {
 }
 
 }  // namespace
+
+void user_internal::DialogFocusMoved(Window* to) {
+    if (!to || !FindWindowRecord(to) || !to->IsChildWindow()) return;
+    Window* dialog = to->parent;
+    while (dialog && dialog->className != "#32770") dialog = dialog->IsChildWindow() ? dialog->parent : nullptr;
+    if (!dialog) return;
+    Window* control = DialogChildOf(*dialog, to);
+    auto pushType = [](const Window& child) {
+        if (lstrcmpiA(child.className.c_str(), "BUTTON") != 0) return false;
+        const DWORD type = child.style & BS_TYPEMASK;
+        return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+    };
+    const bool focusedPush = control && pushType(*control);
+    // The dialog's own default is remembered before the outline moves, so
+    // DM_GETDEFID keeps answering it while a focused button shows the outline.
+    if (!dialog->defaultId) {
+        const LRESULT answer = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+        if (!FindWindowRecord(dialog)) return;
+        if (HIWORD(static_cast<UINT_PTR>(answer)) == DC_HASDEFID) dialog->defaultId = LOWORD(static_cast<UINT_PTR>(answer));
+    }
+    for (Window* child : std::vector<Window*>(dialog->children)) {
+        if (!FindWindowRecord(child) || !pushType(*child)) continue;
+        const bool outlined = focusedPush ? child == control : child->id == dialog->defaultId;
+        const bool isDefault = (child->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+        if (outlined != isDefault) SendMessageA(child, BM_SETSTYLE, outlined ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        if (!FindWindowRecord(dialog)) return;
+    }
+}
 
 LRESULT user_internal::DialogDefaultId(Window& dialog, UINT message, WPARAM wParam) {
     if (message == DM_SETDEFID) {

@@ -33,6 +33,7 @@ void ChangeFocus(Window* to) {
     if (old && FindWindowRecord(old)) CallProcedure(*old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(static_cast<HWND>(to)), 0);
     if (to && state.focus == to && FindWindowRecord(to))
         CallProcedure(*to, WM_SETFOCUS, reinterpret_cast<WPARAM>(static_cast<HWND>(old)), 0);
+    if (to && state.focus == to) DialogFocusMoved(to);
 }
 
 WPARAM ActivateWord(WORD how, const Window& window) { return MAKEWPARAM(how, window.minimized ? 1 : 0); }

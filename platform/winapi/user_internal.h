@@ -108,6 +108,8 @@ struct Window : HWND__ {
     INT_PTR result = 0;
     HWND dialogFocus = nullptr;
     int defaultId = 0;  // DM_SETDEFID's (0: the push button whose style is the default)
+    HWND previousFocus = nullptr;  // where the focus was before the dialog was made
+    HFONT ownedFont = nullptr;     // a template's DS_SETFONT font, deleted with the dialog
 
     bool IsChildWindow() const { return (style & WS_CHILD) != 0; }
     bool Visible() const { return (style & WS_VISIBLE) != 0; }
@@ -171,7 +173,7 @@ int CaptionHeight(DWORD exStyle);
 // A modal loop that holds the capture and hands every mouse and key message
 // to `input` until it answers false, the button comes up with nothing
 // queued, or WM_QUIT comes (posted again); other messages are dispatched.
-void TrackPointer(Window& window, const std::function<bool(const MSG&)>& input);
+void TrackPointer(Window& window, const std::function<bool(const MSG&)>& input, int filterCode = MSGF_SIZE);
 // The limits a window starts with before WM_GETMINMAXINFO.
 MINMAXINFO DefaultMinMax(const Window& window);
 // A click on a control as the user makes it: a press and a release at its
@@ -179,6 +181,43 @@ MINMAXINFO DefaultMinMax(const Window& window);
 void ClickControl(Window& control);
 // DM_GETDEFID and DM_SETDEFID of the dialogs' default procedure (user_dialog.cpp).
 LRESULT DialogDefaultId(Window& dialog, UINT message, WPARAM wParam);
+// A dialog to make (user_dialog.cpp): the window's styles and rectangle on the
+// screen, its caption, class (empty: "#32770"), menu and items' font (nil:
+// none sent), and the controls, each in the dialog's client pixels (or from
+// the window's top-left corner, the resource templates' geometry).
+struct DialogItemSpec {
+    std::string className;
+    std::string text;
+    WORD id = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect{};
+    const void* data = nullptr;  // the creation data (lpCreateParams)
+};
+struct DialogSpec {
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect{};
+    std::string caption;
+    std::string className;
+    HMENU menu = nullptr;
+    HFONT font = nullptr;
+    bool itemsFromWindowCorner = false;
+    std::vector<DialogItemSpec> items;
+};
+// Makes the dialog and its controls and sends WM_INITDIALOG; nil when the
+// window cannot be made or is gone after WM_INITDIALOG.
+HWND MakeDialog(HINSTANCE module, const DialogSpec& spec, HWND owner, DLGPROC procedure, LPARAM parameter,
+                bool modal);
+// The modal part: owner disabled, dialog shown, the loop with the test's
+// script until EndDialog; the windows are gone when it answers.
+INT_PTR RunModalDialog(HWND dialog, HWND owner, LPARAM parameter, WORD templateId);
+// CommDlgExtendedError's answer (comdlg_color.cpp), set by every common dialog.
+void SetCommonDialogError(DWORD error);
+// The focus moved to `to`: inside a dialog, a push button that takes the focus
+// shows the default outline, and the dialog's default button gets it back
+// when the focus goes to any other control (user_dialog.cpp).
+void DialogFocusMoved(Window* to);
 
 // ---- System controls (user_button.cpp, user_static.cpp, user_scrollbar.cpp,
 // user_edit.cpp, user_listbox.cpp, user_combobox.cpp) ---------------------------
@@ -270,6 +309,11 @@ LRESULT NonClientActivate(Window& window, bool active);
 bool PressCaptionBox(Window& window, int hit);
 // The icon of the caption's system box (nil when there is none).
 HICON CaptionIcon(const Window& window);
+// A window's own WS_HSCROLL and WS_VSCROLL bars (user_scrollbar.cpp): drawn
+// on a window DC by the non-client painting, repainted at once when their
+// numbers change, and tracked by DefWindowProc's SC_HSCROLL and SC_VSCROLL.
+void PaintWindowScrollBars(HDC windowDC, Window& window);
+void TrackWindowScrollBar(Window& window, int which, POINT screen);
 // After a change of the system colours: every top-level window gets
 // WM_SYSCOLORCHANGE and is repainted whole, frames included.
 void SysColorsChanged();

@@ -37,6 +37,9 @@ struct ListState : ListBoxHooks {
     int itemHeight = 0;  // 0 until measured
     bool focused = false;
     bool tracking = false;
+    // Made with WS_VSCROLL: the bar comes and goes with the items (the style
+    // bit follows it), so this remembers that the list has one.
+    int hasBar = -1;  // -1 until the first look
 
     ListState() = default;
     ListState(const ListState&) = delete;
@@ -145,9 +148,10 @@ int ItemAt(Window& list, ListState& state, int y) {
 }
 
 void UpdateBar(Window& list, ListState& state) {
-    if (!(list.style & WS_VSCROLL)) return;
+    if (state.hasBar < 0) state.hasBar = (list.style & WS_VSCROLL) ? 1 : 0;
+    if (!state.hasBar) return;
     SCROLLINFO info;
-    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((list.style & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
     info.nMin = 0;
     info.nMax = std::max(0, Count(state) - 1);
     info.nPage = static_cast<UINT>(VisibleRows(list, state, state.top));

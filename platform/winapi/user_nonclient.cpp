@@ -218,6 +218,7 @@ void Paint(Window& window, HRGN region) {
     RECT edge = layout.edge;
     if (window.exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     if (window.exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+    PaintWindowScrollBars(dc, window);
     ReleaseDC(&window, dc);
 }
 

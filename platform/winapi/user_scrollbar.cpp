@@ -33,6 +33,19 @@ struct ScrollControl : ControlState {
 
 bool Vertical(const Window& window) { return (window.style & SBS_VERT) != 0; }
 
+// Where a bar lies, in the coordinates it is drawn and hit in: a control's
+// client area, or a window's own bar in window coordinates.
+struct Geometry {
+    RECT area{};
+    bool vertical = false;
+    bool disabled = false;  // the window is
+};
+
+Geometry ControlGeometry(const Window& window) {
+    return Geometry{RECT{0, 0, window.client.right - window.client.left, window.client.bottom - window.client.top},
+                    Vertical(window), (window.style & WS_DISABLED) != 0};
+}
+
 // The bar's span along its length, its breadth, and the parts laid out on it.
 struct Layout {
     int length = 0;
@@ -57,19 +70,21 @@ void ClampBar(ScrollBarState& bar) {
     bar.position = std::clamp(bar.position, bar.minimum, MaxPosition(bar));
 }
 
-Layout LayOut(const Window& window, const ScrollBarState& bar, int trackPosition) {
+bool BarDisabled(const Geometry& geometry, const ScrollBarState& bar) {
+    return geometry.disabled || bar.disabledArrows == ESB_DISABLE_BOTH || bar.maximum <= bar.minimum;
+}
+
+Layout LayOut(const Geometry& geometry, const ScrollBarState& bar, int trackPosition) {
     Layout layout;
-    const int width = window.client.right - window.client.left;
-    const int height = window.client.bottom - window.client.top;
-    const int breadth = Vertical(window) ? width : height;
-    layout.length = Vertical(window) ? height : width;
+    const int width = geometry.area.right - geometry.area.left;
+    const int height = geometry.area.bottom - geometry.area.top;
+    const int breadth = geometry.vertical ? width : height;
+    layout.length = geometry.vertical ? height : width;
     layout.arrow = std::max(0, std::min(breadth, layout.length / 2));
     layout.trackStart = layout.arrow;
     layout.trackEnd = layout.length - layout.arrow;
     const int track = layout.trackEnd - layout.trackStart;
-    const bool disabled = (window.style & WS_DISABLED) || bar.disabledArrows == ESB_DISABLE_BOTH ||
-                          bar.maximum <= bar.minimum;
-    if (disabled || track <= 0) return layout;
+    if (BarDisabled(geometry, bar) || track <= 0) return layout;
     int thumb = breadth;
     if (bar.page) {
         const int64_t span = int64_t{bar.maximum} - bar.minimum + 1;
@@ -83,11 +98,18 @@ Layout LayOut(const Window& window, const ScrollBarState& bar, int trackPosition
     return layout;
 }
 
-int Along(const Window& window, POINT p) { return Vertical(window) ? p.y : p.x; }
+int Along(const Geometry& geometry, POINT p) {
+    return geometry.vertical ? p.y - geometry.area.top : p.x - geometry.area.left;
+}
 
-Part PartAt(const Window& window, const ScrollBarState& bar, POINT p) {
-    const Layout layout = LayOut(window, bar, bar.position);
-    const int at = Along(window, p);
+bool Across(const Geometry& geometry, POINT p) {
+    return geometry.vertical ? p.x >= geometry.area.left && p.x < geometry.area.right
+                             : p.y >= geometry.area.top && p.y < geometry.area.bottom;
+}
+
+Part PartAt(const Geometry& geometry, const ScrollBarState& bar, POINT p) {
+    const Layout layout = LayOut(geometry, bar, bar.position);
+    const int at = Along(geometry, p);
     if (at < 0 || at >= layout.length) return Part::kNone;
     if (at < layout.arrow) return Part::kLineUp;
     if (at >= layout.trackEnd) return Part::kLineDown;
@@ -97,9 +119,8 @@ Part PartAt(const Window& window, const ScrollBarState& bar, POINT p) {
     return Part::kThumb;
 }
 
-bool PartEnabled(const Window& window, const ScrollBarState& bar, Part part) {
-    if ((window.style & WS_DISABLED) || bar.disabledArrows == ESB_DISABLE_BOTH || bar.maximum <= bar.minimum)
-        return false;
+bool PartEnabled(const Geometry& geometry, const ScrollBarState& bar, Part part) {
+    if (BarDisabled(geometry, bar)) return false;
     if (part == Part::kLineUp) return !(bar.disabledArrows & ESB_DISABLE_LTUP);
     if (part == Part::kLineDown) return !(bar.disabledArrows & ESB_DISABLE_RTDN);
     return part != Part::kNone;
@@ -121,13 +142,13 @@ void Report(Window& window, WORD code, int position) {
                  MAKEWPARAM(code, static_cast<WORD>(position)), reinterpret_cast<LPARAM>(static_cast<HWND>(&window)));
 }
 
-RECT PartRect(const Window& window, int start, int end) {
-    const int width = window.client.right - window.client.left;
-    const int height = window.client.bottom - window.client.top;
-    return Vertical(window) ? RECT{0, start, width, end} : RECT{start, 0, end, height};
+RECT PartRect(const Geometry& geometry, int start, int end) {
+    const RECT& a = geometry.area;
+    return geometry.vertical ? RECT{a.left, a.top + start, a.right, a.top + end}
+                             : RECT{a.left + start, a.top, a.left + end, a.bottom};
 }
 
-void DrawArrow(HDC dc, const Window& window, RECT rect, bool up, bool pressed, bool enabled) {
+void DrawArrow(HDC dc, bool vertical, RECT rect, bool up, bool pressed, bool enabled) {
     FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
     if (pressed) FrameRect(dc, &rect, GetSysColorBrush(COLOR_BTNSHADOW));
     else DrawButtonEdge(dc, rect);
@@ -137,8 +158,8 @@ void DrawArrow(HDC dc, const Window& window, RECT rect, bool up, bool pressed, b
     auto triangle = [&](int dx, int dy, int color) {
         for (int row = 0; row < 4; ++row) {
             const int at = up ? -2 + row : 1 - row;
-            const RECT line = Vertical(window) ? RECT{cx - row + dx, cy + at + dy, cx + row + 1 + dx, cy + at + 1 + dy}
-                                               : RECT{cx + at + dx, cy - row + dy, cx + at + 1 + dx, cy + row + 1 + dy};
+            const RECT line = vertical ? RECT{cx - row + dx, cy + at + dy, cx + row + 1 + dx, cy + at + 1 + dy}
+                                       : RECT{cx + at + dx, cy - row + dy, cx + at + 1 + dx, cy + row + 1 + dy};
             FillRect(dc, &line, GetSysColorBrush(color));
         }
     };
@@ -150,6 +171,35 @@ void DrawArrow(HDC dc, const Window& window, RECT rect, bool up, bool pressed, b
     }
 }
 
+// What the mouse holds of a bar while it is tracked.
+struct Held {
+    Part pressed = Part::kNone;
+    bool over = false;
+    bool dragging = false;
+};
+
+void DrawBar(HDC dc, const Geometry& geometry, const ScrollBarState& bar, HBRUSH track, const Held& held) {
+    const Layout layout = LayOut(geometry, bar, held.dragging ? bar.trackPosition : bar.position);
+    const RECT trackRect = PartRect(geometry, layout.trackStart, layout.trackEnd);
+    FillRect(dc, &trackRect, track);
+    if (held.over && (held.pressed == Part::kPageUp || held.pressed == Part::kPageDown)) {
+        // The held page area shows dark.
+        const RECT dark = held.pressed == Part::kPageUp
+                              ? PartRect(geometry, layout.trackStart, layout.thumbStart)
+                              : PartRect(geometry, layout.thumbStart + layout.thumbLength, layout.trackEnd);
+        FillRect(dc, &dark, GetSysColorBrush(COLOR_3DDKSHADOW));
+    }
+    DrawArrow(dc, geometry.vertical, PartRect(geometry, 0, layout.arrow), true,
+              held.over && held.pressed == Part::kLineUp, PartEnabled(geometry, bar, Part::kLineUp));
+    DrawArrow(dc, geometry.vertical, PartRect(geometry, layout.trackEnd, layout.length), false,
+              held.over && held.pressed == Part::kLineDown, PartEnabled(geometry, bar, Part::kLineDown));
+    if (layout.thumbLength) {
+        const RECT thumb = PartRect(geometry, layout.thumbStart, layout.thumbStart + layout.thumbLength);
+        FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+        DrawButtonEdge(dc, thumb);
+    }
+}
+
 void PaintBar(Window& window) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(&window, &paint);
@@ -157,52 +207,33 @@ void PaintBar(Window& window) {
     ScrollControl& state = ControlOf<ScrollControl>(window);
     HBRUSH track = ControlBrush(window, dc, WM_CTLCOLORSCROLLBAR, COLOR_SCROLLBAR);
     if (!FindWindowRecord(&window)) return;
-    const ScrollBarState& bar = state.bar;
-    const Layout layout = LayOut(window, bar, state.dragging ? bar.trackPosition : bar.position);
-    const RECT trackRect = PartRect(window, layout.trackStart, layout.trackEnd);
-    FillRect(dc, &trackRect, track);
-    if (state.over && (state.pressed == Part::kPageUp || state.pressed == Part::kPageDown)) {
-        // The held page area shows dark.
-        const RECT held = state.pressed == Part::kPageUp ? PartRect(window, layout.trackStart, layout.thumbStart)
-                                                         : PartRect(window, layout.thumbStart + layout.thumbLength,
-                                                                    layout.trackEnd);
-        FillRect(dc, &held, GetSysColorBrush(COLOR_3DDKSHADOW));
-    }
-    DrawArrow(dc, window, PartRect(window, 0, layout.arrow), true,
-              state.over && state.pressed == Part::kLineUp, PartEnabled(window, bar, Part::kLineUp));
-    DrawArrow(dc, window, PartRect(window, layout.trackEnd, layout.length), false,
-              state.over && state.pressed == Part::kLineDown, PartEnabled(window, bar, Part::kLineDown));
-    if (layout.thumbLength) {
-        const RECT thumb = PartRect(window, layout.thumbStart, layout.thumbStart + layout.thumbLength);
-        FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
-        DrawButtonEdge(dc, thumb);
-    }
+    DrawBar(dc, ControlGeometry(window), state.bar, track, Held{state.pressed, state.over, state.dragging});
     EndPaint(&window, &paint);
 }
 
 void Redraw(Window& window) { InvalidateRect(&window, nullptr, FALSE); }
 
 // The position the pointer drags the thumb to.
-int TrackPositionAt(const Window& window, const ScrollControl& state, POINT p) {
-    const ScrollBarState& bar = state.bar;
-    const Layout layout = LayOut(window, bar, bar.position);
+int TrackPositionAt(const Geometry& geometry, const ScrollBarState& bar, int grabOffset, POINT p) {
+    const Layout layout = LayOut(geometry, bar, bar.position);
     const int travel = layout.trackEnd - layout.trackStart - layout.thumbLength;
     if (travel <= 0) return bar.position;
-    const int start = std::clamp(Along(window, p) - state.grabOffset - layout.trackStart, 0, travel);
+    const int start = std::clamp(Along(geometry, p) - grabOffset - layout.trackStart, 0, travel);
     const int64_t range = Range(bar);
     return bar.minimum + static_cast<int>((int64_t{start} * range + travel / 2) / travel);
 }
 
 void Press(Window& window, ScrollControl& state, POINT p) {
-    const Part part = PartAt(window, state.bar, p);
-    if (!PartEnabled(window, state.bar, part)) return;
+    const Geometry geometry = ControlGeometry(window);
+    const Part part = PartAt(geometry, state.bar, p);
+    if (!PartEnabled(geometry, state.bar, part)) return;
     SetCapture(&window);
     state.pressed = part;
     state.over = true;
     state.pointer = p;
     if (part == Part::kThumb) {
-        const Layout layout = LayOut(window, state.bar, state.bar.position);
-        state.grabOffset = Along(window, p) - layout.thumbStart;
+        const Layout layout = LayOut(geometry, state.bar, state.bar.position);
+        state.grabOffset = Along(geometry, p) - layout.thumbStart;
         state.dragging = true;
         state.bar.trackPosition = state.bar.position;
         state.lastSentTrack = state.bar.position;
@@ -218,7 +249,7 @@ void Repeat(Window& window, ScrollControl& state) {
     if (state.pressed == Part::kNone || state.pressed == Part::kThumb) return;
     SetTimer(&window, kRepeatTimer, kRepeatDelay, nullptr);
     // A page area repeats only while the thumb has not reached the pointer.
-    const bool over = PartAt(window, state.bar, state.pointer) == state.pressed;
+    const bool over = PartAt(ControlGeometry(window), state.bar, state.pointer) == state.pressed;
     if (over != state.over) {
         state.over = over;
         Redraw(window);
@@ -254,10 +285,12 @@ ScrollBarState* BarOf(HWND handle, int bar) {
     return nullptr;
 }
 
+void PaintWindowBar(Window& window, int which);
+
 void BarChanged(HWND handle, int bar, BOOL redraw) {
     if (!redraw) return;
     if (bar == SB_CTL) InvalidateRect(handle, nullptr, FALSE);
-    else RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    else if (Window* window = FindWindowRecord(handle)) PaintWindowBar(*window, bar);
 }
 
 int ApplyInfo(ScrollBarState& bar, const SCROLLINFO& info) {
@@ -287,6 +320,96 @@ bool ValidInfo(const SCROLLINFO* info) {
     return info && (info->cbSize == sizeof(SCROLLINFO) || info->cbSize == sizeof(SCROLLINFO) - sizeof(int));
 }
 
+// ---- A window's own bars ----------------------------------------------------
+
+constexpr UINT_PTR kWindowRepeatTimer = 0xFFF1;
+
+// The bar beside the client area, in window coordinates.
+Geometry WindowBarGeometry(const Window& window, int which) {
+    const RECT& r = window.rect;
+    const RECT& c = window.client;
+    Geometry geometry;
+    geometry.vertical = which == SB_VERT;
+    geometry.disabled = (window.style & WS_DISABLED) != 0;
+    if (geometry.vertical)
+        geometry.area = RECT{c.right - r.left, c.top - r.top, c.right - r.left + GetSystemMetrics(SM_CXVSCROLL),
+                             c.bottom - r.top};
+    else
+        geometry.area = RECT{c.left - r.left, c.bottom - r.top, c.right - r.left,
+                             c.bottom - r.top + GetSystemMetrics(SM_CYHSCROLL)};
+    return geometry;
+}
+
+DWORD StyleBit(int which) { return which == SB_VERT ? WS_VSCROLL : WS_HSCROLL; }
+
+// The one window bar the mouse holds (tracking is modal, so one at a time).
+struct WindowTrack {
+    Window* window = nullptr;
+    int which = SB_VERT;
+    Held held;
+    POINT pointer{};  // window coordinates
+    int grabOffset = 0;
+    int lastSentTrack = 0;
+};
+
+WindowTrack& Tracked() {
+    static WindowTrack track;
+    return track;
+}
+
+void DrawWindowBar(HDC dc, Window& window, int which) {
+    const WindowTrack& track = Tracked();
+    const Held held = track.window == &window && track.which == which ? track.held : Held{};
+    DrawBar(dc, WindowBarGeometry(window, which), window.bars[which], GetSysColorBrush(COLOR_SCROLLBAR), held);
+}
+
+void PaintWindowBar(Window& window, int which) {
+    if (!(window.style & StyleBit(which))) return;
+    HDC dc = GetDCEx(&window, nullptr, DCX_WINDOW | DCX_CACHE);
+    if (!dc) return;
+    DrawWindowBar(dc, window, which);
+    ReleaseDC(&window, dc);
+}
+
+// A window's bars report to the window itself, with no bar handle.
+void ReportToWindow(HWND window, int which, WORD code, int position) {
+    SendMessageA(window, which == SB_VERT ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(position)), 0);
+}
+
+void CALLBACK RepeatWindowBar(HWND handle, UINT, UINT_PTR id, DWORD) {
+    WindowTrack& track = Tracked();
+    Window* window = FindWindowRecord(handle);
+    if (!window || track.window != window || track.held.pressed == Part::kNone || track.held.pressed == Part::kThumb) {
+        KillTimer(handle, id);
+        return;
+    }
+    SetTimer(handle, id, kRepeatDelay, &RepeatWindowBar);
+    // A page area repeats only while the thumb has not reached the pointer.
+    const bool over =
+        PartAt(WindowBarGeometry(*window, track.which), window->bars[track.which], track.pointer) == track.held.pressed;
+    if (over != track.held.over) {
+        track.held.over = over;
+        PaintWindowBar(*window, track.which);
+    }
+    if (over) ReportToWindow(handle, track.which, CodeOf(track.held.pressed), 0);
+}
+
+// After the numbers of a window's bar changed: a bar that leaves nothing to
+// scroll is hidden (SIF_DISABLENOSCROLL: kept and disabled), one that does
+// is shown and enabled, as Windows does, so a list that fits shows no bar.
+void FitWindowBar(HWND handle, int which, const SCROLLINFO& info, bool changed) {
+    Window* window = FindWindowRecord(handle);
+    if (!window || !(info.fMask & (SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL))) return;
+    ScrollBarState& bar = window->bars[which];
+    if (Range(bar) <= 0) {
+        if (info.fMask & SIF_DISABLENOSCROLL) bar.disabledArrows = ESB_DISABLE_BOTH;
+        else if (changed) ShowScrollBar(handle, which, FALSE);
+    } else if (info.fMask != SIF_PAGE) {
+        bar.disabledArrows = ESB_ENABLE_BOTH;
+        if (changed) ShowScrollBar(handle, which, TRUE);
+    }
+}
+
 }  // namespace
 
 LRESULT CALLBACK ScrollBarProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -305,7 +428,7 @@ LRESULT CALLBACK ScrollBarProc(HWND handle, UINT message, WPARAM wParam, LPARAM 
             if (state.pressed == Part::kNone) return 0;
             state.pointer = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             if (state.pressed == Part::kThumb) {
-                const int position = TrackPositionAt(*window, state, state.pointer);
+                const int position = TrackPositionAt(ControlGeometry(*window), bar, state.grabOffset, state.pointer);
                 bar.trackPosition = position;
                 if (position != state.lastSentTrack) {
                     state.lastSentTrack = position;
@@ -313,7 +436,7 @@ LRESULT CALLBACK ScrollBarProc(HWND handle, UINT message, WPARAM wParam, LPARAM 
                     Report(*window, SB_THUMBTRACK, position);
                 }
             } else {
-                const bool over = PartAt(*window, bar, state.pointer) == state.pressed;
+                const bool over = PartAt(ControlGeometry(*window), bar, state.pointer) == state.pressed;
                 if (over != state.over) {
                     state.over = over;
                     Redraw(*window);
@@ -343,7 +466,7 @@ LRESULT CALLBACK ScrollBarProc(HWND handle, UINT message, WPARAM wParam, LPARAM 
                 case VK_END: code = SB_BOTTOM; break;
                 default: return 0;
             }
-            if (code == SB_ENDSCROLL || !PartEnabled(*window, bar, Part::kThumb)) return 0;
+            if (code == SB_ENDSCROLL || !PartEnabled(ControlGeometry(*window), bar, Part::kThumb)) return 0;
             Report(*window, code, 0);
             if (FindWindowRecord(handle)) Report(*window, SB_ENDSCROLL, 0);
             return 0;
@@ -411,9 +534,15 @@ int WINAPI GetScrollPos(HWND window, int bar) {
 BOOL WINAPI SetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL redraw) {
     ScrollBarState* state = BarOf(window, bar);
     if (!state) return FALSE;
+    const bool changed = state->minimum != minimum || state->maximum != maximum;
     state->minimum = minimum;
     state->maximum = maximum;
     ClampBar(*state);
+    if (bar != SB_CTL) {
+        SCROLLINFO info;
+        info.fMask = SIF_RANGE;
+        FitWindowBar(window, bar, info, changed);
+    }
     BarChanged(window, bar, redraw);
     return TRUE;
 }
@@ -429,9 +558,17 @@ BOOL WINAPI GetScrollRange(HWND window, int bar, LPINT minimum, LPINT maximum) {
 int WINAPI SetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw) {
     ScrollBarState* state = BarOf(window, bar);
     if (!state || !ValidInfo(info)) return 0;
+    const ScrollBarState before = *state;
     const int position = ApplyInfo(*state, *info);
+    if (bar != SB_CTL) {
+        const bool changed = before.minimum != state->minimum || before.maximum != state->maximum ||
+                             before.page != state->page;
+        FitWindowBar(window, bar, *info, changed);
+        if (!FindWindowRecord(window)) return position;
+        state = BarOf(window, bar);
+    }
     BarChanged(window, bar, redraw);
-    return position;
+    return state ? state->position : position;
 }
 
 BOOL WINAPI GetScrollInfo(HWND window, int bar, LPSCROLLINFO info) {
@@ -449,7 +586,8 @@ BOOL WINAPI EnableScrollBar(HWND window, UINT bar, UINT arrows) {
             done = TRUE;
         }
     }
-    if (done) BarChanged(window, SB_HORZ, TRUE);
+    if (done)
+        for (int which : {SB_HORZ, SB_VERT}) BarChanged(window, which, TRUE);
     return done;
 }
 
@@ -471,4 +609,80 @@ BOOL WINAPI ShowScrollBar(HWND window, int bar, BOOL show) {
                      SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     return TRUE;
+}
+
+void user_internal::PaintWindowScrollBars(HDC windowDC, Window& window) {
+    for (int which : {SB_HORZ, SB_VERT})
+        if (window.style & StyleBit(which)) DrawWindowBar(windowDC, window, which);
+    if ((window.style & WS_HSCROLL) && (window.style & WS_VSCROLL)) {
+        // The corner between the two bars.
+        const RECT& r = window.rect;
+        const RECT& c = window.client;
+        const RECT corner{c.right - r.left, c.bottom - r.top, c.right - r.left + GetSystemMetrics(SM_CXVSCROLL),
+                          c.bottom - r.top + GetSystemMetrics(SM_CYHSCROLL)};
+        FillRect(windowDC, &corner, GetSysColorBrush(COLOR_BTNFACE));
+    }
+}
+
+void user_internal::TrackWindowScrollBar(Window& window, int which, POINT screen) {
+    if ((which != SB_VERT && which != SB_HORZ) || !(window.style & StyleBit(which))) return;
+    WindowTrack& track = Tracked();
+    if (track.window) return;
+    const HWND handle = &window;
+    const Geometry geometry = WindowBarGeometry(window, which);
+    ScrollBarState& bar = window.bars[which];
+    const POINT p{screen.x - window.rect.left, screen.y - window.rect.top};
+    const Part part = PartAt(geometry, bar, p);
+    if (!Across(geometry, p) || !PartEnabled(geometry, bar, part)) return;
+    track = WindowTrack{&window, which, Held{part, true, part == Part::kThumb}, p, 0, bar.position};
+    SetCapture(handle);
+    if (part == Part::kThumb) {
+        track.grabOffset = Along(geometry, p) - LayOut(geometry, bar, bar.position).thumbStart;
+        bar.trackPosition = bar.position;
+        PaintWindowBar(window, which);
+    } else {
+        PaintWindowBar(window, which);
+        ReportToWindow(handle, which, CodeOf(part), 0);
+        if (FindWindowRecord(handle)) SetTimer(handle, kWindowRepeatTimer, kFirstRepeatDelay, &RepeatWindowBar);
+    }
+    if (FindWindowRecord(handle))
+        TrackPointer(
+            window,
+            [&](const MSG& message) {
+                const UINT m = message.message;
+                if (m == WM_LBUTTONUP || m == WM_NCLBUTTONUP) return false;
+                if (m != WM_MOUSEMOVE && m != WM_NCMOUSEMOVE) return true;
+                Window* now = FindWindowRecord(handle);
+                if (!now) return false;
+                track.pointer = POINT{message.pt.x - now->rect.left, message.pt.y - now->rect.top};
+                const Geometry placed = WindowBarGeometry(*now, which);
+                ScrollBarState& numbers = now->bars[which];
+                if (track.held.pressed == Part::kThumb) {
+                    const int position = TrackPositionAt(placed, numbers, track.grabOffset, track.pointer);
+                    numbers.trackPosition = position;
+                    if (position != track.lastSentTrack) {
+                        track.lastSentTrack = position;
+                        PaintWindowBar(*now, which);
+                        ReportToWindow(handle, which, SB_THUMBTRACK, position);
+                    }
+                } else {
+                    const bool over = PartAt(placed, numbers, track.pointer) == track.held.pressed;
+                    if (over != track.held.over) {
+                        track.held.over = over;
+                        PaintWindowBar(*now, which);
+                    }
+                }
+                return true;
+            },
+            MSGF_SCROLLBAR);
+    const Part held = track.held.pressed;
+    track = WindowTrack{};
+    Window* now = FindWindowRecord(handle);
+    if (!now) return;
+    KillTimer(handle, kWindowRepeatTimer);
+    if (GetCapture() == handle) ReleaseCapture();
+    if (held == Part::kThumb) ReportToWindow(handle, which, SB_THUMBPOSITION, now->bars[which].trackPosition);
+    if (!(now = FindWindowRecord(handle))) return;
+    PaintWindowBar(*now, which);
+    ReportToWindow(handle, which, SB_ENDSCROLL, 0);
 }

@@ -1659,6 +1659,192 @@ BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check);
 BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check);
 UINT WINAPI IsDlgButtonChecked(HWND dialog, int id);
 
+// In-memory dialog templates in Windows' form: a DLGTEMPLATE (little-endian,
+// two-byte packing), the menu, class and title (each 0x0000, 0xFFFF and an
+// ordinal, or a NUL-terminated UTF-16 string; the title a string), with
+// DS_SETFONT a point size and a face name, then `cdit` DLGITEMTEMPLATEs, each
+// on a four-byte boundary, with its class (0xFFFF and an ordinal 0x80-0x85,
+// or a name), its text and a word giving the size of its creation data. The
+// template must lie in a global block (GlobalAlloc): the reader reads no byte
+// past the block's GlobalSize and refuses (-1, nil) a template that does not
+// fit it, names a class ordinal it does not know or ends inside a string.
+// Coordinates are dialog units: x · base x / 4 and y · base y / 8 pixels, the
+// base units GetDialogBaseUnits answers or, with DS_SETFONT, the font's.
+// cx and cy give the client area; x and y place it in the owner's client area,
+// or on the screen with DS_ABSALIGN. "button", "edit" and the other system
+// class names are compared without regard to case.
+#pragma pack(push, 2)
+struct DLGTEMPLATE {
+    DWORD style;
+    DWORD dwExtendedStyle;
+    WORD cdit;
+    short x;
+    short y;
+    short cx;
+    short cy;
+};
+struct DLGITEMTEMPLATE {
+    DWORD style;
+    DWORD dwExtendedStyle;
+    short x;
+    short y;
+    short cx;
+    short cy;
+    WORD id;
+};
+#pragma pack(pop)
+using LPCDLGTEMPLATEA = const DLGTEMPLATE*;
+constexpr DWORD DS_ABSALIGN = 0x00000001;
+constexpr DWORD DS_SETFONT = 0x00000040;
+constexpr DWORD DS_CENTER = 0x00000800;
+// Modal: as DialogBoxParamA (the same loop and scripts), answering -1 for a
+// template it refuses.
+INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
+                                       DLGPROC procedure, LPARAM parameter);
+// Modeless: the dialog after WM_INITDIALOG, shown when the template says
+// WS_VISIBLE; the program's loop hands its messages to IsDialogMessageA.
+HWND WINAPI CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
+                                       DLGPROC procedure, LPARAM parameter);
+
+// ---- Common dialogs: colour (comdlg) -------------------------------------------
+//
+// ChooseColorA shows the stand-in's own small dialog (the sixteen custom
+// colours, red, green and blue fields of 0-255, a swatch, OK and Cancel)
+// through the dialog loop: hidden and scripted headless
+// (WinTestScriptColorDialog), shown on a display. The hook
+// (CC_ENABLEHOOK) gets WM_INITDIALOG with the record and then every
+// message first (a non-zero answer takes it). A record of another size is
+// refused (CDERR_STRUCTSIZE); 36, the size of 32-bit Windows' record, is
+// taken as well.
+
+using LPCCHOOKPROC = UINT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+struct CHOOSECOLORA {
+    DWORD lStructSize = 0;
+    HWND hwndOwner = nullptr;
+    HWND hInstance = nullptr;
+    COLORREF rgbResult = 0;
+    COLORREF* lpCustColors = nullptr;
+    DWORD Flags = 0;
+    LPARAM lCustData = 0;
+    LPCCHOOKPROC lpfnHook = nullptr;
+    LPCSTR lpTemplateName = nullptr;
+};
+using LPCHOOSECOLORA = CHOOSECOLORA*;
+constexpr DWORD CC_RGBINIT = 0x0001;
+constexpr DWORD CC_FULLOPEN = 0x0002;
+constexpr DWORD CC_PREVENTFULLOPEN = 0x0004;
+constexpr DWORD CC_SHOWHELP = 0x0008;
+constexpr DWORD CC_ENABLEHOOK = 0x0010;
+constexpr DWORD CC_SOLIDCOLOR = 0x0080;
+constexpr DWORD CC_ANYCOLOR = 0x0100;
+// The dialog's controls: the custom colours are 720-735 (owner-drawn buttons).
+constexpr int COLOR_RED = 706;
+constexpr int COLOR_GREEN = 707;
+constexpr int COLOR_BLUE = 708;
+constexpr int COLOR_CURRENT = 709;
+constexpr int COLOR_CUSTOM1 = 720;
+// TRUE when the user chose a colour (in rgbResult); FALSE when cancelled or
+// refused (CommDlgExtendedError tells which: 0 for a cancel).
+BOOL WINAPI ChooseColorA(LPCHOOSECOLORA choose);
+// The error of the last common dialog that failed; 0 after a cancel or a success.
+DWORD WINAPI CommDlgExtendedError();
+constexpr DWORD CDERR_DIALOGFAILURE = 0xFFFF;
+constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
+constexpr DWORD CDERR_INITIALIZATION = 0x0002;
+
+// ---- Common dialogs: open and save (comdlg) ------------------------------------
+//
+// GetOpenFileNameA and GetSaveFileNameA show the stand-in's own dialog made of
+// its controls (hidden and scripted headless, shown on a display): the folder,
+// its entries (folders first, ".." to go up, files by the chosen filter's
+// patterns), the name edit 1152, the type combo box 1136, OK, Cancel and,
+// with OFN_SHOWHELP, Help 1038. With OFN_EXPLORER and OFN_ENABLEHOOK the hook
+// is the procedure of a child dialog (the template named with
+// OFN_ENABLETEMPLATE, else an empty one) and gets WM_INITDIALOG with the
+// record, WM_NOTIFY with OFNOTIFY and the registered messages
+// "commdlg_LBSelChangedNotify" and "commdlg_FileNameOK"; it asks the dialog
+// with the CDM_ messages (sent to its parent). A record of another size than
+// ours or 76 (32-bit Windows') is refused (CDERR_STRUCTSIZE).
+
+constexpr UINT WM_NOTIFY = 0x004E;
+struct NMHDR {
+    HWND hwndFrom = nullptr;
+    UINT_PTR idFrom = 0;
+    UINT code = 0;
+};
+using LPOFNHOOKPROC = UINT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+struct OPENFILENAMEA {
+    DWORD lStructSize = 0;
+    HWND hwndOwner = nullptr;
+    HINSTANCE hInstance = nullptr;
+    LPCSTR lpstrFilter = nullptr;
+    LPSTR lpstrCustomFilter = nullptr;
+    DWORD nMaxCustFilter = 0;
+    DWORD nFilterIndex = 0;
+    LPSTR lpstrFile = nullptr;
+    DWORD nMaxFile = 0;
+    LPSTR lpstrFileTitle = nullptr;
+    DWORD nMaxFileTitle = 0;
+    LPCSTR lpstrInitialDir = nullptr;
+    LPCSTR lpstrTitle = nullptr;
+    DWORD Flags = 0;
+    WORD nFileOffset = 0;
+    WORD nFileExtension = 0;
+    LPCSTR lpstrDefExt = nullptr;
+    LPARAM lCustData = 0;
+    LPOFNHOOKPROC lpfnHook = nullptr;
+    LPCSTR lpTemplateName = nullptr;
+};
+using LPOPENFILENAMEA = OPENFILENAMEA*;
+struct OFNOTIFYA {
+    NMHDR hdr;
+    LPOPENFILENAMEA lpOFN = nullptr;
+    LPSTR pszFile = nullptr;
+};
+constexpr DWORD OFN_READONLY = 0x00000001;
+constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+constexpr DWORD OFN_SHOWHELP = 0x00000010;
+constexpr DWORD OFN_ENABLEHOOK = 0x00000020;
+constexpr DWORD OFN_ENABLETEMPLATE = 0x00000040;
+constexpr DWORD OFN_NOVALIDATE = 0x00000100;
+constexpr DWORD OFN_EXTENSIONDIFFERENT = 0x00000400;
+constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
+constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+constexpr DWORD OFN_EXPLORER = 0x00080000;
+// The notifications (OFNOTIFY's code) and the hook's questions to the dialog.
+constexpr UINT CDN_FIRST = static_cast<UINT>(-601);
+constexpr UINT CDN_INITDONE = CDN_FIRST;
+constexpr UINT CDN_SELCHANGE = CDN_FIRST - 1;
+constexpr UINT CDN_FOLDERCHANGE = CDN_FIRST - 2;
+constexpr UINT CDN_HELP = CDN_FIRST - 4;
+constexpr UINT CDN_FILEOK = CDN_FIRST - 5;
+constexpr UINT CDN_TYPECHANGE = CDN_FIRST - 6;
+constexpr UINT CDM_GETSPEC = 0x0464;
+constexpr UINT CDM_GETFILEPATH = 0x0465;
+constexpr UINT CDM_GETFOLDERPATH = 0x0466;
+constexpr UINT CDM_SETCONTROLTEXT = 0x0468;
+constexpr UINT CDM_HIDECONTROL = 0x0469;
+constexpr UINT CDM_SETDEFEXT = 0x046A;
+constexpr WORD CD_LBSELCHANGE = 0;
+constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
+// The dialog's controls.
+constexpr int kFileNameEdit = 1152;
+constexpr int kFileList = 1120;
+constexpr int kFileTypeCombo = 1136;
+constexpr int kFileHelpButton = 1038;
+constexpr int kFileFolderText = 1088;
+constexpr int kFileTemplatePlaceholder = 1119;
+constexpr int kFolderList = 1121;       // the old style's folders
+constexpr int kFileDriveCombo = 1137;   // the old style's drives
+constexpr int kFileReadOnlyBox = 1040;
+// TRUE with the chosen path in lpstrFile; FALSE when cancelled (error 0) or
+// failed (CommDlgExtendedError: FNERR_BUFFERTOOSMALL with the size needed in
+// lpstrFile's first two bytes).
+BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA record);
+BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA record);
+
 // ---- System controls (user) ------------------------------------------------
 //
 // The stand-in's own control classes, registered as system classes:
@@ -1681,6 +1867,11 @@ constexpr UINT WM_CTLCOLORBTN = 0x0135;
 constexpr UINT WM_CTLCOLORDLG = 0x0136;
 constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
 constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
+// Messages a dialog procedure answers with its own value (not DWL_MSGRESULT).
+constexpr UINT WM_VKEYTOITEM = 0x002E;
+constexpr UINT WM_CHARTOITEM = 0x002F;
+constexpr UINT WM_QUERYDRAGICON = 0x0037;
+constexpr UINT WM_COMPAREITEM = 0x0039;
 constexpr UINT WM_CUT = 0x0300;
 constexpr UINT WM_COPY = 0x0301;
 constexpr UINT WM_PASTE = 0x0302;
@@ -1832,6 +2023,7 @@ constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x0020;
 constexpr DWORD LBS_HASSTRINGS = 0x0040;
 constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
 constexpr DWORD LBS_EXTENDEDSEL = 0x0800;
+constexpr DWORD LBS_DISABLENOSCROLL = 0x1000;  // the bar stays, disabled, while everything fits
 constexpr DWORD LBS_STANDARD = LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER;
 constexpr UINT LB_ADDSTRING = 0x0180;
 constexpr UINT LB_INSERTSTRING = 0x0181;
@@ -2336,6 +2528,8 @@ constexpr UINT SC_CLOSE = 0xF060;
 constexpr UINT SC_KEYMENU = 0xF100;
 constexpr UINT SC_RESTORE = 0xF120;
 constexpr UINT SC_TASKLIST = 0xF130;
+constexpr UINT SC_VSCROLL = 0xF070;  // a press on a window's own bar (plus its hit code)
+constexpr UINT SC_HSCROLL = 0xF080;
 
 // WM_NCHITTEST answers.
 constexpr int HTERROR = -2;
@@ -2614,6 +2808,7 @@ constexpr int MSGF_DIALOGBOX = 0;
 constexpr int MSGF_MESSAGEBOX = 1;
 constexpr int MSGF_MENU = 2;
 constexpr int MSGF_SIZE = 4;
+constexpr int MSGF_SCROLLBAR = 5;
 
 // WH_MSGFILTER for the program's thread only (`thread` 0 or this thread);
 // the newest hook is called first. lParam of the call is the MSG.

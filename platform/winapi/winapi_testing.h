@@ -1,6 +1,7 @@
 // Test controls of the Win32 stand-in. Only tests include this header.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -271,6 +272,61 @@ long WinTestFlashCount();
 // A script step for the user that waits: the dialog's loop runs on for that
 // many milliseconds (the stopped test clock is moved on timer by timer).
 inline int WinTestDialogWait(int milliseconds) { return -milliseconds; }
+// A fuller script: clicks, waits, text typed into an item (the focus put
+// there and its text selected first, then each character as its keys) and keys pressed and
+// released (through the dialog keyboard: Return, Escape, Tab).
+struct WinTestDialogStep {
+    enum Kind { kClick, kWait, kType, kKey, kAction } kind = kClick;
+    int id = 0;
+    int milliseconds = 0;
+    std::string text;
+    int key = 0;
+    // kAction: what the user does, given the dialog (the common dialogs' scripts).
+    std::function<void(HWND dialog)> action;
+};
+inline WinTestDialogStep WinTestDialogClick(int id) { return WinTestDialogStep{WinTestDialogStep::kClick, id, 0, {}, 0, {}}; }
+inline WinTestDialogStep WinTestDialogType(int id, const char* text) {
+    return WinTestDialogStep{WinTestDialogStep::kType, id, 0, text, 0, {}};
+}
+inline WinTestDialogStep WinTestDialogKey(int key) { return WinTestDialogStep{WinTestDialogStep::kKey, 0, 0, {}, key, {}}; }
+void WinTestScriptDialogSteps(const std::vector<WinTestDialogStep>& steps);
+// The next colour dialog's user: chooses the colour (typed into the red,
+// green and blue fields, then OK) or cancels. Without a script the dialog is
+// logged and cancelled (on a display it waits for the user).
+void WinTestScriptColorDialog(COLORREF color);
+void WinTestScriptColorDialogCancel();
+// What each colour dialog was given and answered.
+struct WinTestColorDialogRecord {
+    HWND owner = nullptr;
+    COLORREF initial = 0;
+    DWORD flags = 0;
+    std::vector<COLORREF> custom;
+    bool chosen = false;
+    COLORREF result = 0;
+};
+const std::vector<WinTestColorDialogRecord>& WinTestColorDialogs();
+void WinTestClearColorDialogs();  // also drops unused scripts
+// The next file dialog's user, step by step: choose a type (its 1-based
+// filter entry), type a name into the name edit, open a folder of the list
+// (or ".."), select a list entry, click a control (the dialog's or its child
+// dialog's), OK, Cancel. Without a script the dialog is logged and cancelled.
+struct WinTestFileStep {
+    enum Kind { kChooseType, kTypeName, kOpenFolder, kSelect, kClick, kOk, kCancel } kind = kOk;
+    int number = 0;    // the type's entry, or the control's id
+    std::string text;  // the name, folder or entry
+};
+void WinTestScriptFileDialog(const std::vector<WinTestFileStep>& steps);
+struct WinTestFileDialogRecord {
+    bool save = false;
+    DWORD flags = 0;
+    std::string title;
+    std::string folder;   // where it opened
+    std::vector<std::string> entries;  // the list as it opened
+    bool chosen = false;
+    std::string path;
+};
+const std::vector<WinTestFileDialogRecord>& WinTestFileDialogs();
+void WinTestClearFileDialogs();  // also drops unused scripts
 
 // ---- Menus ---------------------------------------------------------------------
 

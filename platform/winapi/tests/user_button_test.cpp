@@ -79,6 +79,33 @@ TEST_F(Buttons, TheDefaultPushButtonsBlackOutlineFollowsItsStyle) {
     EXPECT_EQ(Pixel(button, 0, 0), GetSysColor(COLOR_BTNSHADOW));
 }
 
+TEST_F(Buttons, InADialogAFocusedPushButtonShowsTheOutlineAndTheDefaultTakesItBack) {
+    HWND dialog = CreateWindowExA(0, "#32770", "", WS_POPUP | WS_VISIBLE, 50, 50, 300, 200, nullptr, nullptr, nullptr,
+                                  nullptr);
+    auto child = [&](const char* className, DWORD style, int id, int y) {
+        return CreateWindowExA(0, className, "x", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 10, y, 80, 24, dialog,
+                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+    };
+    HWND ok = child("BUTTON", BS_DEFPUSHBUTTON, IDOK, 10);
+    HWND other = child("BUTTON", BS_PUSHBUTTON, 5, 40);
+    HWND edit = child("EDIT", 0, 6, 70);
+    auto type = [](HWND button) { return GetWindowLongA(button, GWL_STYLE) & BS_TYPEMASK; };
+    SetFocus(other);
+    EXPECT_EQ(type(other), static_cast<LONG>(BS_DEFPUSHBUTTON));
+    EXPECT_EQ(type(ok), static_cast<LONG>(BS_PUSHBUTTON));
+    EXPECT_EQ(SendMessageA(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));  // still the dialog's default
+    SendMessageA(dialog, WM_NEXTDLGCTL, 0, 0);  // the next tab stop: the edit
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_EQ(type(ok), static_cast<LONG>(BS_DEFPUSHBUTTON));
+    EXPECT_EQ(type(other), static_cast<LONG>(BS_PUSHBUTTON));
+    SendMessageA(dialog, DM_SETDEFID, 5, 0);
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ok), TRUE);
+    SetFocus(edit);
+    EXPECT_EQ(type(other), static_cast<LONG>(BS_DEFPUSHBUTTON));
+    EXPECT_EQ(type(ok), static_cast<LONG>(BS_PUSHBUTTON));
+    DestroyWindow(dialog);
+}
+
 TEST_F(Buttons, AutoCheckBoxesToggleAndAutoRadioButtonsClearTheirGroup) {
     HWND a = Control("BUTTON", "A", BS_AUTORADIOBUTTON | WS_GROUP, 10, 10, 80, 16, 1);
     HWND b = Control("BUTTON", "B", BS_AUTORADIOBUTTON, 10, 30, 80, 16, 2);

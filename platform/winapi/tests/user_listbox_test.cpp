@@ -244,4 +244,27 @@ TEST_F(ListBoxes, FortyThousandEntriesScrollAndAnswerTheirRectangles) {
     EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), LB_ERR);
 }
 
+TEST_F(ListBoxes, TheBarShowsOnlyWhileTheItemsPassTheHeightAndItsArrowScrollsTheList) {
+    HWND list = Control("LISTBOX", "", WS_VSCROLL, 10, 10, 150, 100);
+    Add(list, {"a", "b", "c"});
+    EXPECT_FALSE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL);
+    for (int i = 0; i < 30; ++i) Add(list, {"more"});
+    EXPECT_TRUE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL);
+    RECT client;
+    GetClientRect(list, &client);
+    EXPECT_EQ(client.right, 150 - GetSystemMetrics(SM_CXVSCROLL));
+    RECT rect;
+    GetWindowRect(list, &rect);
+    WinTestMouseInput(rect.right - 8, rect.bottom - 5, VK_LBUTTON, true);  // the down arrow
+    WinTestMouseInput(rect.right - 8, rect.bottom - 5, VK_LBUTTON, false);
+    Pump();
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 1);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    EXPECT_FALSE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL);
+    // LBS_DISABLENOSCROLL keeps it, disabled.
+    HWND kept = Control("LISTBOX", "", WS_VSCROLL | LBS_DISABLENOSCROLL, 200, 10, 150, 100, 7);
+    Add(kept, {"a"});
+    EXPECT_TRUE(GetWindowLongA(kept, GWL_STYLE) & WS_VSCROLL);
+}
+
 }  // namespace
