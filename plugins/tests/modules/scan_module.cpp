@@ -1,0 +1,123 @@
+// The scan's test modules: small libraries whose resources are sound or
+// damaged in one way each, built once per variant (KESTRIN_SCAN_VARIANT)
+// into the test modules' folder. Their entries only answer 0 and count their
+// calls; the scan and the binding read them, no phase run drives them.
+//
+//   1 gap        PIMI 1 and 3 (no 2), each with its kind: one module (1)
+//   2 only two   PIMI 1 and 2, the kind only at 2: one module (2, ENTRYPOINT2)
+//   3 eleven     PIMI 1-11, the kind at 10 and 11: ENTRYPOINT10, ENTRYPOINT11
+//   4 short      PIMI 1 claims more extensions than it holds; 2 is sound
+//   5 no NUL     PIMI 1's version-3 name fills the block; 2 is sound
+//   6 long kind  kind 1's name is 40 characters; 2 is sound
+//   7 no entry   a sound module that exports no ENTRYPOINT1
+//   8 refuses    DllMain answers FALSE: the library never loads
+//   9 acquire, 10 export, 11 filter: one module of that kind, with the marker
+#include <array>
+#include <cstdint>
+
+#include "plugins/frame/plugin_resources.h"
+
+#ifndef KESTRIN_SCAN_VARIANT
+#error "KESTRIN_SCAN_VARIANT names the variant"
+#endif
+
+namespace {
+
+constexpr std::int16_t kChannels[16] = {1, 1, 1, 3};
+constexpr char kExtensions[][5] = {"TST "};
+
+#if KESTRIN_SCAN_VARIANT == 9
+constexpr char kKindType[] = "_8BAM";
+#elif KESTRIN_SCAN_VARIANT == 10
+constexpr char kKindType[] = "_8BEM";
+#elif KESTRIN_SCAN_VARIANT == 11
+constexpr char kKindType[] = "_8BFM";
+#else
+constexpr char kKindType[] = "_8BIF";
+#endif
+
+constexpr auto kPimi = MakePimi("Scan Test", 0x0F, kChannels, "TEST", kExtensions);
+constexpr auto kKind = MakeKind("Scan Test Module");
+// A 40-character name in the kind resource.
+constexpr auto kLongKind = MakeKind("Scan Test Module With A Forty Char Name.");
+static_assert(kLongKind.size() == 2 + 41);
+
+// A block whose extension count claims four more codes than it holds.
+constexpr auto ShortPimi() {
+    auto bytes = kPimi;
+    const std::size_t body = 2 + sizeof "Scan Test";
+    bytes[body + 18] = 5;
+    return bytes;
+}
+constexpr auto kShortPimi = ShortPimi();
+
+// A version-3 block whose name runs to the end without its NUL.
+constexpr auto UnterminatedPimi() {
+    std::array<std::uint8_t, 80> bytes{};
+    bytes[0] = 3;
+    for (std::size_t i = 2; i < bytes.size(); ++i) bytes[i] = 'N';
+    return bytes;
+}
+constexpr auto kUnterminatedPimi = UnterminatedPimi();
+
+template <std::size_t N>
+constexpr WinResourceEntry Pimi(WORD id, const std::array<std::uint8_t, N>& bytes) {
+    return {"PIMI", 0, id, bytes.data(), static_cast<DWORD>(N)};
+}
+template <std::size_t N>
+constexpr WinResourceEntry Kind(WORD id, const std::array<std::uint8_t, N>& bytes) {
+    return {kKindType, 0, id, bytes.data(), static_cast<DWORD>(N)};
+}
+constexpr WinResourceEntry Marker(WORD id) { return {"_ORVELLPLUGIN", 0, id, kPluginMarker, sizeof kPluginMarker}; }
+
+constexpr WinResourceEntry kEntries[] = {
+#if KESTRIN_SCAN_VARIANT == 1
+    Pimi(1, kPimi), Kind(1, kKind), Pimi(3, kPimi), Kind(3, kKind),
+#elif KESTRIN_SCAN_VARIANT == 2
+    Pimi(1, kPimi), Pimi(2, kPimi), Kind(2, kKind),
+#elif KESTRIN_SCAN_VARIANT == 3
+    Pimi(1, kPimi),  Pimi(2, kPimi),  Pimi(3, kPimi),   Pimi(4, kPimi),   Pimi(5, kPimi),  Pimi(6, kPimi),
+    Pimi(7, kPimi),  Pimi(8, kPimi),  Pimi(9, kPimi),   Pimi(10, kPimi),  Pimi(11, kPimi), Kind(10, kKind),
+    Kind(11, kKind),
+#elif KESTRIN_SCAN_VARIANT == 4
+    Pimi(1, kShortPimi), Kind(1, kKind), Pimi(2, kPimi), Kind(2, kKind),
+#elif KESTRIN_SCAN_VARIANT == 5
+    Pimi(1, kUnterminatedPimi), Kind(1, kKind), Pimi(2, kPimi), Kind(2, kKind),
+#elif KESTRIN_SCAN_VARIANT == 6
+    Pimi(1, kPimi), Kind(1, kLongKind), Pimi(2, kPimi), Kind(2, kKind),
+#else
+    Pimi(1, kPimi), Kind(1, kKind), Marker(1),
+#endif
+};
+
+int gCalls = 0;
+
+[[maybe_unused]] void Answer(std::int16_t* result) {
+    ++gCalls;
+    *result = 0;
+}
+
+}  // namespace
+
+WIN_EXPORT const WinResourceTable WinModuleResources = {WIN_RESOURCE_TABLE_VERSION,
+                                                        static_cast<DWORD>(std::size(kEntries)), kEntries};
+
+WIN_EXPORT BOOL DllMain(HINSTANCE, DWORD, LPVOID) { return KESTRIN_SCAN_VARIANT == 8 ? FALSE : TRUE; }
+
+// The entries each variant's modules are bound by.
+#if KESTRIN_SCAN_VARIANT != 7
+WIN_EXPORT void ENTRYPOINT1(std::int32_t, void*, std::intptr_t*, std::int16_t* result) { Answer(result); }
+#endif
+#if KESTRIN_SCAN_VARIANT == 2 || KESTRIN_SCAN_VARIANT == 4 || KESTRIN_SCAN_VARIANT == 5 || KESTRIN_SCAN_VARIANT == 6
+WIN_EXPORT void ENTRYPOINT2(std::int32_t, void*, std::intptr_t*, std::int16_t* result) { Answer(result); }
+#endif
+#if KESTRIN_SCAN_VARIANT == 1
+WIN_EXPORT void ENTRYPOINT3(std::int32_t, void*, std::intptr_t*, std::int16_t* result) { Answer(result); }
+#endif
+#if KESTRIN_SCAN_VARIANT == 3
+WIN_EXPORT void ENTRYPOINT10(std::int32_t, void*, std::intptr_t*, std::int16_t* result) { Answer(result); }
+WIN_EXPORT void ENTRYPOINT11(std::int32_t, void*, std::intptr_t*, std::int16_t* result) { Answer(result); }
+#endif
+
+// How often an entry of this library was called (the tests read it).
+WIN_EXPORT int ScanModuleCalls() { return gCalls; }
