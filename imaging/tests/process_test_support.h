@@ -31,8 +31,8 @@ public:
 // document as its context.
 class RProgressBed {
 public:
-    RProgressBed() {
-        window = new RWindow;
+    explicit RProgressBed(RWindow* made = nullptr) {
+        window = made ? made : new RWindow;
         ref_ = window->GetViewRef();
         ref_->AddRef();
         window->SetIdentifier(RFourCharCode(FourCharCode("WIND")));
