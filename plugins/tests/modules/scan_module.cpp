@@ -39,7 +39,7 @@ constexpr char kKindType[] = "_8BIF";
 constexpr auto kPimi = MakePimi("Scan Test", 0x0F, kChannels, "TEST", kExtensions);
 constexpr auto kKind = MakeKind("Scan Test Module");
 // A 40-character name in the kind resource.
-constexpr auto kLongKind = MakeKind("Scan Test Module With A Forty Char Name.");
+[[maybe_unused]] constexpr auto kLongKind = MakeKind("Scan Test Module With A Forty Char Name.");
 static_assert(kLongKind.size() == 2 + 41);
 
 // A block whose extension count claims four more codes than it holds.
@@ -49,7 +49,7 @@ constexpr auto ShortPimi() {
     bytes[body + 18] = 5;
     return bytes;
 }
-constexpr auto kShortPimi = ShortPimi();
+[[maybe_unused]] constexpr auto kShortPimi = ShortPimi();
 
 // A version-3 block whose name runs to the end without its NUL.
 constexpr auto UnterminatedPimi() {
@@ -58,7 +58,7 @@ constexpr auto UnterminatedPimi() {
     for (std::size_t i = 2; i < bytes.size(); ++i) bytes[i] = 'N';
     return bytes;
 }
-constexpr auto kUnterminatedPimi = UnterminatedPimi();
+[[maybe_unused]] constexpr auto kUnterminatedPimi = UnterminatedPimi();
 
 template <std::size_t N>
 constexpr WinResourceEntry Pimi(WORD id, const std::array<std::uint8_t, N>& bytes) {
@@ -68,7 +68,7 @@ template <std::size_t N>
 constexpr WinResourceEntry Kind(WORD id, const std::array<std::uint8_t, N>& bytes) {
     return {kKindType, 0, id, bytes.data(), static_cast<DWORD>(N)};
 }
-constexpr WinResourceEntry Marker(WORD id) { return {"_ORVELLPLUGIN", 0, id, kPluginMarker, sizeof kPluginMarker}; }
+[[maybe_unused]] constexpr WinResourceEntry Marker(WORD id) { return {"_ORVELLPLUGIN", 0, id, kPluginMarker, sizeof kPluginMarker}; }
 
 constexpr WinResourceEntry kEntries[] = {
 #if KESTRIN_SCAN_VARIANT == 1
