@@ -81,7 +81,10 @@ void FetchRgbRow(TTiledPixelMap& image, int y, std::vector<std::uint8_t>& row) {
             for (int c = 0; c < 3; ++c) {
                 const std::uint8_t want = expected.At(x, y, expected.channels == 3 ? c : 0);
                 if (row[static_cast<std::size_t>(x) * 3 + c] != want)
-                    return ::testing::AssertionFailure() << "pixel " << x << "," << y << " channel " << c;
+                    return ::testing::AssertionFailure()
+                           << "pixel " << x << "," << y << " channel " << c << ": "
+                           << int{row[static_cast<std::size_t>(x) * 3 + c]} << " for " << int{want} << " ("
+                           << image.BitsPerPixel() << " bits, " << image.Channels() << " channels)";
             }
     }
     return ::testing::AssertionSuccess();
@@ -127,31 +130,52 @@ protected:
     std::string dir_;
 };
 
-TEST_F(FormatDriverTest, BmpFilesReadAsImageMagickDecodesThemAndSaveBack) {
-    WriteSeededPpm(dir_ + "/source.ppm", 173, 61, 7);
+// Each module reads what a peer writes as the peer decodes it, and what the
+// module writes back decodes to the same pixels. ImageMagick makes the files,
+// netpbm where ImageMagick reads them otherwise: its Targa writer marks rows
+// bottom first and writes them top first, and its TIFF palettes round 16-bit
+// entries otherwise than the module, which takes their high bytes.
+TEST_F(FormatDriverTest, FilesReadAsThePeerDecodesThemAndSaveBack) {
+    const std::string source = dir_ + "/source.ppm";
+    WriteSeededPpm(source, 173, 61, 7);
     struct Case {
-        const char* what;
-        const char* options;
+        const char* module;
+        std::string make;    // source → in.img
+        std::string decode;  // %s → a PPM on standard output
     };
-    const Case cases[] = {{"24-bit", "-type TrueColor"}, {"8-bit palette", "-colors 200 -type Palette"},
-                          {"grey palette", "-colorspace Gray -type Grayscale"}};
+    const std::string im = "convert-im6.q16 " + source + " ";
+    const Case cases[] = {
+        {"VXBMP.8BI", im + "-type TrueColor BMP3:", "bmptopnm %s"},
+        {"VXBMP.8BI", im + "-colors 200 -type Palette -compress None BMP3:", "bmptopnm %s"},
+        {"VXBMP.8BI", im + "-colors 200 -type Palette -compress RLE BMP3:", "convert-im6.q16 BMP:%s -depth 8 PPM:-"},
+        {"VXBMP.8BI", im + "-colorspace Gray -type Grayscale -compress None BMP3:", "bmptopnm %s"},
+        {"VXTIFFNC.8BI", im + "-compress None -type TrueColor TIFF:", "tifftopnm %s"},
+        {"VXTIFFNC.8BI", im + "-compress None -colorspace Gray -type Grayscale TIFF:", "tifftopnm %s"},
+        {"VXTIFFNC.8BI", im + "-compress None -colors 100 -type Palette TIFF:", "tifftopnm %s"},
+        {"VXTGA.8BI", "ppmtotga -rgb -norle " + source + " >", "tgatoppm %s"},
+        {"VXPCX.8BI", im + "-type TrueColor PCX:", "convert-im6.q16 PCX:%s -depth 8 PPM:-"},
+        {"VXPCX.8BI", im + "-colors 64 -type Palette PCX:", "convert-im6.q16 PCX:%s -depth 8 PPM:-"},
+        {"VXPSD25.8BI", im + "-type TrueColor PSD:", "convert-im6.q16 PSD:%s[0] -depth 8 PPM:-"},
+    };
+    auto decode = [&](const Case& c, const std::string& file, RNetImage& out) {
+        std::string command = c.decode;
+        command.replace(command.find("%s"), 2, file);
+        return RunTool(command + " > " + dir_ + "/peer.pnm") && ReadNetImage(dir_ + "/peer.pnm", out);
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string bmp = dir_ + "/in.bmp";
-        if (!RunTool("convert-im6.q16 " + dir_ + "/source.ppm " + c.options + " BMP3:" + bmp) ||
-            !RunTool("convert-im6.q16 " + bmp + " " + dir_ + "/peer.ppm"))
-            GTEST_SKIP() << "convert-im6.q16 is not installed";
+        SCOPED_TRACE(c.make);
+        const std::string in = dir_ + "/in.img";
         RNetImage peer;
-        ASSERT_TRUE(ReadNetImage(dir_ + "/peer.ppm", peer));
+        if (!RunTool(c.make + in) || !decode(c, in, peer)) GTEST_SKIP() << "ImageMagick or netpbm is not installed: " << c.make;
         TTiledPixelMap image;
-        ASSERT_EQ(Read("VXBMP.8BI", bmp, image), 0);
+        ASSERT_EQ(Read(c.module, in, image), 0);
         EXPECT_TRUE(SamePixels(image, peer));
+        if (!PlugIn(c.module).WritesFiles()) continue;
 
-        const std::string saved = dir_ + "/saved.bmp";
-        ASSERT_EQ(Save("VXBMP.8BI", image, saved), 0);
-        if (!RunTool("bmptopnm " + saved + " > " + dir_ + "/back.pnm")) GTEST_SKIP() << "bmptopnm is not installed";
+        const std::string saved = dir_ + "/saved.img";
+        ASSERT_EQ(Save(c.module, image, saved), 0);
         RNetImage back;
-        ASSERT_TRUE(ReadNetImage(dir_ + "/back.pnm", back));
+        ASSERT_TRUE(decode(c, saved, back));
         EXPECT_TRUE(SamePixels(image, back));
     }
 }
