@@ -15,6 +15,7 @@
 #include "imaging/pixels/pixel_map.h"
 #include "imaging/plugins/plugin_binding.h"
 #include "imaging/plugins/plugin_record.h"
+#include "imaging/process/image_process.h"
 #include "imaging/process/progress_view.h"
 #include "imaging/seams.h"
 #include "imaging/tiles/memory_reserve.h"
@@ -385,7 +386,7 @@ std::int32_t ImageByteBudget(const TTiledPixelMap& image) {
 
 void RunFormatRead(PlugInRecord& plugIn, TTiledPixelMap& image, TTileCache* cache, std::int16_t* result,
                    RFileStream& file, FormatAbortProc abort, FormatProgressProc progress, RImageReadyFn ready,
-                   void* argument, std::int32_t maxData) {
+                   void* argument, std::int32_t maxData, FormatEntryProc entry) {
     file.Flush();
     HMODULE library = nullptr;
     RFormatRunParams params;
@@ -393,7 +394,10 @@ void RunFormatRead(PlugInRecord& plugIn, TTiledPixelMap& image, TTileCache* cach
     FormatHandle revertInfo = nullptr;
     RGuarded(
         [&] {
-            BindPlugInEntry(plugIn, library, params.entry);
+            if (entry)
+                params.entry = entry;
+            else
+                BindPlugInEntry(plugIn, library, params.entry);
             params.call = CallPlugInSelector;
             params.dataWord = &plugIn.DataWord();
             params.result = result;
@@ -419,7 +423,8 @@ void RunFormatRead(PlugInRecord& plugIn, TTiledPixelMap& image, TTileCache* cach
 }
 
 void RunFormatWrite(PlugInRecord& plugIn, TTiledPixelMap& image, RFormatWritePhase phase, std::int16_t* result,
-                    RFileStream* file, FormatAbortProc abort, FormatProgressProc progress, std::int32_t maxData) {
+                    RFileStream* file, FormatAbortProc abort, FormatProgressProc progress, std::int32_t maxData,
+                    FormatEntryProc entry) {
     if (phase != RFormatWritePhase::kOptions && !file) RaiseError(kErrNilPointer, 0);
     HMODULE library = nullptr;
     RFormatRunParams params;
@@ -433,7 +438,10 @@ void RunFormatWrite(PlugInRecord& plugIn, TTiledPixelMap& image, RFormatWritePha
                 if (const RString31* name = image.GetChannelName(channel))
                     names.Set(channel, name->CStr(), name->Length());
             params.image.names = &names;
-            BindPlugInEntry(plugIn, library, params.entry);
+            if (entry)
+                params.entry = entry;
+            else
+                BindPlugInEntry(plugIn, library, params.entry);
             params.call = CallPlugInSelector;
             params.dataWord = &plugIn.DataWord();
             params.result = result;
@@ -469,20 +477,30 @@ void RunFormatWrite(PlugInRecord& plugIn, TTiledPixelMap& image, RFormatWritePha
     plugIn.SetOptions(revertInfo);
 }
 
-bool AskFormatPlugInOptions(PlugInRecord& plugIn, TTiledPixelMap& image) {
-    RunFormatWrite(plugIn, image, RFormatWritePhase::kOptions, nullptr, nullptr, nullptr, nullptr, 0);
+namespace {
+
+// The process routines, the abort test by the image's yield flag.
+FormatAbortProc ImageAbortProc(const TTiledPixelMap& image) { return image.YieldFlag() ? AbortProcYielding : AbortProc; }
+
+}  // namespace
+
+bool AskFormatPlugInOptions(PlugInRecord& plugIn, TTiledPixelMap& image, FormatEntryProc entry) {
+    RunFormatWrite(plugIn, image, RFormatWritePhase::kOptions, nullptr, nullptr, ImageAbortProc(image), nullptr, 0,
+                   entry);
     return plugIn.HasOptions();
 }
 
-void SaveWithFormatPlugIn(PlugInRecord* plugIn, TTiledPixelMap& image, RFile& file, TProgressView* view) {
+void SaveWithFormatPlugIn(PlugInRecord* plugIn, TTiledPixelMap& image, RFile& file, TProgressView* view,
+                          FormatEntryProc entry) {
     RGuarded(
         [&] {
             if (!plugIn) RaiseError(kErrNilPointer, 0);
             std::unique_ptr<PlugInRecord> clone(PlugInRecord::Clone(plugIn));
             const std::int32_t budget = ImageByteBudget(image);
+            const FormatAbortProc abort = ImageAbortProc(image);
             // Asked before anything is written: a cancel leaves no trace.
             if (!clone->HasOptions() && !clone->IsOwnModule()) {
-                RunFormatWrite(*clone, image, RFormatWritePhase::kOptions, nullptr, nullptr, nullptr, nullptr, 0);
+                RunFormatWrite(*clone, image, RFormatWritePhase::kOptions, nullptr, nullptr, abort, nullptr, 0, entry);
                 if (clone->HasOptions()) plugIn->SetOptions(CopyOptionsHandle(clone->Options()));
             }
             RString255 path;
@@ -490,9 +508,11 @@ void SaveWithFormatPlugIn(PlugInRecord* plugIn, TTiledPixelMap& image, RFile& fi
             file.CloseStream();
             SaveFileSafely(path.CStr(), [&](const char* newFile) {
                 RFileStream stream(newFile, RStream::kModeRead | RStream::kModeWrite, kSaveStreamBuffer);
-                RunFormatWrite(*clone, image, RFormatWritePhase::kEstimate, nullptr, &stream, nullptr, nullptr, budget);
+                RunFormatWrite(*clone, image, RFormatWritePhase::kEstimate, nullptr, &stream, abort, ProgressProcYielding,
+                               budget, entry);
                 if (view) view->SetProgress(0, 65535);
-                RunFormatWrite(*clone, image, RFormatWritePhase::kWrite, nullptr, &stream, nullptr, nullptr, budget);
+                RunFormatWrite(*clone, image, RFormatWritePhase::kWrite, nullptr, &stream, abort, ProgressProcYielding,
+                               budget, entry);
                 stream.Close();
                 if (stream.Failure() != 0) RaiseError(stream.Failure(), 0);
             });

@@ -61,17 +61,22 @@ enum class RFormatWritePhase : std::int16_t { kOptions = 0, kEstimate = 1, kWrit
 
 using RImageReadyFn = void (*)(TTiledPixelMap& image, void* argument);
 
+// Every driver binds the record's library for its run and frees it after.
+// A module that lives in the program itself (the fuzz targets' and tests'
+// scripted modules) is given as `entry`: then nothing is bound.
+
 // Reads the stream's file into `image` (not yet initialised) on the cache.
 // The stream's buffer is flushed before and its size and position refreshed
 // after (also after a failure): the module moves the file's handle.
 void RunFormatRead(PlugInRecord& plugIn, TTiledPixelMap& image, TTileCache* cache, std::int16_t* result,
                    RFileStream& file, FormatAbortProc abort, FormatProgressProc progress, RImageReadyFn ready,
-                   void* argument, std::int32_t maxData);
+                   void* argument, std::int32_t maxData, FormatEntryProc entry = nullptr);
 
 // One write phase for the image. The file is required for estimate and write
 // (-5 without one) and not used for options.
 void RunFormatWrite(PlugInRecord& plugIn, TTiledPixelMap& image, RFormatWritePhase phase, std::int16_t* result,
-                    RFileStream* file, FormatAbortProc abort, FormatProgressProc progress, std::int32_t maxData);
+                    RFileStream* file, FormatAbortProc abort, FormatProgressProc progress, std::int32_t maxData,
+                    FormatEntryProc entry = nullptr);
 
 // Saves the image into the file through the module (nil: -5): on a clone of
 // the record, options asked first when the clone has none and the module is
@@ -79,10 +84,11 @@ void RunFormatWrite(PlugInRecord& plugIn, TTiledPixelMap& image, RFormatWritePha
 // estimate, the progress view reset, write, the file's type the module's. The
 // new file is written beside the old one and renamed over it only when the
 // write succeeded: a failure leaves the old file as it was and no new one.
-void SaveWithFormatPlugIn(PlugInRecord* plugIn, TTiledPixelMap& image, RFile& file, TProgressView* view);
+void SaveWithFormatPlugIn(PlugInRecord* plugIn, TTiledPixelMap& image, RFile& file, TProgressView* view,
+                          FormatEntryProc entry = nullptr);
 
 // The options phase alone; true when the record holds options afterwards.
-bool AskFormatPlugInOptions(PlugInRecord& plugIn, TTiledPixelMap& image);
+bool AskFormatPlugInOptions(PlugInRecord& plugIn, TTiledPixelMap& image, FormatEntryProc entry = nullptr);
 
 // The byte budget for the image's module buffers: the reserve's choice for
 // its cache, the default without one.
