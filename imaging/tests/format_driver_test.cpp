@@ -20,6 +20,7 @@
 #include "imaging/pixels/pixel_map.h"
 #include "imaging/plugins/plugin_record.h"
 #include "imaging/plugins/plugin_scan.h"
+#include "imaging/tiles/memory_reserve.h"
 #include "imaging/tests/plugin_test_support.h"
 #include "imaging/tests/tiles_test_support.h"
 #include "platform/winapi/winapi_testing.h"
@@ -364,6 +365,49 @@ TEST_F(FormatDriverTest, AFailedSaveLeavesTheOldFileAndNoNewOne) {
                   SaveWithFormatPlugIn(nullptr, image, *file, nullptr);
               }),
               kErrNilPointer);
+}
+
+// A 6,000 × 4,000 RGB TIFF read onto a cache shaped as the application's
+// (a reserve, 16 KB blocks) while the system has a few megabytes to give:
+// the tiles go to the scratch file and back, and the file written back is
+// the same image.
+TEST_F(FormatDriverTest, AnImageLargerThanMemoryReadsAndSavesThroughTheScratchFile) {
+    const std::string source = dir_ + "/large.ppm";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out << "P6\n6000 4000\n255\n";
+        std::vector<char> row(6000 * 3);
+        for (int y = 0; y < 4000; ++y) {
+            for (int x = 0; x < 6000; ++x) {
+                row[static_cast<std::size_t>(x) * 3] = static_cast<char>(x * 7 + y);
+                row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<char>(y * 3);
+                row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<char>((x ^ y) & 0xFF);
+            }
+            out.write(row.data(), static_cast<std::streamsize>(row.size()));
+        }
+    }
+    const std::string in = dir_ + "/large.tif";
+    if (!RunTool("convert-im6.q16 " + source + " -compress None TIFF:" + in) || !RunTool("tiffcmp " + in + " " + in))
+        GTEST_SKIP() << "convert-im6.q16 or tiffcmp is not installed";
+    std::remove(source.c_str());
+    TTileCacheManager reserve(RString15("KTILE"));
+    TTileCache cache(&reserve, folder_.Text(), 8, 32767, 16384);
+    {
+        TTiledPixelMap image;
+        WinTestSetMemoryBudget(TTileCacheManager::kThreshold + (6 << 20));
+        std::unique_ptr<PlugInRecord> clone(PlugInRecord::Clone(&PlugIn("VXTIFFNC.8BI")));
+        const std::int16_t read = RTryCatch([&] {
+            RFileStream stream(in.c_str(), RStream::kModeRead, 16384);
+            RunFormatRead(*clone, image, &cache, nullptr, stream, nullptr, nullptr, nullptr, nullptr,
+                          ImageByteBudget(image));
+        });
+        EXPECT_EQ(read, 0);
+        EXPECT_LT(cache.BlocksHeld(), 6000 * 4000 * 4 / 16384);
+        const std::string out = dir_ + "/large_out.tif";
+        EXPECT_EQ(Save("VXTIFFNC.8BI", image, out), 0);
+        WinTestClearMemoryBudget();
+        EXPECT_TRUE(RunTool("tiffcmp " + in + " " + out + " > /dev/null"));
+    }
 }
 
 }  // namespace
