@@ -1,5 +1,7 @@
 #include "imaging/drivers/format_drivers.h"
 
+#include "imaging/drivers/module_buffers.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -88,25 +90,22 @@ RReadShape ReadShape(std::int16_t mode, std::int16_t depth, std::int16_t planes)
 // The host plane of each module plane: the record's plane map, in CMYK as it
 // is, otherwise with the module's fourth plane and above moved past the
 // host's padding byte.
-void CopyPlaneMap(const FormatRecord& record, bool cmyk, std::int16_t (&map)[16]) {
+void CopyPlaneMap(const RModuleBufferFields& record, bool cmyk, std::int16_t (&map)[16]) {
     for (int i = 0; i < 16; ++i) map[i] = record.planeMap[i];
     if (cmyk) return;
     for (int i = 3; i < 15; ++i) map[i] = record.planeMap[i + 1];
     map[15] = 0;
 }
 
-// One buffer of a module, checked against the image and the module's own
-// description, ready for StoreRect or FetchRect.
-struct RCheckedBuffer {
-    RRect rect;
-    PixelBufferRecord buffer;
-    std::int16_t firstPlane = 0;
-    std::int16_t count = 0;
-    std::int16_t hostPlanes[16] = {};
-};
+}  // namespace
 
 // False when the clipped rectangle is empty (nothing to copy).
 bool CheckModuleBuffer(const FormatRecord& record, const TTiledPixelMap& image, std::int16_t depth,
+                       std::int16_t modulePlanes, bool cmyk, RCheckedBuffer& out) {
+    return CheckModuleBuffer(RModuleBufferFields::Of(record), image, depth, modulePlanes, cmyk, out);
+}
+
+bool CheckModuleBuffer(const RModuleBufferFields& record, const TTiledPixelMap& image, std::int16_t depth,
                        std::int16_t modulePlanes, bool cmyk, RCheckedBuffer& out) {
     if (!record.data) Refuse();
     if (record.depth != depth) Refuse();
@@ -180,6 +179,8 @@ void MoveBuffer(TTiledPixelMap& image, const RCheckedBuffer& checked, bool store
         k = static_cast<std::int16_t>(k + n);
     }
 }
+
+namespace {
 
 // The read's part of the phase run.
 class RReadHooks final : public RFormatRunHooks {

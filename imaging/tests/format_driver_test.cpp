@@ -15,6 +15,7 @@
 
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
+#include "core/four_char_code.h"
 #include "core/file_stream.h"
 #include "imaging/drivers/format_drivers.h"
 #include "imaging/pixels/pixel_map.h"

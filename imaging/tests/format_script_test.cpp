@@ -11,6 +11,7 @@
 
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
+#include "core/four_char_code.h"
 #include "core/file_stream.h"
 #include "imaging/drivers/format_drivers.h"
 #include "imaging/format_phase.h"

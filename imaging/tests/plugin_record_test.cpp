@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/failure_frames.h"
+#include "core/four_char_code.h"
 #include "framework/platform/file_types.h"
 #include "imaging/host_suites.h"
 #include "imaging/plugins/plugin_record.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/failure_frames.h"
+#include "core/four_char_code.h"
 #include "imaging/plugins/plugin_record.h"
 #include "imaging/plugins/plugin_scan.h"
 #include "imaging/tests/plugin_test_support.h"
