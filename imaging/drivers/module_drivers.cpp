@@ -313,15 +313,15 @@ void RunFilter(PlugInRecord& plugIn, TTiledPixelMap& source, const RRect& area,
             if (abortTest()) Refuse();
             auto step = [&](std::int16_t selector) {
                 run.Call(selector, record.get(), word);
+                // The handle the module made is the caller's from here, also
+                // when the step fails.
+                if (selector == kFilterSelectorParameters && parameters) *parameters = record->parameters;
                 if (*word == 0 && (selector == kFilterSelectorParameters || selector == kFilterSelectorPrepare) &&
                     abortTest())
                     *word = -1;
                 if (*word != 0) RaiseError(*word, 0);
             };
-            if (askParameters) {
-                step(kFilterSelectorParameters);
-                if (parameters) *parameters = record->parameters;
-            }
+            if (askParameters) step(kFilterSelectorParameters);
             if (!filter) return;
             step(kFilterSelectorPrepare);
             step(kFilterSelectorStart);

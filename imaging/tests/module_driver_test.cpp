@@ -15,6 +15,7 @@
 #include "imaging/pixels/pixel_map.h"
 #include "imaging/plugins/plugin_record.h"
 #include "imaging/plugins/plugin_scan.h"
+#include "imaging/tests/imaging_test_support.h"
 #include "imaging/tests/plugin_test_support.h"
 #include "imaging/tests/tiles_test_support.h"
 
@@ -253,6 +254,107 @@ TEST_F(ModuleDriverTest, FiltersInvertAndRefuseWhatTheyMustRefuse) {
     EXPECT_EQ(got[2], 255 - 0x10);
     EXPECT_EQ(got[1], 255 - 0x20);
     EXPECT_EQ(got[0], 255 - 0x30);
+}
+
+// The abort test answers true from its nth call on.
+int gAbortCalls = 0;
+int gAbortFrom = 0;
+std::uint8_t CountingAbortTest() { return ++gAbortCalls >= gAbortFrom ? 1 : 0; }
+
+TEST_F(ModuleDriverTest, AnAbortMidFilterEndsTheRunAndDiscardsTheDestination) {
+    RKindModule module(env_, RFourCharCode(kFilterModuleKind), "SCAN11.8BF");
+    TTiledPixelMap rgb;
+    rgb.Init(&cache_, 4, 3, RColorRGB16{0xFFFF, 0xFFFF, 0xFFFF}, 32, 1);
+    module.Configure(3, 8, 3, 4);
+    // Before the first selector, after prepare, then the module's own at continue.
+    gAbortCalls = 0;
+    gAbortFrom = 3;
+    std::unique_ptr<TTiledPixelMap> out;
+    std::int32_t message = 0;
+    EXPECT_EQ(RTryCatch(
+                  [&] {
+                      RunFilter(*module.record, rgb, RRect{0, 0, 3, 4}, out, &cache_, nullptr, CountingAbortTest,
+                                nullptr, nullptr, 1 << 16, false, true);
+                  },
+                  &message),
+              -1);
+    EXPECT_EQ(message, kFormatFailureMessage);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(module.Selectors(), (std::vector<std::int16_t>{2, 3, 4, 5}));
+    // An abort asked for during prepare turns its zero result into -1.
+    module.Configure(3, 8, 3, 4);
+    gAbortCalls = 0;
+    gAbortFrom = 2;
+    EXPECT_EQ(RTryCatch([&] {
+                  RunFilter(*module.record, rgb, RRect{0, 0, 3, 4}, out, &cache_, nullptr, CountingAbortTest, nullptr,
+                            nullptr, 1 << 16, false, true);
+              }),
+              -1);
+    EXPECT_EQ(module.Selectors(), (std::vector<std::int16_t>{2}));
+}
+
+// Each kind's module failing at each of its selectors: the run raises that
+// result with the format message and calls what the rules say after it.
+TEST_F(ModuleDriverTest, ModulesFailingAtEachSelector) {
+    struct Case {
+        std::uint32_t kind;
+        const char* file;
+        int failAt;
+        std::vector<std::int16_t> calls;
+    };
+    const Case cases[] = {
+        {kAcquireModuleKind, "SCAN9.8BA", 4, {4}},
+        {kAcquireModuleKind, "SCAN9.8BA", 1, {4, 1}},
+        {kAcquireModuleKind, "SCAN9.8BA", 2, {4, 1, 2, 3}},
+        {kAcquireModuleKind, "SCAN9.8BA", 3, {4, 1, 2, 2, 3, 3}},
+        {kExportModuleKind, "SCAN10.8BE", 4, {4}},
+        {kExportModuleKind, "SCAN10.8BE", 1, {4, 1}},
+        {kExportModuleKind, "SCAN10.8BE", 2, {4, 1, 2, 3}},
+        {kExportModuleKind, "SCAN10.8BE", 3, {4, 1, 2, 3}},
+        {kFilterModuleKind, "SCAN11.8BF", 1, {1}},
+        {kFilterModuleKind, "SCAN11.8BF", 2, {1, 2}},
+        {kFilterModuleKind, "SCAN11.8BF", 3, {1, 2, 3}},
+        {kFilterModuleKind, "SCAN11.8BF", 4, {1, 2, 3, 4, 5}},
+        {kFilterModuleKind, "SCAN11.8BF", 5, {1, 2, 3, 4, 5}},
+    };
+    TTiledPixelMap rgb;
+    rgb.Init(&cache_, 3, 2, RColorRGB16{0xFFFF, 0xFFFF, 0xFFFF}, 32, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " fails at " + std::to_string(c.failAt));
+        RKindModule module(env_, RFourCharCode(c.kind), c.file);
+        module.Configure(3, 8, 2, 3, 3, c.failAt, 9);
+        const BlockCountCheck blocks;
+        std::int32_t message = 0;
+        const std::int16_t error = RTryCatch(
+            [&] {
+                RString255 name;
+                bool changed = false;
+                TTiledPixelMap image;
+                std::unique_ptr<TTiledPixelMap> out;
+                FormatHandle parameters = nullptr;
+                if (c.kind == kAcquireModuleKind)
+                    RunAcquire(*module.record, image, &cache_, nullptr, name, changed, nullptr, nullptr, nullptr,
+                               nullptr, 1 << 16);
+                else if (c.kind == kExportModuleKind)
+                    RunExport(*module.record, rgb, name, changed, nullptr, nullptr, 1 << 16);
+                else
+                    RGuarded(
+                        [&] {
+                            RunFilter(*module.record, rgb, RRect{0, 0, 2, 3}, out, &cache_, nullptr, nullptr, nullptr,
+                                      &parameters, 1 << 16, true, true);
+                        },
+                        [&](RFailureFrame& frame) {
+                            // The parameters the module made are the caller's, failure or not.
+                            DisposeHostHandle(parameters);
+                            RaiseError(frame.error, frame.message);
+                        });
+                DisposeHostHandle(parameters);
+            },
+            &message);
+        EXPECT_EQ(error, 9);
+        EXPECT_EQ(message, kFormatFailureMessage);
+        EXPECT_EQ(module.Selectors(), c.calls);
+    }
 }
 
 }  // namespace
