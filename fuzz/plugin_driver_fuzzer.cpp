@@ -1,10 +1,11 @@
-// The format drivers over a module written in the target (no library) whose
+// The five drivers over modules written in the target (no library) whose
 // every answer comes from the input: the image's mode, depth, planes, size,
 // resolutions and tables at start, then for each buffer its rectangle, planes,
 // byte steps, plane map and whether the host lent it, and the result words.
 // The input drives a read onto a small cache and, when the read succeeds, a
-// write of that image. Each run ends with 0 or an error code, no crash, and
-// no block of the core allocator left behind.
+// write, an export and a filter of that image, then an acquire. Each run ends
+// with 0 or an error code, no crash, and no block of the core allocator left
+// behind.
 #include <unistd.h>
 
 #include <cstddef>
@@ -19,6 +20,8 @@
 #include "core/file_stream.h"
 #include "fuzz/fuzz_support.h"
 #include "imaging/drivers/format_drivers.h"
+#include "imaging/drivers/module_drivers.h"
+#include "imaging/host_suites.h"
 #include "imaging/pixels/pixel_map.h"
 #include "imaging/plugins/plugin_record.h"
 #include "imaging/tiles/tile_cache.h"
@@ -46,7 +49,8 @@ std::int16_t Side(std::int16_t side) {
     return static_cast<std::int16_t>(side % 300);
 }
 
-void OfferBuffer(FormatRecord& record) {
+template <class Record>
+void OfferBuffer(Record& record) {
     if (gLent) record.bufferProcs->freeProc(gLent);
     gLent = nullptr;
     if (gBuffersLeft-- <= 0) {
@@ -115,6 +119,92 @@ void ScriptedModule(std::int32_t selector, void* parameters, std::intptr_t*, std
     }
 }
 
+void AcquireScript(std::int32_t selector, void* parameters, std::intptr_t*, std::int16_t* result) {
+    auto& record = *static_cast<AcquireRecord*>(parameters);
+    const std::uint8_t fail = gAnswers.Byte();
+    *result = fail > 250 ? static_cast<std::int16_t>(fail - 252) : 0;
+    if (selector == 1) {
+        record.imageMode = static_cast<std::int16_t>(gAnswers.Byte() % 6);
+        record.imageSize.v = Side(gAnswers.Word());
+        record.imageSize.h = Side(gAnswers.Word());
+        record.depth = static_cast<std::int16_t>(gAnswers.Byte() % 17);
+        record.imageHRes = gAnswers.Long();
+        for (int i = 0; i < 256; ++i) record.redLUT[i] = gAnswers.Byte();
+        gBuffersLeft = gAnswers.Byte() % 9;
+        record.data = nullptr;
+    } else if (selector == 2) {
+        OfferBuffer(record);
+    } else if (selector == 3) {
+        if (gLent) record.bufferProcs->freeProc(gLent);
+        gLent = nullptr;
+        record.data = nullptr;
+        record.fileName[0] = gAnswers.Byte();  // a length past the name's bytes
+    }
+}
+
+void ExportScript(std::int32_t selector, void* parameters, std::intptr_t*, std::int16_t* result) {
+    auto& record = *static_cast<ExportRecord*>(parameters);
+    const std::uint8_t fail = gAnswers.Byte();
+    *result = fail > 250 ? static_cast<std::int16_t>(fail - 252) : 0;
+    if (selector == 1) gBuffersLeft = gAnswers.Byte() % 9;
+    if (selector == 1 || selector == 2) {
+        if (selector == 2 && record.data) {
+            volatile std::uint8_t sink = static_cast<std::uint8_t*>(record.data)[0];
+            (void)sink;
+        }
+        if (gBuffersLeft-- <= 0) {
+            record.theRect = {0, 0, 0, 0};
+            return;
+        }
+        record.theRect = {gAnswers.Word(), gAnswers.Word(), gAnswers.Word(), gAnswers.Word()};
+        record.loPlane = static_cast<std::int16_t>(gAnswers.Byte() % 5);
+        record.hiPlane = static_cast<std::int16_t>(gAnswers.Byte() % 5);
+    }
+}
+
+void FilterScript(std::int32_t selector, void* parameters, std::intptr_t*, std::int16_t* result) {
+    auto& record = *static_cast<FilterRecord*>(parameters);
+    const std::uint8_t fail = gAnswers.Byte();
+    *result = fail > 250 ? static_cast<std::int16_t>(fail - 252) : 0;
+    auto ask = [&] {
+        if (gBuffersLeft-- <= 0) {
+            record.inRect = record.outRect = {0, 0, 0, 0};
+            return;
+        }
+        record.inRect = {gAnswers.Word(), gAnswers.Word(), gAnswers.Word(), gAnswers.Word()};
+        record.outRect = {gAnswers.Word(), gAnswers.Word(), gAnswers.Word(), gAnswers.Word()};
+        record.inLoPlane = static_cast<std::int16_t>(gAnswers.Byte() % 5);
+        record.inHiPlane = static_cast<std::int16_t>(gAnswers.Byte() % 5);
+        record.outLoPlane = static_cast<std::int16_t>(gAnswers.Byte() % 5);
+        record.outHiPlane = static_cast<std::int16_t>(gAnswers.Byte() % 5);
+    };
+    switch (selector) {
+        case 1:
+            if (!record.parameters && (gAnswers.Byte() & 1)) record.parameters = record.handleProcs->newProc(4);
+            break;
+        case 3:
+            record.imageMode = static_cast<std::int16_t>(gAnswers.Byte() % 5);
+            gBuffersLeft = gAnswers.Byte() % 9;
+            ask();
+            break;
+        case 4: {
+            // What the host told: the out rectangle's rows of outRowBytes.
+            const int rows = record.outRect.bottom - record.outRect.top;
+            auto* out = static_cast<std::uint8_t*>(record.outData);
+            if (out && rows > 0 && record.outRowBytes > 0) out[static_cast<std::size_t>(rows) * record.outRowBytes - 1] ^= 1;
+            const auto* in = static_cast<const std::uint8_t*>(record.inData);
+            const int inRows = record.inRect.bottom - record.inRect.top;
+            if (in && inRows > 0 && record.inRowBytes > 0) {
+                volatile std::uint8_t sink = in[static_cast<std::size_t>(inRows) * record.inRowBytes - 1];
+                (void)sink;
+            }
+            ask();
+            break;
+        }
+        default: break;
+    }
+}
+
 std::string FilePath() {
     static const std::string path = [] {
         char name[] = "/tmp/kestrin-driver-fuzz-XXXXXX";
@@ -150,9 +240,33 @@ void RunOnce(const std::uint8_t* data, std::size_t size) {
                           ScriptedModule);
         });
         if (readError != 0 || image.Width() == 0) return;
-        RFileStream out(FilePath().c_str(), RStream::kModeRead | RStream::kModeWrite, 4096);
-        RunFormatWrite(*plugIn, image, RFormatWritePhase::kWrite, nullptr, &out, nullptr, nullptr, 1 << 16,
-                       ScriptedModule);
+        RTryCatch([&] {
+            RFileStream out(FilePath().c_str(), RStream::kModeRead | RStream::kModeWrite, 4096);
+            RunFormatWrite(*plugIn, image, RFormatWritePhase::kWrite, nullptr, &out, nullptr, nullptr, 1 << 16,
+                           ScriptedModule);
+        });
+        bool changed = false;
+        RTryCatch([&] { RunExport(*plugIn, image, RString255("fuzz"), changed, nullptr, nullptr, 1 << 16, ExportScript); });
+        RTryCatch([&] {
+            std::unique_ptr<TTiledPixelMap> destination;
+            FormatHandle parameters = nullptr;
+            RGuarded(
+                [&] {
+                    RunFilter(*plugIn, image, RRect{0, 0, image.Height(), image.Width()}, destination, &cache, nullptr,
+                              nullptr, nullptr, &parameters, 1 << 16, true, true, FilterScript);
+                },
+                [&](RFailureFrame& frame) {
+                    DisposeHostHandle(parameters);
+                    RaiseError(frame.error, frame.message);
+                });
+            DisposeHostHandle(parameters);
+        });
+        RTryCatch([&] {
+            TTiledPixelMap acquired;
+            RString255 name;
+            RunAcquire(*plugIn, acquired, &cache, nullptr, name, changed, nullptr, nullptr, nullptr, nullptr, 1 << 16,
+                       AcquireScript);
+        });
     });
     (void)error;  // any code: the run ended by its own rules
 }
