@@ -166,7 +166,45 @@ bool CheckModuleBuffer(const RModuleBufferFields& record, const TTiledPixelMap& 
 
 // Copies between the checked buffer and the image, one StoreRect or
 // FetchRect per run of planes that follow each other on both sides.
+namespace {
+
+// A 2- or 4-bit map handed out as bytes (its indexes, the module writes
+// them as 8-bit indexed or grey): fetched at its own depth, then widened.
+void FetchWidened(TTiledPixelMap& image, const RCheckedBuffer& checked) {
+    const RRect clip = checked.rect.Intersection(RRect{0, 0, image.Height(), image.Width()});
+    if (clip.IsEmpty()) return;
+    const std::int16_t bits = image.BitsPerPixel();
+    const std::int32_t width = clip.right - clip.left;
+    const std::int32_t height = clip.bottom - clip.top;
+    const std::int64_t packedRow = (std::int64_t{width} * bits + 7) / 8;
+    std::vector<std::uint8_t> packed(static_cast<std::size_t>(packedRow * height));
+    PixelBufferRecord temp;
+    temp.base = packed.data();
+    temp.bitsPerSample = bits;
+    temp.rowBytes = static_cast<std::int32_t>(packedRow);
+    image.FetchRect(clip, temp, RPlaneSelection{0, 0, 1});
+    const PixelBufferRecord& out = checked.buffer;
+    const std::int64_t step = out.columnStep > 0 ? out.columnStep : 1;
+    const int mask = (1 << bits) - 1;
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = out.base + std::int64_t{clip.top - checked.rect.top + y} * out.rowBytes +
+                            std::int64_t{clip.left - checked.rect.left} * step;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::int64_t bit = std::int64_t{x} * bits;
+            const std::uint8_t byte = packed[static_cast<std::size_t>(y * packedRow + bit / 8)];
+            row[x * step] = static_cast<std::uint8_t>((byte >> (8 - bits - bit % 8)) & mask);
+        }
+    }
+}
+
+}  // namespace
+
 void MoveBuffer(TTiledPixelMap& image, const RCheckedBuffer& checked, bool store) {
+    if (!store && checked.buffer.bitsPerSample == 8 && (image.BitsPerPixel() == 2 || image.BitsPerPixel() == 4) &&
+        checked.count == 1 && checked.hostPlanes[0] == 0) {
+        FetchWidened(image, checked);
+        return;
+    }
     std::int16_t k = 0;
     while (k < checked.count) {
         std::int16_t n = 1;

@@ -146,6 +146,7 @@ TEST_F(FormatDriverTest, FilesReadAsThePeerDecodesThemAndSaveBack) {
         std::string decode;  // %s → a PPM on standard output
     };
     const std::string im = "convert-im6.q16 " + source + " ";
+    const std::string pre = dir_ + "/pre.tif";  // tiffcp's input
     const Case cases[] = {
         {"VXBMP.8BI", im + "-type TrueColor BMP3:", "bmptopnm %s"},
         {"VXBMP.8BI", im + "-colors 200 -type Palette -compress None BMP3:", "bmptopnm %s"},
@@ -154,6 +155,11 @@ TEST_F(FormatDriverTest, FilesReadAsThePeerDecodesThemAndSaveBack) {
         {"VXTIFFNC.8BI", im + "-compress None -type TrueColor TIFF:", "tifftopnm %s"},
         {"VXTIFFNC.8BI", im + "-compress None -colorspace Gray -type Grayscale TIFF:", "tifftopnm %s"},
         {"VXTIFFNC.8BI", im + "-compress None -colors 100 -type Palette TIFF:", "tifftopnm %s"},
+        {"VXTIFFNC.8BI", im + "-compress None -monochrome TIFF:", "tifftopnm %s | pamdepth 255 | ppmtoppm"},
+        {"VXTIFFNC.8BI", im + "-compress None -colorspace Gray -depth 4 TIFF:", "tifftopnm %s | pamdepth 255 | ppmtoppm"},
+        {"VXTIFFNC.8BI", im + "-compress None -type TrueColor TIFF:" + pre + " && tiffcp -B " + pre + " ", "tifftopnm %s"},
+        {"VXTIFFNC.8BI", im + "-compress None -type TrueColor TIFF:" + pre + " && tiffcp -r 5 " + pre + " ", "tifftopnm %s"},
+        {"VXCPT.8BI", im + "-compress None -type TrueColor TIFF:" + pre + " && tiffcp -c lzw " + pre + " ", "tifftopnm %s"},
         {"VXTGA.8BI", "ppmtotga -rgb -norle " + source + " >", "tgatoppm %s"},
         {"VXPCX.8BI", im + "-type TrueColor PCX:", "convert-im6.q16 PCX:%s -depth 8 PPM:-"},
         {"VXPCX.8BI", im + "-colors 64 -type Palette PCX:", "convert-im6.q16 PCX:%s -depth 8 PPM:-"},
