@@ -227,7 +227,12 @@ void RunExport(PlugInRecord& plugIn, TTiledPixelMap& image, const RString& fileN
                 buffer.bitsPerSample = sampleBits;
                 buffer.columnStep = sampleBits == 1 ? 1 : count;
                 buffer.rowBytes = static_cast<std::int32_t>(rowBytes);
-                image.FetchRect(rect, buffer, RPlaneSelection{record.loPlane, 0, count});
+                RCheckedBuffer checked;
+                checked.rect = rect;
+                checked.buffer = buffer;
+                checked.count = count;
+                for (std::int16_t k = 0; k < count; ++k) checked.hostPlanes[k] = static_cast<std::int16_t>(record.loPlane + k);
+                MoveBuffer(image, checked, false);
                 record.theRect = {static_cast<std::int16_t>(rect.top), static_cast<std::int16_t>(rect.left),
                                   static_cast<std::int16_t>(rect.bottom), static_cast<std::int16_t>(rect.right)};
                 record.data = block.get();

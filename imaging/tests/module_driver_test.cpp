@@ -168,6 +168,15 @@ TEST_F(ModuleDriverTest, ExportHandsTheImageOutInTheHostsBuffers) {
     EXPECT_EQ(got[0], 255);                 // white elsewhere
     EXPECT_EQ(got[(1 * 3 + 2) * 3 + 0], 10);  // red of (2, 1)
     EXPECT_EQ(got[(1 * 3 + 2) * 3 + 2], 30);
+    // A 4-bit image goes out as one byte a pixel, its indexes.
+    TTiledPixelMap four;
+    four.Init(&cache_, 3, 2, RColorRGB16{0xFFFF, 0xFFFF, 0xFFFF}, 4, 1);
+    const std::uint8_t index = 0xB0;  // 11 in the top bits
+    four.MoveToForWrite(1, 0);
+    four.SetPixel(&index);
+    module.Configure(3, 8, 2, 3);
+    ASSERT_EQ(RTryCatch([&] { RunExport(*module.record, four, RString255("four"), changed, nullptr, nullptr, 0); }), 0);
+    EXPECT_EQ(module.Pixels()[1], 11);
     // A failing continue finishes and raises with the format message.
     module.Configure(3, 8, 2, 3, 3, 2, 7);
     std::int32_t message = 0;
