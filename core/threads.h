@@ -54,6 +54,10 @@ class RThread {
     const char* Name() const { return name_; }
     void* StackBase() const { return stackBase_; }
     std::size_t StackSize() const { return stackSize_; }
+    // A word free for the thread's creator (nil at first); the thread never
+    // reads it.
+    void* UserData() const { return userData_; }
+    void SetUserData(void* data) { userData_ = data; }
     bool OwnsStack() const { return ownsStack_; }
     // The lowest usable byte and the first byte above the stack.
     const void* StackLimit() const { return stackLimit_; }
@@ -81,6 +85,7 @@ class RThread {
     };
 
     std::int32_t id_ = 0;
+    void* userData_ = nullptr;
     bool ownsStack_ = false;
     char name_[kNameCapacity + 1] = {};
     void* stackBase_ = nullptr;  // the caller's block, the mapping, or the current stack's low end

@@ -386,3 +386,200 @@ static_assert(offsetof(FormatRecord, reserved) == 1080);
 static_assert(std::has_unique_object_representations_v<FormatRecord>);
 static_assert(std::has_unique_object_representations_v<BufferProcs>);
 static_assert(std::has_unique_object_representations_v<HandleProcs>);
+
+// ---- Acquire, export and filter records -----------------------------------------
+//
+// The records of the other three kinds of modules, in the published field order
+// and integer widths; address fields are pointer-sized, so the offsets are
+// those of the 32-bit record widened (each offset is asserted below). Fields
+// this host neither sets nor reads are named gaps; a value-initialised record
+// is zero in every byte.
+
+// Acquire selectors; export uses the same numbers.
+constexpr std::int16_t kAcquireSelectorStart = 1;
+constexpr std::int16_t kAcquireSelectorContinue = 2;
+constexpr std::int16_t kAcquireSelectorFinish = 3;
+constexpr std::int16_t kAcquireSelectorPrepare = 4;
+// Filter selectors.
+constexpr std::int16_t kFilterSelectorParameters = 1;
+constexpr std::int16_t kFilterSelectorPrepare = 2;
+constexpr std::int16_t kFilterSelectorStart = 3;
+constexpr std::int16_t kFilterSelectorContinue = 4;
+constexpr std::int16_t kFilterSelectorFinish = 5;
+
+// The acquire record (1,448 bytes in the 32-bit layout, 1,504 here).
+struct AcquireRecord {
+    void* serialNumber = nullptr;                   // 0: the image, once it exists
+    FormatAbortProc abortProc = nullptr;            // 8
+    FormatProgressProc progressProc = nullptr;      // 16
+    std::int32_t maxData = 0;                       // 24
+    std::int16_t imageMode = 0;                     // 28
+    FormatPoint imageSize;                          // 30: rows (v), then columns (h)
+    std::int16_t depth = 0;                         // 34
+    std::int16_t planes = 0;                        // 36: not read by this host
+    std::uint8_t gap38[2] = {};                     // 38
+    std::int32_t imageHRes = 0;                     // 40: 16.16
+    std::int32_t imageVRes = 0;                     // 44
+    std::uint8_t redLUT[256] = {};                  // 48
+    std::uint8_t greenLUT[256] = {};                // 304
+    std::uint8_t blueLUT[256] = {};                 // 560
+    void* data = nullptr;                           // 816
+    FormatRect theRect;                             // 824
+    std::int16_t loPlane = 0;                       // 832
+    std::int16_t hiPlane = 0;                       // 834
+    std::int16_t colBytes = 0;                      // 836
+    std::uint8_t gap838[2] = {};                    // 838
+    std::int32_t rowBytes = 0;                      // 840
+    std::int32_t planeBytes = 0;                    // 844
+    std::uint8_t fileName[256] = {};                // 848: length-prefixed
+    std::uint8_t gap1104[2] = {};                   // 1104
+    std::uint8_t changed = 0;                       // 1106: the document's changed flag
+    std::uint8_t gap1107[1] = {};                   // 1107
+    std::uint32_t hostSig = 0;                      // 1108
+    FormatHostProc hostProc = nullptr;              // 1112
+    std::int16_t hostModes = 0;                     // 1120
+    std::uint8_t gap1122[2] = {};                   // 1122
+    std::int16_t planeMap[16] = {};                 // 1124
+    std::uint8_t gap1156[4] = {};                   // 1156
+    std::int32_t cleared1160 = 0;                   // 1160: cleared by the host
+    std::uint8_t gap1164[52] = {};                  // 1164
+    void* platformData = nullptr;                   // 1216: address of the owner window's handle
+    BufferProcs* bufferProcs = nullptr;             // 1224
+    void* resourceProcs = nullptr;                  // 1232: not offered (null)
+    void* processEvent = nullptr;                   // 1240: not offered (null)
+    void* gap1248 = nullptr;                        // 1248
+    void* cleared1256 = nullptr;                    // 1256: null
+    HandleProcs* handleProcs = nullptr;             // 1264
+    std::uint8_t reserved[232] = {};                // 1272: all zero (to a whole number of words)
+};
+
+// The export record: the acquire record's fields, filled from the image.
+struct ExportRecord : AcquireRecord {};
+
+// The filter record (444 bytes in the 32-bit layout, 512 here).
+struct FilterRecord {
+    void* serialNumber = nullptr;                   // 0
+    FormatAbortProc abortProc = nullptr;            // 8
+    FormatProgressProc progressProc = nullptr;      // 16
+    FormatHandle parameters = nullptr;              // 24: the caller's handle, back after parameters
+    FormatPoint imageSize;                          // 32: rows (v), then columns (h)
+    std::int16_t planes = 0;                        // 36
+    FormatRect filterRect;                          // 38
+    std::uint16_t background[3] = {};               // 46
+    std::uint16_t foreground[3] = {};               // 52
+    std::uint8_t gap58[2] = {};                     // 58
+    std::int32_t maxSpace = 0;                      // 60
+    std::int32_t bufferSpace = 0;                   // 64
+    FormatRect inRect;                              // 68
+    std::int16_t inLoPlane = 0;                     // 76
+    std::int16_t inHiPlane = 0;                     // 78
+    FormatRect outRect;                             // 80
+    std::int16_t outLoPlane = 0;                    // 88
+    std::int16_t outHiPlane = 0;                    // 90
+    std::uint8_t gap92[4] = {};                     // 92
+    void* inData = nullptr;                         // 96
+    std::int32_t inRowBytes = 0;                    // 104
+    std::uint8_t gap108[4] = {};                    // 108
+    void* outData = nullptr;                        // 112
+    std::int32_t outRowBytes = 0;                   // 120
+    std::uint8_t isFloating = 0;                    // 124
+    std::uint8_t haveMask = 0;                      // 125
+    std::uint8_t autoMask = 0;                      // 126
+    std::uint8_t gap127[1] = {};                    // 127
+    FormatRect maskRect;                            // 128
+    void* maskData = nullptr;                       // 136
+    std::int32_t maskRowBytes = 0;                  // 144
+    std::uint8_t gap148[8] = {};                    // 148
+    std::uint32_t hostSig = 0;                      // 156
+    FormatHostProc hostProc = nullptr;              // 160
+    std::int16_t imageMode = 0;                     // 168
+    std::uint8_t gap170[2] = {};                    // 170
+    std::int32_t imageHRes = 0;                     // 172
+    std::int32_t imageVRes = 0;                     // 176
+    std::uint8_t gap180[52] = {};                   // 180
+    void* platformData = nullptr;                   // 232
+    BufferProcs* bufferProcs = nullptr;             // 240
+    void* resourceProcs = nullptr;                  // 248: not offered (null)
+    void* processEvent = nullptr;                   // 256: not offered (null)
+    void* displayPixels = nullptr;                  // 264: not offered (null)
+    HandleProcs* handleProcs = nullptr;             // 272
+    std::uint8_t reserved[232] = {};                // 280: all zero
+};
+
+static_assert(sizeof(AcquireRecord) == 1504);
+static_assert(offsetof(AcquireRecord, abortProc) == 8);
+static_assert(offsetof(AcquireRecord, progressProc) == 16);
+static_assert(offsetof(AcquireRecord, maxData) == 24);
+static_assert(offsetof(AcquireRecord, imageMode) == 28);
+static_assert(offsetof(AcquireRecord, imageSize) == 30);
+static_assert(offsetof(AcquireRecord, depth) == 34);
+static_assert(offsetof(AcquireRecord, planes) == 36);
+static_assert(offsetof(AcquireRecord, imageHRes) == 40);
+static_assert(offsetof(AcquireRecord, imageVRes) == 44);
+static_assert(offsetof(AcquireRecord, redLUT) == 48);
+static_assert(offsetof(AcquireRecord, greenLUT) == 304);
+static_assert(offsetof(AcquireRecord, blueLUT) == 560);
+static_assert(offsetof(AcquireRecord, data) == 816);
+static_assert(offsetof(AcquireRecord, theRect) == 824);
+static_assert(offsetof(AcquireRecord, loPlane) == 832);
+static_assert(offsetof(AcquireRecord, hiPlane) == 834);
+static_assert(offsetof(AcquireRecord, colBytes) == 836);
+static_assert(offsetof(AcquireRecord, rowBytes) == 840);
+static_assert(offsetof(AcquireRecord, planeBytes) == 844);
+static_assert(offsetof(AcquireRecord, fileName) == 848);
+static_assert(offsetof(AcquireRecord, changed) == 1106);
+static_assert(offsetof(AcquireRecord, hostSig) == 1108);
+static_assert(offsetof(AcquireRecord, hostProc) == 1112);
+static_assert(offsetof(AcquireRecord, hostModes) == 1120);
+static_assert(offsetof(AcquireRecord, planeMap) == 1124);
+static_assert(offsetof(AcquireRecord, cleared1160) == 1160);
+static_assert(offsetof(AcquireRecord, platformData) == 1216);
+static_assert(offsetof(AcquireRecord, bufferProcs) == 1224);
+static_assert(offsetof(AcquireRecord, resourceProcs) == 1232);
+static_assert(offsetof(AcquireRecord, processEvent) == 1240);
+static_assert(offsetof(AcquireRecord, cleared1256) == 1256);
+static_assert(offsetof(AcquireRecord, handleProcs) == 1264);
+static_assert(offsetof(AcquireRecord, reserved) == 1272);
+static_assert(sizeof(ExportRecord) == sizeof(AcquireRecord));
+static_assert(sizeof(FilterRecord) == 512);
+static_assert(offsetof(FilterRecord, abortProc) == 8);
+static_assert(offsetof(FilterRecord, progressProc) == 16);
+static_assert(offsetof(FilterRecord, parameters) == 24);
+static_assert(offsetof(FilterRecord, imageSize) == 32);
+static_assert(offsetof(FilterRecord, planes) == 36);
+static_assert(offsetof(FilterRecord, filterRect) == 38);
+static_assert(offsetof(FilterRecord, background) == 46);
+static_assert(offsetof(FilterRecord, foreground) == 52);
+static_assert(offsetof(FilterRecord, maxSpace) == 60);
+static_assert(offsetof(FilterRecord, bufferSpace) == 64);
+static_assert(offsetof(FilterRecord, inRect) == 68);
+static_assert(offsetof(FilterRecord, inLoPlane) == 76);
+static_assert(offsetof(FilterRecord, inHiPlane) == 78);
+static_assert(offsetof(FilterRecord, outRect) == 80);
+static_assert(offsetof(FilterRecord, outLoPlane) == 88);
+static_assert(offsetof(FilterRecord, outHiPlane) == 90);
+static_assert(offsetof(FilterRecord, inData) == 96);
+static_assert(offsetof(FilterRecord, inRowBytes) == 104);
+static_assert(offsetof(FilterRecord, outData) == 112);
+static_assert(offsetof(FilterRecord, outRowBytes) == 120);
+static_assert(offsetof(FilterRecord, isFloating) == 124);
+static_assert(offsetof(FilterRecord, haveMask) == 125);
+static_assert(offsetof(FilterRecord, autoMask) == 126);
+static_assert(offsetof(FilterRecord, maskRect) == 128);
+static_assert(offsetof(FilterRecord, maskData) == 136);
+static_assert(offsetof(FilterRecord, maskRowBytes) == 144);
+static_assert(offsetof(FilterRecord, hostSig) == 156);
+static_assert(offsetof(FilterRecord, hostProc) == 160);
+static_assert(offsetof(FilterRecord, imageMode) == 168);
+static_assert(offsetof(FilterRecord, imageHRes) == 172);
+static_assert(offsetof(FilterRecord, imageVRes) == 176);
+static_assert(offsetof(FilterRecord, platformData) == 232);
+static_assert(offsetof(FilterRecord, bufferProcs) == 240);
+static_assert(offsetof(FilterRecord, resourceProcs) == 248);
+static_assert(offsetof(FilterRecord, processEvent) == 256);
+static_assert(offsetof(FilterRecord, displayPixels) == 264);
+static_assert(offsetof(FilterRecord, handleProcs) == 272);
+static_assert(offsetof(FilterRecord, reserved) == 280);
+static_assert(std::has_unique_object_representations_v<AcquireRecord>);
+static_assert(std::has_unique_object_representations_v<ExportRecord>);
+static_assert(std::has_unique_object_representations_v<FilterRecord>);

@@ -146,7 +146,9 @@ std::int16_t RHostSuites::AllocateBuffer(std::int32_t size, FormatBufferId* id) 
             [&] {
                 // A buffer of 0 bytes still has an id of its own.
                 block = MemAllocate(size > 0 ? static_cast<std::uint32_t>(size) : 1);
+                run->liveSizes_.reserve(run->liveBuffers_.size() + 1);
                 run->liveBuffers_.push_back(block);
+                run->liveSizes_.push_back(static_cast<std::size_t>(size));
             },
             [&](RFailureFrame&) {
                 if (block) FreeBufferBlock(block);
@@ -168,6 +170,7 @@ void RHostSuites::FreeBuffer(FormatBufferId id) {
     for (RHostSuites* run = gRuns; run; run = run->outer_) {
         auto found = std::find(run->liveBuffers_.begin(), run->liveBuffers_.end(), id);
         if (found == run->liveBuffers_.end()) continue;
+        run->liveSizes_.erase(run->liveSizes_.begin() + (found - run->liveBuffers_.begin()));
         run->liveBuffers_.erase(found);
         FreeBufferBlock(id);
         return;
@@ -175,5 +178,20 @@ void RHostSuites::FreeBuffer(FormatBufferId id) {
 }
 
 std::int32_t RHostSuites::BufferSpace() { return kFormatBufferSpace; }
+
+bool RHostSuites::FindLentBuffer(const void* address, const std::uint8_t*& start, std::size_t& size) {
+    const RHostSuites* run = CurrentRun();
+    if (!run || !address) return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    for (std::size_t i = 0; i < run->liveBuffers_.size(); ++i) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(run->liveBuffers_[i]);
+        if (at >= begin && at < begin + (run->liveSizes_[i] > 0 ? run->liveSizes_[i] : 1)) {
+            start = static_cast<const std::uint8_t*>(run->liveBuffers_[i]);
+            size = run->liveSizes_[i];
+            return true;
+        }
+    }
+    return false;
+}
 
 std::int16_t RHostSuites::SetHandleSize(FormatHandle, std::int32_t) { return kErrNoMemory; }

@@ -81,6 +81,10 @@ public:
     static void UnlockBuffer(FormatBufferId id);
     static void FreeBuffer(FormatBufferId id);
     static std::int32_t BufferSpace();
+    // The buffer of the current run that holds `address`: its start and the
+    // size asked for. False when the address is in none (the module's own
+    // memory, global memory, a stack).
+    static bool FindLentBuffer(const void* address, const std::uint8_t*& start, std::size_t& size);
     // Resizing is not offered: always -108, the handle unchanged.
     static std::int16_t SetHandleSize(FormatHandle handle, std::int32_t size);
 
@@ -90,6 +94,7 @@ private:
     std::unique_ptr<BufferProcs> buffers_;
     std::unique_ptr<HandleProcs> handles_;
     std::vector<void*> liveBuffers_;
+    std::vector<std::size_t> liveSizes_;  // the size asked for each live buffer
     RThread* thread_ = nullptr;
     RHostSuites* outer_ = nullptr;  // the chain of runs in progress, innermost first
 };

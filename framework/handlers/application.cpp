@@ -115,6 +115,10 @@ void RApplication::RequestMenuSetup() {
     QueueCommand(event);
 }
 
+void PostWakeUpEvent() {
+    if (RApplication* application = Application()) application->RequestMenuSetup();
+}
+
 // ---- The target and tooltips ----------------------------------------------------------
 
 void RApplication::SetTarget(REventHandler* handler) {

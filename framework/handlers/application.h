@@ -615,3 +615,9 @@ private:
     struct RSavedServices;
     std::unique_ptr<RSavedServices> saved_;
 };
+
+// The wake-up for the event loop when a background job ends: the queued
+// kind-30 events are taken out and one is queued at priority 95, so menus and
+// windows catch up once however many jobs ended. Nothing without an
+// application.
+void PostWakeUpEvent();

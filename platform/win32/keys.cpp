@@ -8,6 +8,7 @@ constinit std::uint8_t gModalState = 0;
 
 bool IsInModalState() { return gModalState != 0; }
 std::uint8_t ModalStateByte() { return gModalState; }
+void SetModalStateByte(std::uint8_t state) { gModalState = state; }
 
 RModalState::RModalState(std::uint8_t state) : saved_(gModalState) { gModalState = state; }
 RModalState::~RModalState() { gModalState = saved_; }

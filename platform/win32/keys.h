@@ -15,6 +15,9 @@ void TranslateVirtualKey(int virtualKey, bool shift, std::uint16_t& character, s
 // the application counts as modal.
 bool IsInModalState();
 std::uint8_t ModalStateByte();
+// Sets the modal state outright (not nested): the image module's call
+// wrapper sets it around a plug-in's call and clears it after.
+void SetModalStateByte(std::uint8_t state);
 
 // Sets the modal state for its lifetime and puts the previous one back, so
 // guards nest.

@@ -33,6 +33,7 @@
 #include "framework/tests/support/test_clipboard.h"
 #include "framework/tests/support/test_color_dialog.h"
 #include "framework/tests/support/test_controls.h"
+#include "framework/tests/support/test_dir_iterator.h"
 #include "framework/tests/support/test_menus.h"
 
 class RMacDialog;
@@ -509,6 +510,7 @@ private:
     RSeamOverride<seam::NewPlatformWindowFn> window_{seam::NewPlatformWindow, NewTestWindow};
     RSeamOverride<seam::GetRectFn> desktop_{seam::GetDesktopBounds, TestDesktopBounds};
     RSeamOverride<seam::GetRectFn> mdiClient_{seam::GetMDIClientRect, TestMDIClientRect};
+    RSeamOverride<seam::NewPlatformDirIteratorFn> dirIterator_{seam::NewPlatformDirIterator, NewTestDirIterator};
 
     std::string temporaryFolder_;
     RSeamOverride<seam::NewPlatformDialogFn> dialog_;
