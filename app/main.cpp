@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/shell/kestrin_application.h"
+#include "imaging/install.h"
 #include "platform/win32/entry.h"
 #include "platform/win32/resources/win32_resources.h"
 #include "platform/win32/seams.h"
@@ -19,7 +20,9 @@ WIN_EXPORT const WinResourceTable WinProgramResources = {WIN_RESOURCE_TABLE_VERS
 
 int main(int argc, char** argv) {
     seam::CreateApplication = CreateKestrinApplication;
-    // The image module's seams are installed here once it joins the program
-    // (InstallImagingSeams), before the entry runs.
-    return WinMainFromArgs(argc, argv);
+    // The image module reaches the Win32 layer's flags through its own seams.
+    InstallImagingSeams();
+    const int status = WinMainFromArgs(argc, argv);
+    UninstallImagingSeams();
+    return status;
 }

@@ -236,6 +236,12 @@ void SaveAndClose(TEditingView& v, std::int32_t) {
     if (DocInfo* info = v.CurrentDocInfo(); info && info->owner) seam::SaveDocument(info->owner);
     seam::RequestClose(v.Owner());
 }
+// A new stroke definition from the selection's device box, opened for
+// editing on a stroke page of its own.
+void MakeStrokeDefinitionCommand(TEditingView& v, std::int32_t) {
+    const DeviceRect box = v.SelectionDeviceBounds();
+    v.DefineStrokeFromBox(box.left, box.right, box.top, box.bottom);
+}
 void NewStrokePageCommand(TEditingView& v, std::int32_t) {
     if (v.pageMode == kStrokePageMode) v.NewStrokePage();
 }
@@ -310,9 +316,8 @@ constexpr MenuRow kMenuRows[] = {
     {1635, 1636, false, RepeatCommand},
     {1640, 1642, false, ArcMode},
     {1645, 1646, false, Pressure},
-    // Stroke definitions and quick strokes. Make Stroke Definition (1070)
-    // comes with the stroke definitions from a box.
-    {1070, 1070, false, Nothing},
+    // Stroke definitions and quick strokes.
+    {1070, 1070, false, MakeStrokeDefinitionCommand},
     {1072, 1072, false, SaveAndClose},
     {1075, 1075, false, NewStrokePageCommand},
     {1076, 1076, false, RemoveStrokePageCommand},

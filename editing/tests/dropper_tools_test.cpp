@@ -18,6 +18,7 @@
 namespace {
 
 constexpr std::int32_t kAttributeDropper = 1149;
+constexpr std::int32_t kColorDropper = 1139;
 
 // A filled square of side 40 whose top-left corner is at device (x, y) in the
 // world's unturned view (document y = 180 - device y).
@@ -200,6 +201,30 @@ TEST_F(DropperToolsTest, ResettingThePrimsOfAFlexboneStrokedSourceIsUndoable) {
     seam::ResetDefaultOptions();
     tool.Deactivate();
     W().Adopt({});
+}
+
+TEST_F(DropperToolsTest, TheColorDroppersReleaseDropsThePickedPaintAsOneStep) {
+    ThreeSquares();
+    ASSERT_TRUE(W().SelectTool(kColorDropper));
+    const std::string before = W().Text();
+    // The red fill onto the green square's inside, then onto nothing.
+    Drag(40, 40, 100, 40);
+    EXPECT_TRUE(b->attr.GetFillColor().Matches(PaintColor::FromRGB(255, 0, 0)));
+    EXPECT_TRUE(c->attr.GetFillColor().Matches(PaintColor::FromRGB(0, 0, 255)));
+    EXPECT_STREQ(W().undo.UndoActionName(), "Attribute");
+    EXPECT_EQ(W().undo.EntryCount(), 1);
+    Drag(160, 40, 10, 150);
+    EXPECT_EQ(W().undo.EntryCount(), 1);
+    // A press on empty space picks nothing, so its release drops nothing.
+    Drag(10, 150, 160, 40);
+    EXPECT_TRUE(c->attr.GetFillColor().Matches(PaintColor::FromRGB(0, 0, 255)));
+    EXPECT_EQ(W().undo.EntryCount(), 1);
+    W().view.UndoRedo(false, false);
+    EXPECT_EQ(W().Text(), before);
+    auto* tool = dynamic_cast<ColorDropperTool*>(TEditingView::TheTool());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(tool->armed);
+    EXPECT_EQ(tool->cursorTable[0], ColorDropperTool::kArmedCursor);
 }
 
 }  // namespace

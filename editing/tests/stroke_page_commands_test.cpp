@@ -225,6 +225,19 @@ protected:
     PathComp* line_ = nullptr;
 };
 
+TEST_F(StrokeBoxTest, MakeStrokeDefinitionTakesTheSelectionsDeviceBox) {
+    // Nothing selected gives no box; the selected line gives its own.
+    line_->Select(false);
+    EXPECT_EQ(view_.DoMenuCommand(1070), 1);
+    EXPECT_EQ(gMadeDocument, nullptr);
+    line_->Select(true);
+    EXPECT_EQ(view_.DoMenuCommand(1070), 1);
+    ASSERT_NE(gMadeDocument, nullptr);
+    EXPECT_EQ(gMadeDocument->kind, DocInfo::kStrokeDefinition);
+    ASSERT_NE(gMadeDocument->strokeDefinition, nullptr);
+    EXPECT_STREQ(gMadeDocument->strokeDefinition->GetName(), "NoName");
+}
+
 TEST_F(StrokeBoxTest, ABoxOfEightPixelsMakesADefinitionAndSevenNone) {
     const DevicePoint mid = DocumentToDevice(view_, FloatPoint{150.0f, 100.0f});
     view_.DefineStrokeFromBox(mid.x - 3, mid.x + 4, mid.y - 10, mid.y + 10);

@@ -214,10 +214,10 @@ void ColorDropperTool::Press(std::int32_t, std::int32_t x, std::int32_t y, std::
     UseCursor(kPickedCursor);
 }
 
-void ColorDropperTool::Release(std::int32_t, std::int32_t, std::int32_t) {
+void ColorDropperTool::Release(std::int32_t x, std::int32_t y, std::int32_t) {
     UseCursor(kArmedCursor);
-    // The drop onto the path under the release point is the editing view's
-    // paint drop, which comes with the transfers between views.
+    // The view's paint drop makes it one "Attribute" step on the path there.
+    if (picked && view) view->DropPaintAt(x, y, paint);
     picked = false;
     armed = true;
 }

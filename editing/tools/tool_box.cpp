@@ -120,7 +120,7 @@ const ToolRowInfo kToolRows[kToolRowCount] = {
     {"Reverse Path", 1148, 3, MakeNodeTool<4>},
     {"Change Start Pt", 1146, 3, MakeNodeTool<3>},
     {"Zoom", 1103, 4, Make<ZoomTool>},
-    {"Color Dropper", 1139, 9, nullptr},
+    {"Color Dropper", 1139, 9, Make<ColorDropperTool>},
     {"Attribute Dropper", 1149, 9, Make<AttributeDropperTool>},
     {"Hand", 1124, 5, Make<HandTool>},
     {"Line", 1113, 7, Make<LineTool>},
