@@ -3,6 +3,7 @@
 #include "core/seams.h"
 #include "framework/seams.h"
 #include "framework/views/view.h"
+#include "platform/win32/controls.h"
 #include "platform/win32/dir_iterator.h"
 #include "platform/win32/file_spec.h"
 #include "platform/win32/help.h"
@@ -11,6 +12,7 @@
 #include "platform/win32/menus.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/shell_state.h"
+#include "platform/win32/text_edit.h"
 #include "platform/win32/text_style_fonts.h"
 #include "platform/win32/tooltips.h"
 #include "platform/win32/utilities.h"
@@ -100,4 +102,7 @@ void InstallWin32Services() {
     seam::PopUpMenuAtPoint = PopUpMenuAtPoint;
     seam::PopUpBarMenuAtPoint = PopUpBarMenuAtPoint;
     seam::PopUpCellMenuAtPoint = PopUpCellMenuAtPoint;
+    seam::NewPlatformControl = NewWinPlatformControl;
+    seam::NewPlatformTextEdit = NewWinPlatformTextEdit;
+    seam::CaretBlinkTicks = WinCaretBlinkTicks;
 }

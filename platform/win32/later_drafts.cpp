@@ -6,8 +6,6 @@
 
 void RegisterDialogItemClasses() {}
 void UnregisterDialogItemClasses() {}
-void RegisterControlClasses() {}
-void UnregisterControlClasses() {}
 void RegisterColorButtonClass() {}
 void DeleteAllImages() {}
 HDC ImageMemoryDC(RImage&) { return nullptr; }
