@@ -8,6 +8,7 @@
 #include "framework/controls/button.h"
 #include "framework/controls/popup_view.h"
 #include "framework/controls/scroll_bar.h"
+#include "framework/views/drawers.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/host_windows.h"
 #include "platform/win32/tests/win32_windows_support.h"
@@ -35,6 +36,13 @@ public:
     std::vector<std::int32_t> commands;
 };
 
+// A textured background in one plain colour, so pixels tell it apart.
+class RGreenTexture final : public REraseDrawer {
+public:
+    RGreenTexture() { SetTextured(true); }
+    RColorRGB16 Colour() override { return {0, 0x8000, 0}; }
+};
+
 class NativeControls : public Win32WindowTest {
 protected:
     void SetUp() override {
@@ -58,6 +66,7 @@ protected:
         popup->Rebuild();
         return popup;
     }
+    using Win32WindowTest::Native;
     static RWinControl& Native(RPlatformControl* control) {
         return *dynamic_cast<RWinControl*>(control->NativeControl());
     }
@@ -239,6 +248,80 @@ TEST_F(NativeControls, SetDefaultSwitchesTheOutlineExceptInAFloatingWindow) {
     floating->Initialize(palette, {10, 10}, {20, 80}, kSizeKept, kSizeKept, RString255("Float"));
     floating->ProcessCommand(kCommandShowDefault, nullptr, nullptr);
     EXPECT_EQ(GetWindowLongA(Native(floating).Window(), GWL_STYLE) & BS_TYPEMASK, static_cast<LONG>(BS_PUSHBUTTON));
+}
+
+TEST_F(NativeControls, ACheckBoxOnATextureDrawsItsOwnLabelWithTheFocusRectangle) {
+    window_->AddDrawer(new RGreenTexture, -10, false);
+    auto* box = new RCheckBox;
+    box->Initialize(window_, {120, 20}, {20, 100}, kSizeKept, kSizeKept, RString255("Snap"), false);
+    const RRect16 extent = box->PortExtentRect();
+    const COLORREF green = RGB(0, 128, 0);
+    struct Count {
+        int green = 0;
+        int ink = 0;
+        int other = 0;
+    };
+    auto countLabel = [&] {
+        Count count;
+        HDC dc = Native(window_).Context();
+        for (int y = extent.top; y < extent.bottom; ++y) {
+            for (int x = extent.left + kCheckBoxWidth; x < extent.right; ++x) {
+                const COLORREF pixel = GetPixel(dc, x, y);
+                if (pixel == green) ++count.green;
+                else if (pixel == GetSysColor(COLOR_BTNTEXT)) ++count.ink;
+                else ++count.other;
+            }
+        }
+        return count;
+    };
+    Placed(box, [&] { Native(box).Draw(); });
+    const Count plain = countLabel();
+    EXPECT_GT(plain.ink, 20);
+    EXPECT_GT(plain.green, 1000);
+    EXPECT_EQ(plain.other, 0);
+    Placed(box, [&] {
+        SetFocus(Native(box).Window());
+        Native(box).Draw();
+    });
+    const Count focused = countLabel();
+    // The dotted focus rectangle inverts a frame around the text.
+    EXPECT_GT(focused.other, 20);
+    EXPECT_EQ(focused.ink, plain.ink);
+}
+
+TEST_F(NativeControls, APopupInAClippingContainerHasItsOwnHostAndFrame) {
+    auto* scroller = new RView;
+    scroller->Init(nullptr, window_, {100, 10}, {80, 200}, kSizeKept, kSizeKept);
+    scroller->SetClipToVisible(true);
+    auto* popup = new RRecordingPopup;
+    popup->Initialize(scroller, {10, 10}, {20, 120}, kSizeKept, kSizeKept, 65535, 0, 30000, 1, RTextStyle());
+    popup->AppendItem(RString255("One"), false);
+    popup->Rebuild();
+    RWinControl& native = Native(popup);
+    EXPECT_NE(native.Host(), native.Window());
+    bool framed = false;
+    ASSERT_NE(popup->Drawers(), nullptr);
+    for (const RDrawerList::Entry& entry : popup->Drawers()->Entries())
+        framed = framed || entry.drawer->TypeCode() == FourCharCode("fram");
+    EXPECT_TRUE(framed);
+    const HWND host = native.Host();
+    Placed(popup, [&] {
+        EXPECT_EQ(GetParent(host), Handle(window_));
+        EXPECT_EQ(GetParent(native.Window()), host);
+    });
+    // Parked with its own host, which it keeps.
+    EXPECT_EQ(native.Host(), host);
+    EXPECT_EQ(GetParent(host), RepositoryWindow());
+
+    // A button there borrows a pooled host for each operation.
+    auto* button = new RButton;
+    button->Initialize(scroller, {40, 10}, {20, 80}, kSizeKept, kSizeKept, RString255("Push"));
+    Placed(button, [&] {
+        EXPECT_EQ(Native(button).Host(), ClipperSlots()[0].window);
+        EXPECT_TRUE(ClipperSlots()[0].inUse);
+    });
+    EXPECT_EQ(Native(button).Host(), Native(button).Window());
+    EXPECT_FALSE(ClipperSlots()[0].inUse);
 }
 
 TEST_F(NativeControls, TheClipperPoolReusesTwoHostsAndDestroysAThird) {
