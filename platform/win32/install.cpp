@@ -7,6 +7,7 @@
 #include "platform/win32/dir_iterator.h"
 #include "platform/win32/file_spec.h"
 #include "platform/win32/help.h"
+#include "platform/win32/image.h"
 #include "platform/win32/keys.h"
 #include "platform/win32/port.h"
 #include "platform/win32/menus.h"
@@ -105,4 +106,7 @@ void InstallWin32Services() {
     seam::NewPlatformControl = NewWinPlatformControl;
     seam::NewPlatformTextEdit = NewWinPlatformTextEdit;
     seam::CaretBlinkTicks = WinCaretBlinkTicks;
+    seam::NewPlatformImage = NewWinPlatformImage;
+    seam::GetStandardColorTable = WinStandardColorTable;
+    seam::ReadIconImage = WinReadIconImage;
 }

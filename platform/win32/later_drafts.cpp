@@ -7,8 +7,6 @@
 void RegisterDialogItemClasses() {}
 void UnregisterDialogItemClasses() {}
 void RegisterColorButtonClass() {}
-void DeleteAllImages() {}
-HDC ImageMemoryDC(RImage&) { return nullptr; }
 bool RunFileDialog(bool, const char*, RFileTypeList*, RFile&, RFourCharCode&) { return false; }
 
 RMenuHoverTracking& MenuHoverTracking() {

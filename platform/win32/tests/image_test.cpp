@@ -1,0 +1,253 @@
+// Win32 images drawn into memory contexts: DIBs and their colour tables, the
+// standard table, the transfer modes, colour 0 following the background, the
+// live list and an icon read from the resource data file.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/error_codes.h"
+#include "core/failure_frames.h"
+#include "core/resource_file.h"
+#include "framework/seams.h"
+#include "platform/win32/image.h"
+#include "platform/win32/tests/port_support.h"
+#include "tools/resource_compiler.h"
+
+namespace win32_test {
+namespace {
+
+std::string IconRows() {
+    std::string rows = "[";
+    for (int y = 0; y < 32; ++y) {
+        rows += y ? ", \"" : "\"";
+        for (int x = 0; x < 32; ++x) rows += (x + y) % 2 ? 'r' : '.';
+        rows += "\"";
+    }
+    return rows + "]";
+}
+
+class WinImages : public PortBed {
+protected:
+    void SetUp() override {
+        PortBed::SetUp();
+        const std::string source = R"(
+            resource 'clut' 8 { entries = [ (0, 0xFFFF, 0xFFFF, 0xFFFF), (1, 0x8000, 0x4000, 0x1000),
+                                            (2, 0x3333, 0x6666, 0x9999), (3, 0, 0, 0) ] }
+            resource 'icl8' 300 { pixels = { legend = [('.', 0), ('r', 1)] rows = )" +
+                                   IconRows() + R"( } }
+        )";
+        const std::vector<std::uint8_t> bytes = rescomp::CompileResourceText(source);
+        path_ = (std::filesystem::temp_directory_path() / ("win32_images_" + std::to_string(getpid()) + ".DTA"))
+                    .string();
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        file_ = OpenResourceFile(path_.c_str());
+        ASSERT_NE(file_, nullptr);
+        saved_ = gCurrentResourceFile;
+        gCurrentResourceFile = file_;
+    }
+    void TearDown() override {
+        DeleteAllImages();
+        gCurrentResourceFile = saved_;
+        CloseResourceFile(file_);
+        std::filesystem::remove(path_);
+        PortBed::TearDown();
+    }
+    // An image of one row, its pixels as 0x00RRGGBB.
+    static RWinImage* Row24(const std::vector<COLORREF>& colors) {
+        auto* image = new RWinImage;
+        image->Allocate(24, static_cast<std::int32_t>(colors.size()), 1, false);
+        std::int32_t stride = 0;
+        std::uint8_t* row = image->LockPixels(stride);
+        for (std::size_t x = 0; x < colors.size(); ++x) {
+            row[3 * x] = GetBValue(colors[x]);
+            row[3 * x + 1] = GetGValue(colors[x]);
+            row[3 * x + 2] = GetRValue(colors[x]);
+        }
+        return image;
+    }
+
+    std::string path_;
+    RResourceFile* file_ = nullptr;
+    RResourceFile* saved_ = nullptr;
+    RSeamOverride<seam::GetStandardColorTableFn> table_{seam::GetStandardColorTable, WinStandardColorTable};
+};
+
+TEST_F(WinImages, DepthThirtyTwoIsTwentyFourAndASecondAllocateKeepsThePixels) {
+    RWinImage image;
+    image.Allocate(32, 5, 3, false);
+    std::int32_t width = 0, height = 0;
+    std::int16_t depth = 0;
+    image.Dimensions(width, height, depth);
+    EXPECT_EQ(width, 5);
+    EXPECT_EQ(height, 3);
+    EXPECT_EQ(depth, 24);
+    std::int32_t stride = 0;
+    image.LockPixels(stride)[0] = 0x5A;
+    image.Allocate(24, 5, 3, false);
+    EXPECT_EQ(image.LockPixels(stride)[0], 0x5A);
+    image.Allocate(24, 6, 3, false);
+    EXPECT_EQ(image.LockPixels(stride)[0], 0);
+}
+
+TEST_F(WinImages, LockPixelsAnswersTheTopRowAndANegativeStride) {
+    RWinImage image;
+    image.Allocate(8, 10, 2, false);
+    std::int32_t stride = 0;
+    std::uint8_t* top = image.LockPixels(stride);
+    EXPECT_EQ(stride, -12);
+    EXPECT_EQ(top, image.Pixels() + 12);
+    EXPECT_EQ(image.HeaderSize(), 40 + 4 * 256);
+    std::uint8_t red = 9, green = 9, blue = 9, spare = 9;
+    image.PixelOrder(red, green, blue, spare);
+    EXPECT_EQ(red, 2);
+    EXPECT_EQ(green, 1);
+    EXPECT_EQ(blue, 0);
+    EXPECT_EQ(spare, 3);
+    RWinImage empty;
+    EXPECT_EQ(empty.LockPixels(stride), nullptr);
+}
+
+TEST_F(WinImages, TheStandardTableBrightensClutEight) {
+    RColorRGB16 table[256];
+    WinStandardColorTable(table);
+    const std::uint16_t components[][3] = {{0xFFFF, 0xFFFF, 0xFFFF}, {0x8000, 0x4000, 0x1000}, {0x3333, 0x6666, 0x9999}};
+    for (int i = 0; i < 3; ++i) {
+        const auto expect = [](std::uint16_t c) {
+            return static_cast<std::uint16_t>(65535.0 * std::pow(c / 65535.0, 0.6));
+        };
+        EXPECT_EQ(table[i].red, expect(components[i][0])) << i;
+        EXPECT_EQ(table[i].green, expect(components[i][1])) << i;
+        EXPECT_EQ(table[i].blue, expect(components[i][2])) << i;
+    }
+    // An 8-bit image starts with it, in high bytes; a 1-bit one with white and black.
+    RWinImage image;
+    image.Allocate(8, 2, 2, false);
+    RColorRGB16 entry;
+    image.GetColorEntry(entry, 1);
+    EXPECT_EQ(entry.red, table[1].red & 0xFF00);
+    EXPECT_EQ(entry.blue, table[1].blue & 0xFF00);
+    RWinImage mono;
+    mono.Allocate(1, 8, 1, false);
+    mono.GetColorEntry(entry, 0);
+    EXPECT_EQ(entry.red, 0xFF00);
+    mono.GetColorEntry(entry, 1);
+    EXPECT_EQ(entry.green, 0);
+}
+
+TEST_F(WinImages, ColourTablesRefuseWhatDoesNotFit) {
+    RWinImage image;
+    image.Allocate(4, 2, 2, false);
+    RColorRGB16 colors[16] = {};
+    EXPECT_EQ(RTryCatch([&] { image.SetColorTable(colors, 15); }), kErrUnsupported);
+    colors[3] = RColorRGB16{0x1234, 0xABCD, 0xFFFF};
+    EXPECT_EQ(RTryCatch([&] { image.SetColorTable(colors, 16); }), 0);
+    std::int16_t count = 8;
+    EXPECT_EQ(RTryCatch([&] { image.GetColorTable(colors, count); }), -2);
+    count = 16;
+    RColorRGB16 back[16] = {};
+    image.GetColorTable(back, count);
+    EXPECT_EQ(count, 16);
+    EXPECT_EQ(back[3].red, 0x1200);
+    EXPECT_EQ(back[3].green, 0xAB00);
+    count = 0;
+    image.GetColorTable(nullptr, count);
+    EXPECT_EQ(count, 16);
+    RColorRGB16 entry;
+    EXPECT_EQ(RTryCatch([&] { image.GetColorEntry(entry, 16); }), kErrUnsupported);
+    EXPECT_EQ(RTryCatch([&] { image.SetColorEntry(16, entry); }), -1);
+    RWinImage deep;
+    deep.Allocate(24, 2, 2, false);
+    EXPECT_EQ(RTryCatch([&] { deep.GetColorTable(back, count); }), -2);
+    EXPECT_EQ(RTryCatch([&] { deep.SetColorEntry(0, entry); }), kErrUnsupported);
+    RWinImage none;
+    EXPECT_EQ(RTryCatch([&] { none.GetColorEntry(entry, 0); }), kErrUnsupported);
+}
+
+TEST_F(WinImages, TransferModesGiveTheirRasterResults) {
+    const COLORREF source[] = {RGB(0xF0, 0x0F, 0xAA), RGB(0, 0, 0), RGB(255, 255, 255)};
+    const COLORREF destination = RGB(0x30, 0x66, 0x95);
+    const auto each = [](COLORREF s, COLORREF d, int (*op)(int, int)) {
+        return RGB(op(GetRValue(s), GetRValue(d)), op(GetGValue(s), GetGValue(d)), op(GetBValue(s), GetBValue(d)));
+    };
+    struct Case {
+        std::int16_t mode;
+        int (*op)(int, int);
+    };
+    const Case cases[] = {
+        {0, [](int s, int) { return s; }},
+        {5, [](int s, int) { return s; }},
+        {1, [](int s, int d) { return s | d; }},
+        {2, [](int s, int d) { return s & d; }},
+        // 0xB8 (PSDPxax): the destination where the source bit is set, the pattern (the white brush) elsewhere.
+        {3, [](int s, int d) { return (s & d) | (~s & 0xFF); }},
+        {4, [](int s, int d) { return ~(s ^ d) & 0xFF; }},
+        {9, [](int, int) { return 0; }},
+    };
+    SelectObject(dc_, GetStockObject(WHITE_BRUSH));
+    for (const Case& c : cases) {
+        Clear(destination);
+        RWinImage* image = Row24({source[0], source[1], source[2]});
+        image->DrawToPort(*port_, RRect16{0, 0, 1, 3}, RRect16{0, 10, 1, 13}, c.mode);
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(At(10 + x, 0), each(source[x], destination, c.op)) << c.mode << " " << x;
+        delete image;
+    }
+    RWinImage* image = Row24({source[0]});
+    EXPECT_EQ(RTryCatch([&] { image->DrawToPort(*port_, RRect16{0, 0, 1, 1}, RRect16{0, 0, 1, 1}, 6); }),
+              kErrUnsupported);
+    delete image;
+}
+
+TEST_F(WinImages, ImagesStretchAndColourZeroFollowsAChangedBackground) {
+    RWinImage* image = Row24({RGB(255, 0, 0), RGB(0, 0, 255)});
+    Clear(RGB(255, 255, 255));
+    image->DrawToPort(*port_, RRect16{0, 0, 1, 2}, RRect16{0, 0, 2, 8}, 0);
+    EXPECT_EQ(At(3, 1), RGB(255, 0, 0));
+    EXPECT_EQ(At(4, 1), RGB(0, 0, 255));
+
+    RWinImage eight;
+    eight.Allocate(8, 2, 1, false);
+    eight.SetFlags(kImageKeepDib);
+    EXPECT_FALSE(eight.SetBackgroundFollowsPort(true));
+    std::int32_t stride = 0;
+    eight.LockPixels(stride)[1] = 1;
+    SetBkColor(dc_, RGB(0, 200, 0));
+    eight.DrawToPort(*port_, RRect16{0, 0, 1, 2}, RRect16{20, 0, 21, 2}, 0);
+    EXPECT_EQ(At(0, 20), RGB(0, 200, 0));
+    const COLORREF other = At(1, 20);
+    SetBkColor(dc_, RGB(200, 0, 200));
+    eight.DrawToPort(*port_, RRect16{0, 0, 1, 2}, RRect16{20, 0, 21, 2}, 0);
+    EXPECT_EQ(At(0, 20), RGB(200, 0, 200));
+    EXPECT_EQ(At(1, 20), other);
+    EXPECT_TRUE(eight.SetBackgroundFollowsPort(false));
+}
+
+TEST_F(WinImages, TheLiveListGoesWithDeleteAllImages) {
+    const std::size_t before = LiveImageCount();
+    RImage* first = NewWinPlatformImage();
+    RImage* second = NewWinPlatformImage();
+    first->Allocate(8, 4, 4, false);
+    EXPECT_EQ(LiveImageCount(), before + 2);
+    delete second;
+    EXPECT_EQ(LiveImageCount(), before + 1);
+    DeleteAllImages();
+    EXPECT_EQ(LiveImageCount(), 0u);
+}
+
+TEST_F(WinImages, AnIconReadsIntoANewImage) {
+    int seen = 0;
+    EXPECT_TRUE(WinReadIconImage(300, [&](RPixelImage& image) {
+        const RImagePixels pixels = image.LockPixels();
+        ASSERT_NE(pixels.address, nullptr);
+        seen = pixels.address[0] + 2 * pixels.address[1];
+        image.UnlockPixels();
+    }));
+    // The top row begins ". r".
+    EXPECT_EQ(seen, 2);
+    EXPECT_FALSE(WinReadIconImage(301, [&](RPixelImage&) { seen = -1; }));
+    EXPECT_EQ(seen, 2);
+}
+
+}  // namespace
+}  // namespace win32_test
