@@ -8,6 +8,7 @@
 #include "core/failure_frames.h"
 #include "framework/platform/port.h"
 #include "framework/seams.h"
+#include "platform/win32/image_palette_conversion.h"
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/port.h"
 #include "platform/win32/screen_palette.h"
@@ -322,7 +323,7 @@ bool RWinImage::SetBackgroundFollowsPort(bool follows) {
 
 void RWinImage::Realize() { RealizeOn(ScreenContext(), false); }
 
-void RWinImage::RealizeOn(HDC dc, bool) {
+void RWinImage::RealizeOn(HDC dc, bool dither) {
     if (!HasDib() || memory_) return;
     if (flags_ & kImageStretchDib) {
         // Drawn with StretchDIBits from the DIB itself; no device bitmap.
@@ -332,8 +333,18 @@ void RWinImage::RealizeOn(HDC dc, bool) {
     memory_ = CreateCompatibleDC(dc);
     RaiseIfNull(memory_);
     SelectScreenPalette(memory_, &previousPalette_);
-    bitmap_ = CreateDIBitmap(ScreenContext(), Header(), CBM_INIT, Pixels(),
-                             reinterpret_cast<const BITMAPINFO*>(dib_.data()), DIB_RGB_COLORS);
+    // The device the memory context is made for (its own answer is its 1 x 1 bitmap's until one is selected).
+    const int memoryBits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+    if ((dither || Depth() > 8) && memoryBits <= 8) {
+        RPaletteIndexDib indices;
+        if (ConvertToPaletteIndices(*Header(), Depth() <= 8 ? Table() : nullptr, Pixels(), dither,
+                                    (flags_ & kImageBackgroundFollows) != 0, indices))
+            bitmap_ = CreateDIBitmap(ScreenContext(), indices.Header(), CBM_INIT, indices.Pixels(), indices.Info(),
+                                     DIB_PAL_COLORS);
+    }
+    if (!bitmap_)
+        bitmap_ = CreateDIBitmap(ScreenContext(), Header(), CBM_INIT, Pixels(),
+                                 reinterpret_cast<const BITMAPINFO*>(dib_.data()), DIB_RGB_COLORS);
     if (!bitmap_) {
         DeleteDC(memory_);
         memory_ = nullptr;
@@ -381,6 +392,15 @@ void RWinImage::DrawToPort(RPort& port, const RRect16& source, const RRect16& de
     if (!HasDib()) return;
     // Bottom-up rows: the source's bottom edge counts from the DIB's first row.
     const int bottomUp = Header()->biHeight - source.bottom;
+    if (GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) <= 8) {
+        RPaletteIndexDib indices;
+        if (ConvertToPaletteIndices(*Header(), Depth() <= 8 ? Table() : nullptr, Pixels(), dither,
+                                    (flags_ & kImageBackgroundFollows) != 0, indices)) {
+            StretchDIBits(dc, destination.left, destination.top, width, height, source.left, bottomUp, sourceWidth,
+                          sourceHeight, indices.Pixels(), indices.Info(), DIB_PAL_COLORS, rop);
+            return;
+        }
+    }
     StretchDIBits(dc, destination.left, destination.top, width, height, source.left, bottomUp, sourceWidth,
                   sourceHeight, Pixels(), reinterpret_cast<const BITMAPINFO*>(dib_.data()), DIB_RGB_COLORS, rop);
 }

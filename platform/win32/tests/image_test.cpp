@@ -10,7 +10,10 @@
 #include "core/failure_frames.h"
 #include "core/resource_file.h"
 #include "framework/seams.h"
+#include "framework/platform/look_and_feel.h"
 #include "platform/win32/image.h"
+#include "platform/win32/image_palette_conversion.h"
+#include "platform/win32/utilities.h"
 #include "platform/win32/tests/port_support.h"
 #include "tools/resource_compiler.h"
 
@@ -247,6 +250,83 @@ TEST_F(WinImages, AnIconReadsIntoANewImage) {
     EXPECT_EQ(seen, 2);
     EXPECT_FALSE(WinReadIconImage(301, [&](RPixelImage&) { seen = -1; }));
     EXPECT_EQ(seen, 2);
+}
+
+TEST(PaletteIndices, GreysTakeTheRampAndOtherColoursTheNearestCubeLevel) {
+    const int greys[][2] = {{0, 20}, {7, 20}, {8, 236}, {40, 63}, {120, 241}, {128, 241}, {247, 235}, {255, 235}};
+    for (const auto& g : greys) EXPECT_EQ(GreyRampIndex(g[0]), g[1]) << g[0];
+    const int levels[][2] = {{0, 0}, {25, 0}, {26, 1}, {76, 1}, {77, 2}, {127, 2}, {128, 3}, {229, 4}, {230, 5}, {255, 5}};
+    for (const auto& l : levels) EXPECT_EQ(CubeLevel(l[0]), l[1]) << l[0];
+    EXPECT_EQ(CubeIndex(5, 0, 1), 20 + 180 + 1);
+}
+
+TEST(PaletteIndices, TheDitherMatrixAddsALevelAboveItsThreshold) {
+    // Threshold 0 at (0, 0), 44 at column 1 of row 0, 16 at column 1 of row 1 (row 17 wraps to 1).
+    EXPECT_EQ(DitherThreshold(0, 0), 0);
+    EXPECT_EQ(DitherThreshold(1, 0), 44);
+    EXPECT_EQ(DitherThreshold(17, 17), 16);
+    EXPECT_EQ(DitheredLevel(102, 0, 0), 2);
+    EXPECT_EQ(DitheredLevel(103, 0, 0), 3);
+    EXPECT_EQ(DitheredLevel(51 + 44, 1, 0), 1);
+    EXPECT_EQ(DitheredLevel(51 + 45, 1, 0), 2);
+    EXPECT_EQ(DitheredLevel(255, 7, 9), 5);
+}
+
+class PaletteImages : public WinImages {
+protected:
+    void SetUp() override {
+        WinTestSetScreenDepth(8);
+        WinImages::SetUp();
+        FreeSystemPalette();
+        StartScreenPalette();
+        ASSERT_NE(ScreenPalette(), nullptr);
+        ASSERT_TRUE(ScreenPalette()->hasPalette);
+    }
+    void TearDown() override {
+        WinImages::TearDown();
+        FreeSystemPalette();
+    }
+};
+
+TEST_F(PaletteImages, TheButtonFaceAndPixel148TakeTheReservedIndex) {
+    ASSERT_GT(ButtonFaceIndex(), 0);
+    RWinImage image;
+    image.Allocate(8, 3, 1, false);
+    const RColorRGB16 face = LookAndFeel().buttonFace;
+    image.SetColorEntry(5, face);
+    image.SetColorEntry(148, RColorRGB16{0x1000, 0x9000, 0x2000});
+    std::int32_t stride = 0;
+    std::uint8_t* row = image.LockPixels(stride);
+    row[0] = 5;
+    row[1] = 148;
+    row[2] = 0;
+    RColorRGB16 white{0xFFFF, 0xFFFF, 0xFFFF};
+    image.SetColorEntry(0, white);
+    struct Case {
+        bool flag4;
+        int pixel148;
+    };
+    RColorRGB16 c148;
+    image.GetColorEntry(c148, 148);
+    const std::uint8_t cube148 = PaletteIndexFor(c148.red >> 8, c148.green >> 8, c148.blue >> 8, false, 0, 0);
+    const Case cases[] = {{false, cube148}, {true, ButtonFaceIndex()}};
+    for (const Case& c : cases) {
+        RPaletteIndexDib out;
+        ASSERT_TRUE(ConvertToPaletteIndices(*image.Header(), reinterpret_cast<const RGBQUAD*>(image.Header() + 1),
+                                            image.Pixels(), false, c.flag4, out));
+        EXPECT_EQ(out.Pixels()[0], ButtonFaceIndex());
+        EXPECT_EQ(out.Pixels()[1], c.pixel148) << c.flag4;
+        EXPECT_EQ(out.Pixels()[2], GreyRampIndex(255));
+    }
+}
+
+TEST_F(PaletteImages, ADeepImageShowsItsPaletteColourOnAPaletteScreen) {
+    RWinImage* image = Row24({RGB(100, 100, 100), RGB(250, 10, 130)});
+    image->DrawToPort(*port_, RRect16{0, 0, 1, 2}, RRect16{0, 0, 1, 2}, 0);
+    // The ramp's step 6 is cube grey (102, 102, 102); the other colour the cube's (255, 0, 153).
+    EXPECT_EQ(At(0, 0), RGB(102, 102, 102));
+    EXPECT_EQ(At(1, 0), RGB(255, 0, 153));
+    delete image;
 }
 
 }  // namespace
