@@ -8,6 +8,7 @@
 #include "core/failure_frames.h"
 #include "framework/platform/port.h"
 #include "framework/seams.h"
+#include "platform/win32/image_direct.h"
 #include "platform/win32/image_palette_conversion.h"
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/port.h"
@@ -210,6 +211,39 @@ void RWinImage::Allocate(std::int16_t depth, std::int32_t width, std::int32_t he
     }
 }
 
+void RWinImage::AllocateForPort(const RPixelMapDescription& description, RPort* port, bool) {
+    ReleaseAll();
+    flags_ = static_cast<std::uint16_t>(flags_ | kImageStretchDib);
+    HDC dc = port ? WinPortDC(dynamic_cast<RWinPort*>(port)) : nullptr;
+    if (!dc) dc = ScreenContext();
+    RClientPixelMap map;
+    const bool readable = ReadClientPixelMap(description, map);
+    width_ = map.width;
+    height_ = map.height;
+    if (GetDeviceCaps(dc, TECHNOLOGY) == DT_RASDISPLAY) {
+        // Drawn from the attached map through transient conversion buffers.
+        direct_ = 1;
+        return;
+    }
+    if (!readable) RaiseError(kErrUnsupported, 0);
+    MakeDib(static_cast<std::int16_t>(map.depth == 32 ? 24 : map.depth), map.width, map.height);
+    if (map.depth > 8) return;
+    if (!map.colors) {
+        if (map.depth == 1) {
+            Table()[0] = RGBQUAD{255, 255, 255, 0};
+            Table()[1] = RGBQUAD{0, 0, 0, 0};
+        }
+        return;
+    }
+    for (int i = 0; i < std::min<int>(map.colorCount, TableEntries()); ++i) {
+        const std::uint32_t entry = map.colors[i];
+        SetColorEntry(static_cast<std::int16_t>(i),
+                      RColorRGB16{static_cast<std::uint16_t>(((entry >> 16) & 0xFF) << 8),
+                                  static_cast<std::uint16_t>(((entry >> 8) & 0xFF) << 8),
+                                  static_cast<std::uint16_t>((entry & 0xFF) << 8)});
+    }
+}
+
 void RWinImage::AttachPixels(const RPixelMapDescription& description, std::int32_t, std::int32_t) {
     description_ = description;
 }
@@ -378,6 +412,11 @@ void RWinImage::DrawToPort(RPort& port, const RRect16& source, const RRect16& de
     const int sourceHeight = source.bottom - source.top;
     const int width = destination.right - destination.left;
     const int height = destination.bottom - destination.top;
+    if (direct_) {
+        RClientPixelMap map;
+        if (ReadClientPixelMap(description_, map)) DrawClientPixelMap(map, dc, source, destination, rop, dither);
+        return;
+    }
     if (!(flags_ & kImageStretchDib)) {
         RealizeOn(dc, dither);
         if (!memory_) return;
@@ -390,6 +429,13 @@ void RWinImage::DrawToPort(RPort& port, const RRect16& source, const RRect16& de
         return;
     }
     if (!HasDib()) return;
+    if (GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY) {
+        CopyClientRows();
+        StretchDIBits(dc, destination.left, destination.top, width, height, source.left,
+                      Header()->biHeight - source.bottom, sourceWidth, sourceHeight, Pixels(),
+                      reinterpret_cast<const BITMAPINFO*>(dib_.data()), DIB_RGB_COLORS, rop);
+        return;
+    }
     // Bottom-up rows: the source's bottom edge counts from the DIB's first row.
     const int bottomUp = Header()->biHeight - source.bottom;
     if (GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) <= 8) {
@@ -403,4 +449,25 @@ void RWinImage::DrawToPort(RPort& port, const RRect16& source, const RRect16& de
     }
     StretchDIBits(dc, destination.left, destination.top, width, height, source.left, bottomUp, sourceWidth,
                   sourceHeight, Pixels(), reinterpret_cast<const BITMAPINFO*>(dib_.data()), DIB_RGB_COLORS, rop);
+}
+
+void RWinImage::CopyClientRows() {
+    RClientPixelMap map;
+    if (!ReadClientPixelMap(description_, map) || !HasDib()) return;
+    BITMAPINFOHEADER* header = reinterpret_cast<BITMAPINFOHEADER*>(dib_.data());
+    const int depth = header->biBitCount;
+    const std::int32_t width = std::min<std::int32_t>(map.width, header->biWidth);
+    const std::int32_t height = std::min<std::int32_t>(map.height, header->biHeight);
+    const std::uint32_t row = RowBytes(depth, header->biWidth);
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* in = map.base + static_cast<std::size_t>(y) * map.rowStride;
+        std::uint8_t* out = Pixels() + static_cast<std::size_t>(header->biHeight - 1 - y) * row;
+        if (depth == 24 && (map.depth == 24 || map.depth == 32)) {
+            for (std::int32_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, in + 4 * x, 3);
+        } else if (depth == 8 && map.depth == 8) {
+            for (std::int32_t x = 0; x < width; ++x) out[x] = in[static_cast<std::size_t>(x) * map.pixelDistance];
+        } else if (depth == 1 && map.depth == 1) {
+            std::memcpy(out, in, std::min<std::uint32_t>(row, (map.width + 7u) / 8u));
+        }
+    }
 }

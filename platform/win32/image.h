@@ -24,6 +24,9 @@ public:
     ~RWinImage() override;
 
     void Allocate(std::int16_t depth, std::int32_t width, std::int32_t height, bool deviceBitmap) override;
+    // Displays: the direct flag, the attached map drawn through the converters;
+    // other devices: a DIB of the map's depth and colours (-30010 for a map that cannot be drawn).
+    void AllocateForPort(const RPixelMapDescription& description, RPort* port, bool) override;
     void AttachPixels(const RPixelMapDescription& description, std::int32_t, std::int32_t) override;
     bool TakeDirectFlag(std::int32_t, std::int32_t, std::int32_t) override;
     // -30010 for fewer colours than the depth has entries.
@@ -62,6 +65,8 @@ private:
     void DropDeviceBitmap();
     // A zeroed DIB block of that depth and size (table entries for depths up to 8).
     void MakeDib(std::int16_t depth, std::int32_t width, std::int32_t height);
+    // The attached map's rows into the DIB, bottom-up (printers).
+    void CopyClientRows();
     // A device bitmap becomes a DIB again before its colours or pixels are read.
     void ReadBack();
     RGBQUAD* Table();

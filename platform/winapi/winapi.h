@@ -667,6 +667,10 @@ constexpr int RASTERCAPS = 38;
 constexpr int SIZEPALETTE = 104;
 constexpr int NUMRESERVED = 106;
 constexpr int RC_PALETTE = 0x0100;
+// TECHNOLOGY: every context here draws for the display until printers come.
+constexpr int TECHNOLOGY = 2;
+constexpr int DT_RASDISPLAY = 1;
+constexpr int DT_RASPRINTER = 2;
 
 // Device-independent bitmaps.
 constexpr DWORD BI_RGB = 0;

@@ -12,6 +12,7 @@
 #include "framework/seams.h"
 #include "framework/platform/look_and_feel.h"
 #include "platform/win32/image.h"
+#include "platform/win32/image_direct.h"
 #include "platform/win32/image_palette_conversion.h"
 #include "platform/win32/utilities.h"
 #include "platform/win32/tests/port_support.h"
@@ -327,6 +328,173 @@ TEST_F(PaletteImages, ADeepImageShowsItsPaletteColourOnAPaletteScreen) {
     EXPECT_EQ(At(0, 0), RGB(102, 102, 102));
     EXPECT_EQ(At(1, 0), RGB(255, 0, 153));
     delete image;
+}
+
+// A client pixel map's description.
+RPixelMapDescription Describe(const std::uint8_t* base, int width, int height, int depth, int stride,
+                              int distance = 1, const std::uint32_t* colors = nullptr, int count = 0) {
+    RPixelMapDescription d;
+    d.base = base;
+    d.colors = colors;
+    d.words[1] = static_cast<std::int32_t>((static_cast<std::uint32_t>(width) << 16) | static_cast<std::uint32_t>(height));
+    d.words[2] = static_cast<std::int32_t>(static_cast<std::uint32_t>(depth) << 16);
+    d.words[3] = static_cast<std::int32_t>((static_cast<std::uint32_t>(distance) << 16) | static_cast<std::uint32_t>(stride));
+    d.words[5] = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) << 16);
+    return d;
+}
+
+// A 4 x 3 map of 8 bits whose pixel (x, y) is colour 10 y + x.
+struct REightBitMap {
+    std::uint8_t pixels[3][4] = {};
+    std::uint32_t colors[256] = {};
+    REightBitMap() {
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) pixels[y][x] = static_cast<std::uint8_t>(10 * y + x);
+        for (int i = 0; i < 256; ++i) colors[i] = static_cast<std::uint32_t>((i * 7) << 16 | (255 - i) << 8 | (i * 3));
+    }
+    COLORREF Colour(int x, int y) const {
+        const std::uint32_t c = colors[pixels[y][x]];
+        return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+    }
+    RPixelMapDescription Description() const { return Describe(&pixels[0][0], 4, 3, 8, 4, 1, colors, 256); }
+};
+
+TEST_F(WinImages, ADirectImageEnlargesByAnyFactorExactly) {
+    const REightBitMap map;
+    struct Case {
+        const char* name;
+        RRect16 destination;
+    };
+    const Case cases[] = {
+        {"three times", RRect16{0, 0, 9, 12}},
+        {"seventeen times", RRect16{0, 0, 51, 68}},
+        {"one to one", RRect16{0, 0, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        Clear(RGB(255, 255, 255));
+        RWinImage image;
+        image.AllocateForPort(map.Description(), port_, false);
+        image.AttachPixels(map.Description(), 0, 0);
+        image.DrawToPort(*port_, RRect16{0, 0, 3, 4}, c.destination, 0);
+        const int dw = c.destination.right - c.destination.left;
+        const int dh = c.destination.bottom - c.destination.top;
+        int wrong = 0;
+        for (int y = 0; y < std::min(dh, kHeight); ++y)
+            for (int x = 0; x < std::min(dw, kWidth); ++x)
+                if (At(x, y) != map.Colour(x * 4 / dw, y * 3 / dh)) ++wrong;
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+    // Twice as wide and half as high: what GDI's stretching of the map gives.
+    Clear(RGB(255, 255, 255));
+    RWinImage image;
+    image.AllocateForPort(map.Description(), port_, false);
+    image.AttachPixels(map.Description(), 0, 0);
+    const RRect16 mixed{0, 0, 2, 8};
+    image.DrawToPort(*port_, RRect16{0, 0, 3, 4}, mixed, 0);
+    gdi_canvas::Canvas reference(8, 2);
+    std::vector<std::uint8_t> bits(3 * 4 * 12, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            std::uint8_t* p = bits.data() + (2 - y) * 12 + 3 * x;
+            const COLORREF c = map.Colour(x, y);
+            p[0] = GetBValue(c);
+            p[1] = GetGValue(c);
+            p[2] = GetRValue(c);
+        }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = 40;
+    info.bmiHeader.biWidth = 4;
+    info.bmiHeader.biHeight = 3;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    StretchDIBits(reference.dc, 0, 0, 8, 2, 0, 0, 4, 3, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    int inked = 0;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(At(x, y), GetPixel(reference.dc, x, y) & 0xFFFFFF) << x << "," << y;
+            if (At(x, y) != RGB(255, 255, 255)) ++inked;
+        }
+    EXPECT_EQ(inked, 16);
+}
+
+TEST_F(WinImages, TwoImagesForTwoPortsKeepTheirOwnPixels) {
+    const REightBitMap first;
+    REightBitMap second;
+    for (auto& row : second.pixels)
+        for (std::uint8_t& p : row) p = static_cast<std::uint8_t>(p + 100);
+    RWinImage a;
+    RWinImage b;
+    a.AllocateForPort(first.Description(), port_, false);
+    b.AllocateForPort(second.Description(), port_, false);
+    a.AttachPixels(first.Description(), 0, 0);
+    b.AttachPixels(second.Description(), 0, 0);
+    for (int round = 0; round < 2; ++round) {
+        a.DrawToPort(*port_, RRect16{0, 0, 3, 4}, RRect16{0, 0, 3, 4}, 0);
+        b.DrawToPort(*port_, RRect16{0, 0, 3, 4}, RRect16{0, 10, 3, 14}, 0);
+        EXPECT_EQ(At(3, 2), first.Colour(3, 2));
+        EXPECT_EQ(At(13, 2), second.Colour(3, 2));
+    }
+}
+
+TEST_F(WinImages, BadDescriptionsAreRefusedBeforeAnyPixelIsRead) {
+    std::uint8_t pixels[64] = {};
+    std::uint32_t colors[4] = {};
+    struct Case {
+        const char* name;
+        RPixelMapDescription description;
+    };
+    const Case cases[] = {
+        {"no width", Describe(pixels, 0, 4, 32, 16)},
+        {"no height", Describe(pixels, 4, 0, 32, 16)},
+        {"short stride", Describe(pixels, 4, 4, 32, 15)},
+        {"distance 0", Describe(pixels, 4, 4, 8, 16, 0, colors, 4)},
+        {"distance 7", Describe(pixels, 4, 4, 8, 28, 7, colors, 4)},
+        {"257 colours", Describe(pixels, 4, 4, 8, 4, 1, colors, 257)},
+        {"no table", Describe(pixels, 4, 4, 8, 4, 1, nullptr, 4)},
+        {"depth 16", Describe(pixels, 4, 4, 16, 8)},
+        {"depth 2", Describe(pixels, 4, 4, 2, 4)},
+        {"no pixels", Describe(nullptr, 4, 4, 32, 16)},
+    };
+    for (const Case& c : cases) {
+        Clear(RGB(255, 255, 255));
+        RWinImage image;
+        image.AllocateForPort(c.description, port_, false);
+        image.AttachPixels(c.description, 0, 0);
+        image.DrawToPort(*port_, RRect16{0, 0, 4, 4}, RRect16{0, 0, 8, 8}, 0);
+        EXPECT_EQ(InkIn(0, 0, kWidth, kHeight), 0) << c.name;
+    }
+    // A source rectangle past the map is cut to it.
+    std::uint8_t black[4 * 4 * 4] = {};
+    const RPixelMapDescription small = Describe(black, 4, 4, 32, 16);
+    RWinImage image;
+    image.AllocateForPort(small, port_, false);
+    image.AttachPixels(small, 0, 0);
+    Clear(RGB(255, 255, 255));
+    image.DrawToPort(*port_, RRect16{0, 0, 100, 100}, RRect16{0, 0, 100, 100}, 0);
+    EXPECT_EQ(InkIn(0, 0, kWidth, kHeight), 16);
+}
+
+TEST_F(PaletteImages, AOneBitCheckerboardReducedToHalfIsRampStepSeven) {
+    // 16 x 8, alternate pixels set: each row's bytes 0xAA or 0x55.
+    std::uint8_t rows[8][2] = {};
+    for (int y = 0; y < 8; ++y) rows[y][0] = rows[y][1] = y % 2 ? 0x55 : 0xAA;
+    const RPixelMapDescription description = Describe(&rows[0][0], 16, 8, 1, 2);
+    RWinImage image;
+    image.AllocateForPort(description, port_, false);
+    image.AttachPixels(description, 0, 0);
+    Clear(RGB(255, 255, 255));
+    image.DrawToPort(*port_, RRect16{0, 0, 8, 16}, RRect16{0, 0, 4, 8}, 0);
+    HPALETTE handle = nullptr;
+    const PALETTEENTRY* entries = nullptr;
+    std::uint32_t count = 0;
+    ScreenPaletteEntries(handle, entries, count);
+    ASSERT_GT(count, 240u);
+    const COLORREF step7 = RGB(entries[240].peRed, entries[240].peGreen, entries[240].peBlue);
+    int wrong = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (At(x, y) != step7) ++wrong;
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
