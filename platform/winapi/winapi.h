@@ -2349,6 +2349,7 @@ constexpr int HTHSCROLL = 6;
 constexpr int HTVSCROLL = 7;
 constexpr int HTMINBUTTON = 8;
 constexpr int HTMAXBUTTON = 9;
+constexpr int HTZOOM = HTMAXBUTTON;
 constexpr int HTLEFT = 10;
 constexpr int HTRIGHT = 11;
 constexpr int HTTOP = 12;
@@ -2359,6 +2360,8 @@ constexpr int HTBOTTOMLEFT = 16;
 constexpr int HTBOTTOMRIGHT = 17;
 constexpr int HTBORDER = 18;
 constexpr int HTCLOSE = 20;
+// WM_NCCALCSIZE: the whole window is redrawn after a size change.
+constexpr LRESULT WVR_REDRAW = 0x0300;
 
 // WM_MOUSEACTIVATE answers and WM_ACTIVATE codes.
 constexpr int MA_ACTIVATE = 1;
