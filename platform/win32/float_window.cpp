@@ -228,8 +228,162 @@ bool RWinFloatWindow::HitTest(POINT screen, LRESULT& code) const {
     return true;
 }
 
+std::string FitCaptionTitle(HDC dc, const char* title, int width) {
+    std::string text = title ? title : "";
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    if (extent.cx <= width) return text;
+    while (!text.empty()) {
+        text.pop_back();
+        const std::string cut = text + "...";
+        GetTextExtentPoint32A(dc, cut.c_str(), static_cast<int>(cut.size()), &extent);
+        if (extent.cx <= width) return cut;
+    }
+    return "...";
+}
+
+RECT RWinFloatWindow::CaptionTextRect() const {
+    RECT text = CaptionRect();
+    if (text.bottom <= text.top) return text;
+    const DWORD style = Handle() ? static_cast<DWORD>(GetWindowLongA(Handle(), GWL_STYLE)) : FloatStyle();
+    const RWindowAttributes& a = Attributes();
+    if (!NewShell() && (a.closable || a.togglesFloating)) text.left = LeftBoxRect().right;
+    if (NewShell() && a.closable) text.right = CloseBoxRect().left;
+    if (style & WS_MAXIMIZEBOX) text.right = std::min(text.right, ZoomBoxRect().left);
+    return text;
+}
+
+namespace {
+
+void Fill(HDC dc, const RECT& rect, COLORREF color) {
+    HBRUSH brush = CreateSolidBrush(color);
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+}
+
+RECT Offset(RECT rect, int dx, int dy) { return RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy}; }
+
+void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color, int width) {
+    HPEN pen = CreatePen(PS_SOLID, width, color);
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, x0, y0, nullptr);
+    LineTo(dc, x1, y1);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+}  // namespace
+
+void RWinFloatWindow::DrawBoxFace(HDC dc, const RECT& box, bool pressed) {
+    Fill(dc, box, GetSysColor(COLOR_BTNFACE));
+    const COLORREF black = RGB(0, 0, 0);
+    if (pressed) {
+        Line(dc, box.left, box.bottom - 1, box.left, box.top, GetSysColor(COLOR_BTNSHADOW), 1);
+        Line(dc, box.left, box.top, box.right, box.top, GetSysColor(COLOR_BTNSHADOW), 1);
+        return;
+    }
+    Line(dc, box.left, box.bottom - 1, box.left, box.top, RGB(255, 255, 255), 1);
+    Line(dc, box.left, box.top, box.right - 1, box.top, RGB(255, 255, 255), 1);
+    Line(dc, box.left + 1, box.bottom - 2, box.right - 2, box.bottom - 2, GetSysColor(COLOR_BTNSHADOW), 1);
+    Line(dc, box.right - 2, box.top + 1, box.right - 2, box.bottom - 1, GetSysColor(COLOR_BTNSHADOW), 1);
+    if (NewShell()) {
+        Line(dc, box.left, box.bottom - 1, box.right, box.bottom - 1, black, 1);
+        Line(dc, box.right - 1, box.top, box.right - 1, box.bottom, black, 1);
+    }
+}
+
+void RWinFloatWindow::DrawCaption(HDC dc, const RECT& window) {
+    const RECT caption = Offset(CaptionRect(), -window.left, -window.top);
+    if (caption.bottom <= caption.top) return;
+    const bool active = Win32ShellState().applicationActive;
+    Fill(dc, caption, GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    RECT text = Offset(CaptionTextRect(), -window.left, -window.top);
+    HGDIOBJ oldFont = captionFont_ ? SelectObject(dc, captionFont_) : nullptr;
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColor = SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    const std::string shown = FitCaptionTitle(dc, title_.CStr(), text.right - text.left - 4);
+    RECT inset{text.left + 2, text.top, text.right - 2, text.bottom};
+    DrawTextA(dc, shown.c_str(), static_cast<int>(shown.size()), &inset,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (NewShell() ? DT_LEFT : DT_CENTER));
+    SetTextColor(dc, oldColor);
+    SetBkMode(dc, oldMode);
+    if (oldFont) SelectObject(dc, oldFont);
+    const RWindowAttributes& a = Attributes();
+    const COLORREF black = RGB(0, 0, 0);
+    if (!NewShell() && (a.closable || a.togglesFloating)) {
+        const RECT box = Offset(LeftBoxRect(), -window.left, -window.top);
+        Fill(dc, box, RGB(255, 255, 255));
+        FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        const int mid = (box.top + box.bottom) / 2;
+        Line(dc, box.left + 3, mid, box.right - 3, mid, black, 1);
+    }
+    if (NewShell() && a.closable) {
+        const RECT box = Offset(CloseBoxRect(), -window.left, -window.top);
+        DrawBoxFace(dc, box, false);
+        const int inset2 = std::max(3, static_cast<int>(box.right - box.left) / 4);
+        Line(dc, box.left + inset2, box.top + inset2, box.right - inset2, box.bottom - inset2, black, 2);
+        Line(dc, box.right - inset2, box.top + inset2, box.left + inset2, box.bottom - inset2, black, 2);
+    }
+    if (GetWindowLongA(Handle(), GWL_STYLE) & WS_MAXIMIZEBOX) {
+        const RECT box = Offset(ZoomBoxRect(), -window.left, -window.top);
+        DrawBoxFace(dc, box, false);
+        const int inset3 = std::max(3, static_cast<int>(box.right - box.left) / 4);
+        if (NewShell()) {
+            RECT glyph{box.left + inset3, box.top + inset3, box.right - inset3, box.bottom - inset3};
+            FrameRect(dc, &glyph, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            Line(dc, glyph.left, glyph.top + 1, glyph.right, glyph.top + 1, black, 1);
+        } else {
+            // A triangle up, or down while zoomed.
+            const bool zoomed = ZoomState() == 2;
+            const int cx = (box.left + box.right) / 2;
+            for (int i = 0; i < 3; ++i) {
+                const int y = zoomed ? box.top + inset3 + i : box.bottom - inset3 - i;
+                Line(dc, cx - 3 + i, y, cx + 4 - i, y, black, 1);
+            }
+        }
+    }
+    if (!NewShell()) Line(dc, caption.left, caption.bottom - 1, caption.right, caption.bottom - 1, black, 1);
+}
+
+void RWinFloatWindow::PaintNonClient(WPARAM region) {
+    DefWindowProcA(Handle(), WM_NCPAINT, region, 0);
+    RECT window = WindowBounds();
+    if (NewShell()) {
+        DrawDialogFrame(Handle(), false, 1);
+    } else {
+        HDC dc = GetWindowDC(Handle());
+        if (!dc) return;
+        const int w = window.right - window.left;
+        const int h = window.bottom - window.top;
+        const COLORREF face = GetSysColor(COLOR_BTNFACE);
+        Fill(dc, RECT{0, 0, w, frameHeight_}, face);
+        Fill(dc, RECT{0, h - frameHeight_, w, h}, face);
+        Fill(dc, RECT{0, 0, frameWidth_, h}, face);
+        Fill(dc, RECT{w - frameWidth_, 0, w, h}, face);
+        HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        RECT outside{0, 0, w, h};
+        FrameRect(dc, &outside, black);
+        RECT inner{frameWidth_ - 1, frameHeight_ - 1, w - frameWidth_ + 1, h - frameHeight_ + 1};
+        FrameRect(dc, &inner, black);
+        ReleaseDC(Handle(), dc);
+    }
+    if (IsIconic(Handle())) return;
+    HDC dc = GetWindowDC(Handle());
+    if (!dc) return;
+    DrawCaption(dc, window);
+    ReleaseDC(Handle(), dc);
+}
+
 bool RWinFloatWindow::NonClientMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
+    case WM_NCPAINT:
+        if (Win32InputState().trackingControl || docked_ || !metricsReady_) {
+            result = 0;
+            return docked_ || Win32InputState().trackingControl;
+        }
+        PaintNonClient(wParam);
+        result = 0;
+        return true;
     case WM_NCCALCSIZE: {
         if (!metricsReady_ || IsIconic(Handle()) || !lParam) return false;
         RECT* rect = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/rstring.h"
 #include "platform/win32/window.h"
@@ -12,6 +13,10 @@
 // when resizable or on 4.00; WS_MAXIMIZEBOX when zoomable; WS_SYSMENU when
 // closable (on 4.00 only when also zoomable or toggling).
 DWORD FloatWindowStyle(const RWindowAttributes& attributes, bool hasCaption, bool newShell);
+
+// The title as it fits `width` pixels in the context's font: whole, or cut
+// with "..." appended where it is too long.
+std::string FitCaptionTitle(HDC dc, const char* title, int width);
 
 class RWinFloatWindow final : public RWinWindow {
 public:
@@ -32,6 +37,11 @@ public:
     bool HitTest(POINT screen, LRESULT& code) const;
     // The client rectangle inside a window rectangle.
     RECT ClientFor(const RECT& window) const;
+
+    // The frame's bands (before 4.00) or 3D border, then the caption.
+    void PaintNonClient(WPARAM region);
+    // The caption's text area in screen coordinates: the caption less its boxes.
+    RECT CaptionTextRect() const;
 
     // Screen rectangles of the caption and its boxes (empty when absent).
     RECT CaptionRect() const;
@@ -54,6 +64,8 @@ private:
     bool NewShell() const;
     void ComputeMetrics(DWORD style);
     RECT WindowBounds() const;
+    void DrawCaption(HDC dc, const RECT& window);
+    void DrawBoxFace(HDC dc, const RECT& box, bool pressed);
 
     std::int16_t borderWidth_ = 0;
     std::int16_t borderHeight_ = 0;

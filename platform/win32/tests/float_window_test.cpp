@@ -171,5 +171,75 @@ TEST_F(FloatFrames, TitlesAreStoredAndDockingDropsTheFrame) {
     EXPECT_GT(frame.CaptionHeight(), 0);
 }
 
+TEST_F(FloatFrames, LongTitlesAreCutWithAnEllipsis) {
+    HDC dc = GetDC(nullptr);
+    const std::string whole = FitCaptionTitle(dc, "Layers", 400);
+    EXPECT_EQ(whole, "Layers");
+    const std::string cut = FitCaptionTitle(dc, std::string(63, 'W').c_str(), 80);
+    ASSERT_GE(cut.size(), 3u);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, cut.c_str(), static_cast<int>(cut.size()), &extent);
+    EXPECT_LE(extent.cx, 80);
+    EXPECT_EQ(FitCaptionTitle(dc, "", 80), "");
+    ReleaseDC(nullptr, dc);
+}
+
+// The caption's pixels: its fill, and the columns of the caption text colour.
+struct RCaptionPixels {
+    COLORREF fill = 0;
+    int firstInk = -1;
+    int lastInk = -1;
+};
+
+RCaptionPixels ReadCaption(RWinFloatWindow& frame, COLORREF ink) {
+    RCaptionPixels pixels;
+    RECT window{};
+    GetWindowRect(frame.Handle(), &window);
+    const RECT text = frame.CaptionTextRect();
+    HDC dc = GetWindowDC(frame.Handle());
+    pixels.fill = GetPixel(dc, text.right - 3 - window.left, text.top + 1 - window.top) & 0xFFFFFF;
+    for (int x = text.left; x < text.right; ++x)
+        for (int y = text.top; y < text.bottom; ++y)
+            if ((GetPixel(dc, x - window.left, y - window.top) & 0xFFFFFF) == ink) {
+                if (pixels.firstInk < 0) pixels.firstInk = x - text.left;
+                pixels.lastInk = x - text.left;
+            }
+    ReleaseDC(frame.Handle(), dc);
+    return pixels;
+}
+
+TEST_F(FloatFrames, CaptionsLookActiveWhileTheApplicationIsAndAlignByVersion) {
+    RWindow* document = Shown(NewWindow(1, "Doc"));
+    RWindow* palette = Shown(Palette(true));
+    RWinFloatWindow& frame = Float(palette);
+    frame.SetTitle(RString255("Ab"));
+    ASSERT_NE(GetActiveWindow(), Handle(palette));
+    Win32ShellState().applicationActive = true;
+    SendMessageA(Handle(palette), WM_NCPAINT, 1, 0);
+    const RCaptionPixels active = ReadCaption(frame, GetSysColor(COLOR_CAPTIONTEXT));
+    EXPECT_EQ(active.fill, GetSysColor(COLOR_ACTIVECAPTION));
+    ASSERT_GE(active.firstInk, 0);
+    // Left-aligned on 4.00.
+    EXPECT_LE(active.firstInk, 4);
+    Win32ShellState().applicationActive = false;
+    SendMessageA(Handle(palette), WM_NCPAINT, 1, 0);
+    EXPECT_EQ(ReadCaption(frame, GetSysColor(COLOR_INACTIVECAPTIONTEXT)).fill, GetSysColor(COLOR_INACTIVECAPTION));
+
+    // Centred before 4.00.
+    Win32ShellState().windowsVersion = 351;
+    RWindow* old = Shown(Palette(true, true, true, RRect16{300, 100, 380, 260}));
+    RWinFloatWindow& oldFrame = Float(old);
+    oldFrame.SetTitle(RString255("Ab"));
+    Win32ShellState().applicationActive = true;
+    SendMessageA(Handle(old), WM_NCPAINT, 1, 0);
+    const RCaptionPixels centred = ReadCaption(oldFrame, GetSysColor(COLOR_CAPTIONTEXT));
+    const RECT text = oldFrame.CaptionTextRect();
+    ASSERT_GE(centred.firstInk, 0);
+    EXPECT_NEAR((centred.firstInk + centred.lastInk) / 2.0, (text.right - text.left) / 2.0, 3.0);
+    Win32ShellState().windowsVersion = 400;
+    (void)document;
+}
+
 }  // namespace
 }  // namespace win32_test
