@@ -399,6 +399,29 @@ bool RWinFloatWindow::NonClientMessage(UINT message, WPARAM wParam, LPARAM lPara
         result = code;
         return true;
     }
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        Win32InputState().leftButtonDown = true;
+        Press(static_cast<LRESULT>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        result = 0;
+        return true;
+    case WM_NCLBUTTONUP:
+        Win32InputState().leftButtonDown = false;
+        return false;
+    case WM_MOUSEMOVE: {
+        if (!pressedPart_) return false;
+        POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(Handle(), &point);
+        Move(point);
+        result = 0;
+        return true;
+    }
+    case WM_LBUTTONUP:
+        if (!pressedPart_) return false;
+        Win32InputState().leftButtonDown = false;
+        Release();
+        result = 0;
+        return true;
     default: return false;
     }
 }

@@ -49,6 +49,18 @@ public:
     RECT CloseBoxRect() const;
     RECT ZoomBoxRect() const;
 
+    // float_window_track.cpp: the press on a part, the pointer's moves and the
+    // release; the XOR outline on the screen; the outline a drag leads to.
+    void Press(LRESULT part, POINT screen);
+    void Move(POINT screen);
+    void Release();
+    void DrawOutline(const RECT& outline) const;
+    RECT NewOutline() const;
+    bool IsDragging() const { return dragging_ != 0; }
+    LRESULT PressedPart() const { return pressedPart_; }
+    const RECT& Outline() const { return outline_; }
+    bool IsZoomedPalette() const { return zoomed_; }
+
     std::int16_t CaptionHeight() const { return captionHeight_; }
     std::int16_t FrameWidth() const { return frameWidth_; }
     std::int16_t FrameHeight() const { return frameHeight_; }
@@ -77,6 +89,16 @@ private:
     RString63 title_;
     std::uint8_t hasCaption_ = 1;
     std::uint8_t docked_ = 0;
+    LRESULT pressedPart_ = 0;
+    std::uint32_t pressTick_ = 0;
+    std::uint32_t menuClosedTick_ = 0;
+    std::uint8_t partDown_ = 0;
+    std::uint8_t menuOpen_ = 0;
+    std::uint8_t dragging_ = 0;
+    POINT currentPoint_{};
+    POINT pressPoint_{};
+    RECT outline_{};
+    bool zoomed_ = false;
 };
 
 // The shared first stage, then the frame's own messages (float_window.cpp).

@@ -1,6 +1,8 @@
 // The floating windows' own frame: the style, the caption height by version,
 // the client area inside the frame and the hit-test table over edges,
 // corners, boxes and caption; palettes never take the activation.
+#include <vector>
+
 #include "platform/win32/float_window.h"
 #include "platform/win32/tests/win32_windows_support.h"
 
@@ -239,6 +241,139 @@ TEST_F(FloatFrames, CaptionsLookActiveWhileTheApplicationIsAndAlignByVersion) {
     EXPECT_NEAR((centred.firstInk + centred.lastInk) / 2.0, (text.right - text.left) / 2.0, 3.0);
     Win32ShellState().windowsVersion = 400;
     (void)document;
+}
+
+// A press on a part at a screen point, moves to screen points, and the release there.
+void Drag(HWND window, LRESULT part, POINT from, const std::vector<POINT>& to) {
+    SendMessageA(window, WM_NCLBUTTONDOWN, static_cast<WPARAM>(part), MAKELPARAM(from.x, from.y));
+    POINT last = from;
+    for (POINT point : to) {
+        last = point;
+        ScreenToClient(window, &point);
+        SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+    }
+    ScreenToClient(window, &last);
+    SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(last.x, last.y));
+}
+
+RECT WindowRectOf(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+TEST_F(FloatFrames, CaptionDragsMoveSnapAndStayReachable) {
+    Win32ShellState().applicationActive = true;
+    RWindow* other = Shown(Palette(true, true, true, RRect16{300, 300, 400, 420}));
+    RWindow* palette = Shown(Palette(true, true, true, RRect16{500, 500, 600, 620}));
+    const HWND handle = Handle(palette);
+    const RECT start = WindowRectOf(handle);
+    const POINT grip{(start.left + start.right) / 2, Float(palette).CaptionRect().top + 3};
+    // Nothing near: the window follows the pointer.
+    Drag(handle, HTCAPTION, grip, {POINT{grip.x + 30, grip.y - 20}});
+    RECT moved = WindowRectOf(handle);
+    EXPECT_EQ(moved.left, start.left + 30);
+    EXPECT_EQ(moved.top, start.top - 20);
+    EXPECT_FALSE(Float(palette).IsDragging());
+
+    // Within 16 pixels of the other palette's right edge and top: the edges meet.
+    const RECT theirs = WindowRectOf(Handle(other));
+    moved = WindowRectOf(handle);
+    POINT from{(moved.left + moved.right) / 2, Float(palette).CaptionRect().top + 3};
+    POINT to{from.x + (theirs.right + 10 - moved.left), from.y + (theirs.top + 7 - moved.top)};
+    Drag(handle, HTCAPTION, from, {to});
+    moved = WindowRectOf(handle);
+    EXPECT_EQ(moved.left, theirs.right);
+    EXPECT_EQ(moved.top, theirs.top);
+
+    // Far beyond the screen's right: 8 pixels stay reachable.
+    from = POINT{(moved.left + moved.right) / 2, Float(palette).CaptionRect().top + 3};
+    Drag(handle, HTCAPTION, from, {POINT{from.x + 5000, from.y}});
+    moved = WindowRectOf(handle);
+    EXPECT_EQ(moved.left, GetSystemMetrics(SM_CXSCREEN) - 8);
+}
+
+TEST_F(FloatFrames, EdgeDragsResizeWithinTheLimitsAndCornersResizeDiagonally) {
+    Win32ShellState().applicationActive = true;
+    RWindow* palette = Shown(Palette(true, true, true, RRect16{400, 400, 500, 560}));
+    palette->SetSizeLimits(RPoint{40, 50}, RPoint{400, 600});
+    const HWND handle = Handle(palette);
+    RECT w = WindowRectOf(handle);
+    Drag(handle, HTRIGHT, POINT{w.right - 1, (w.top + w.bottom) / 2}, {POINT{w.right - 1000, (w.top + w.bottom) / 2}});
+    RECT client{};
+    GetClientRect(handle, &client);
+    EXPECT_EQ(client.right, 50);
+    EXPECT_EQ(client.bottom, 100);
+    EXPECT_EQ(WindowRectOf(handle).left, w.left);
+
+    w = WindowRectOf(handle);
+    const POINT corner{w.right - 1, w.bottom - 1};
+    LRESULT code = 0;
+    ASSERT_TRUE(Float(palette).HitTest(POINT{w.right - 1, w.bottom - 19}, code));
+    EXPECT_EQ(code, HTBOTTOMRIGHT);
+    Drag(handle, HTBOTTOMRIGHT, corner, {POINT{corner.x + 10, corner.y + 20}});
+    GetClientRect(handle, &client);
+    EXPECT_EQ(client.right, 60);
+    EXPECT_EQ(client.bottom, 120);
+}
+
+TEST_F(FloatFrames, AReleaseMovesWithoutActivatingAndTheBoxesZoomAndClose) {
+    RWindow* document = Shown(NewWindow(1, "Doc"));
+    RWindow* palette = Shown(Palette(true, true, true, RRect16{400, 400, 500, 560}));
+    Win32ShellState().applicationActive = true;
+    const HWND active = GetActiveWindow();
+    const HWND focus = GetFocus();
+    const HWND handle = Handle(palette);
+    RECT w = WindowRectOf(handle);
+    const POINT grip{(w.left + w.right) / 2, Float(palette).CaptionRect().top + 3};
+    Drag(handle, HTCAPTION, grip, {POINT{grip.x + 11, grip.y + 13}});
+    EXPECT_EQ(GetActiveWindow(), active);
+    EXPECT_EQ(GetFocus(), focus);
+
+    const RECT zoom = Float(palette).ZoomBoxRect();
+    const POINT zoomAt{(zoom.left + zoom.right) / 2, (zoom.top + zoom.bottom) / 2};
+    App().queuedEvents.clear();
+    Drag(handle, HTZOOM, zoomAt, {});
+    Drag(handle, HTZOOM, zoomAt, {});
+    std::vector<int> zooms;
+    for (const RSeenEvent& seen : App().queuedEvents) {
+        const int kind = static_cast<int>(seen.kind);
+        if ((kind == 8 || kind == 9) && seen.window == palette) zooms.push_back(kind);
+    }
+    EXPECT_EQ(zooms, (std::vector<int>{9, 8}));
+
+    auto closesQueued = [&] {
+        MSG message{};
+        int closes = 0;
+        for (int i = 0; i < 50 && PeekMessageA(&message, handle, WM_CLOSE, WM_CLOSE, PM_REMOVE); ++i) ++closes;
+        return closes;
+    };
+    closesQueued();
+    const RECT close = Float(palette).CloseBoxRect();
+    Drag(handle, HTCLOSE, POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2}, {});
+    EXPECT_EQ(closesQueued(), 1);
+    // A double click on the left box closes.
+    const RECT left = Float(palette).LeftBoxRect();
+    const POINT leftAt{(left.left + left.right) / 2, (left.top + left.bottom) / 2};
+    SendMessageA(handle, WM_NCLBUTTONDOWN, HTSYSMENU, MAKELPARAM(leftAt.x, leftAt.y));
+    SendMessageA(handle, WM_NCLBUTTONDOWN, HTSYSMENU, MAKELPARAM(leftAt.x, leftAt.y));
+    EXPECT_EQ(closesQueued(), 1);
+    (void)document;
+}
+
+TEST_F(FloatFrames, TheOutlineDrawnTwiceLeavesTheScreenAsItWas) {
+    RWindow* palette = Shown(Palette(true));
+    HDC screen = GetDC(nullptr);
+    const WinTestSurface before = WinTestReadSurface(screen);
+    const RECT outline{50, 60, 250, 200};
+    Float(palette).DrawOutline(outline);
+    const WinTestSurface drawn = WinTestReadSurface(screen);
+    EXPECT_NE(drawn.At(51, 61), before.At(51, 61));
+    EXPECT_EQ(drawn.At(150, 130), before.At(150, 130));
+    Float(palette).DrawOutline(outline);
+    const WinTestSurface after = WinTestReadSurface(screen);
+    EXPECT_EQ(after.pixels, before.pixels);
+    ReleaseDC(nullptr, screen);
 }
 
 }  // namespace
