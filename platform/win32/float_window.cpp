@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "framework/windows/window.h"
+#include "framework/handlers/application.h"
 #include "platform/win32/events.h"
+#include "platform/win32/later_drafts.h"
 #include "platform/win32/shell_state.h"
+#include "platform/win32/utilities.h"
 #include "platform/win32/window_table.h"
 
 namespace {
@@ -448,8 +451,42 @@ LRESULT CALLBACK FloatWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     if (HandleWindowMessage(window, message, wParam, lParam, result)) return result;
     RWinFloatWindow* native = FloatOf(window);
     if (!FindWindowObject(window)) return DefWindowProcA(window, message, wParam, lParam);
+    if (native && message == WM_SYSCOMMAND) {
+        const WPARAM command = wParam & 0xFFF0;
+        if (command == SC_MAXIMIZE || command == SC_RESTORE) {
+            // A palette's zoom is the framework's: the system never maximises it.
+            if ((command == SC_MAXIMIZE) != native->IsZoomedPalette()) native->ToggleZoom();
+            return 0;
+        }
+    }
     if (HandleColorMessage(result, window, message, wParam, lParam)) return result;
     if (message == WM_CLOSE) return 0;
     if (native && native->NonClientMessage(message, wParam, lParam, result)) return result;
+    switch (message) {
+    case WM_NCLBUTTONUP:
+        if (RWindow* object = FindWindowObject(window); object && Application())
+            Application()->SetTarget(object->GetTarget() ? object->GetTarget() : object);
+        return 0;
+    case WM_COMMAND:
+        // The window menu's system commands.
+        if (LOWORD(wParam) >= 0xF000) {
+            if (native) native->SetMenuOpen(false);
+            return SendMessageA(window, WM_SYSCOMMAND, LOWORD(wParam), 0);
+        }
+        break;
+    case WM_NCRBUTTONDOWN:
+        Win32InputState().rightButtonDown = true;
+        return 0;
+    case WM_NCRBUTTONUP:
+        Win32InputState().rightButtonDown = false;
+        if (wParam == static_cast<WPARAM>(HTCAPTION)) {
+            ShowWindowContextMenu(window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        }
+        break;
+    case WM_QUERYNEWPALETTE:
+    case WM_PALETTECHANGED: return HandlePaletteMessage(window, message, wParam);
+    default: break;
+    }
     return DefWindowProcA(window, message, wParam, lParam);
 }

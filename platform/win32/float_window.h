@@ -60,6 +60,9 @@ public:
     LRESULT PressedPart() const { return pressedPart_; }
     const RECT& Outline() const { return outline_; }
     bool IsZoomedPalette() const { return zoomed_; }
+    // The zoomed state toggled and its event queued (9 zoomed, 8 back).
+    void ToggleZoom();
+    void SetMenuOpen(bool open) { menuOpen_ = open ? 1 : 0; }
 
     std::int16_t CaptionHeight() const { return captionHeight_; }
     std::int16_t FrameWidth() const { return frameWidth_; }

@@ -220,13 +220,17 @@ void RWinFloatWindow::Release() {
         if (Attributes().closable) PostMessageA(Handle(), WM_CLOSE, 0, 0);
     } else if (part == HTZOOM) {
         RedrawNonClient(Handle());
-        zoomed_ = !zoomed_;
-        Attributes().zoomState = static_cast<std::int16_t>(zoomed_ ? 2 : 1);
-        if (RApplication* application = Application()) {
-            auto* event = new REvent;
-            event->kind = static_cast<REventKind>(zoomed_ ? kZoomedEvent : kUnzoomedEvent);
-            event->window = FindWindowObject(Handle());
-            application->QueueCommand(event);
-        }
+        ToggleZoom();
+    }
+}
+
+void RWinFloatWindow::ToggleZoom() {
+    zoomed_ = !zoomed_;
+    Attributes().zoomState = static_cast<std::int16_t>(zoomed_ ? 2 : 1);
+    if (RApplication* application = Application()) {
+        auto* event = new REvent;
+        event->kind = static_cast<REventKind>(zoomed_ ? kZoomedEvent : kUnzoomedEvent);
+        event->window = FindWindowObject(Handle());
+        application->QueueCommand(event);
     }
 }

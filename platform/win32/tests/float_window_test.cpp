@@ -341,6 +341,19 @@ TEST_F(FloatFrames, AReleaseMovesWithoutActivatingAndTheBoxesZoomAndClose) {
         if ((kind == 8 || kind == 9) && seen.window == palette) zooms.push_back(kind);
     }
     EXPECT_EQ(zooms, (std::vector<int>{9, 8}));
+    // The system commands toggle it too, each only from the state it leaves.
+    App().queuedEvents.clear();
+    SendMessageA(handle, WM_SYSCOMMAND, SC_RESTORE, 0);
+    SendMessageA(handle, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    SendMessageA(handle, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    SendMessageA(handle, WM_SYSCOMMAND, SC_RESTORE, 0);
+    zooms.clear();
+    for (const RSeenEvent& seen : App().queuedEvents) {
+        const int kind = static_cast<int>(seen.kind);
+        if ((kind == 8 || kind == 9) && seen.window == palette) zooms.push_back(kind);
+    }
+    EXPECT_EQ(zooms, (std::vector<int>{9, 8}));
+    EXPECT_FALSE(IsZoomed(handle));
 
     auto closesQueued = [&] {
         MSG message{};
