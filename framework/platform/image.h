@@ -21,9 +21,13 @@ inline constexpr std::uint32_t kSmallIcon8Type = FourCharCode("ics8");
 inline constexpr std::uint32_t kPictureType = FourCharCode("PICT");
 inline constexpr std::uint32_t kSmallIconType = FourCharCode("SICN");
 
-// The nine words of a pixel-map description.
+// The nine words of a pixel-map description. Words 0 and 4 name the top
+// row's address and the colour table, which do not fit 32 bits here: they
+// travel in `base` and `colors` (words 0 and 4 stay unused).
 struct RPixelMapDescription {
     std::int32_t words[9] = {};
+    const std::uint8_t* base = nullptr;
+    const std::uint32_t* colors = nullptr;
 };
 
 class RImage {

@@ -9,6 +9,7 @@
 #include "framework/platform/native_ui.h"
 #include "framework/seams.h"
 #include "framework/windows/window.h"
+#include "platform/win32/controls.h"
 #include "platform/win32/keys.h"
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/seams.h"
@@ -181,6 +182,7 @@ bool Translate(RWinEvent* event, RTranslation& how) {
             SetCaptureFlag();
             event->kind = REventKind::kMouseDown;
             event->clickCount = 1;
+            state.lastClickCount = 1;
             event->where = LocalPoint(message.lParam);
             TakeModifiers(*event, false);
         } else {
@@ -193,6 +195,7 @@ bool Translate(RWinEvent* event, RTranslation& how) {
         if (window && !IsInModalState()) {
             event->kind = REventKind::kMouseDown;
             event->clickCount = 2;
+            state.lastClickCount = 2;
             event->where = LocalPoint(message.lParam);
             TakeModifiers(*event, false);
             event->SetMenuUpdate(true);
@@ -263,9 +266,14 @@ bool Translate(RWinEvent* event, RTranslation& how) {
         break;
     case WM_HSCROLL:
     case WM_VSCROLL:
-        // The program's own scroll bars scroll in place; they come with the
-        // native controls. Every other scroll bar is Windows'.
-        invalid(true);
+        // The program's own scroll bars scroll in place; every other scroll
+        // bar is Windows'.
+        if (ScrollOwnBarInPlace(message.wParam, message.lParam)) {
+            how.processNow = false;
+            event->valid = 0;
+        } else {
+            invalid(true);
+        }
         break;
     case WM_INITMENU:
         if (RApplication* application = Application()) application->SetupMenus();

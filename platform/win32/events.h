@@ -94,6 +94,10 @@ struct RWin32InputState {
     std::uint8_t trackingControl = 0;
     std::uint8_t controlValueChanged = 0;
     std::int32_t trackedScrollPart = 0;
+    // A pop-up list tracks its drop-down.
+    std::uint8_t popupTracking = 0;
+    // The click count of the last mouse-down translated (2: a double click).
+    std::uint16_t lastClickCount = 0;
     // While set, activation and paint messages are swallowed.
     std::uint8_t paintSuppressed = 0;
     // While set, backgrounds are erased to white.

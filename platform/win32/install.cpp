@@ -5,15 +5,18 @@
 #include "framework/views/view.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/dialog_template.h"
+#include "platform/win32/controls.h"
 #include "platform/win32/dir_iterator.h"
 #include "platform/win32/file_dialogs.h"
 #include "platform/win32/file_spec.h"
 #include "platform/win32/help.h"
+#include "platform/win32/image.h"
 #include "platform/win32/keys.h"
 #include "platform/win32/port.h"
 #include "platform/win32/menus.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/shell_state.h"
+#include "platform/win32/text_edit.h"
 #include "platform/win32/text_style_fonts.h"
 #include "platform/win32/tooltips.h"
 #include "platform/win32/utilities.h"
@@ -107,4 +110,10 @@ void InstallWin32Services() {
     seam::NewPlatformDialog = NewWinDialogTemplate;
     seam::PickColorWithDialog = PickColorWithDialog;
     seam::NewPlatformFolderDialog = NewWinFolderDialog;
+    seam::NewPlatformControl = NewWinPlatformControl;
+    seam::NewPlatformTextEdit = NewWinPlatformTextEdit;
+    seam::CaretBlinkTicks = WinCaretBlinkTicks;
+    seam::NewPlatformImage = NewWinPlatformImage;
+    seam::GetStandardColorTable = WinStandardColorTable;
+    seam::ReadIconImage = WinReadIconImage;
 }

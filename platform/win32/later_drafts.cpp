@@ -3,12 +3,6 @@
 
 #include "platform/win32/later_drafts.h"
 
-
-void RegisterControlClasses() {}
-void UnregisterControlClasses() {}
-void DeleteAllImages() {}
-HDC ImageMemoryDC(RImage&) { return nullptr; }
-
 RMenuHoverTracking& MenuHoverTracking() {
     static constinit RMenuHoverTracking tracking{};
     return tracking;

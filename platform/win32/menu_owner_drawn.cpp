@@ -8,6 +8,7 @@
 #include "core/rect.h"
 #include "framework/documents/menu_view.h"
 #include "framework/platform/port.h"
+#include "platform/win32/controls.h"
 #include "platform/win32/events.h"
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/menus.h"
@@ -104,10 +105,14 @@ void DrawOwnerDrawnItem(LPARAM item) {
     const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(item);
     if (draw && draw->CtlType == ODT_MENU && draw->itemData)
         DrawOwnerDrawnMenuItem(*reinterpret_cast<const RMenuItemData*>(draw->itemData), *draw);
+    else if (draw && (draw->CtlType == ODT_COMBOBOX || draw->CtlType == ODT_LISTBOX))
+        DrawOwnerDrawnPopupItem(*draw);
 }
 
 void MeasureOwnerDrawnItem(LPARAM item) {
     auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(item);
     if (measure && measure->CtlType == ODT_MENU && measure->itemData)
         MeasureOwnerDrawnMenuItem(*reinterpret_cast<const RMenuItemData*>(measure->itemData), *measure);
+    else if (measure && (measure->CtlType == ODT_COMBOBOX || measure->CtlType == ODT_LISTBOX))
+        measure->itemHeight = 0;
 }

@@ -60,6 +60,10 @@ bool PumpUntilButtonUp() {
             !PeekMessageA(&message, frame, WM_PAINT + 1, 0xFFFF, PM_REMOVE | PM_NOYIELD))
             return true;
         switch (message.message) {
+        case WM_QUIT:
+            // Left for the loop that owns it: the pump stops here.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return true;
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
         case WM_SETCURSOR: break;

@@ -157,7 +157,7 @@ void RWinWindow::Create(const RRect16& rect, const RString& title) {
                 CreateDocument(WindowRectFor(rect, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, WS_EX_MDICHILD), title);
                 break;
             case 2: CreateDialog(WindowRectFor(rect, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0), title); break;
-            case 4: CreateFloat(WindowRectFor(rect, WS_POPUP, 0)); break;
+            case 4: CreateFloat(FloatFrameFor(rect)); break;
             default: RaiseError(kErrGeneral, 0);
             }
             RaiseIfNull(handle_);
@@ -242,9 +242,11 @@ void RWinWindow::CreateFloat(const RECT& frame) {
     topLevel_ = true;
     creation_ = MDICREATESTRUCTA{kFloatClass, "", FrameInstance(), frame.left, frame.top, frame.right - frame.left,
                                  frame.bottom - frame.top, 0, reinterpret_cast<LPARAM>(this)};
-    CreateWindowExA(0, kFloatClass, "", WS_POPUP, frame.left, frame.top, frame.right - frame.left,
+    CreateWindowExA(0, kFloatClass, "", FloatStyle(), frame.left, frame.top, frame.right - frame.left,
                     frame.bottom - frame.top, Win32ShellState().frame, nullptr, FrameInstance(), &creation_);
 }
+
+RECT RWinWindow::FloatFrameFor(const RRect16& rect) const { return WindowRectFor(rect, WS_POPUP, 0); }
 
 void RWinWindow::Destroy() {
     if (destroyed_) return;
@@ -624,7 +626,8 @@ RNativeWindow* NewWin32PlatformWindow(const RWindowAttributes& attributes, RWind
     RWindowAttributes record = attributes;
     // A toggling window that is not floating now is placed as a document.
     if (record.kind == 4 && record.resizable && record.togglesFloating && !record.floating) record.kind = 1;
-    std::unique_ptr<RWinWindow> native(new RWinWindow(record, window));
+    std::unique_ptr<RWinWindow> native(record.kind == 4 ? NewWin32FloatWindow(record, window)
+                                                        : new RWinWindow(record, window));
     native->Create(record.bounds, record.title);
     return native.release();
 }

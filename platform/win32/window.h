@@ -71,6 +71,10 @@ protected:
     // measured with WM_NCCALCSIZE once the window exists, from the styles before.
     RECT WindowRectFor(const RRect16& rect, DWORD style, DWORD exStyle) const;
     void SetPlacing(bool placing);
+    // A floating window's style and its window rectangle around a content
+    // rectangle (WS_POPUP and the measured non-client sizes here).
+    virtual DWORD FloatStyle() const { return WS_POPUP; }
+    virtual RECT FloatFrameFor(const RRect16& rect) const;
     void SetTopLevel(bool topLevel) { topLevel_ = topLevel; }
     // The body of the destructor, once.
     void Destroy();
@@ -101,6 +105,9 @@ private:
     MDICREATESTRUCTA creation_{};
     std::unique_ptr<RPort> port_;
 };
+
+// The floating frame's native window (float_window.cpp).
+RWinWindow* NewWin32FloatWindow(const RWindowAttributes& attributes, RWindow& window);
 
 // The native window for the record: kind 4 resizable and toggling but not
 // floating is made a document window; the window is created at once.
@@ -134,8 +141,7 @@ void RedrawNonClient(HWND window, LPARAM unused = 0);
 
 LRESULT CALLBACK DocumentWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The floating windows' procedure, the least until their own frame lands:
-// the shared first stage, then the default procedure.
+// The floating windows' procedure (float_window.cpp).
 LRESULT CALLBACK FloatWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The colour messages shared by the procedures (only with 3D drawing).
 bool HandleColorMessage(LRESULT& result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);

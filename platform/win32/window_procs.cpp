@@ -118,13 +118,6 @@ LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     return result;
 }
 
-LRESULT CALLBACK FloatWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = 0;
-    if (HandleWindowMessage(window, message, wParam, lParam, result)) return result;
-    if (HandleColorMessage(result, window, message, wParam, lParam)) return result;
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 bool HandleColorMessage(LRESULT& result, HWND, UINT message, WPARAM wParam, LPARAM) {
     if (!LookAndFeel().threeD) return false;
     const HDC dc = reinterpret_cast<HDC>(wParam);

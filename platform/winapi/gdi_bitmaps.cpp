@@ -365,7 +365,16 @@ namespace gdi {
 
 bool ParseDibFor(DC* dc, const BITMAPINFO* info, UINT usage, DibFormat& format) {
     if (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) return false;
-    if (!ParseDib(info, format)) return false;
+    if (usage == DIB_PAL_COLORS && info && info->bmiHeader.biSize == sizeof(BITMAPINFOHEADER) &&
+        info->bmiHeader.biBitCount <= 8) {
+        // The table holds WORDs, half the bytes of RGBQUADs: the header is parsed
+        // over a table of its own, so nothing past the caller's WORDs is read.
+        std::vector<BYTE> copy(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
+        std::memcpy(copy.data(), info, sizeof(BITMAPINFOHEADER));
+        if (!ParseDib(reinterpret_cast<const BITMAPINFO*>(copy.data()), format)) return false;
+    } else if (!ParseDib(info, format)) {
+        return false;
+    }
     if (usage == DIB_RGB_COLORS || format.bitCount > 8) return true;
     // The table holds WORD indices, not RGBQUADs: as many entries, half the bytes
     // (a core header's entries are WORDs as well).

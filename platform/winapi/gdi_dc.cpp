@@ -135,6 +135,7 @@ int WINAPI GetDeviceCaps(HDC handle, int index) {
         case PLANES: return 1;
         case SIZEPALETTE: return palette ? TheState().freePaletteEntries + 20 : 0;
         case NUMRESERVED: return palette ? 20 : 0;
+        case TECHNOLOGY: return DT_RASDISPLAY;
         default: return 0;
     }
 }

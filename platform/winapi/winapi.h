@@ -673,6 +673,10 @@ constexpr int RASTERCAPS = 38;
 constexpr int SIZEPALETTE = 104;
 constexpr int NUMRESERVED = 106;
 constexpr int RC_PALETTE = 0x0100;
+// TECHNOLOGY: every context here draws for the display until printers come.
+constexpr int TECHNOLOGY = 2;
+constexpr int DT_RASDISPLAY = 1;
+constexpr int DT_RASPRINTER = 2;
 
 // Device-independent bitmaps.
 constexpr DWORD BI_RGB = 0;
@@ -2545,6 +2549,7 @@ constexpr int HTHSCROLL = 6;
 constexpr int HTVSCROLL = 7;
 constexpr int HTMINBUTTON = 8;
 constexpr int HTMAXBUTTON = 9;
+constexpr int HTZOOM = HTMAXBUTTON;
 constexpr int HTLEFT = 10;
 constexpr int HTRIGHT = 11;
 constexpr int HTTOP = 12;
@@ -2555,6 +2560,8 @@ constexpr int HTBOTTOMLEFT = 16;
 constexpr int HTBOTTOMRIGHT = 17;
 constexpr int HTBORDER = 18;
 constexpr int HTCLOSE = 20;
+// WM_NCCALCSIZE: the whole window is redrawn after a size change.
+constexpr LRESULT WVR_REDRAW = 0x0300;
 
 // WM_MOUSEACTIVATE answers and WM_ACTIVATE codes.
 constexpr int MA_ACTIVATE = 1;
