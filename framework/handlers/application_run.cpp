@@ -13,6 +13,7 @@
 #include "framework/documents/mac_dialog.h"
 #include "framework/documents/menus.h"
 #include "framework/handlers/application.h"
+#include "framework/platform/icon_suites.h"
 #include "framework/handlers/behavior.h"
 #include "framework/handlers/commands.h"
 #include "framework/handlers/standard_commands.h"
@@ -346,6 +347,9 @@ void RApplication::Shutdown() {
     // application goes.
     std::unique_ptr<RShell> shell = std::move(shell_);
     delete this;
+    // The shared icon cache holds platform images and a port, which the
+    // shell's shutdown frees: it goes first, not at the program's exit.
+    DeleteSharedIconCache();
     RTryCatch([&] { shell->Shutdown(); });
 }
 

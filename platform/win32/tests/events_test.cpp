@@ -5,6 +5,7 @@
 
 #include "core/memory_manager.h"
 #include "platform/win32/tests/win32_support.h"
+#include "platform/win32/seams.h"
 
 namespace {
 
