@@ -193,6 +193,20 @@ TEST(PathInteractionTest, MappersAndTransforms) {
     LoggingSink mapped;
     path.EmitMapped(mapped);
     EXPECT_EQ(mapped.calls, (InteractionLines{"MoveTo 0 0", "LineTo 20 0", "CurveTo 40 20, 60 20, 80 0", "EndPath"}));
+    path.SetReversed(true);
+    LoggingSink mappedBackwards;
+    path.EmitMapped(mappedBackwards);
+    EXPECT_EQ(mappedBackwards.calls,
+              (InteractionLines{"MoveTo 80 0", "CurveTo 60 20, 40 20, 20 0", "LineTo 0 0", "EndPath"}));
+    path.SetReversed(false);
+    TImportBounds mappedBox;
+    path.SegmentAt(2)->MappedBounds(mappedBox);
+    EXPECT_EQ(mappedBox.xMin, DoubleToFixed(20));
+    EXPECT_EQ(mappedBox.yMax, DoubleToFixed(20));
+    RFixedSegment record;
+    path.SegmentAt(2)->ToMappedRecord(record);
+    EXPECT_EQ(record.type, RFixedSegment::kCubic);
+    EXPECT_EQ(record.points[3], ImportPoint(80, 0));
 
     // Transformed emission: the shape's transform, then the context's mapper
     // with its data, and the context's paint style.
