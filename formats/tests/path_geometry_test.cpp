@@ -390,4 +390,70 @@ TEST(PathGeometryTest, CubicConversionAndClones) {
     delete static_cast<TImportShape*>(list.At(1));
 }
 
+// Every segment operation and the path's geometry on the coordinates files
+// may hold: the ends of the range, zero length, coincident controls, a loop
+// and a cusp. Nothing may raise, wrap or leave the path inconsistent.
+TEST(PathGeometryTest, HostileSegments) {
+    const RFixedPoint lo(gFixedMin, gFixedMin), hi(gFixedMax, gFixedMax), loHi(gFixedMin, gFixedMax),
+        hiLo(gFixedMax, gFixedMin), o = ImportPoint(0, 0);
+    const std::vector<std::vector<RFixedPoint>> cases = {
+        {lo, hi},
+        {hi, hi},
+        {lo, hi, lo},
+        {lo, hiLo, hi, loHi},
+        {hi, lo, hi, lo},
+        {o, o, o, o},
+        {o, o, ImportPoint(10, 0)},
+        {o, ImportPoint(30, 30), ImportPoint(-10, 30), ImportPoint(20, 0)},
+        {o, ImportPoint(20, 20), ImportPoint(0, 20), ImportPoint(20, 0)},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        OwnedSegment s = Owned(GeometrySegment(cases[i]));
+        RFixedVector3 v;
+        s->Midpoint(v);
+        s->StartTangent(v);
+        s->MiddleTangent(v);
+        s->EndTangent(v);
+        EXPECT_GE(s->Length().value, 0) << "case " << i;
+        EXPECT_GE(s->ControlLength().value, s->Length().value - 64) << "case " << i;
+        const RFixed t = s->ParameterAtLength(RFixed(s->Length().value / 3));
+        EXPECT_GE(t.value, 0) << "case " << i;
+        EXPECT_LE(t.value, gFixedOne.value) << "case " << i;
+        s->ParameterAtControlLength(DoubleToFixed(1));
+        TImportBounds box;
+        s->TightBounds(box);
+        s->Bounds(box);
+        s->HasInflection();
+        OwnedSegment offset = Owned(s->OffsetSegment(DoubleToFixed(10)));
+        OwnedSegment between = Owned(s->Interpolate(*offset, gFixedOneThird));
+        for (RFixed at : {gFixedHalf, RFixed(19661)}) {
+            std::unique_ptr<TPathSegment> first, second;
+            s->SplitAt(at, first, second);
+            TImportNode* n[4];
+            const int count = first->Nodes(n);
+            for (int k = 1; k < count; ++k) delete n[k];
+            second->Nodes(n);
+            for (int k = 1; k < count - 1; ++k) delete n[k];
+        }
+
+        TImportPath path;
+        path.MoveTo(cases[i][0]);
+        if (cases[i].size() == 2) path.LineTo(cases[i][1]);
+        else if (cases[i].size() == 3) path.QuadTo(cases[i][1], cases[i][2]);
+        else path.CurveTo(cases[i][1], cases[i][2], cases[i][3]);
+        path.LineTo(ImportPoint(5, -5));
+        path.LineTo(cases[i][0]);
+        path.ClosePath();
+        path.RefineCurves();
+        path.SubdivideLarge(RFixed(16384));
+        path.Offset(DoubleToFixed(3));
+        std::unique_ptr<TImportShape> cubic = path.ToCubicPath(true);
+        EXPECT_EQ(CheckImportPath(path), "") << "case " << i;
+        EXPECT_EQ(CheckImportPath(static_cast<TImportPath&>(*cubic)), "") << "case " << i;
+        TImportBounds tight;
+        path.TightBounds(tight);
+        EXPECT_FALSE(tight.IsEmpty()) << "case " << i;
+    }
+}
+
 }  // namespace
