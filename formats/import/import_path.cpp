@@ -168,6 +168,25 @@ void TImportPath::CurveTo(RFixedPoint control1, RFixedPoint control2, RFixedPoin
     Invalidate();
 }
 
+void TImportPath::QuadTo(RFixedPoint control, RFixedPoint end) {
+    if (!currentNode_) {
+        MoveTo(end);
+        return;
+    }
+    RGuarded(
+        [&] {
+            auto q = std::make_unique<TImportNode>(control);
+            auto e = std::make_unique<TImportNode>(end);
+            auto segment = std::make_unique<TQuadSegment>(currentNode_, q.get(), e.get());
+            segments_.Append(segment.get());
+            segment.release();
+            q.release();
+            currentNode_ = e.release();
+        },
+        [](RFailureFrame& frame) { RaiseError(frame.error, frame.message); });
+    Invalidate();
+}
+
 void TImportPath::ClosePath() {
     if (!currentNode_ || !firstNode_) return;
     TPathSegment* first = SegmentAt(1);
