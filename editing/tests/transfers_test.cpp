@@ -27,6 +27,8 @@
 #include "editing/tests/support/document_support.h"
 #include "editing/tests/support/test_view_owner.h"
 #include "editing/tests/text_tool_support.h"
+#include "editing/tools/tool_box.h"
+#include "drawing/geom/view_mapping.h"
 
 namespace {
 
@@ -461,6 +463,37 @@ TEST_F(PageDropTest, ADropOnPageOneOnlyWritesTheClipboardFile) {
     EXPECT_EQ(written.compare(0, 2, "+\n"), 0);
     EXPECT_NE(written.find("Layer 1"), std::string::npos);
     std::filesystem::remove_all(folder);
+}
+
+// The selection tools hand a drag of objects released over another page's
+// tab to that page: a copy goes there, nothing moves here.
+TEST_F(PageDropTest, ADragReleasedOverAnotherPagesTabGoesToThatPage) {
+    TBx box;
+    gToolBox = &box;
+    view_.SetScale(1.0, 1.0);
+    view_.angle = 0;
+    view_.SetOrigin(FloatPoint{0.0f, 200.0f});
+    view_.tabsShown = 2;
+    b_->Select(true);
+    ASSERT_NE(box.SelectTool(1100, false), nullptr);  // Obj Selection
+    const std::string before = DocumentText(*doc_);
+    const DevicePoint on = DocumentToDevice(view_, FloatPoint{27.0f, 3.0f});
+    // Page 3's tab is the second, 110 pixels wide from x 44.
+    view_.MouseDown(0, on.x, on.y, 0);
+    view_.MouseDrag(0, on.x + 20, on.y + 20, 0, 3);
+    view_.MouseDrag(0, 44 + 110 + 55, 10, 0, 3);
+    view_.MouseUp(0, 44 + 110 + 55, 10, 0);
+    EXPECT_EQ(DocumentText(*doc_), before) << "nothing moves on the source page";
+    DocInfo* target = view_.pages[3]->document;
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(Count(target->objects), 1);
+    // Over the current page's own tab the drag is an ordinary move.
+    view_.MouseDown(0, on.x, on.y, 0);
+    view_.MouseDrag(0, 44 + 55, 10, 0, 3);
+    view_.MouseUp(0, 44 + 55, 10, 0);
+    EXPECT_NE(DocumentText(*doc_), before);
+    box.SelectTool(0, false);
+    gToolBox = nullptr;
 }
 
 TEST_F(PageDropTest, ADropOnAnotherPageCopiesTheSelectionSelected) {

@@ -527,6 +527,22 @@ void SelectionToolBase::Press(std::int32_t pressMods, std::int32_t x, std::int32
     xSetRasterMode(oldMode);
 }
 
+bool& SelectionToolBase::FeedbackHidden() {
+    // One mark for every selection tool: only one drag is ever open.
+    static bool hidden = false;
+    return hidden;
+}
+
+bool SelectionToolBase::OverAnotherPageTab(std::int32_t x, std::int32_t y) const {
+    const int tab = view->PageTabAt(x, y);
+    return tab != kNoPageTab && tab != view->currentPage;
+}
+
+void SelectionToolBase::DrawFeedbackAtLast() {
+    DrawOutlineFeedback(feedbackTransform);
+    DrawRectFeedback(lastDevice);
+}
+
 void SelectionToolBase::Drag(std::int32_t x, std::int32_t y, std::int32_t, int phase) {
     if (!view) return;
     if (phase & 1) {
@@ -545,6 +561,22 @@ void SelectionToolBase::Drag(std::int32_t x, std::int32_t y, std::int32_t, int p
     }
     if (phase & 1) dragState = 1;
     const int oldMode = xSetRasterMode(R2_XORPEN);
+    // Objects and nodes dragged over another page's tab go to that page at
+    // the release: their feedback hides meanwhile.
+    if (hitKind == kHitObject || hitKind == kHitNode) {
+        if (OverAnotherPageTab(x, y)) {
+            if (!FeedbackHidden()) {
+                if (phase & 1) DrawFeedbackAtLast();
+                if (phase & 2) FeedbackHidden() = true;
+            }
+            xSetRasterMode(oldMode);
+            return;
+        }
+        if ((phase & 2) && FeedbackHidden()) {
+            FeedbackHidden() = false;
+            DrawFeedbackAtLast();
+        }
+    }
     switch (hitKind) {
         case kHitObject: DragObject(phase); break;
         case kHitNothing: DragMarquee(phase); break;
@@ -563,7 +595,7 @@ void SelectionToolBase::Drag(std::int32_t x, std::int32_t y, std::int32_t, int p
     xSetRasterMode(oldMode);
 }
 
-void SelectionToolBase::Release(std::int32_t, std::int32_t, std::int32_t) {
+void SelectionToolBase::Release(std::int32_t x, std::int32_t y, std::int32_t) {
     if (!view) return;
     currentDoc = documentPoint;
     currentDevice = ToDevice(currentDoc);
@@ -574,6 +606,18 @@ void SelectionToolBase::Release(std::int32_t, std::int32_t, std::int32_t) {
         dragState = 2;
     }
     const int oldMode = xSetRasterMode(R2_XORPEN);
+    if ((hitKind == kHitObject || hitKind == kHitNode) && OverAnotherPageTab(x, y)) {
+        // The objects go to the other page; here the release sees no move
+        // (the grabbed point back where the press took it).
+        view->DropSelectionOnPage(view->PageTabAt(x, y), view->currentPage);
+        currentDevice = pressDevice;
+        currentDoc = FloatPoint{pressDoc.x + grabOffset.x, pressDoc.y + grabOffset.y};
+    }
+    // What the release operation erases must be on the screen.
+    if (FeedbackHidden()) {
+        FeedbackHidden() = false;
+        DrawFeedbackAtLast();
+    }
     switch (hitKind) {
         case kHitObject: ReleaseObject(); break;
         case kHitNothing: ReleaseMarquee(); break;

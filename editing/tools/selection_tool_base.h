@@ -164,6 +164,14 @@ public:
     // The rectangle next to the outline feedback when there is no outline
     // copy: selDeviceRect moved by point - pressDevice.
     void DrawRectFeedback(DevicePoint point);
+    // The page-tab drop: whether the device point lies over the tab of a page
+    // other than the current one, the one hidden-feedback mark of every
+    // selection tool, and the feedback drawn (or erased) as it stood at the
+    // last drag step.
+    static constexpr int kNoPageTab = 9999;
+    bool OverAnotherPageTab(std::int32_t x, std::int32_t y) const;
+    static bool& FeedbackHidden();
+    void DrawFeedbackAtLast();
 
     // ---- Fields.
     std::int32_t iterFlags = 1;
