@@ -12,7 +12,9 @@
 #include "core/memory_stream.h"
 #include "core/resource_file.h"
 #include "core/tagged_text.h"
+#include "drawing/model/strk_def_comp.h"
 #include "drawing/seams.h"
+#include "editing/core/ed_state.h"
 #include "editing/core/startup.h"
 #include "editing/core/translation_table.h"
 #include "editing/document/defaults_paths.h"
@@ -25,6 +27,7 @@
 #include "editing/view/editing_view.h"
 #include "framework/controls/color_controls.h"
 #include "framework/documents/clipboard.h"
+#include "framework/documents/document.h"
 #include "framework/documents/menus.h"
 #include "framework/platform/file.h"
 #include "framework/platform/look_and_feel.h"
@@ -151,6 +154,14 @@ TEditingView* AppNewStrokeDocument() {
     return error == 0 ? view : nullptr;
 }
 
+// Save and Close of a stroke page saves its document as the Save command
+// does, at once (the page's window closes right after).
+void AppSaveDocument(TKestrinDocument* document) {
+    if (!document) return;
+    RSaveCommand save(30, document);
+    save.Perform();
+}
+
 void AppForEachEditingView(seam::EditingViewVisitFn visit, void* data) {
     TKestrinApplication* application = KestrinApplication();
     if (!application || !visit) {
@@ -250,6 +261,7 @@ struct TKestrinApplication::RSavedSeams {
     seam::DocumentFirstFolderFn documentFirstFolder = nullptr;
     seam::EditingViewMainViewFn editingViewMainView = nullptr;
     seam::NewStrokeDocumentFn newStrokeDocument = nullptr;
+    seam::SaveDocumentFn saveDocument = nullptr;
 };
 
 TKestrinApplication* KestrinApplication() { return gKestrinApplication; }
@@ -299,6 +311,7 @@ void TKestrinApplication::InstallShellSeams() {
     s.documentFirstFolder = seam::DocumentFirstFolder;
     s.editingViewMainView = seam::EditingViewMainView;
     s.newStrokeDocument = seam::NewStrokeDocument;
+    s.saveDocument = seam::SaveDocument;
     seam::OptionValue = AppOptionValue;
     seam::SetOptionValue = AppSetOptionValue;
     seam::OptionDuplicateTransform = AppDuplicateTransform;
@@ -310,9 +323,9 @@ void TKestrinApplication::InstallShellSeams() {
     seam::DocumentFirstFolder = AppDocumentFirstFolder;
     seam::EditingViewMainView = AppEditingViewMainView;
     seam::NewStrokeDocument = AppNewStrokeDocument;
+    seam::SaveDocument = AppSaveDocument;
     // The later drafts install their slots here, one line each (and put
-    // them back in RemoveShellSeams): Save of the document that owns a
-    // DocInfo, the services of formats/seams.h.
+    // them back in RemoveShellSeams): the services of formats/seams.h.
 }
 
 void TKestrinApplication::RemoveShellSeams() {
@@ -329,6 +342,7 @@ void TKestrinApplication::RemoveShellSeams() {
     seam::DocumentFirstFolder = s.documentFirstFolder;
     seam::EditingViewMainView = s.editingViewMainView;
     seam::NewStrokeDocument = s.newStrokeDocument;
+    seam::SaveDocument = s.saveDocument;
     savedSeams_.reset();
 }
 
@@ -523,12 +537,12 @@ void TKestrinApplication::ProcessSetupMenus() {
     EnableMenuCommand(kCommandSortColors, true);
     EnableMenuCommand(kCommandLoadColors, true);
     EnableMenuCommand(kCommandSaveColors, true);
-    // The stroke library window's commands and Edit Stroke stay off while
-    // the window and the current stroke's palette are missing.
+    // The stroke library window's commands stay off while the window is
+    // missing; Edit Stroke follows the current attributes' stroke.
     EnableMenuCommand(kCommandOpenStroke, false);
     EnableMenuCommand(kCommandDeleteStroke, false);
     EnableMenuCommand(kCommandNewStrokeFolder, false);
-    EnableMenuCommand(kCommandEditStroke, false);
+    EnableMenuCommand(kCommandEditStroke, CurrentStrokeDefinition() != nullptr);
 }
 
 bool TKestrinApplication::ProcessMenuCommand(std::int32_t number) {
@@ -539,16 +553,24 @@ bool TKestrinApplication::ProcessMenuCommand(std::int32_t number) {
     case kCommandOpenStroke:
     case kCommandDeleteStroke:
     case kCommandNewStrokeFolder:
-    case kCommandEditStroke:
     case kCommandSortColors:
     case kCommandLoadColors:
     case kCommandSaveColors:
         // Their dialogs and palettes wire their actions here as they come;
         // each counts as handled meanwhile.
         return true;
+    case kCommandEditStroke:
+        // A copy of the current stroke's definition on a stroke page of its
+        // own; the current stroke stays as it is.
+        if (const StrkDefComp* current = CurrentStrokeDefinition()) EditStrokeDefinition(new StrkDefComp(*current));
+        return true;
     default:
         return RApplication::ProcessMenuCommand(number);
     }
+}
+
+const StrkDefComp* TKestrinApplication::CurrentStrokeDefinition() {
+    return gEdState ? gEdState->currentAttributes.StrokeDefinition() : nullptr;
 }
 
 void TKestrinApplication::ForEachEditingView(void (*visit)(TEditingView* view, void* data), void* data) {

@@ -18,6 +18,8 @@
 // application: a process may start the program twice.
 #pragma once
 
+class StrkDefComp;
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -89,6 +91,8 @@ public:
     // 'MWKT' or 'SDKT' of the first such window from the front (floating
     // windows skipped), four blanks when none.
     std::uint32_t FrontDrawingWindowKind();
+    // The definition of the editor's current Flexbone stroke (nil: none).
+    static const StrkDefComp* CurrentStrokeDefinition();
     // The tool table's enabling for a front drawing window kind, in the
     // table's order (1120 is not in it).
     static void EnableTools(std::uint32_t kind);

@@ -22,6 +22,7 @@
 #include "drawing/model/strk_def_comp.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
+#include "editing/core/ed_state.h"
 #include "editing/document/doc_info.h"
 #include "editing/seams.h"
 #include "editing/view/editing_view.h"
@@ -363,6 +364,39 @@ TEST_F(AppShellTest, AFailedRevertKeepsEveryObject) {
     });
 }
 
+TEST_F(AppShellTest, TheEditingLayersSaveWritesTheDocumentAtOnce) {
+    const std::string path = WriteDrawing("saved.kst");
+    RunWith([&](ScriptedApplication& app) {
+        RFile* file = seam::NewPlatformFileSpec();
+        file->SetPath(RString255(path.c_str()), false);
+        RPtrList files;
+        files.Append(file);
+        ASSERT_EQ(RTryCatch([&] { app.OpenDocuments(kCommandOpenFirst, &files, kKestrinDocumentType); }), 0);
+        TKestrinDocument& doc = *app.DocumentBeingMade();
+        ASSERT_EQ(ObjectCount(doc), 2);
+        // The second rectangle goes, and the save writes what is left.
+        GraphComp* first = *ChildSlot(doc.GetDocInfo()->objects);
+        GraphComp* second = first->next;
+        first->next = nullptr;
+        second->prev = nullptr;
+        DeleteCompChain(&second);
+        doc.SetChangeCount(1);
+        ASSERT_EQ(RTryCatch([&] { seam::SaveDocument(&doc); }), 0);
+        EXPECT_EQ(doc.GetChangeCount(), 0);
+        DocInfo reread("saved.kst", false);
+        ASSERT_EQ(RTryCatch([&] {
+                      RFileStream stream(path.c_str(), RStream::kModeRead, 4096);
+                      reread.Read(stream);
+                  }),
+                  0);
+        std::int32_t n = 0;
+        for (GraphComp* layer = reread.objects; layer; layer = layer->next)
+            for (GraphComp* c = *ChildSlot(layer); c; c = c->next) ++n;
+        EXPECT_EQ(n, 1);
+        reread.Clear();
+    });
+}
+
 // A sink that fails in the middle of the walk.
 class FailingSink final : public TDrawingSink {
 public:
@@ -509,6 +543,37 @@ TEST_F(AppShellTest, AStrokeDefinitionFromABoxOpensItsOwnStrokePage) {
         window->GetTitle(title);
         EXPECT_STREQ(title.CStr(), "NoName");
         page->SetChangeCount(0);
+    });
+}
+
+TEST_F(AppShellTest, EditStrokeOpensACopyOfTheCurrentStrokesDefinition) {
+    RunWith([&](ScriptedApplication& app) {
+        ASSERT_NE(gEdState, nullptr);
+        const GraphAttr saved = gEdState->currentAttributes;
+        // Without a current stroke there is nothing to edit.
+        EXPECT_EQ(TKestrinApplication::CurrentStrokeDefinition(), nullptr);
+        EXPECT_TRUE(app.ProcessMenuCommand(kCommandEditStroke));
+        EXPECT_EQ(app.Documents().Count(), 0);
+        // A stroke of one square's art as the current stroke.
+        const FloatPoint square[4] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+        auto* art = new PathComp();
+        art->InitFromPoints(PathComp::kPolyline, 4, square, nullptr, nullptr, true);
+        auto stroke = std::make_unique<StrkDefComp>(0, 0, 2, 2, art, nullptr, nullptr);
+        stroke->SetName("Twist");
+        gEdState->currentAttributes.SetStroke(stroke.get());
+        EXPECT_EQ(TKestrinApplication::CurrentStrokeDefinition(), stroke.get());
+        EXPECT_TRUE(app.ProcessMenuCommand(kCommandEditStroke));
+        ASSERT_EQ(app.Documents().Count(), 1);
+        auto* page = dynamic_cast<TKestrinDocument*>(static_cast<RDocument*>(app.Documents().At(1)));
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page->GetDocInfo(), nullptr);
+        const StrkDefComp* copy = page->GetDocInfo()->strokeDefinition;
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, stroke.get());
+        EXPECT_STREQ(copy->GetName(), "Twist");
+        EXPECT_EQ(gEdState->currentAttributes.StrokeDefinition(), stroke.get());
+        page->SetChangeCount(0);
+        gEdState->currentAttributes = saved;
     });
 }
 
