@@ -7,6 +7,7 @@
 #include "editing/seams.h"
 #include "editing/tools/box_tool.h"
 #include "editing/tools/ellipse_tool.h"
+#include "editing/tools/freehand_tool.h"
 #include "editing/tools/hand_tool.h"
 #include "editing/tools/line_tool.h"
 #include "editing/tools/null_tool.h"
@@ -21,6 +22,13 @@ namespace {
 template <class T>
 std::unique_ptr<Tool> Make(const ToolRowInfo& row) {
     return std::make_unique<T>(row.name);
+}
+
+std::unique_ptr<Tool> MakeFreehandPen(const ToolRowInfo& row) {
+    return std::make_unique<FreehandTool>(row.name, 3, FreehandTool::kPenMode);
+}
+std::unique_ptr<Tool> MakePencil(const ToolRowInfo& row) {
+    return std::make_unique<FreehandTool>(row.name, 4, FreehandTool::kPencilMode);
 }
 
 // The modifier columns of GetToolModifiers' flags.
@@ -88,8 +96,8 @@ const ToolRowInfo kToolRows[kToolRowCount] = {
     {"Group Selection", 1130, 0, nullptr},
     {"Node Selection", 1101, 1, nullptr},
     {"Convert Node", 1129, 1, nullptr},
-    {"Freehand Pen", 1108, 12, nullptr},
-    {"Pencil", 1120, 6, nullptr},
+    {"Freehand Pen", 1108, 12, MakeFreehandPen},
+    {"Pencil", 1120, 6, MakePencil},
     {"Bezier Pen", 1107, 12, nullptr},
     {"Polyline", 1109, 8, nullptr},
     {"B-Spline", 1110, 8, nullptr},
