@@ -11,6 +11,7 @@
 #include "editing/tools/hand_tool.h"
 #include "editing/tools/line_tool.h"
 #include "editing/tools/null_tool.h"
+#include "editing/tools/polyline_tool.h"
 #include "editing/tools/text_tool.h"
 #include "editing/tools/zoom_tool.h"
 #include "editing/view/editing_view.h"
@@ -29,6 +30,10 @@ std::unique_ptr<Tool> MakeFreehandPen(const ToolRowInfo& row) {
 }
 std::unique_ptr<Tool> MakePencil(const ToolRowInfo& row) {
     return std::make_unique<FreehandTool>(row.name, 4, FreehandTool::kPencilMode);
+}
+template <int Kind>
+std::unique_ptr<Tool> MakePolyline(const ToolRowInfo& row) {
+    return std::make_unique<PolylineTool>(row.name, Kind);
 }
 
 // The modifier columns of GetToolModifiers' flags.
@@ -99,9 +104,9 @@ const ToolRowInfo kToolRows[kToolRowCount] = {
     {"Freehand Pen", 1108, 12, MakeFreehandPen},
     {"Pencil", 1120, 6, MakePencil},
     {"Bezier Pen", 1107, 12, nullptr},
-    {"Polyline", 1109, 8, nullptr},
-    {"B-Spline", 1110, 8, nullptr},
-    {"Smoothed Polyline", 1133, 8, nullptr},
+    {"Polyline", 1109, 8, MakePolyline<PolylineTool::kPolylineKind>},
+    {"B-Spline", 1110, 8, MakePolyline<PolylineTool::kSplineKind>},
+    {"Smoothed Polyline", 1133, 8, MakePolyline<PolylineTool::kSmoothKind>},
     {"Rotate", 1115, 2, nullptr},
     {"Scale", 1126, 2, nullptr},
     {"Shear", 1128, 2, nullptr},

@@ -94,6 +94,9 @@ protected:
         if (sawDrag && showsFeedback) {
             EXPECT_TRUE(dragShowed) << "no feedback while dragging";
         }
+        if (tracelessEnd) {
+            EXPECT_TRUE(W().surface.Pixels() == picture) << "the feedback left pixels behind at the end";
+        }
         if (!tracelessRelease) {
             W().Flush();
             EXPECT_TRUE(W().surface.Pixels() == W().FreshPicture()) << "the trail outlived the release's update";
@@ -141,6 +144,9 @@ protected:
     // goes with the update the release asks for (the freehand pen) is
     // checked after that update instead.
     bool tracelessRelease = true;
+    // Whether the pixels equal the first picture once the script has run
+    // (a multi-click tool whose releases keep the rubber band).
+    bool tracelessEnd = false;
 
 private:
     std::unique_ptr<gesture::World> world_;
