@@ -14,6 +14,7 @@
 #include "editing/tests/support/gestures.h"
 #include "editing/tests/undo_support.h"
 #include "editing/tools/polyline_tool.h"
+#include "render/port.h"
 
 namespace {
 
@@ -134,6 +135,22 @@ TEST_F(PolylineGestureTest, ASwitchOfToolsFinishesTheSequenceAtItsLastNode) {
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->NodeCount(), 3);  // two nodes and the end marker
     EXPECT_STREQ(W().undo.UndoActionName(), "Polyline");
+}
+
+// The view hands the other button's click to the tool in a sequence once
+// the tool box has a second-button tool; the tool's side of it here.
+TEST_F(PolylineGestureTest, TheOtherButtonsClickRemovesTheLastPoint) {
+    LoadFixture("empty.txt");
+    ASSERT_TRUE(W().SelectTool(kPolylineTool));
+    const std::vector<COLORREF> picture = W().surface.Pixels();
+    ASSERT_TRUE(W().Run("down 40,40; up 40,40; move 80,40; down 80,40; up 80,40; move 80,80; down 80,80; up 80,80"));
+    Tool* tool = TEditingView::TheTool();
+    PushEditingViewPort(&W().view);
+    tool->SecondClick(80, 80, 0);
+    ReleaseViewPort(nullptr);
+    ASSERT_TRUE(W().Run("key enter"));
+    EXPECT_TRUE(W().surface.Pixels() == picture);
+    EXPECT_EQ(W().Text(), GestureFile("poly_removed.txt"));
 }
 
 TEST_F(PolylineGestureTest, TheNodeArrayGrowsBy64) {

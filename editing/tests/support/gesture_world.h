@@ -7,6 +7,7 @@
 //
 // A script is a list of steps separated by ";", each a verb and its words:
 //   down X,Y | move X,Y | up [X,Y] | double X,Y   the mouse, in view pixels
+//   second X,Y                                    a click of the other button
 //   key esc|enter|del|backspace|C                a key (C one character)
 //   scroll DX,DY                                  the view scrolls under a drag
 //   zoom in|out | rotate DEGREES                  the view changes
@@ -245,6 +246,9 @@ public:
             view.MouseUp(mods, x, y, pressure);
         } else if (verb == "double") {
             view.DoubleClick(mods, x, y, pressure);
+        } else if (verb == "second") {
+            view.SecondButtonDown(mods, x, y, 0);
+            view.SecondButtonUp(mods, x, y, 0);
         } else if (verb == "key") {
             view.KeyDown(KeyCode(rest.empty() ? std::string() : rest[0]));
         } else if (verb == "keys") {
