@@ -105,6 +105,19 @@ TEST_F(PolylineGestureTest, SplineAndSmoothRows) {
     for (const GestureRow& row : rows) RunGestureRow(row);
 }
 
+// A scroll inside the sequence: the step's part erased, the view drawn again
+// (the feedback taken off before, put back after), the step drawn.
+TEST_F(PolylineGestureTest, AScrollInsideTheSequenceLeavesNoTrace) {
+    for (std::int32_t tool : {kPolylineTool, kSplineTool}) {
+        LoadFixture("square.txt");
+        ASSERT_TRUE(W().SelectTool(tool));
+        ASSERT_TRUE(W().Run("down 70,70; up 70,70; move 110,40; down 110,40; up 110,40; move 130,90; down 130,90; "
+                            "up 130,90; move 150,60; scroll 8,10; move 140,50; key enter"));
+        W().Flush();
+        EXPECT_TRUE(W().surface.Pixels() == W().FreshPicture()) << tool;
+    }
+}
+
 TEST_F(PolylineGestureTest, AFlexboneStrokeGivesItsWidthAndColours) {
     definition_ = std::make_unique<StrkDefComp>(0, 0, 2, 2, UndoPath(0, 0), nullptr, nullptr);
     definition_->width = 7;

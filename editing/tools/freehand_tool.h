@@ -16,7 +16,7 @@
 #include "drawing/geom/float_point.h"
 #include "editing/tools/tool.h"
 
-struct GraphAttr;
+class GraphAttr;
 
 class FreehandTool : public Tool {
 public:

@@ -333,6 +333,11 @@ void PolylineTool::DrawStep() {
 
 void PolylineTool::DrawWhole() {
     if (nodes.empty()) return;
+    DrawFixed();
+    DrawStep();
+}
+
+void PolylineTool::DrawFixed() {
     if (kind == kSplineKind) {
         DrawFixedSpans();
     } else if (MappingView()) {
@@ -348,15 +353,19 @@ void PolylineTool::DrawWhole() {
             }
         }
     }
-    DrawStep();
 }
 
-void PolylineTool::BeforeDraw(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-    if (clickState != 0) DrawWhole();
+void PolylineTool::BeforeDraw(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    DrawFeedback(left, top, right, bottom);
 }
 
 void PolylineTool::DrawFeedback(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-    if (clickState != 0) DrawWhole();
+    if (clickState == 0 || nodes.empty()) return;
+    // After an erase-only tracking step the step's part is off already.
+    if (erased)
+        DrawFixed();
+    else
+        DrawWhole();
 }
 
 void PolylineTool::Press(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {

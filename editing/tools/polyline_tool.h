@@ -71,6 +71,8 @@ private:
     // The whole feedback: every segment (the B-spline's fixed spans) and the
     // tracking step's part.
     void DrawWhole();
+    // Every segment but the last (the B-spline's fixed spans).
+    void DrawFixed();
     // The B-spline's spans that do not use the end point.
     void DrawFixedSpans();
     // One Polyline segment from a node to a point, through an arc when the

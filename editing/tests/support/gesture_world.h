@@ -313,6 +313,9 @@ private:
         view.ScrollToOrigin(static_cast<float>(view.originX - dx / view.xScale),
                             static_cast<float>(view.originY + dy / view.yScale), false);
         Repaint();
+        // The main view's update ends in the editing view's: the tool's
+        // feedback goes back over what was drawn.
+        tool->DrawFeedback(0, 0, kWidth, kHeight);
         view.IdleTool(dx, dy);
         view.MouseDrag(FrameworkModifiers(), lastX, lastY, 0, 2);
     }
