@@ -96,6 +96,15 @@ TEST_F(FreehandGestureTest, NoMergePathJoinsNothing) {
                    "Freehand"});
 }
 
+TEST_F(FreehandGestureTest, ADragBackToTheStartShowsTheClosingCursor) {
+    LoadFixture("empty.txt");
+    ASSERT_TRUE(W().SelectTool(kFreehandPen));
+    ASSERT_TRUE(W().Run("down 40,40; move 80,40; move 80,80; move 44,43"));
+    ASSERT_FALSE(seam::RecordedCursorIds().empty());
+    EXPECT_EQ(seam::RecordedCursorIds().back(), FreehandTool::kClosingCursor);
+    W().Run("up 44,43");
+}
+
 TEST_F(FreehandGestureTest, TwoSamplesGiveAStraightBezierWithControlsAtThirds) {
     PathComp* path = Stroke("down 40,40; move 80,40; up 80,40");
     ASSERT_NE(path, nullptr);

@@ -2,6 +2,7 @@
 // as gesture rows, the arcs, closing, the Shift constraint, removals and
 // keys, a Flexbone stroke's width and colours, a tool switch inside a
 // sequence, and a seeded run of the B-spline's feedback.
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "drawing/model/path_comp.h"
 #include "drawing/model/strk_def_comp.h"
+#include "editing/seams.h"
 #include "editing/tests/support/gestures.h"
 #include "editing/tests/undo_support.h"
 #include "editing/tools/polyline_tool.h"
@@ -164,6 +166,31 @@ TEST_F(PolylineGestureTest, TheOtherButtonsClickRemovesTheLastPoint) {
     ASSERT_TRUE(W().Run("key enter"));
     EXPECT_TRUE(W().surface.Pixels() == picture);
     EXPECT_EQ(W().Text(), GestureFile("poly_removed.txt"));
+}
+
+TEST_F(PolylineGestureTest, ShiftAfterAnArcTurnsFromItsReversedEndTangent) {
+    PolylineTool tool("Polyline", PolylineTool::kPolylineKind);
+    // The arc leaves (0, 0) along +x and ends at (10, 10): it arrives going +y.
+    tool.nodes = {PathPoint{0, 0, PolylineTool::kArcStart}, PathPoint{10, 0, PolylineTool::kArcDirection},
+                  PathPoint{10, 10, PolylineTool::kPlainNode}};
+    const FloatPoint out = tool.ConstrainPoint(FloatPoint{12, 40});
+    EXPECT_NEAR(out.x, 10.0, 1e-3);
+    EXPECT_NEAR(out.y, 10 + std::hypot(2.0, 30.0), 1e-3);
+    // After a straight leg the turn is measured from that leg.
+    tool.nodes = {PathPoint{0, 0, 0}, PathPoint{10, 0, 0}};
+    const FloatPoint bent = tool.ConstrainPoint(FloatPoint{20, 9});
+    EXPECT_NEAR(bent.x - 10, bent.y, 1e-3);  // 45 degrees
+}
+
+TEST_F(PolylineGestureTest, TheClosingCursorShowsOverNodeZero) {
+    LoadFixture("empty.txt");
+    ASSERT_TRUE(W().SelectTool(kPolylineTool));
+    ASSERT_TRUE(W().Run("down 40,40; up 40,40; move 80,40; down 80,40; up 80,40; move 41,42"));
+    ASSERT_FALSE(seam::RecordedCursorIds().empty());
+    EXPECT_EQ(seam::RecordedCursorIds().back(), 1152);
+    ASSERT_TRUE(W().Run("move 60,90"));
+    EXPECT_EQ(seam::RecordedCursorIds().back(), 1150);
+    W().Run("key enter");
 }
 
 TEST_F(PolylineGestureTest, TheNodeArrayGrowsBy64) {
