@@ -8,6 +8,8 @@
 
 #include "drawing/model/path_comp.h"
 #include "drawing/model/strk_def_comp.h"
+#include "editing/document/doc_info.h"
+#include "editing/document/folder.h"
 #include "editing/seams.h"
 #include "editing/tests/support/gestures.h"
 #include "editing/tests/undo_support.h"
@@ -275,6 +277,34 @@ TEST_F(FreehandGestureTest, ThePencilDrawsIntoItsOwnFrameAndLeavesTheDocument) {
     EXPECT_EQ(at(504, 220), RGB(255, 0, 0));
     EXPECT_NE(at(504, 240), RGB(255, 0, 0));
     EXPECT_NE(at(300, 300), RGB(255, 0, 0));
+}
+
+TEST_F(FreehandGestureTest, ThePencilsFrameIsCentredOnTheCurrentPage) {
+    std::vector<COLORREF> frame;
+    gPencilPixels = &frame;
+    gPencilFrameHook = KeepPencilFrame;
+    Current().SetStrokeRGBBytes(255, 0, 0);
+    Current().strokeWidth = 3;
+    LoadFixture("empty.txt");
+    DocInfo info("Pencil page", false);
+    info.paperWidth = 900;
+    info.paperHeight = 700;
+    Folder page;
+    page.document = &info;
+    W().view.pages = {&page};
+    W().view.currentPage = 0;
+    ASSERT_TRUE(W().SelectTool(kPencilTool));
+    ASSERT_TRUE(W().Run("down 100,100; move 110,100; up 110,100"));
+    W().view.pages.clear();
+    W().view.currentPage = -1;
+    page.document = nullptr;
+    gPencilFrameHook = nullptr;
+    gPencilPixels = nullptr;
+    ASSERT_FALSE(frame.empty());
+    // Document (100, 80) and (110, 80): x - 50, 600 - (y - 50).
+    auto at = [&](int x, int y) { return frame[static_cast<std::size_t>(y) * FreehandTool::kFrameWidth + x]; };
+    EXPECT_EQ(at(55, 570), RGB(255, 0, 0));
+    EXPECT_NE(at(55, 560), RGB(255, 0, 0));
 }
 
 TEST_F(FreehandGestureTest, ThePencilsClickIsADot) {
