@@ -48,10 +48,12 @@
 #include "editing/tools/bezier_pen_tool.h"
 #include "editing/tools/box_tool.h"
 #include "editing/tools/dropper_tools.h"
+#include "editing/tools/freehand_tool.h"
 #include "editing/tools/line_tool.h"
 #include "editing/tools/node_tool.h"
 #include "editing/tools/null_tool.h"
 #include "editing/tools/selection_tool.h"
+#include "editing/tools/polyline_tool.h"
 #include "editing/view/editing_view.h"
 #include "render/drawing_resources.h"
 #include "render/port.h"
@@ -636,6 +638,91 @@ BENCHMARK(SelectMarquee)->Name("select_marquee/kestrin/10000")->Unit(benchmark::
 BENCHMARK(ToolRedraw)->Name("select_marquee/redraw/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(NodeDragStep)->Name("node_drag_step/kestrin/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ToolRedraw)->Name("node_drag_step/redraw/10000")->Unit(benchmark::kMicrosecond);
+
+// ---- The freehand pen and the B-spline against a redraw ----
+
+// One drag step: the thinning and a trail segment. The stroke starts again
+// (untimed) before it grows past the release's size.
+void FreehandStep(benchmark::State& state) {
+    ToolScene scene;
+    FreehandTool tool("Freehand Pen", 3, FreehandTool::kPenMode);
+    tool.Activate(&scene.view);
+    const int old = xSetRasterMode(R2_XORPEN);
+    tool.Press(0, 100, 100, 0);
+    std::int32_t step = 0;
+    for (auto _ : state) {
+        if (tool.Count() >= 2000) {
+            state.PauseTiming();
+            tool.Press(0, 100, 100, 0);
+            step = 0;
+            state.ResumeTiming();
+        }
+        ++step;
+        // A wave across the window, every position far enough to be kept.
+        tool.Drag(100 + (step % 150) * 4, 100 + (step / 150) * 5 + (step % 3), 0, 3);
+    }
+    xSetRasterMode(old);
+    tool.Deactivate();
+}
+
+// The release of 2,000 samples: the fit, the path, and the redraw of the
+// trail's area.
+void FreehandRelease(benchmark::State& state) {
+    ToolScene scene;
+    FreehandTool tool("Freehand Pen", 3, FreehandTool::kPenMode);
+    tool.Activate(&scene.view);
+    scene.Redraw();
+    for (auto _ : state) {
+        state.PauseTiming();
+        tool.Press(0, 100, 100, 0);
+        for (std::int32_t i = 1; tool.Count() < 2000; ++i) tool.Drag(100 + (i % 150) * 4, 100 + (i / 150) * 5, 0, 3);
+        state.ResumeTiming();
+        tool.Release(400, 400, 0);
+        RECT area{};
+        scene.view.drawing.pending.Bounds(&area);
+        scene.view.drawing.Draw(scene.view, area);
+        state.PauseTiming();
+        GraphComp* made = scene.view.objects.last;
+        scene.view.objects.RmObj(made);
+        delete made;
+        scene.view.drawing.pending = TUpdateRects{};
+        scene.view.drawing.InvalidateCache(scene.view, &area);
+        state.ResumeTiming();
+    }
+    tool.Deactivate();
+}
+
+// A rubber-band step of a B-spline of 1,000 nodes.
+void SplineBandStep(benchmark::State& state) {
+    ToolScene scene;
+    PolylineTool tool("B-Spline", PolylineTool::kSplineKind);
+    tool.Activate(&scene.view);
+    for (int i = 0; i < 1000; ++i) {
+        const auto p = DeviceToDocument(scene.view, DevicePoint16{static_cast<std::int16_t>(50 + (i % 40) * 12),
+                                                                  static_cast<std::int16_t>(50 + (i / 40) * 16)});
+        tool.nodes.push_back(PathPoint{p.x, p.y, PolylineTool::kPlainNode});
+    }
+    tool.clickState = 9;
+    tool.active = 1;
+    std::int32_t step = 0;
+    for (auto _ : state) {
+        const std::int32_t d = 300 + (step++ % 200);
+        tool.documentPoint = DeviceToDocument(scene.view, DevicePoint16{static_cast<std::int16_t>(d),
+                                                                        static_cast<std::int16_t>(d)});
+        tool.Drag(d, d, 0, 3);
+    }
+    tool.nodes.clear();
+    tool.clickState = 0;
+    tool.active = 0;
+    tool.Deactivate();
+}
+
+BENCHMARK(FreehandStep)->Name("freehand_step/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("freehand_step/redraw/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FreehandRelease)->Name("freehand_release/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("freehand_release/redraw/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(SplineBandStep)->Name("spline_band_step/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("spline_band_step/redraw/10000")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bench

@@ -31,12 +31,17 @@ namespace {
 // Pattern Def Box, Gradation, the selection tools (Obj Selection, Group
 // Selection, Node Selection, Convert Node), then the Bezier Pen, the node
 // tools (Add Node, Split Path, Delete Node, Change Start Pt, Reverse Path)
-// and the Attribute Dropper. New tools go at the end, so a seed's first
+// and the Attribute Dropper, then the Freehand Pen, the Pencil, Polyline,
+// B-Spline and Smoothed Polyline. New tools go at the end, so a seed's first
 // byte keeps choosing its tool.
-constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1100, 1130, 1101,
-                                   1129, 1107, 1134, 1125, 1135, 1146, 1148, 1149};
+constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1100, 1130, 1101, 1129, 1107,
+                                   1134, 1125, 1135, 1146, 1148, 1149, 1108, 1120, 1109, 1110, 1133};
 constexpr std::size_t kFirstSelectionTool = 6;
 constexpr std::size_t kEndSelectionTools = 10;
+// The Pencil's screen trail stays until its area is drawn again.
+constexpr std::int32_t kPencil = 1120;
+// Pressures as a tablet and its absence give them.
+constexpr int kPressures[] = {0, -1, 1, 128, 255, 1024};
 constexpr std::size_t kMaxSteps = 48;
 constexpr std::int32_t kUndoLevels = 100;
 
@@ -126,7 +131,13 @@ void RunOnce(const std::uint8_t* data, std::size_t size) {
     const std::string fixture = Untagged(world);
     TagSeed(world);
     Bytes in(data, size);
-    world.SelectTool(kTools[in.Next() % std::size(kTools)]);
+    bool pencil = false;
+    auto choose = [&](std::uint8_t b) {
+        const std::int32_t tool = kTools[b % std::size(kTools)];
+        pencil = pencil || tool == kPencil;
+        world.SelectTool(tool);
+    };
+    choose(in.Next());
     auto idle = [] {
         Tool* tool = TEditingView::TheTool();
         return !tool || tool->active == 0;
@@ -134,7 +145,7 @@ void RunOnce(const std::uint8_t* data, std::size_t size) {
     for (std::size_t n = 0; n < kMaxSteps && in.More(); ++n) {
         const std::uint8_t op = in.Next();
         std::string step;
-        switch (op % 12) {
+        switch (op % 14) {
             case 0: step = "down " + Point(in); break;
             case 1:
             case 2: step = "move " + Point(in); break;
@@ -166,9 +177,16 @@ void RunOnce(const std::uint8_t* data, std::size_t size) {
                 if (idle()) step = "rotate " + std::to_string(in.Next() % 360);
                 break;
             case 10:
-                if (idle()) world.SelectTool(kTools[in.Next() % std::size(kTools)]);
+                if (idle()) choose(in.Next());
                 break;
-            default: step = "move " + Point(in) + " p" + std::to_string(in.Next()); break;
+            case 11: step = "move " + Point(in) + " p" + std::to_string(in.Next()); break;
+            case 12: step = "second " + Point(in); break;
+            default: {
+                const std::uint8_t b = in.Next();
+                step = (b & 0x80 ? "down " : "move ") + Point(in) + " p" +
+                       std::to_string(kPressures[b % std::size(kPressures)]);
+                break;
+            }
         }
         fuzz::Check(world.Step(step), "a step of the script did not read");
     }
@@ -177,10 +195,11 @@ void RunOnce(const std::uint8_t* data, std::size_t size) {
     if (!idle()) world.Step("up");
     // A multi-click sequence still open ends as Enter ends it.
     if (Tool* tool = TEditingView::TheTool(); tool && tool->clickState != 0) world.Step("key enter");
+    if (!idle()) world.Step("key enter");
     world.Flush();
     const std::vector<COLORREF> shown = world.surface.Pixels();
     const std::vector<COLORREF> fresh = world.FreshPicture();
-    if (shown != fresh) {
+    if (shown != fresh && !pencil) {
         // Where, for whoever reads the failing input.
         int left = gesture::kWidth, top = gesture::kHeight, right = -1, bottom = -1;
         for (int y = 0; y < gesture::kHeight; ++y)
@@ -192,7 +211,7 @@ void RunOnce(const std::uint8_t* data, std::size_t size) {
                 }
         std::fprintf(stderr, "pixels differ in (%d, %d)-(%d, %d)\n", left, top, right, bottom);
     }
-    fuzz::Check(shown == fresh, "the pixels differ from a fresh drawing");
+    if (!pencil) fuzz::Check(shown == fresh, "the pixels differ from a fresh drawing");
     for (int guard = 0; !levels.Empty() && guard < 2 * kUndoLevels; ++guard) world.view.UndoRedo(false, false);
     fuzz::Check(levels.Empty(), "the undo list did not empty");
     fuzz::Check(Untagged(world) == fixture, "undoing every step did not give the document back");

@@ -10,10 +10,12 @@
 #include "editing/tools/convert_node_tool.h"
 #include "editing/tools/dropper_tools.h"
 #include "editing/tools/ellipse_tool.h"
+#include "editing/tools/freehand_tool.h"
 #include "editing/tools/hand_tool.h"
 #include "editing/tools/line_tool.h"
 #include "editing/tools/node_tool.h"
 #include "editing/tools/null_tool.h"
+#include "editing/tools/polyline_tool.h"
 #include "editing/tools/text_tool.h"
 #include "editing/tools/selection_tool.h"
 #include "editing/tools/zoom_tool.h"
@@ -31,6 +33,16 @@ std::unique_ptr<Tool> Make(const ToolRowInfo& row) {
 template <int Operation>
 std::unique_ptr<Tool> MakeNodeTool(const ToolRowInfo& row) {
     return std::make_unique<NodeTool>(row.name, Operation);
+}
+std::unique_ptr<Tool> MakeFreehandPen(const ToolRowInfo& row) {
+    return std::make_unique<FreehandTool>(row.name, 3, FreehandTool::kPenMode);
+}
+std::unique_ptr<Tool> MakePencil(const ToolRowInfo& row) {
+    return std::make_unique<FreehandTool>(row.name, 4, FreehandTool::kPencilMode);
+}
+template <int Kind>
+std::unique_ptr<Tool> MakePolyline(const ToolRowInfo& row) {
+    return std::make_unique<PolylineTool>(row.name, Kind);
 }
 
 // The modifier columns of GetToolModifiers' flags.
@@ -98,12 +110,12 @@ const ToolRowInfo kToolRows[kToolRowCount] = {
     {"Group Selection", 1130, 0, MakeGroupSelectionTool},
     {"Node Selection", 1101, 1, MakeNodeSelectionTool},
     {"Convert Node", 1129, 1, MakeConvertNodeTool},
-    {"Freehand Pen", 1108, 12, nullptr},
-    {"Pencil", 1120, 6, nullptr},
+    {"Freehand Pen", 1108, 12, MakeFreehandPen},
+    {"Pencil", 1120, 6, MakePencil},
     {"Bezier Pen", 1107, 12, Make<BezierPenTool>},
-    {"Polyline", 1109, 8, nullptr},
-    {"B-Spline", 1110, 8, nullptr},
-    {"Smoothed Polyline", 1133, 8, nullptr},
+    {"Polyline", 1109, 8, MakePolyline<PolylineTool::kPolylineKind>},
+    {"B-Spline", 1110, 8, MakePolyline<PolylineTool::kSplineKind>},
+    {"Smoothed Polyline", 1133, 8, MakePolyline<PolylineTool::kSmoothKind>},
     {"Rotate", 1115, 2, nullptr},
     {"Scale", 1126, 2, nullptr},
     {"Shear", 1128, 2, nullptr},

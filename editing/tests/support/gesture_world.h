@@ -7,6 +7,7 @@
 //
 // A script is a list of steps separated by ";", each a verb and its words:
 //   down X,Y | move X,Y | up [X,Y] | double X,Y   the mouse, in view pixels
+//   second X,Y                                    a click of the other button
 //   key esc|enter|del|backspace|C                a key (C one character)
 //   scroll DX,DY                                  the view scrolls under a drag
 //   zoom in|out | rotate DEGREES                  the view changes
@@ -251,6 +252,9 @@ public:
             view.MouseUp(mods, x, y, pressure);
         } else if (verb == "double") {
             view.DoubleClick(mods, x, y, pressure);
+        } else if (verb == "second") {
+            view.SecondButtonDown(mods, x, y, 0);
+            view.SecondButtonUp(mods, x, y, 0);
         } else if (verb == "key") {
             view.KeyDown(KeyCode(rest.empty() ? std::string() : rest[0]));
         } else if (verb == "keys") {
@@ -315,6 +319,9 @@ private:
         view.ScrollToOrigin(static_cast<float>(view.originX - dx / view.xScale),
                             static_cast<float>(view.originY + dy / view.yScale), false);
         Repaint();
+        // The main view's update ends in the editing view's: the tool's
+        // feedback goes back over what was drawn.
+        tool->DrawFeedback(0, 0, kWidth, kHeight);
         view.IdleTool(dx, dy);
         view.MouseDrag(FrameworkModifiers(), lastX, lastY, 0, 2);
     }

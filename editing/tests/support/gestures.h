@@ -89,12 +89,19 @@ protected:
                 sawDrag = true;
                 if (W().surface.Pixels() != picture) dragShowed = true;
             }
-            if (step.find("up") != std::string::npos) {
+            if (tracelessRelease && step.find("up") != std::string::npos) {
                 EXPECT_TRUE(W().surface.Pixels() == picture) << "the feedback left pixels behind";
             }
         }
         if (sawDrag && showsFeedback) {
             EXPECT_TRUE(dragShowed) << "no feedback while dragging";
+        }
+        if (tracelessEnd) {
+            EXPECT_TRUE(W().surface.Pixels() == picture) << "the feedback left pixels behind at the end";
+        }
+        if (!tracelessRelease) {
+            W().Flush();
+            EXPECT_TRUE(W().surface.Pixels() == W().FreshPicture()) << "the trail outlived the release's update";
         }
         const std::string after = W().Text();
         const std::string expected = row.expected ? GestureFile(row.expected) : before;
@@ -142,6 +149,13 @@ protected:
     // Whether a drag shows feedback (the Gradation tool without a target
     // shows none).
     bool showsFeedback = true;
+    // Whether the release takes all feedback off at once; a tool whose trail
+    // goes with the update the release asks for (the freehand pen) is
+    // checked after that update instead.
+    bool tracelessRelease = true;
+    // Whether the pixels equal the first picture once the script has run
+    // (a multi-click tool whose releases keep the rubber band).
+    bool tracelessEnd = false;
 
 private:
     std::unique_ptr<gesture::World> world_;
