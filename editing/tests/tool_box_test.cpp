@@ -278,10 +278,10 @@ TEST_F(ToolBoxTest, TheRealTableHasTheNullAndHandTools) {
     EXPECT_NE(dynamic_cast<HandTool*>(hand), nullptr);
     EXPECT_STREQ(hand->Name(), "Hand");
     EXPECT_EQ(group, 5);
-    EXPECT_EQ(box->FindToolByCommand(1120, &group), nullptr);  // the Pencil: not built yet
-    EXPECT_EQ(group, 6);
-    EXPECT_EQ(box->SelectGroup(6, false), nullptr);
-    EXPECT_EQ(box->SelectTool(1120, false), nullptr);
+    EXPECT_EQ(box->FindToolByCommand(1115, &group), nullptr);  // Rotate: not built yet
+    EXPECT_EQ(group, 2);
+    EXPECT_EQ(box->SelectGroup(2, false), nullptr);
+    EXPECT_EQ(box->SelectTool(1115, false), nullptr);
     // The selection rows are built.
     for (std::int32_t command : {1100, 1130, 1101}) {
         Tool* tool = box->FindToolByCommand(command, &group);
