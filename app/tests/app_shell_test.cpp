@@ -4,6 +4,7 @@
 // and the drawing document's titles, file types, Revert and export.
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -103,6 +104,16 @@ protected:
                   0);
         document.Clear();
         return path;
+    }
+    // The drawing at path opened as the Open command opens it; nil (with a
+    // test failure) when it did not open.
+    static TKestrinDocument* OpenDrawing(ScriptedApplication& app, const std::string& path) {
+        RFile* file = seam::NewPlatformFileSpec();
+        file->SetPath(RString255(path.c_str()), false);
+        RPtrList files;
+        files.Append(file);
+        EXPECT_EQ(RTryCatch([&] { app.OpenDocuments(kCommandOpenFirst, &files, kKestrinDocumentType); }), 0);
+        return app.DocumentBeingMade();
     }
     // The objects of the document's layers.
     static std::int32_t ObjectCount(TKestrinDocument& document) {
@@ -343,12 +354,9 @@ TEST_F(AppShellTest, DocumentsGetWindowsTitlesAndEditingViews) {
 TEST_F(AppShellTest, AFailedRevertKeepsEveryObject) {
     const std::string path = WriteDrawing("revert.kst");
     RunWith([&](ScriptedApplication& app) {
-        RFile* file = seam::NewPlatformFileSpec();
-        file->SetPath(RString255(path.c_str()), false);
-        RPtrList files;
-        files.Append(file);
-        ASSERT_EQ(RTryCatch([&] { app.OpenDocuments(kCommandOpenFirst, &files, kKestrinDocumentType); }), 0);
-        TKestrinDocument& doc = *app.DocumentBeingMade();
+        TKestrinDocument* opened = OpenDrawing(app, path);
+        ASSERT_NE(opened, nullptr);
+        TKestrinDocument& doc = *opened;
         ASSERT_EQ(ObjectCount(doc), 2);
         DocInfo* info = doc.GetDocInfo();
         std::filesystem::remove(path);
@@ -367,12 +375,9 @@ TEST_F(AppShellTest, AFailedRevertKeepsEveryObject) {
 TEST_F(AppShellTest, TheEditingLayersSaveWritesTheDocumentAtOnce) {
     const std::string path = WriteDrawing("saved.kst");
     RunWith([&](ScriptedApplication& app) {
-        RFile* file = seam::NewPlatformFileSpec();
-        file->SetPath(RString255(path.c_str()), false);
-        RPtrList files;
-        files.Append(file);
-        ASSERT_EQ(RTryCatch([&] { app.OpenDocuments(kCommandOpenFirst, &files, kKestrinDocumentType); }), 0);
-        TKestrinDocument& doc = *app.DocumentBeingMade();
+        TKestrinDocument* opened = OpenDrawing(app, path);
+        ASSERT_NE(opened, nullptr);
+        TKestrinDocument& doc = *opened;
         ASSERT_EQ(ObjectCount(doc), 2);
         // The second rectangle goes, and the save writes what is left.
         GraphComp* first = *ChildSlot(doc.GetDocInfo()->objects);
@@ -409,18 +414,17 @@ public:
 TEST_F(AppShellTest, AnExportFailingMidWalkEndsItsProgressTask) {
     const std::string path = WriteDrawing("export.kst");
     RunWith([&](ScriptedApplication& app) {
-        RFile* file = seam::NewPlatformFileSpec();
-        file->SetPath(RString255(path.c_str()), false);
-        RPtrList files;
-        files.Append(file);
-        ASSERT_EQ(RTryCatch([&] { app.OpenDocuments(kCommandOpenFirst, &files, kKestrinDocumentType); }), 0);
-        TKestrinDocument& doc = *app.DocumentBeingMade();
+        TKestrinDocument* opened = OpenDrawing(app, path);
+        ASSERT_NE(opened, nullptr);
+        TKestrinDocument& doc = *opened;
         FailingSink sink;
         EXPECT_EQ(RTryCatch([&] { doc.ExportWithProgress(RString15("Exporting"), sink); }), -39);
         EXPECT_GE(sink.objects, 2);
         EXPECT_EQ(gExportProgress, nullptr);
         EXPECT_FALSE(TProgressTask::IsProgressRunning());
         // A foreign type has no dispatcher yet: the export says so.
+        std::unique_ptr<RFile> file(seam::NewPlatformFileSpec());
+        file->SetPath(RString255(path.c_str()), false);
         EXPECT_EQ(RTryCatch([&] { doc.WriteFile(*file, RFourCharCode(FourCharCode("EPSF"))); }), -30001);
     });
 }
@@ -447,12 +451,9 @@ TEST_F(AppShellTest, ADocumentReadInPartIsSavedOnlyUnderANewName) {
     const std::string path = WriteDrawing("partial.kst");
     const auto before = std::filesystem::last_write_time(path);
     RunWith([&](ScriptedApplication& app) {
-        RFile* file = seam::NewPlatformFileSpec();
-        file->SetPath(RString255(path.c_str()), false);
-        RPtrList files;
-        files.Append(file);
-        ASSERT_EQ(RTryCatch([&] { app.OpenDocuments(kCommandOpenFirst, &files, kKestrinDocumentType); }), 0);
-        TKestrinDocument& doc = *app.DocumentBeingMade();
+        TKestrinDocument* opened = OpenDrawing(app, path);
+        ASSERT_NE(opened, nullptr);
+        TKestrinDocument& doc = *opened;
         doc.GetDocInfo()->readIncomplete = true;
         doc.SetChangeCount(1);
         platform_.shellLog.clear();
@@ -505,12 +506,7 @@ TEST_F(AppShellTest, ImageKindsAndTypesAreNotMadeIntoDrawings) {
 TEST_F(AppShellTest, AStrokeDefinitionFromABoxOpensItsOwnStrokePage) {
     const std::string path = WriteDrawing("strokes.kst");
     RunWith([&](ScriptedApplication& app) {
-        RFile* file = seam::NewPlatformFileSpec();
-        file->SetPath(RString255(path.c_str()), false);
-        RPtrList files;
-        files.Append(file);
-        ASSERT_EQ(RTryCatch([&] { app.OpenDocuments(kCommandOpenFirst, &files, kKestrinDocumentType); }), 0);
-        TKestrinDocument* drawing = app.DocumentBeingMade();
+        TKestrinDocument* drawing = OpenDrawing(app, path);
         ASSERT_NE(drawing, nullptr);
         TEditingView* view = gEditingView;
         ASSERT_NE(view, nullptr);

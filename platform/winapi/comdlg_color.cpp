@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/winapi/comdlg_states.h"
 #include "platform/winapi/user_internal.h"
 #include "platform/winapi/winapi_testing.h"
 
@@ -44,27 +45,9 @@ struct ColorDialog {
     bool filling = false;  // the fields are being set: their EN_CHANGE is ours
 };
 
-// The dialogs' own state, by window: the dialog words (DWL_USER) are the
-// hook's, which sees the same window.
-std::vector<std::pair<HWND, ColorDialog*>>& States() {
-    static std::vector<std::pair<HWND, ColorDialog*>>& states = *new std::vector<std::pair<HWND, ColorDialog*>>;
-    return states;
-}
-
-ColorDialog* StateOf(HWND dialog) {
-    for (const auto& [window, state] : States())
-        if (window == dialog) return state;
-    return nullptr;
-}
-
-// The run is over (the window gone, or never made): its entries go.
-template <typename State>
-void Forget(const State* gone) {
-    auto& states = States();
-    states.erase(
-        std::remove_if(states.begin(), states.end(), [gone](const auto& entry) { return entry.second == gone; }),
-        states.end());
-}
+std::vector<std::pair<HWND, ColorDialog*>>& States() { return comdlg::DialogStates<ColorDialog>::All(); }
+ColorDialog* StateOf(HWND dialog) { return comdlg::DialogStates<ColorDialog>::Of(dialog); }
+void Forget(const ColorDialog* gone) { comdlg::DialogStates<ColorDialog>::Forget(gone); }
 
 COLORREF Custom(const ColorDialog& state, int index) {
     return state.choose->lpCustColors ? state.choose->lpCustColors[index] : RGB(255, 255, 255);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/winapi/comdlg_file_list.h"
+#include "platform/winapi/comdlg_states.h"
 #include "platform/winapi/user_internal.h"
 #include "platform/winapi/winapi_testing.h"
 
@@ -55,27 +56,9 @@ struct FileDialog {
     bool chosen = false;
 };
 
-// The dialogs' own state, by window: the dialog words (DWL_USER) are the
-// hook's, which sees the same window.
-std::vector<std::pair<HWND, FileDialog*>>& States() {
-    static std::vector<std::pair<HWND, FileDialog*>>& states = *new std::vector<std::pair<HWND, FileDialog*>>;
-    return states;
-}
-
-FileDialog* StateOf(HWND dialog) {
-    for (const auto& [window, state] : States())
-        if (window == dialog) return state;
-    return nullptr;
-}
-
-// The run is over (the window gone, or never made): its entries go.
-template <typename State>
-void Forget(const State* gone) {
-    auto& states = States();
-    states.erase(
-        std::remove_if(states.begin(), states.end(), [gone](const auto& entry) { return entry.second == gone; }),
-        states.end());
-}
+std::vector<std::pair<HWND, FileDialog*>>& States() { return comdlg::DialogStates<FileDialog>::All(); }
+FileDialog* StateOf(HWND dialog) { return comdlg::DialogStates<FileDialog>::Of(dialog); }
+void Forget(const FileDialog* gone) { comdlg::DialogStates<FileDialog>::Forget(gone); }
 
 UINT FileNameOkMessage() { return RegisterWindowMessageA("commdlg_FileNameOK"); }
 UINT SelectionChangedMessage() { return RegisterWindowMessageA("commdlg_LBSelChangedNotify"); }
