@@ -152,17 +152,17 @@ TEST_F(PolylineGestureTest, ASwitchOfToolsFinishesTheSequenceAtItsLastNode) {
     EXPECT_STREQ(W().undo.UndoActionName(), "Polyline");
 }
 
-// The view hands the other button's click to the tool in a sequence once
-// the tool box has a second-button tool; the tool's side of it here.
+// The view hands the other button's click to the tool in a sequence (the
+// tool box has its second-button tool, Node Selection), which removes its
+// last point instead of switching tools.
 TEST_F(PolylineGestureTest, TheOtherButtonsClickRemovesTheLastPoint) {
     LoadFixture("empty.txt");
     ASSERT_TRUE(W().SelectTool(kPolylineTool));
     const std::vector<COLORREF> picture = W().surface.Pixels();
     ASSERT_TRUE(W().Run("down 40,40; up 40,40; move 80,40; down 80,40; up 80,40; move 80,80; down 80,80; up 80,80"));
     Tool* tool = TEditingView::TheTool();
-    PushEditingViewPort(&W().view);
-    tool->SecondClick(80, 80, 0);
-    ReleaseViewPort(nullptr);
+    ASSERT_TRUE(W().Run("second 80,80"));
+    EXPECT_EQ(TEditingView::TheTool(), tool);
     ASSERT_TRUE(W().Run("key enter"));
     EXPECT_TRUE(W().surface.Pixels() == picture);
     EXPECT_EQ(W().Text(), GestureFile("poly_removed.txt"));
