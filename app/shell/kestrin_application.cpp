@@ -119,6 +119,14 @@ std::string AppMakeFullPath(const char* path, bool isFolder) {
 
 Folder** AppDocumentFirstFolder(TKestrinDocument* owner) { return owner ? &owner->FirstFolder() : nullptr; }
 
+// The editor's cursor, toolbars and button go to the framework's services,
+// read at each call (the platform layer installs them after the shell).
+void AppSetEditorCursor(std::int16_t id) { seam::SetCursorById(id); }
+void AppSelectToolInToolbars(std::int32_t command, bool redraw) {
+    SelectTool(static_cast<std::int16_t>(command), redraw);
+}
+bool AppEditorLeftButtonDown() { return seam::IsLeftButtonDown(); }
+
 RView* AppEditingViewMainView(ViewTransform* view) {
     return TMainKestrinView::OfEditingView(dynamic_cast<TEditingView*>(view));
 }
@@ -221,6 +229,9 @@ struct TKestrinApplication::RSavedSeams {
     seam::MakeFullPathFn makeFullPath = nullptr;
     seam::DocumentFirstFolderFn documentFirstFolder = nullptr;
     seam::EditingViewMainViewFn editingViewMainView = nullptr;
+    seam::SetEditorCursorFn setEditorCursor = nullptr;
+    seam::SelectToolInToolbarsFn selectToolInToolbars = nullptr;
+    seam::EditorLeftButtonDownFn editorLeftButtonDown = nullptr;
 };
 
 TKestrinApplication* KestrinApplication() { return gKestrinApplication; }
@@ -269,6 +280,9 @@ void TKestrinApplication::InstallShellSeams() {
     s.makeFullPath = seam::MakeFullPath;
     s.documentFirstFolder = seam::DocumentFirstFolder;
     s.editingViewMainView = seam::EditingViewMainView;
+    s.setEditorCursor = seam::SetEditorCursor;
+    s.selectToolInToolbars = seam::SelectToolInToolbars;
+    s.editorLeftButtonDown = seam::EditorLeftButtonDown;
     seam::OptionValue = AppOptionValue;
     seam::SetOptionValue = AppSetOptionValue;
     seam::OptionDuplicateTransform = AppDuplicateTransform;
@@ -279,6 +293,9 @@ void TKestrinApplication::InstallShellSeams() {
     seam::MakeFullPath = AppMakeFullPath;
     seam::DocumentFirstFolder = AppDocumentFirstFolder;
     seam::EditingViewMainView = AppEditingViewMainView;
+    seam::SetEditorCursor = AppSetEditorCursor;
+    seam::SelectToolInToolbars = AppSelectToolInToolbars;
+    seam::EditorLeftButtonDown = AppEditorLeftButtonDown;
     // The later drafts install their slots here, one line each (and put
     // them back in RemoveShellSeams): the kind-900 document, Save of the
     // document that owns a DocInfo, the services of formats/seams.h.
@@ -297,6 +314,9 @@ void TKestrinApplication::RemoveShellSeams() {
     seam::MakeFullPath = s.makeFullPath;
     seam::DocumentFirstFolder = s.documentFirstFolder;
     seam::EditingViewMainView = s.editingViewMainView;
+    seam::SetEditorCursor = s.setEditorCursor;
+    seam::SelectToolInToolbars = s.selectToolInToolbars;
+    seam::EditorLeftButtonDown = s.editorLeftButtonDown;
     savedSeams_.reset();
 }
 
