@@ -291,10 +291,13 @@ TEST_F(CanvasTest, TheKeyTableTranslatesTheNavigationKeysInItsOrder) {
 TEST_F(CanvasTest, TheTrackerHandsTheDragToTheTool) {
     RunWithView([&](TKestrinDocument&, TMainKestrinView& view) {
         LoggingTool& tool = UseLoggingTool();
-        REvent event;
-        event.leftButton = true;
+        // The framework frees the press event once the press is dispatched;
+        // the drag goes on without it.
+        auto event = std::make_unique<REvent>();
+        event->leftButton = true;
         {
-            TCanvasTracker tracker(&view, At(view, 20, 10), &event);
+            TCanvasTracker tracker(&view, At(view, 20, 10), event.get());
+            event.reset();
             EXPECT_EQ(tracker.SavedTool(), -1);
             tracker.TrackFeedback(0, At(view, 20, 10), At(view, 20, 10), At(view, 20, 10), true, true);
             EXPECT_TRUE(view.Tracking());

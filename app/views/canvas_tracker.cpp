@@ -6,6 +6,7 @@
 #include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
 #include "framework/handlers/commands.h"
+#include "framework/seams.h"
 #include "framework/toolbars/tool_list.h"
 
 namespace {
@@ -22,6 +23,14 @@ RScrollView* AutoScroller(TMainKestrinView* view) {
     return view->FindScroller(false);
 }
 
+// The press event is the framework's and is gone once the press is
+// dispatched: the keys held are read at each step instead (Shift 4, Ctrl 8,
+// Alt 0x40, as the event's tests give them).
+std::int32_t HeldModifiers() {
+    const std::uint16_t keys = seam::GetModifierKeys();
+    return ((keys & 8) ? 4 : 0) | ((keys & 1) ? 8 : 0) | ((keys & 4) ? 0x40 : 0);
+}
+
 }  // namespace
 
 std::uint32_t& TCanvasTracker::LastTrackTime() {
@@ -34,8 +43,7 @@ TCanvasTracker::TCanvasTracker(TMainKestrinView* view, RPoint anchor, REvent* ev
     : RMouseAction(kCommand, view, false, true, view, view, AutoScroller(view), anchor),
       mainView_(view),
       editingView_(view ? view->EditingView() : nullptr),
-      anchor_(anchor),
-      event_(event) {
+      anchor_(anchor) {
     if (event && event->rightButton) savedTool_ = CurrentTool();
 }
 
@@ -60,7 +68,7 @@ void TCanvasTracker::TrackFeedback(std::int32_t phase, RPoint, RPoint, RPoint po
     }
     LastTrackTime() = now;
     mainView_->Focus();
-    const std::int32_t modifiers = event_ ? TMainKestrinView::ModifiersOf(*event_) : 0;
+    const std::int32_t modifiers = HeldModifiers();
     const std::int32_t pressure = Pressure();
     switch (phase) {
         case 0:

@@ -3,7 +3,9 @@
 // hands them to the current tool. A drag with the second button works with
 // tool 1100 (the marquee) and gives the tool of before back at the release.
 // A drag that holds still draws the pending change after half a second, and
-// every half second after. Near the edge the view scrolls when the tool
+// every half second after. The press event is read only while the tracker
+// is made (the framework frees it after the press); the steps read the keys
+// held. Near the edge the view scrolls when the tool
 // wants it, the tool's feedback erased first and its anchor moved after.
 #pragma once
 
@@ -39,7 +41,6 @@ private:
     TMainKestrinView* mainView_;
     TEditingView* editingView_;
     RPoint anchor_;
-    REvent* event_;
     bool feedbackErased_ = false;
     std::int32_t lastH_ = 0;
     std::int32_t lastV_ = 0;
