@@ -16,6 +16,7 @@
 #include "app/views/canvas_tracker.h"
 #include "app/views/main_view.h"
 #include "core/failure_frames.h"
+#include "core/resource_file.h"
 #include "drawing/geom/view_mapping.h"
 #include "editing/core/ed_state.h"
 #include "editing/document/doc_info.h"
@@ -381,6 +382,25 @@ TEST_F(CanvasTest, TheSecondButtonDragsWithTool1100AndGivesTheToolBack) {
             EXPECT_EQ(gToolBox->CurrentTool(), row.afterRelease) << row.current;
         }
     });
+}
+
+TEST_F(CanvasTest, EveryCursorTheProgramNamesIsInTheDataFile) {
+    OpenDataFile();
+    // Image, mask and hot spot (vertical first); the hot spot inside the 16 x 16.
+    for (std::int16_t id : {500, 507, 1001, 1007, 1008, 1010, 1015, 1030, 1033, 1037, 1080, 1120, 1121, 1127, 1128,
+                            1129, 1170, 1173, 2010}) {
+        std::unique_ptr<RResourceHandle> cursor = FetchResource(FourCharCode("CURS"), id);
+        ASSERT_NE(cursor, nullptr) << id;
+        ASSERT_EQ(cursor->Size(), 68u) << id;
+        const std::uint8_t* d = cursor->Data();
+        const int hotV = (d[64] << 8) | d[65];
+        const int hotH = (d[66] << 8) | d[67];
+        EXPECT_LT(hotV, 16) << id;
+        EXPECT_LT(hotH, 16) << id;
+        // The hot spot's pixel is in the mask, so the click point shows.
+        EXPECT_NE(d[32 + hotV * 2 + hotH / 8] & (0x80 >> (hotH % 8)), 0) << id;
+    }
+    CloseDataFile();
 }
 
 }  // namespace canvas_test
