@@ -123,6 +123,14 @@ std::string AppMakeFullPath(const char* path, bool isFolder) {
 
 Folder** AppDocumentFirstFolder(TKestrinDocument* owner) { return owner ? &owner->FirstFolder() : nullptr; }
 
+// The editor's cursor, toolbars and button go to the framework's services,
+// read at each call (the platform layer installs them after the shell).
+void AppSetEditorCursor(std::int16_t id) { seam::SetCursorById(id); }
+void AppSelectToolInToolbars(std::int32_t command, bool redraw) {
+    SelectTool(static_cast<std::int16_t>(command), redraw);
+}
+bool AppEditorLeftButtonDown() { return seam::IsLeftButtonDown(); }
+
 RView* AppEditingViewMainView(ViewTransform* view) {
     return TMainKestrinView::OfEditingView(dynamic_cast<TEditingView*>(view));
 }
@@ -262,6 +270,9 @@ struct TKestrinApplication::RSavedSeams {
     seam::EditingViewMainViewFn editingViewMainView = nullptr;
     seam::NewStrokeDocumentFn newStrokeDocument = nullptr;
     seam::SaveDocumentFn saveDocument = nullptr;
+    seam::SetEditorCursorFn setEditorCursor = nullptr;
+    seam::SelectToolInToolbarsFn selectToolInToolbars = nullptr;
+    seam::EditorLeftButtonDownFn editorLeftButtonDown = nullptr;
 };
 
 TKestrinApplication* KestrinApplication() { return gKestrinApplication; }
@@ -312,6 +323,9 @@ void TKestrinApplication::InstallShellSeams() {
     s.editingViewMainView = seam::EditingViewMainView;
     s.newStrokeDocument = seam::NewStrokeDocument;
     s.saveDocument = seam::SaveDocument;
+    s.setEditorCursor = seam::SetEditorCursor;
+    s.selectToolInToolbars = seam::SelectToolInToolbars;
+    s.editorLeftButtonDown = seam::EditorLeftButtonDown;
     seam::OptionValue = AppOptionValue;
     seam::SetOptionValue = AppSetOptionValue;
     seam::OptionDuplicateTransform = AppDuplicateTransform;
@@ -324,6 +338,9 @@ void TKestrinApplication::InstallShellSeams() {
     seam::EditingViewMainView = AppEditingViewMainView;
     seam::NewStrokeDocument = AppNewStrokeDocument;
     seam::SaveDocument = AppSaveDocument;
+    seam::SetEditorCursor = AppSetEditorCursor;
+    seam::SelectToolInToolbars = AppSelectToolInToolbars;
+    seam::EditorLeftButtonDown = AppEditorLeftButtonDown;
     // The later drafts install their slots here, one line each (and put
     // them back in RemoveShellSeams): the services of formats/seams.h.
 }
@@ -343,6 +360,9 @@ void TKestrinApplication::RemoveShellSeams() {
     seam::EditingViewMainView = s.editingViewMainView;
     seam::NewStrokeDocument = s.newStrokeDocument;
     seam::SaveDocument = s.saveDocument;
+    seam::SetEditorCursor = s.setEditorCursor;
+    seam::SelectToolInToolbars = s.selectToolInToolbars;
+    seam::EditorLeftButtonDown = s.editorLeftButtonDown;
     savedSeams_.reset();
 }
 

@@ -83,6 +83,8 @@ public:
     RPoint PreviousPoint() const { return previous_; }
     RPoint CurrentPoint() const { return current_; }
     RPoint16 Hysteresis() const { return hysteresis_; }
+    // The tablet pressure read at the last tracking step (-1 without a tablet).
+    std::int16_t Pressure() const { return pressure_; }
     RView* View() const { return view_; }
     RScrollView* ScrollView() const { return scrollView_; }
     bool PinToView() const { return pinToView_; }
