@@ -17,7 +17,7 @@ namespace {
 
 // A `PIMI` block: version, (version 3) name, the body with the given reads
 // and writes bytes, channel maxima, and the codes as text (4 bytes each).
-struct PimiSpec {
+struct PimiFields {
     std::int16_t version = 3;
     std::string name = "Module";
     std::uint8_t reads = 1;
@@ -27,29 +27,29 @@ struct PimiSpec {
     std::vector<std::string> extensions = {"TGA ", "VDA "};
 };
 
-std::vector<std::uint8_t> MakePimiBytes(const PimiSpec& spec) {
+std::vector<std::uint8_t> MakePimiBytes(const PimiFields& fields) {
     std::vector<std::uint8_t> bytes;
     auto put16 = [&](int value) {
         bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
         bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
     };
-    put16(spec.version);
-    if (spec.version == 3) {
-        bytes.insert(bytes.end(), spec.name.begin(), spec.name.end());
+    put16(fields.version);
+    if (fields.version == 3) {
+        bytes.insert(bytes.end(), fields.name.begin(), fields.name.end());
         bytes.push_back(0);
     }
     // Another version's body starts at 0, over the version word.
-    const std::size_t body = spec.version == 3 ? bytes.size() : 0;
+    const std::size_t body = fields.version == 3 ? bytes.size() : 0;
     bytes.resize(body + 70, 0);
-    bytes[body + 16] = static_cast<std::uint8_t>(spec.types.size() / 2);
-    bytes[body + 18] = static_cast<std::uint8_t>(spec.extensions.size());
-    bytes[body + 20] = spec.reads;
-    bytes[body + 22] = spec.writes;
-    for (std::size_t i = 0; i < spec.channels.size(); ++i) {
-        bytes[body + 26 + 2 * i] = static_cast<std::uint8_t>(spec.channels[i] & 0xFF);
-        bytes[body + 27 + 2 * i] = static_cast<std::uint8_t>((spec.channels[i] >> 8) & 0xFF);
+    bytes[body + 16] = static_cast<std::uint8_t>(fields.types.size() / 2);
+    bytes[body + 18] = static_cast<std::uint8_t>(fields.extensions.size());
+    bytes[body + 20] = fields.reads;
+    bytes[body + 22] = fields.writes;
+    for (std::size_t i = 0; i < fields.channels.size(); ++i) {
+        bytes[body + 26 + 2 * i] = static_cast<std::uint8_t>(fields.channels[i] & 0xFF);
+        bytes[body + 27 + 2 * i] = static_cast<std::uint8_t>((fields.channels[i] >> 8) & 0xFF);
     }
-    for (const auto* list : {&spec.types, &spec.extensions})
+    for (const auto* list : {&fields.types, &fields.extensions})
         for (const std::string& code : *list) bytes.insert(bytes.end(), code.begin(), code.begin() + 4);
     return bytes;
 }
@@ -79,10 +79,10 @@ TEST(PlugInRecord, WriteQueriesFollowTheChannelTableOnlyWhenTheModuleWrites) {
         {"byte 22 zero", 0, {1, 1, 1, 16}, false, false, false, false, false},
     };
     for (const QueryCase& c : cases) {
-        PimiSpec spec;
-        spec.writes = c.writes;
-        spec.channels = c.channels;
-        const auto record = MakeRecord(MakePimiBytes(spec));
+        PimiFields fields;
+        fields.writes = c.writes;
+        fields.channels = c.channels;
+        const auto record = MakeRecord(MakePimiBytes(fields));
         SCOPED_TRACE(c.what);
         EXPECT_EQ(record->WritesFiles(), c.writes != 0);
         EXPECT_EQ(record->WritesGrayscale(), c.gray);
@@ -94,9 +94,9 @@ TEST(PlugInRecord, WriteQueriesFollowTheChannelTableOnlyWhenTheModuleWrites) {
 }
 
 TEST(PlugInRecord, CodesAndExtensionsAreTheStoredBytesFirstMostSignificant) {
-    PimiSpec spec;
-    spec.reads = 0;
-    const auto record = MakeRecord(MakePimiBytes(spec), true);
+    PimiFields fields;
+    fields.reads = 0;
+    const auto record = MakeRecord(MakePimiBytes(fields), true);
     EXPECT_FALSE(record->ReadsFiles());
     EXPECT_EQ(record->InformationVersion(), 3);
     EXPECT_STREQ(record->ModuleName().CStr(), "Module");
@@ -115,10 +115,10 @@ TEST(PlugInRecord, CodesAndExtensionsAreTheStoredBytesFirstMostSignificant) {
 }
 
 TEST(PlugInRecord, AnotherVersionHasNoNameAndItsBodyStartsAtZero) {
-    PimiSpec spec;
-    spec.version = 2;
-    spec.writes = 0;
-    const auto bytes = MakePimiBytes(spec);
+    PimiFields fields;
+    fields.version = 2;
+    fields.writes = 0;
+    const auto bytes = MakePimiBytes(fields);
     const auto record = MakeRecord(bytes);
     EXPECT_TRUE(record->ModuleName().IsEmpty());
     EXPECT_EQ(record->InformationVersion(), 2);
@@ -127,9 +127,9 @@ TEST(PlugInRecord, AnotherVersionHasNoNameAndItsBodyStartsAtZero) {
 }
 
 TEST(PlugInRecord, AVersionThreeNameIsCutTo31Characters) {
-    PimiSpec spec;
-    spec.name = std::string(40, 'x');
-    const auto record = MakeRecord(MakePimiBytes(spec));
+    PimiFields fields;
+    fields.name = std::string(40, 'x');
+    const auto record = MakeRecord(MakePimiBytes(fields));
     EXPECT_EQ(record->ModuleName().Length(), 31);
     EXPECT_EQ(record->ExtensionAt(1), Code("VDA "));
 }
@@ -149,9 +149,9 @@ TEST(PlugInRecord, MakeFileTypeTakesThreeUpperCaseCharactersOfEachExtension) {
         {{}, false, {}, 0},
     };
     for (const Case& c : cases) {
-        PimiSpec spec;
-        spec.extensions = c.extensions;
-        const auto record = MakeRecord(MakePimiBytes(spec));
+        PimiFields fields;
+        fields.extensions = c.extensions;
+        const auto record = MakeRecord(MakePimiBytes(fields));
         RFileType type;
         record->MakeFileType(type, c.firstOnly);
         SCOPED_TRACE(c.extensions.empty() ? std::string("none") : c.extensions[0]);
@@ -169,7 +169,7 @@ TEST(PlugInRecord, MakeFileTypeTakesThreeUpperCaseCharactersOfEachExtension) {
 TEST(PlugInRecord, CloneCopiesTheBlockAndTheOptionsButNotTheDataWord) {
     BlockCountCheck blocks;
     EXPECT_EQ(PlugInRecord::Clone(nullptr), nullptr);
-    auto record = MakeRecord(MakePimiBytes(PimiSpec{}), true);
+    auto record = MakeRecord(MakePimiBytes(PimiFields{}), true);
     record->DataWord() = 1234;  // not a handle of the host: left alone
     record->SetMenuCommand(77);
     std::unique_ptr<PlugInRecord> plain(PlugInRecord::Clone(record.get()));
@@ -196,7 +196,7 @@ TEST(PlugInRecord, CloneCopiesTheBlockAndTheOptionsButNotTheDataWord) {
 
 TEST(PlugInRecord, SetOptionsDisposesOnlyAHandleItReplaces) {
     BlockCountCheck blocks;
-    auto record = MakeRecord(MakePimiBytes(PimiSpec{}));
+    auto record = MakeRecord(MakePimiBytes(PimiFields{}));
     FormatHandle first = NewHostHandle(4);
     record->SetOptions(first);
     record->SetOptions(first);
@@ -214,8 +214,8 @@ TEST(PlugInRecord, SetOptionsDisposesOnlyAHandleItReplaces) {
 }
 
 TEST(PlugInRecord, DamagedBlocksAndKindNamesAreRefused) {
-    PimiSpec spec;
-    const auto sound = MakePimiBytes(spec);
+    PimiFields fields;
+    const auto sound = MakePimiBytes(fields);
     const std::uint8_t kind[] = {3, 0, 'T', 'g', 'a', 0};
     const RString255 path("/p/X.8BI");
     const RFourCharCode format(kFormatModuleKind);
@@ -229,7 +229,7 @@ TEST(PlugInRecord, DamagedBlocksAndKindNamesAreRefused) {
     // Counts claiming more than the block holds (a negative count too).
     for (std::uint8_t high : {std::uint8_t{1}, std::uint8_t{0xFF}}) {
         auto claims = sound;
-        claims[2 + spec.name.size() + 1 + 19] = high;
+        claims[2 + fields.name.size() + 1 + 19] = high;
         EXPECT_FALSE(parse(claims, kind, sizeof kind));
     }
     // A name without its NUL, and a block too short for a version word.
