@@ -157,7 +157,8 @@ std::string ExtensionText(const RFileDialogRecord& record) {
     return std::string(text.CStr(), static_cast<std::size_t>(text.Length()));
 }
 
-std::string Spec(HWND child) {
+// The name typed in the dialog's name field (CDM_GETSPEC).
+std::string TypedName(HWND child) {
     char text[1024] = {};
     SendMessageA(GetParent(child), CDM_GETSPEC, sizeof text, reinterpret_cast<LPARAM>(text));
     return text;
@@ -178,7 +179,7 @@ void TypeChosen(HWND child, RFileDialogRecord& record, std::int32_t index) {
     if (Win32ShellState().windowsVersion < 400 || !record.save || chosen.code == kAnyFileTypeCode) return;
     const std::string extension = ExtensionText(record);
     SendMessageA(GetParent(child), CDM_SETDEFEXT, 0, reinterpret_cast<LPARAM>(extension.c_str()));
-    const std::string name = Spec(child);
+    const std::string name = TypedName(child);
     if (name.empty()) return;
     const std::string replaced = ReplaceExtension(name, extension, IsWin32s());
     SendMessageA(GetParent(child), CDM_SETCONTROLTEXT, 1152, reinterpret_cast<LPARAM>(replaced.c_str()));
@@ -226,7 +227,7 @@ UINT_PTR CommonHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam, bool
             RGuarded([&] { ShowHelp(kHelpCommand, save ? kSaveHelpTopic : kOpenHelpTopic); }, [](RFailureFrame&) {});
         if (save && notice->hdr.code == CDN_SELCHANGE) {
             // A shortcut's name must not become the saved file's: the last other name goes back.
-            const std::string name = Spec(child);
+            const std::string name = TypedName(child);
             if (LowerExtension(name) != "lnk")
                 record->rememberedName = name;
             else if (!record->rememberedName.empty())

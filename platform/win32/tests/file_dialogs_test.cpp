@@ -182,7 +182,7 @@ TEST_F(FileFilters, RunFileDialogChoosesThePathAndTheTypeAndACancelLeavesTheFile
     ASSERT_EQ(WinTestHelpCalls(&help), 1);
     EXPECT_EQ(help.data, 1001u);
 
-    // A cancel answers false and leaves the specification.
+    // A cancel answers false and leaves the file as it was.
     WinTestScriptFileDialog({{WinTestFileStep::kCancel, 0, ""}});
     EXPECT_FALSE(RunFileDialog(false, "Open", &types, opened, any));
     EXPECT_EQ(win32_test::PathOf(opened), folder_ + "/old.kst");
