@@ -125,8 +125,8 @@ INT_PTR ColorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-DialogItemSpec Item(const char* className, const char* text, int id, DWORD style, LONG x, LONG y, LONG cx, LONG cy) {
-    DialogItemSpec item;
+DialogItemLayout Item(const char* className, const char* text, int id, DWORD style, LONG x, LONG y, LONG cx, LONG cy) {
+    DialogItemLayout item;
     item.className = className;
     item.text = text;
     item.id = static_cast<WORD>(id);
@@ -137,34 +137,34 @@ DialogItemSpec Item(const char* className, const char* text, int id, DWORD style
 
 // The dialog's layout in client pixels: two rows of eight custom colours,
 // the three fields with their labels beside the swatch, OK and Cancel.
-DialogSpec ColorDialogSpec(HWND owner) {
-    DialogSpec spec;
-    spec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    spec.caption = "Color";
-    spec.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    spec.items.push_back(Item("STATIC", "&Custom colors:", -1, SS_LEFT, 8, 6, 200, 14));
+DialogLayout ColorDialogLayout(HWND owner) {
+    DialogLayout layout;
+    layout.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    layout.caption = "Color";
+    layout.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    layout.items.push_back(Item("STATIC", "&Custom colors:", -1, SS_LEFT, 8, 6, 200, 14));
     for (int i = 0; i < kCustomCount; ++i)
-        spec.items.push_back(Item("BUTTON", "", COLOR_CUSTOM1 + i, BS_OWNERDRAW | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
+        layout.items.push_back(Item("BUTTON", "", COLOR_CUSTOM1 + i, BS_OWNERDRAW | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
                                   8 + (i % 8) * 26, 22 + (i / 8) * 22, 22, 18));
     const char* labels[] = {"&Red:", "&Green:", "&Blue:"};
     for (int i = 0; i < 3; ++i) {
-        spec.items.push_back(Item("STATIC", labels[i], -1, SS_LEFT | WS_GROUP, 8, 75 + i * 26, 44, 14));
-        spec.items.push_back(
+        layout.items.push_back(Item("STATIC", labels[i], -1, SS_LEFT | WS_GROUP, 8, 75 + i * 26, 44, 14));
+        layout.items.push_back(
             Item("EDIT", "", COLOR_RED + i, WS_TABSTOP | WS_BORDER | ES_NUMBER, 54, 72 + i * 26, 44, 20));
     }
-    spec.items.push_back(Item("STATIC", "", COLOR_CURRENT, SS_LEFT | WS_BORDER, 112, 72, 104, 72));
-    spec.items.push_back(Item("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 62, 156, 75, 23));
-    spec.items.push_back(Item("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 141, 156, 75, 23));
+    layout.items.push_back(Item("STATIC", "", COLOR_CURRENT, SS_LEFT | WS_BORDER, 112, 72, 104, 72));
+    layout.items.push_back(Item("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 62, 156, 75, 23));
+    layout.items.push_back(Item("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 141, 156, 75, 23));
     RECT rect{0, 0, 224, 187};
-    AdjustWindowRectEx(&rect, spec.style, FALSE, WS_EX_DLGMODALFRAME);
+    AdjustWindowRectEx(&rect, layout.style, FALSE, WS_EX_DLGMODALFRAME);
     const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
     // Over the owner's centre, or the screen's.
     RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (owner) GetWindowRect(owner, &area);
     const LONG left = area.left + (area.right - area.left - width) / 2;
     const LONG top = area.top + (area.bottom - area.top - height) / 2;
-    spec.rect = RECT{left, top, left + width, top + height};
-    return spec;
+    layout.rect = RECT{left, top, left + width, top + height};
+    return layout;
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ BOOL WINAPI ChooseColorA(LPCHOOSECOLORA choose) {
     }
     ColorDialog state;
     state.choose = choose;
-    const HWND dialog = MakeDialog(nullptr, ColorDialogSpec(choose->hwndOwner), choose->hwndOwner, ColorDialogProc,
+    const HWND dialog = MakeDialog(nullptr, ColorDialogLayout(choose->hwndOwner), choose->hwndOwner, ColorDialogProc,
                                    reinterpret_cast<LPARAM>(&state), true);
     INT_PTR result = -1;
     if (dialog) result = RunModalDialog(dialog, choose->hwndOwner, reinterpret_cast<LPARAM>(choose), 0);

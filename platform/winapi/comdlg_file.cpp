@@ -429,8 +429,8 @@ INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
     }
 }
 
-DialogItemSpec Item(const char* className, const char* text, int id, DWORD style, LONG x, LONG y, LONG cx, LONG cy) {
-    DialogItemSpec item;
+DialogItemLayout Item(const char* className, const char* text, int id, DWORD style, LONG x, LONG y, LONG cx, LONG cy) {
+    DialogItemLayout item;
     item.className = className;
     item.text = text;
     item.id = static_cast<WORD>(id);
@@ -439,57 +439,57 @@ DialogItemSpec Item(const char* className, const char* text, int id, DWORD style
     return item;
 }
 
-DialogSpec FileDialogSpec(const OPENFILENAMEA& record, bool save) {
-    DialogSpec spec;
-    spec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    spec.caption = record.lpstrTitle && *record.lpstrTitle ? record.lpstrTitle : save ? "Save As" : "Open";
-    spec.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    spec.items.push_back(Item("STATIC", "Look &in:", -1, SS_LEFT, 8, 10, 56, 14));
-    spec.items.push_back(Item("STATIC", "", kFileFolderText, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 66, 10, 340, 14));
-    spec.items.push_back(
+DialogLayout FileDialogLayout(const OPENFILENAMEA& record, bool save) {
+    DialogLayout layout;
+    layout.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    layout.caption = record.lpstrTitle && *record.lpstrTitle ? record.lpstrTitle : save ? "Save As" : "Open";
+    layout.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    layout.items.push_back(Item("STATIC", "Look &in:", -1, SS_LEFT, 8, 10, 56, 14));
+    layout.items.push_back(Item("STATIC", "", kFileFolderText, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 66, 10, 340, 14));
+    layout.items.push_back(
         Item("LISTBOX", "", kFileList, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 8, 30, 398, 150));
-    spec.items.push_back(Item("STATIC", "File &name:", -1, SS_LEFT, 8, 192, 80, 14));
-    spec.items.push_back(Item("EDIT", "", kFileNameEdit, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 96, 189, 220, 20));
-    spec.items.push_back(Item("STATIC", save ? "Save as &type:" : "Files of &type:", -1, SS_LEFT, 8, 220, 86, 14));
-    spec.items.push_back(
+    layout.items.push_back(Item("STATIC", "File &name:", -1, SS_LEFT, 8, 192, 80, 14));
+    layout.items.push_back(Item("EDIT", "", kFileNameEdit, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 96, 189, 220, 20));
+    layout.items.push_back(Item("STATIC", save ? "Save as &type:" : "Files of &type:", -1, SS_LEFT, 8, 220, 86, 14));
+    layout.items.push_back(
         Item("COMBOBOX", "", kFileTypeCombo, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 96, 217, 220, 120));
-    spec.items.push_back(
+    layout.items.push_back(
         Item("BUTTON", save ? "&Save" : "&Open", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 330, 188, 76, 23));
-    spec.items.push_back(Item("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 330, 216, 76, 23));
-    spec.items.push_back(Item("BUTTON", "&Help", kFileHelpButton, BS_PUSHBUTTON | WS_TABSTOP, 330, 244, 76, 23));
+    layout.items.push_back(Item("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 330, 216, 76, 23));
+    layout.items.push_back(Item("BUTTON", "&Help", kFileHelpButton, BS_PUSHBUTTON | WS_TABSTOP, 330, 244, 76, 23));
     RECT rect{0, 0, 414, 274};
-    AdjustWindowRectEx(&rect, spec.style, FALSE, WS_EX_DLGMODALFRAME);
+    AdjustWindowRectEx(&rect, layout.style, FALSE, WS_EX_DLGMODALFRAME);
     const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
     RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (record.hwndOwner) GetWindowRect(record.hwndOwner, &area);
     const LONG left = area.left + (area.right - area.left - width) / 2;
     const LONG top = area.top + (area.bottom - area.top - height) / 2;
-    spec.rect = RECT{left, top, left + width, top + height};
-    return spec;
+    layout.rect = RECT{left, top, left + width, top + height};
+    return layout;
 }
 
 // The old style's dialog is the program's whole template (a resource dialog
 // of its module), its controls found by their ids.
-bool WholeTemplateSpec(const OPENFILENAMEA& record, DialogSpec& spec) {
+bool WholeTemplateLayout(const OPENFILENAMEA& record, DialogLayout& layout) {
     if (!(record.Flags & OFN_ENABLETEMPLATE) || !record.lpTemplateName) return false;
     HRSRC resource = FindResourceA(record.hInstance, record.lpTemplateName, RT_DIALOG);
     if (!resource || SizeofResource(record.hInstance, resource) != sizeof(WinDialogTemplate)) return false;
     const auto* found = static_cast<const WinDialogTemplate*>(LockResource(LoadResource(record.hInstance, resource)));
     if (!found || found->version != WIN_DIALOG_TEMPLATE_VERSION || (found->count && !found->items)) return false;
-    spec.style = (found->style & ~static_cast<DWORD>(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
-    spec.caption = record.lpstrTitle && *record.lpstrTitle ? record.lpstrTitle : (found->caption ? found->caption : "");
-    spec.rect = RECT{found->x * 2, found->y * 2, (found->x + found->cx) * 2, (found->y + found->cy) * 2};
-    spec.itemsFromWindowCorner = true;
-    spec.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    layout.style = (found->style & ~static_cast<DWORD>(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
+    layout.caption = record.lpstrTitle && *record.lpstrTitle ? record.lpstrTitle : (found->caption ? found->caption : "");
+    layout.rect = RECT{found->x * 2, found->y * 2, (found->x + found->cx) * 2, (found->y + found->cy) * 2};
+    layout.itemsFromWindowCorner = true;
+    layout.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     for (DWORD i = 0; i < found->count; ++i) {
         const WinDialogItem& item = found->items[i];
-        DialogItemSpec made;
+        DialogItemLayout made;
         made.className = item.className ? item.className : "STATIC";
         made.text = item.text ? item.text : "";
         made.id = item.id;
         made.style = item.style;
         made.rect = RECT{item.x * 2, item.y * 2, (item.x + item.cx) * 2, (item.y + item.cy) * 2};
-        spec.items.push_back(std::move(made));
+        layout.items.push_back(std::move(made));
     }
     return true;
 }
@@ -621,10 +621,10 @@ BOOL Run(LPOPENFILENAMEA record, bool save) {
         log.shown.push_back(std::move(shown));
         return FALSE;
     }
-    DialogSpec spec;
-    if (state.explorer || !WholeTemplateSpec(*record, spec)) spec = FileDialogSpec(*record, save);
+    DialogLayout layout;
+    if (state.explorer || !WholeTemplateLayout(*record, layout)) layout = FileDialogLayout(*record, save);
     const HWND dialog =
-        MakeDialog(record->hInstance, spec, record->hwndOwner, FileDialogProc, reinterpret_cast<LPARAM>(&state), true);
+        MakeDialog(record->hInstance, layout, record->hwndOwner, FileDialogProc, reinterpret_cast<LPARAM>(&state), true);
     INT_PTR result = -1;
     if (dialog) result = RunModalDialog(dialog, record->hwndOwner, reinterpret_cast<LPARAM>(record), 0);
     Forget(&state);

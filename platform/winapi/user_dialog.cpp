@@ -125,25 +125,25 @@ void Cancel(Window& dialog) {
 
 }  // namespace
 
-HWND user_internal::MakeDialog(HINSTANCE module, const DialogSpec& spec, HWND owner, DLGPROC procedure,
+HWND user_internal::MakeDialog(HINSTANCE module, const DialogLayout& layout, HWND owner, DLGPROC procedure,
                                LPARAM parameter, bool modal) {
     Window* ownerRecord = owner ? FindWindowRecord(owner) : nullptr;
     Window* ownerTop = ownerRecord ? TopLevelOf(ownerRecord) : nullptr;
-    const DWORD style = (spec.style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
-    const DWORD exStyle = spec.exStyle | ((spec.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
-    const HWND handle = CreateWindowExA(exStyle, spec.className.empty() ? "#32770" : spec.className.c_str(),
-                                        spec.caption.c_str(), style, spec.rect.left, spec.rect.top,
-                                        spec.rect.right - spec.rect.left, spec.rect.bottom - spec.rect.top,
-                                        ownerTop, spec.menu, module, nullptr);
+    const DWORD style = (layout.style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
+    const DWORD exStyle = layout.exStyle | ((layout.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
+    const HWND handle = CreateWindowExA(exStyle, layout.className.empty() ? "#32770" : layout.className.c_str(),
+                                        layout.caption.c_str(), style, layout.rect.left, layout.rect.top,
+                                        layout.rect.right - layout.rect.left, layout.rect.bottom - layout.rect.top,
+                                        ownerTop, layout.menu, module, nullptr);
     Window* dialog = FindWindowRecord(handle);
     if (!dialog) {
-        if (spec.menu) DestroyMenu(spec.menu);
+        if (layout.menu) DestroyMenu(layout.menu);
         return nullptr;
     }
     dialog->dialogProcedure = procedure;
-    for (const DialogItemSpec& item : spec.items) {
+    for (const DialogItemLayout& item : layout.items) {
         RECT place = item.rect;
-        if (spec.itemsFromWindowCorner) {
+        if (layout.itemsFromWindowCorner) {
             const LONG dx = dialog->rect.left - dialog->client.left, dy = dialog->rect.top - dialog->client.top;
             place = RECT{place.left + dx, place.top + dy, place.right + dx, place.bottom + dy};
         }
@@ -153,12 +153,12 @@ HWND user_internal::MakeDialog(HINSTANCE module, const DialogSpec& spec, HWND ow
                                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), module,
                                              const_cast<void*>(item.data));
         if (!FindWindowRecord(handle)) return nullptr;
-        if (control && spec.font) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(spec.font), FALSE);
+        if (control && layout.font) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(layout.font), FALSE);
         // The first default push button is the dialog's default.
         if (Window* made = FindWindowRecord(control); made && !dialog->defaultId && IsDefaultPushButton(*made))
             dialog->defaultId = made->id;
     }
-    if (spec.font) dialog->font = spec.font;
+    if (layout.font) dialog->font = layout.font;
 
     const HWND previousFocus = GetFocus();
     dialog->previousFocus = previousFocus;
@@ -266,23 +266,23 @@ INT_PTR user_internal::RunModalDialog(HWND handle, HWND owner, LPARAM parameter,
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC procedure, LPARAM parameter) {
     const WinDialogTemplate* found = FindTemplate(module, name);
     if (!found || !procedure) return -1;
-    DialogSpec spec;
-    spec.style = found->style;
-    spec.rect = UnitsToPixels(0, 0, found->x, found->y, found->cx, found->cy);
-    spec.caption = found->caption ? found->caption : "";
+    DialogLayout layout;
+    layout.style = found->style;
+    layout.rect = UnitsToPixels(0, 0, found->x, found->y, found->cx, found->cy);
+    layout.caption = found->caption ? found->caption : "";
     // Controls keep the template's geometry: their units count from the dialog's top-left corner.
-    spec.itemsFromWindowCorner = true;
+    layout.itemsFromWindowCorner = true;
     for (DWORD i = 0; i < found->count; ++i) {
         const WinDialogItem& item = found->items[i];
-        DialogItemSpec made;
+        DialogItemLayout made;
         made.className = item.className ? item.className : "STATIC";
         made.text = item.text ? item.text : "";
         made.id = item.id;
         made.style = item.style;
         made.rect = UnitsToPixels(0, 0, item.x, item.y, item.cx, item.cy);
-        spec.items.push_back(std::move(made));
+        layout.items.push_back(std::move(made));
     }
-    const HWND handle = MakeDialog(module, spec, owner, procedure, parameter, true);
+    const HWND handle = MakeDialog(module, layout, owner, procedure, parameter, true);
     if (!handle) return -1;
     return RunModalDialog(handle, owner, parameter, TemplateId(name));
 }

@@ -135,7 +135,7 @@ SIZE FontBaseUnits(HFONT font) {
 }
 
 struct ReadTemplate {
-    DialogSpec spec;
+    DialogLayout layout;
     HFONT font = nullptr;  // the DS_SETFONT font, owned by the dialog once made
 };
 
@@ -173,7 +173,7 @@ std::optional<ReadTemplate> Read(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempl
         if (read.font) DeleteObject(read.font);
         return std::nullopt;
     };
-    DialogSpec& spec = read.spec;
+    DialogLayout& layout = read.layout;
     for (WORD i = 0; i < count; ++i) {
         DWORD itemStyle = 0, itemExStyle = 0;
         short ix = 0, iy = 0, icx = 0, icy = 0;
@@ -183,7 +183,7 @@ std::optional<ReadTemplate> Read(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempl
             return fail();
         TemplateReader::NameOrOrdinal itemClass, text;
         if (!reader.Name(itemClass) || !reader.Name(text)) return fail();
-        DialogItemSpec item;
+        DialogItemLayout item;
         if (itemClass.ordinal) {
             const char* system = SystemClassOf(itemClass.number);
             if (!system) return fail();
@@ -205,19 +205,19 @@ std::optional<ReadTemplate> Read(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempl
         item.style = itemStyle;
         item.exStyle = itemExStyle;
         item.rect = UnitsRect(ix, iy, icx, icy, base);
-        spec.items.push_back(std::move(item));
+        layout.items.push_back(std::move(item));
     }
     if (!menu.ordinal && menu.text.empty()) {
-        spec.menu = nullptr;
+        layout.menu = nullptr;
     } else {
-        spec.menu =
+        layout.menu =
             menu.ordinal ? LoadMenuA(instance, MAKEINTRESOURCEA(menu.number)) : LoadMenuA(instance, menu.text.c_str());
     }
-    spec.style = style;
-    spec.exStyle = exStyle;
-    spec.caption = title;
-    spec.className = className.text;
-    spec.font = read.font;
+    layout.style = style;
+    layout.exStyle = exStyle;
+    layout.caption = title;
+    layout.className = className.text;
+    layout.font = read.font;
     // cx and cy are the client area; the frame goes round it.
     RECT rect = UnitsRect(x, y, cx, cy, base);
     const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
@@ -233,14 +233,14 @@ std::optional<ReadTemplate> Read(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempl
     rect.right = rect.left + width;
     rect.bottom = rect.top + height;
     const DWORD windowExStyle = exStyle | ((style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
-    AdjustWindowRectEx(&rect, (style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP, spec.menu != nullptr, windowExStyle);
-    spec.rect = rect;
+    AdjustWindowRectEx(&rect, (style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP, layout.menu != nullptr, windowExStyle);
+    layout.rect = rect;
     return read;
 }
 
 // Makes the dialog; the font becomes the dialog's, freed with it.
 HWND Make(HINSTANCE instance, ReadTemplate& read, HWND owner, DLGPROC procedure, LPARAM parameter, bool modal) {
-    const HWND dialog = MakeDialog(instance, read.spec, owner, procedure, parameter, modal);
+    const HWND dialog = MakeDialog(instance, read.layout, owner, procedure, parameter, modal);
     Window* record = FindWindowRecord(dialog);
     if (!record) {
         // Gone already, or never made: the font is ours to free (a control may

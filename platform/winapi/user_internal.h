@@ -185,7 +185,7 @@ LRESULT DialogDefaultId(Window& dialog, UINT message, WPARAM wParam);
 // screen, its caption, class (empty: "#32770"), menu and items' font (nil:
 // none sent), and the controls, each in the dialog's client pixels (or from
 // the window's top-left corner, the resource templates' geometry).
-struct DialogItemSpec {
+struct DialogItemLayout {
     std::string className;
     std::string text;
     WORD id = 0;
@@ -194,7 +194,7 @@ struct DialogItemSpec {
     RECT rect{};
     const void* data = nullptr;  // the creation data (lpCreateParams)
 };
-struct DialogSpec {
+struct DialogLayout {
     DWORD style = 0;
     DWORD exStyle = 0;
     RECT rect{};
@@ -203,11 +203,11 @@ struct DialogSpec {
     HMENU menu = nullptr;
     HFONT font = nullptr;
     bool itemsFromWindowCorner = false;
-    std::vector<DialogItemSpec> items;
+    std::vector<DialogItemLayout> items;
 };
 // Makes the dialog and its controls and sends WM_INITDIALOG; nil when the
 // window cannot be made or is gone after WM_INITDIALOG.
-HWND MakeDialog(HINSTANCE module, const DialogSpec& spec, HWND owner, DLGPROC procedure, LPARAM parameter,
+HWND MakeDialog(HINSTANCE module, const DialogLayout& layout, HWND owner, DLGPROC procedure, LPARAM parameter,
                 bool modal);
 // The modal part: owner disabled, dialog shown, the loop with the test's
 // script until EndDialog; the windows are gone when it answers.

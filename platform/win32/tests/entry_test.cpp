@@ -199,12 +199,12 @@ TEST_F(Entry, TheInstalledServicesAreTheWin32Bodies) {
     std::unique_ptr<RShell> made(seam::NewPlatformShell(&App()));
     EXPECT_NE(dynamic_cast<RWinShell*>(made.get()), nullptr);
     made.reset();
-    std::unique_ptr<RFile> spec(seam::NewPlatformFileSpec());
-    EXPECT_NE(dynamic_cast<RWinFile*>(spec.get()), nullptr);
-    spec->SetPath(RString255(folder_.c_str()), true);
-    std::unique_ptr<RDirIterator> walk(seam::NewPlatformDirIterator(*spec, RFourCharCode{FourCharCode("****")}));
+    std::unique_ptr<RFile> file(seam::NewPlatformFileSpec());
+    EXPECT_NE(dynamic_cast<RWinFile*>(file.get()), nullptr);
+    file->SetPath(RString255(folder_.c_str()), true);
+    std::unique_ptr<RDirIterator> walk(seam::NewPlatformDirIterator(*file, RFourCharCode{FourCharCode("****")}));
     EXPECT_NE(dynamic_cast<RWinDirIterator*>(walk.get()), nullptr);
-    SetCommandLineDocument(std::move(spec));
+    SetCommandLineDocument(std::move(file));
     std::unique_ptr<RFile> taken(seam::TakeCommandLineDocument());
     EXPECT_NE(taken, nullptr);
     EXPECT_EQ(seam::TakeCommandLineDocument(), nullptr);

@@ -30,7 +30,7 @@ struct HookLog {
     LPARAM initRecord = 0;
     std::vector<WPARAM> selectionChanges;  // "commdlg_LBSelChangedNotify"'s control ids
     int refusals = 0;                      // "commdlg_FileNameOK" answers 1 this often
-    std::string spec;
+    std::string typedName;
     std::string folder;
 };
 HookLog gHookLog;
@@ -43,7 +43,7 @@ UINT_PTR FileHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
         if (notice->hdr.code == CDN_FILEOK) {
             char text[256];
             SendMessageA(GetParent(child), CDM_GETSPEC, sizeof text, reinterpret_cast<LPARAM>(text));
-            gHookLog.spec = text;
+            gHookLog.typedName = text;
             SendMessageA(GetParent(child), CDM_GETFOLDERPATH, sizeof text, reinterpret_cast<LPARAM>(text));
             gHookLog.folder = text;
         }
@@ -165,7 +165,7 @@ TEST_F(FileDialogs, TheHookIsToldAndAsksAndMayRefuseTheName) {
     // The first OK was refused by "commdlg_FileNameOK", the second passed CDN_FILEOK.
     EXPECT_EQ(std::count(gHookLog.notices.begin(), gHookLog.notices.end(), CDN_FILEOK), 1);
     EXPECT_EQ(gHookLog.selectionChanges, (std::vector<WPARAM>{1136, 1120}));
-    EXPECT_EQ(gHookLog.spec, "b.txt");
+    EXPECT_EQ(gHookLog.typedName, "b.txt");
     EXPECT_EQ(gHookLog.folder + "/", folder_);
 }
 
