@@ -287,6 +287,22 @@ void LineLocate(benchmark::State& state) {
     state.counters["hits"] = found;
 }
 
+// The area a tool's creation invalidated, drawn as the redraw timer has it
+// (timed); then, untimed, the new object (the list's last) taken out and the
+// view's update area and picture cache put back as they were.
+void DrawCreationAndTakeItOut(benchmark::State& state, ToolScene& scene) {
+    RECT area{};
+    scene.view.drawing.pending.Bounds(&area);
+    scene.view.drawing.Draw(scene.view, area);
+    state.PauseTiming();
+    GraphComp* made = scene.view.objects.last;
+    scene.view.objects.RmObj(made);
+    delete made;
+    scene.view.drawing.pending = TUpdateRects{};
+    scene.view.drawing.InvalidateCache(scene.view, &area);
+    state.ResumeTiming();
+}
+
 void BandStep(benchmark::State& state) {
     ToolScene scene;
     RectangleTool tool("Rectangle");
@@ -319,17 +335,7 @@ void ShapeCommit(benchmark::State& state) {
     tool.currentCorner = DeviceToDocument(scene.view, DevicePoint16{520, 480});
     for (auto _ : state) {
         tool.MakeShape();
-        // The area the creation invalidated, drawn as the redraw timer has it.
-        RECT area{};
-        scene.view.drawing.pending.Bounds(&area);
-        scene.view.drawing.Draw(scene.view, area);
-        state.PauseTiming();
-        GraphComp* made = scene.view.objects.last;
-        scene.view.objects.RmObj(made);
-        delete made;
-        scene.view.drawing.pending = TUpdateRects{};
-        scene.view.drawing.InvalidateCache(scene.view, &area);
-        state.ResumeTiming();
+        DrawCreationAndTakeItOut(state, scene);
     }
     tool.Deactivate();
 }
@@ -678,16 +684,7 @@ void FreehandRelease(benchmark::State& state) {
         for (std::int32_t i = 1; tool.Count() < 2000; ++i) tool.Drag(100 + (i % 150) * 4, 100 + (i / 150) * 5, 0, 3);
         state.ResumeTiming();
         tool.Release(400, 400, 0);
-        RECT area{};
-        scene.view.drawing.pending.Bounds(&area);
-        scene.view.drawing.Draw(scene.view, area);
-        state.PauseTiming();
-        GraphComp* made = scene.view.objects.last;
-        scene.view.objects.RmObj(made);
-        delete made;
-        scene.view.drawing.pending = TUpdateRects{};
-        scene.view.drawing.InvalidateCache(scene.view, &area);
-        state.ResumeTiming();
+        DrawCreationAndTakeItOut(state, scene);
     }
     tool.Deactivate();
 }
