@@ -35,8 +35,18 @@ set(KESTRIN_LINK_FLAGS -fuse-ld=lld)
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
 
+set(KESTRIN_LIBRARY_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one unity batch (0: one by one)")
+
 # Common settings for every target of the project.
 function(kestrin_target_defaults target)
+  # Library sources share most of their headers (the stand-in's API, the
+  # framework's classes, the standard library): compiled a few at a time, each
+  # header is parsed once per batch. Names at file scope of a library source
+  # must therefore be unique within its target.
+  get_target_property(type ${target} TYPE)
+  if(KESTRIN_LIBRARY_UNITY_BATCH GREATER 0 AND type MATCHES "^(STATIC|SHARED)_LIBRARY$")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KESTRIN_LIBRARY_UNITY_BATCH})
+  endif()
   target_compile_options(${target} PRIVATE ${KESTRIN_WARNINGS} ${KESTRIN_SANITIZER_FLAGS})
   target_link_options(${target} PRIVATE ${KESTRIN_SANITIZER_FLAGS} ${KESTRIN_LINK_FLAGS})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")

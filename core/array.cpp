@@ -7,7 +7,7 @@
 
 namespace {
 
-std::int16_t StrideFor(std::int16_t elementSize) {
+std::int16_t ElementStrideFor(std::int16_t elementSize) {
     if (elementSize <= 4) return elementSize < 0 ? 0 : elementSize;
     return static_cast<std::int16_t>((elementSize + 3) & ~3);
 }
@@ -15,7 +15,7 @@ std::int16_t StrideFor(std::int16_t elementSize) {
 }  // namespace
 
 RArray::RArray(std::int16_t elementSize)
-    : elementSize_(elementSize < 0 ? 0 : elementSize), stride_(StrideFor(elementSize)) {}
+    : elementSize_(elementSize < 0 ? 0 : elementSize), stride_(ElementStrideFor(elementSize)) {}
 
 RArray::~RArray() { Clear(); }
 

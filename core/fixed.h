@@ -78,6 +78,12 @@ inline constexpr RFixed gFixedEpsilon{4};
 inline constexpr RFixed gFixedOneThird{21845};
 inline constexpr RFixed gFixedTwoThirds{43691};
 inline constexpr RFixed gFixedQuarter{16384};
+
+// 16.16 bits computed in 64 bits, saturated at gFixedMin and gFixedMax.
+inline constexpr RFixed SaturatedFixedBits(std::int64_t bits) {
+    return RFixed(static_cast<std::int32_t>(bits < gFixedMin.value ? gFixedMin.value
+                                            : bits > gFixedMax.value ? gFixedMax.value : bits));
+}
 inline constexpr RFixed gFixedHalf{32768};
 inline constexpr RFixed gFixedPi{205887};
 inline constexpr RFixed gFixedTwoPi{411775};

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "core/failure_frames.h"
 #include "core/resource_file.h"
 #include "core/seams.h"
@@ -11,8 +12,6 @@
 namespace {
 
 [[noreturn]] void Damaged() { RaiseError(kErrGeneral, 0); }
-
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
 constexpr RIconLayout kIconLayouts[] = {
     {FourCharCode("ICN#"), 1, 32},
@@ -43,8 +42,8 @@ std::uint16_t ReadBitMapRowBytes(RResourceDataStream& stream) {
 
 RColorTableLayout::RColorTableLayout(const std::uint8_t* data, std::int64_t length) : data_(data) {
     if (!data || length < kColorTableHeaderBytes) Damaged();
-    flags_ = Get16(data + 4);
-    stored_ = Get16(data + 6) + 1;
+    flags_ = BigEndian16(data + 4);
+    stored_ = BigEndian16(data + 6) + 1;
     const std::int64_t room = (length - kColorTableHeaderBytes) / kColorTableEntryBytes;
     present_ = static_cast<std::int32_t>(std::min<std::int64_t>(stored_, room));
 }
@@ -62,11 +61,11 @@ const std::uint8_t* RColorTableLayout::Entry(std::int32_t i) const {
     return data_ + kColorTableHeaderBytes + static_cast<std::int64_t>(i) * kColorTableEntryBytes;
 }
 
-std::uint16_t RColorTableLayout::ValueAt(std::int32_t i) const { return Get16(Entry(i)); }
+std::uint16_t RColorTableLayout::ValueAt(std::int32_t i) const { return BigEndian16(Entry(i)); }
 
 RColorRGB16 RColorTableLayout::ColorAt(std::int32_t i) const {
     const std::uint8_t* entry = Entry(i);
-    return RColorRGB16{Get16(entry + 2), Get16(entry + 4), Get16(entry + 6)};
+    return RColorRGB16{BigEndian16(entry + 2), BigEndian16(entry + 4), BigEndian16(entry + 6)};
 }
 
 // ---- Icons ------------------------------------------------------------------------

@@ -48,14 +48,14 @@ namespace {
 constexpr std::uint32_t kFirstHeader = 44;  // first user block at offset 48
 static_assert(sizeof(RPoolChunk) <= kFirstHeader);
 constexpr std::uint32_t kLargeLead = 16;  // a large block's header ends its 16-byte lead
-constexpr std::uint32_t kHeaderSize = 4;
+constexpr std::uint32_t kBlockHeaderSize = 4;
 
-std::uint32_t StrideFor(std::uint32_t blockSize) { return (blockSize + kHeaderSize + 15) & ~15u; }
-std::uint32_t EndLimitFor(std::uint32_t blockSize) { return kChunkSize - kHeaderSize - blockSize; }
+std::uint32_t BlockStrideFor(std::uint32_t blockSize) { return (blockSize + kBlockHeaderSize + 15) & ~15u; }
+std::uint32_t EndLimitFor(std::uint32_t blockSize) { return kChunkSize - kBlockHeaderSize - blockSize; }
 
 std::uint32_t BlocksFor(std::uint32_t blockSize) {
-    if (kFirstHeader + kHeaderSize + blockSize >= kChunkSize) return 0;
-    return (EndLimitFor(blockSize) - kFirstHeader - 1) / StrideFor(blockSize) + 1;
+    if (kFirstHeader + kBlockHeaderSize + blockSize >= kChunkSize) return 0;
+    return (EndLimitFor(blockSize) - kFirstHeader - 1) / BlockStrideFor(blockSize) + 1;
 }
 
 struct BlockHeader {
@@ -66,7 +66,7 @@ struct BlockHeader {
 
 KESTRIN_ALLOCATOR_ACCESS BlockHeader ReadHeader(const void* block) {
     BlockHeader header;
-    const auto* raw = static_cast<const volatile std::uint8_t*>(block) - kHeaderSize;
+    const auto* raw = static_cast<const volatile std::uint8_t*>(block) - kBlockHeaderSize;
     header.tag = raw[0];
     header.sizeClass = raw[1];
     header.link = static_cast<std::uint16_t>(raw[2] | (raw[3] << 8));
@@ -74,7 +74,7 @@ KESTRIN_ALLOCATOR_ACCESS BlockHeader ReadHeader(const void* block) {
 }
 
 KESTRIN_ALLOCATOR_ACCESS void WriteHeader(void* block, BlockHeader header) {
-    auto* raw = static_cast<volatile std::uint8_t*>(block) - kHeaderSize;
+    auto* raw = static_cast<volatile std::uint8_t*>(block) - kBlockHeaderSize;
     raw[0] = header.tag;
     raw[1] = header.sizeClass;
     raw[2] = static_cast<std::uint8_t>(header.link & 0xFF);
@@ -270,20 +270,20 @@ RPoolChunk* ChunkContaining(const void* pointer) {
 // True when the pointer is the start of a block slot of the chunk.
 bool IsBlockSlot(const RPoolChunk* chunk, const void* pointer) {
     std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(pointer) - reinterpret_cast<std::uintptr_t>(chunk);
-    std::uintptr_t first = chunk->firstBlock + kHeaderSize;
+    std::uintptr_t first = chunk->firstBlock + kBlockHeaderSize;
     if (offset < first) return false;
-    std::uintptr_t stride = StrideFor(static_cast<std::uint16_t>(chunk->blockSize));
+    std::uintptr_t stride = BlockStrideFor(static_cast<std::uint16_t>(chunk->blockSize));
     if ((offset - first) % stride != 0) return false;
-    return offset - kHeaderSize < chunk->endLimit;
+    return offset - kBlockHeaderSize < chunk->endLimit;
 }
 
 void* BlockAt(RPoolChunk* chunk, std::uint32_t headerOffset) {
-    return reinterpret_cast<std::uint8_t*>(chunk) + headerOffset + kHeaderSize;
+    return reinterpret_cast<std::uint8_t*>(chunk) + headerOffset + kBlockHeaderSize;
 }
 
 std::uint16_t OffsetOf(const RPoolChunk* chunk, const void* block) {
     return static_cast<std::uint16_t>(static_cast<const std::uint8_t*>(block) -
-                                      reinterpret_cast<const std::uint8_t*>(chunk) - kHeaderSize);
+                                      reinterpret_cast<const std::uint8_t*>(chunk) - kBlockHeaderSize);
 }
 
 // ---- The size-class table ----------------------------------------------------
@@ -319,7 +319,7 @@ KESTRIN_ALLOCATOR_ACCESS RPoolChunk* AddChunk(int sizeClass) {
         RaiseError(kErrNoMemory, 0);
     }
     // Free list in address order.
-    const std::uint32_t stride = StrideFor(blockSize);
+    const std::uint32_t stride = BlockStrideFor(blockSize);
     const std::uint32_t count = BlocksFor(blockSize);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t offset = kFirstHeader + i * stride;

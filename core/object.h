@@ -91,9 +91,9 @@ struct RClassSignatureRegistrar {
 #define KESTRIN_REGISTRAR_JOIN2(a, b) a##b
 #define KESTRIN_REGISTRAR_JOIN(a, b) KESTRIN_REGISTRAR_JOIN2(a, b)
 #define KESTRIN_REGISTER_CLASS(Class, name) \
-    static RClassInfoFor<Class> KESTRIN_REGISTRAR_JOIN(gClassInfoOf, __LINE__)(name)
+    static RClassInfoFor<Class> KESTRIN_REGISTRAR_JOIN(gClassInfoOf, __COUNTER__)(name)
 #define KESTRIN_REGISTER_SIGNATURE(name, signature) \
-    static RClassSignatureRegistrar KESTRIN_REGISTRAR_JOIN(gSignatureOf, __LINE__)(name, signature)
+    static RClassSignatureRegistrar KESTRIN_REGISTRAR_JOIN(gSignatureOf, __COUNTER__)(name, signature)
 
 inline constexpr std::int32_t kClassRegistryBuckets = 256;
 

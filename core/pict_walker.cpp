@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "core/failure_frames.h"
 #include "core/icon_layouts.h"
 #include "core/memory_stream.h"
@@ -32,13 +33,6 @@ void ReadExact(RStream& stream, void* buffer, std::int32_t n) {
     if (stream.LastCount() != n) Malformed();
 }
 
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
-
-std::uint32_t Get32(const std::uint8_t* p) {
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
-}
-
 std::uint8_t ReadU8(RStream& stream) {
     std::uint8_t b = 0;
     ReadExact(stream, &b, 1);
@@ -48,21 +42,21 @@ std::uint8_t ReadU8(RStream& stream) {
 std::uint16_t ReadU16(RStream& stream) {
     std::uint8_t b[2] = {};
     ReadExact(stream, b, 2);
-    return Get16(b);
+    return BigEndian16(b);
 }
 
 std::uint32_t ReadU32(RStream& stream) {
     std::uint8_t b[4] = {};
     ReadExact(stream, b, 4);
-    return Get32(b);
+    return BigEndian32(b);
 }
 
 RRect16 GetRect(const std::uint8_t* p) {
     RRect16 r;
-    r.top = static_cast<std::int16_t>(Get16(p));
-    r.left = static_cast<std::int16_t>(Get16(p + 2));
-    r.bottom = static_cast<std::int16_t>(Get16(p + 4));
-    r.right = static_cast<std::int16_t>(Get16(p + 6));
+    r.top = static_cast<std::int16_t>(BigEndian16(p));
+    r.left = static_cast<std::int16_t>(BigEndian16(p + 2));
+    r.bottom = static_cast<std::int16_t>(BigEndian16(p + 4));
+    r.right = static_cast<std::int16_t>(BigEndian16(p + 6));
     return r;
 }
 
@@ -261,10 +255,10 @@ RPictWalker::PixelMap RPictWalker::ReadPixelMap() {
     PixelMap map;
     map.rowBytes = rowBytesWord & 0x7FFF;
     map.bounds = GetRect(b);
-    map.pixelType = Get16(b + 24);
-    map.pixelSize = Get16(b + 26);
-    map.componentCount = Get16(b + 28);
-    map.componentSize = Get16(b + 30);
+    map.pixelType = BigEndian16(b + 24);
+    map.pixelSize = BigEndian16(b + 26);
+    map.componentCount = BigEndian16(b + 28);
+    map.componentSize = BigEndian16(b + 30);
     map.width = static_cast<std::int32_t>(map.bounds.right) - map.bounds.left;
     map.height = static_cast<std::int32_t>(map.bounds.bottom) - map.bounds.top;
 

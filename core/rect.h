@@ -33,6 +33,8 @@ struct RPoint {
     RPoint operator-() const;
     RPoint& operator+=(RPoint b) { return *this = *this + b; }
     RPoint& operator-=(RPoint b) { return *this = *this - b; }
+    // The coordinate along an axis: 0 vertical, 1 horizontal.
+    std::int32_t Along(int axis) const { return axis == 0 ? v : h; }
     friend constexpr bool operator==(RPoint a, RPoint b) { return a.v == b.v && a.h == b.h; }
     // Clamps into the rectangle, bottom and right included.
     void PinToRect(const struct RRect& rect);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/byte_order.h"
 #include "core/char_translation.h"
 #include "core/failure_frames.h"
 #include "core/memory_manager.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr std::int32_t kHeaderSize = 16;
+constexpr std::int32_t kFileHeaderSize = 16;
 constexpr std::uint32_t kMapFixedPart = 28;  // header copy, handles, attributes, two list offsets
 constexpr std::uint32_t kTypeListOffsetAt = 24;
 constexpr std::uint32_t kTypeEntrySize = 8;
@@ -27,11 +28,6 @@ constinit std::uint16_t gResourceFileCounter = 0;
 
 // A count stored minus one; 0xFFFF (an empty map's) means none.
 std::int32_t StoredCount(std::uint16_t stored) { return (static_cast<std::int32_t>(stored) + 1) & 0xFFFF; }
-
-std::uint32_t BigEndian32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
 
 // The failures a file gives for data it cannot deliver; the chain asks the next file after them.
 bool IsDataFailure(std::int16_t error) { return error == kErrGeneral || error == kErrIO || error == kErrSeekRange || error == kErrReadPastEnd; }
@@ -210,7 +206,7 @@ RResourceFile::~RResourceFile() {
 // file, checked once so that lookups stay inside it.
 void RResourceFile::LoadMap() {
     const std::int64_t fileSize = FileSize();
-    if (fileSize < kHeaderSize) RaiseError(kErrGeneral, 0);
+    if (fileSize < kFileHeaderSize) RaiseError(kErrGeneral, 0);
     std::uint8_t header[8];
     Seek(0, 0);
     Read(header, 8);

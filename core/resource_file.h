@@ -99,6 +99,17 @@ public:
 
     RResourceDataStream& ReadBigEndianLong(std::uint32_t& value);
     RResourceDataStream& ReadBigEndianShort(std::uint16_t& value);
+    // Signed big-endian values, as view and control descriptions store them.
+    std::int16_t ReadBigEndianInt16() {
+        std::uint16_t value = 0;
+        ReadBigEndianShort(value);
+        return static_cast<std::int16_t>(value);
+    }
+    std::int32_t ReadBigEndianInt32() {
+        std::uint32_t value = 0;
+        ReadBigEndianLong(value);
+        return static_cast<std::int32_t>(value);
+    }
     RResourceDataStream& ReadChar(char& value);
     RResourceDataStream& ReadByte(std::uint8_t& value);
     RResourceDataStream& ReadFourCharCode(std::uint32_t& value);

@@ -223,3 +223,8 @@ const char* BackChars(const char* start, const char* p, std::int32_t n);
 
 // The message reference that names a menu command: the command widened with its sign.
 inline std::int32_t CommandMessage(std::int16_t command) { return command; }
+
+// As much of from as fits in to's capacity.
+inline void AssignCut(RString& to, const RString& from) {
+    to.AssignBytes(from.CStr(), from.Length() < to.Capacity() ? from.Length() : to.Capacity());
+}

@@ -9,9 +9,6 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The largest integer part WriteDouble writes: what ReadDouble reads back.
 constexpr double kLargestIntegerPart = 4294967295.0;
 
@@ -98,7 +95,7 @@ bool SkipBlanksIn(In& in, char& c) {
             c = 0;
             return false;
         }
-        if (!IsBlank(c)) return true;
+        if (!IsTextBlank(c)) return true;
     }
 }
 
@@ -106,13 +103,13 @@ bool SkipBlanksIn(In& in, char& c) {
 // put back unless it is a blank. False (a malformed number) when c is no digit.
 template <class In>
 bool DigitsIn(In& in, char c, bool have, std::uint32_t& value) {
-    if (!have || !IsDigit(c)) return false;
+    if (!have || !IsTextDigit(c)) return false;
     value = 0;
     for (;;) {
         value = value * 10u + static_cast<std::uint32_t>(c - '0');
         if (!in.Get(c)) break;
-        if (!IsDigit(c)) {
-            if (!IsBlank(c)) in.PutBack(c);
+        if (!IsTextDigit(c)) {
+            if (!IsTextBlank(c)) in.PutBack(c);
             break;
         }
     }
@@ -150,9 +147,9 @@ bool DoubleIn(In& in, double& result) {
         negative = c == '-';
         have = in.Get(c);
     }
-    if (!have || !(IsDigit(c) || c == '.')) return false;
+    if (!have || !(IsTextDigit(c) || c == '.')) return false;
     std::uint32_t integer = 0;
-    while (have && IsDigit(c)) {
+    while (have && IsTextDigit(c)) {
         integer = integer * 10u + static_cast<std::uint32_t>(c - '0');
         have = in.Get(c);
     }
@@ -160,7 +157,7 @@ bool DoubleIn(In& in, double& result) {
     if (have && c == '.') {
         double scale = 1.0;
         have = in.Get(c);
-        while (have && IsDigit(c)) {
+        while (have && IsTextDigit(c)) {
             scale *= 10.0;
             fraction += (c - '0') / scale;
             have = in.Get(c);
@@ -174,14 +171,14 @@ bool DoubleIn(In& in, double& result) {
             negativeExponent = c == '-';
             have = in.Get(c);
         }
-        if (!have || !IsDigit(c)) return false;
-        while (have && IsDigit(c)) {
+        if (!have || !IsTextDigit(c)) return false;
+        while (have && IsTextDigit(c)) {
             if (exponent < 100000) exponent = exponent * 10 + (c - '0');
             have = in.Get(c);
         }
         if (negativeExponent) exponent = -exponent;
     }
-    if (have && !IsBlank(c)) in.PutBack(c);
+    if (have && !IsTextBlank(c)) in.PutBack(c);
     double value = static_cast<double>(integer) + fraction;
     if (negative) value = -value;
     static const double kPowers[] = {1e-05, 0.0001, 0.001, 0.01, 0.1, 1.0, 10.0, 100.0, 1000.0, 10000.0};
@@ -196,7 +193,7 @@ void WordIn(In& in, char* buffer, std::int32_t size) {
     char c;
     bool have = SkipBlanksIn(in, c);
     while (have) {
-        if (IsBlank(c)) {
+        if (IsTextBlank(c)) {
             in.PutBack(c);
             break;
         }
@@ -338,7 +335,7 @@ std::int16_t RStream::ReadQuotedText(char* buffer) {
             if (AtEnd()) break;
         }
         have = false;
-        if (quoted ? c == '"' : IsBlank(c)) break;
+        if (quoted ? c == '"' : IsTextBlank(c)) break;
         if (n == kLongest) {  // longer than kept: the rest stays in the stream
             Unread(c);
             break;

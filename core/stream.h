@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <functional>
 
+// The blanks and digits of the text forms that streams read and write.
+inline bool IsTextBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+inline bool IsTextDigit(char c) { return c >= '0' && c <= '9'; }
+
 class RStreamMark;
 
 class RStream {

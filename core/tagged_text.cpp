@@ -20,9 +20,7 @@ namespace {
 constexpr std::int32_t kCommentRoom = 255;
 static_assert(kCommentRoom + 2 + 2 * kTaggedTokenLength < kTaggedRawTokenSize);
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool EndsWord(char c) { return IsBlank(c) || c == '#' || c == '{' || c == '}' || c == '"'; }
+bool EndsWord(char c) { return IsTextBlank(c) || c == '#' || c == '{' || c == '}' || c == '"'; }
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -62,7 +60,7 @@ Token ReadToken(RStream& stream, char* buffer, bool raw) {
     };
     char c = stream.ReadChar();
     for (;;) {
-        while (!stream.AtEnd() && IsBlank(c)) c = stream.ReadChar();
+        while (!stream.AtEnd() && IsTextBlank(c)) c = stream.ReadChar();
         if (stream.AtEnd()) return finish(TokenKind::kEnd);
         if (c != '#') break;
         // A comment to the end of the line; raw mode keeps it with its line end.
@@ -238,7 +236,7 @@ RFixed ReadFixedValue(RStream& stream) {
     int n = 0;
     char c = stream.SkipBlanks();
     if (stream.AtEnd()) RaiseError(kErrGeneral, 0);
-    while (!stream.AtEnd() && (c == '-' || c == '.' || IsDigit(c))) {
+    while (!stream.AtEnd() && (c == '-' || c == '.' || IsTextDigit(c))) {
         if (n < kKept) text[n++] = c;
         c = stream.ReadChar();
     }
@@ -250,9 +248,9 @@ RFixed ReadFixedValue(RStream& stream) {
             negative = c == '-';
             c = stream.ReadChar();
         }
-        if (stream.AtEnd() || !IsDigit(c)) stream.Fail(kErrNoDigit);
+        if (stream.AtEnd() || !IsTextDigit(c)) stream.Fail(kErrNoDigit);
         std::int32_t exponent = 0;
-        while (!stream.AtEnd() && IsDigit(c)) {
+        while (!stream.AtEnd() && IsTextDigit(c)) {
             if (exponent < 1000) exponent = exponent * 10 + (c - '0');
             c = stream.ReadChar();
         }

@@ -18,8 +18,6 @@ namespace {
 
 void HostProc(std::int16_t, std::int32_t*) {}
 std::int32_t OrResolution72(std::int32_t resolution) { return resolution ? resolution : kFormatResolution72; }
-std::uint8_t NeverStop() { return 0; }
-void NoProgress(std::int32_t, std::int32_t) {}
 
 // What the record points at: host storage that lives as long as the run.
 struct RRunStorage {

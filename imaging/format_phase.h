@@ -30,6 +30,11 @@
 
 #include "imaging/format_records.h"
 
+// The abort and progress callbacks of a call that shows no progress and is
+// never stopped.
+inline std::uint8_t NeverStop() { return 0; }
+inline void NoProgress(std::int32_t, std::int32_t) {}
+
 class RChannelNames;
 
 enum class RFormatPhase : std::int16_t { kRead = 0, kOptions = 1, kEstimate = 2, kWrite = 3 };

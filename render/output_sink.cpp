@@ -6,14 +6,14 @@ namespace {
 
 constexpr std::int64_t kLimit = 0x7FFF0000;  // ±32,767.0
 
-RFixed Saturated(std::int64_t v) { return RFixed(static_cast<std::int32_t>(std::clamp(v, -kLimit, kLimit))); }
+RFixed SaturatedFixed(std::int64_t v) { return RFixed(static_cast<std::int32_t>(std::clamp(v, -kLimit, kLimit))); }
 
 // offset + scale · v, with the product's overflow taken to the limit of the
 // document coordinate's sign.
 RFixed MapOne(RFixed offset, RFixed scale, RFixed v) {
     const std::int64_t product = (std::int64_t{scale.value} * v.value) >> 16;
     if (product > kLimit || product < -kLimit) return v.value > 0 ? RFixed(kLimit) : RFixed(-kLimit);
-    return Saturated(offset.value + product);
+    return SaturatedFixed(offset.value + product);
 }
 
 }  // namespace
@@ -107,8 +107,8 @@ void TOutputSink::MapToDevice(const RFixedPoint& point, RFixedPoint& out) {
 }
 
 void TOutputSink::MapFromDevice(const RFixedPoint& point, RFixedPoint& out) {
-    out = RFixedPoint(FixedDivide(Saturated(std::int64_t{point.x.value} - offsetX_.value), scale_),
-                      FixedDivide(Saturated(std::int64_t{point.y.value} - offsetY_.value), scale_));
+    out = RFixedPoint(FixedDivide(SaturatedFixed(std::int64_t{point.x.value} - offsetX_.value), scale_),
+                      FixedDivide(SaturatedFixed(std::int64_t{point.y.value} - offsetY_.value), scale_));
 }
 
 void TOutputSink::DeviceToDocument(RFixedPoint& point, std::int16_t x, std::int16_t y) {

@@ -68,7 +68,7 @@ void InvalidateInOtherView(ViewTransform* other, void* data) {
 
 void InvalidateWholeOtherView(ViewTransform* other, void*) { seam::InvalidateWholeView(other); }
 
-bool IsCurrentEditingView(const ViewTransform& view) { return seam::CurrentEditingView() == &view; }
+bool IsCachedForEditingView(const ViewTransform& view) { return seam::CurrentEditingView() == &view; }
 
 }  // namespace
 
@@ -258,7 +258,7 @@ void TEditingViewCache::InvalidateCache(ViewTransform& view, const RECT* rect) {
     if (!rect) {
         if (HasPicture() && validRegion) EmptyValidRegion();
         cacheState = -1;
-        if (IsCurrentEditingView(view)) seam::ForEachOtherPageView(&view, InvalidateWholeOtherView, nullptr);
+        if (IsCachedForEditingView(view)) seam::ForEachOtherPageView(&view, InvalidateWholeOtherView, nullptr);
         return;
     }
     if (!HasPicture() || !state || !validRegion) return;
@@ -273,7 +273,7 @@ void TEditingViewCache::InvalidateCache(ViewTransform& view, const RECT* rect) {
         EmptyValidRegion();
         cacheState = -1;
     }
-    if (IsCurrentEditingView(view)) {
+    if (IsCachedForEditingView(view)) {
         OtherViewArea area{&view, *rect};
         seam::ForEachOtherPageView(&view, InvalidateInOtherView, &area);
     }
@@ -300,7 +300,7 @@ void TEditingViewCache::ResizePicture(ViewTransform& view) {
 }
 
 void TEditingViewCache::RefreshFromCache(ViewTransform& view, const RECT& rect) {
-    if (!IsCurrentEditingView(view)) return;
+    if (!IsCachedForEditingView(view)) return;
     HRGN clip = CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom);
     SetClipRegion(clip);
     if (clip) DeleteObject(clip);

@@ -7,18 +7,6 @@
 #include "render/port.h"
 #include "render/raster_private.h"
 
-namespace {
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
-
-}  // namespace
-
 void xRaster::DrawLine(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by) {
     if (paintMode == kPaintFlat) {
         if (gCurrentPort.pen == nullptr) {

@@ -16,14 +16,6 @@
 
 namespace {
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
-
 ActiveEdge MakeEdge(const POINT* points, std::int32_t a) {
     const POINT& pa = points[a];
     const POINT& pb = points[a + 1];

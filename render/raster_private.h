@@ -15,6 +15,16 @@
 #include "render/raster.h"
 #include "render/xbmp.h"
 
+// Integer division rounded toward minus and plus infinity (b > 0): the scan
+// converters step edges in 64-bit fixed point where C++ rounds toward zero.
+inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+inline std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
+
 // Paint modes.
 constexpr std::int16_t kPaintFlat = 0;
 constexpr std::int16_t kPaintRadial = 1;

@@ -7,6 +7,7 @@
 #include "drawing/geom/flatten.h"
 #include "drawing/geom/fuzzy_zero.h"
 #include "drawing/geom/sine_table.h"
+#include "drawing/geom/vec2.h"
 #include "drawing/geom/xidgeom.h"
 #include "drawing/model/comp_type.h"
 #include "drawing/model/graph_attr.h"
@@ -59,41 +60,24 @@ double TwistFactor(double twist, double s) {
 
 namespace {
 
-struct Vec {
-    double x = 0.0;
-    double y = 0.0;
-};
-Vec V(FloatPoint p) { return Vec{p.x, p.y}; }
-Vec operator+(Vec a, Vec b) { return Vec{a.x + b.x, a.y + b.y}; }
-Vec operator-(Vec a, Vec b) { return Vec{a.x - b.x, a.y - b.y}; }
-Vec operator*(Vec a, double k) { return Vec{a.x * k, a.y * k}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
-FloatPoint Fp(Vec v) { return FloatPoint{static_cast<float>(v.x), static_cast<float>(v.y)}; }
-bool ZeroAt(Vec d, double level) { return IsFuzzyZero(d.x, level) && IsFuzzyZero(d.y, level); }
-Vec Unit(Vec d) {
-    const double l2 = Dot(d, d);
-    if (!(l2 > 1e-6)) return Vec{1.0, 0.0};
-    const double l = std::sqrt(l2);
-    return Vec{d.x / l, d.y / l};
-}
 
 }  // namespace
 
 std::vector<PathPoint> JoinArc(FloatPoint aIn, FloatPoint tIn, FloatPoint eIn) {
-    const Vec a = V(aIn), toward = V(tIn), e = V(eIn);
+    const Vec2 a = V(aIn), toward = V(tIn), e = V(eIn);
     const std::vector<PathPoint> line = {PathPoint{aIn.x, aIn.y, pointtype::kLine}, PathPoint{eIn.x, eIn.y, pointtype::kLine}};
     if (ZeroAt(a - toward, gFuzzy5e10) || ZeroAt(a - e, gFuzzy5e10)) return line;
-    const Vec d = Unit(e - a);
-    Vec t = Unit(toward - a);
+    const Vec2 d = Unit(e - a);
+    Vec2 t = Unit(toward - a);
     if (Dot(d, t) < 0) t = t * -1.0;
-    const Vec m = (a + e) * 0.5;
+    const Vec2 m = (a + e) * 0.5;
     const double den = d.x * t.y - d.y * t.x;
     const double rho = IsFuzzyZero(den, gFuzzy5e10) ? 9e30 : Dot(m - a, d) / den;
     const double chord = std::sqrt(Dot(a - e, a - e));
     if (!(std::fabs(rho) <= 300.0 * chord)) return line;
-    const Vec centre = a + Vec{t.y, -t.x} * rho;
-    std::vector<Vec> ends = {a};
-    if (Dot(d, t) < 1.0 / std::sqrt(2.0)) ends.push_back(m + Vec{d.y, -d.x} * ((Dot(d, t) - 1.0) * rho));
+    const Vec2 centre = a + Vec2{t.y, -t.x} * rho;
+    std::vector<Vec2> ends = {a};
+    if (Dot(d, t) < 1.0 / std::sqrt(2.0)) ends.push_back(m + Vec2{d.y, -d.x} * ((Dot(d, t) - 1.0) * rho));
     ends.push_back(e);
     std::vector<PathPoint> arc;
     for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
@@ -117,13 +101,13 @@ public:
     Mapper(const MapSection& s, std::vector<PathPoint>& out) : s_(s), out_(out) {
         const SpineRecord& first = s.records[0];
         const SpineRecord& last = s.records[s.count - 1];
-        startTangent_ = Vec{first.offsetNormal.y, -first.offsetNormal.x};
-        endTangent_ = Vec{last.offsetNormal.y, -last.offsetNormal.x};
+        startTangent_ = Vec2{first.offsetNormal.y, -first.offsetNormal.x};
+        endTangent_ = Vec2{last.offsetNormal.y, -last.offsetNormal.x};
     }
 
     double Along(std::int32_t k) const { return k <= 0 ? 0.0 : s_.records[k].along; }
-    Vec Pos(std::int32_t k) const { return Vec{s_.records[k].x, s_.records[k].y}; }
-    Vec On(std::int32_t k) const { return V(s_.records[k].offsetNormal); }
+    Vec2 Pos(std::int32_t k) const { return Vec2{s_.records[k].x, s_.records[k].y}; }
+    Vec2 On(std::int32_t k) const { return V(s_.records[k].offsetNormal); }
 
     double HalfWidth(double at) const { return (s_.mode & mapmode::kWidthSamples) ? StrokeWidthAt(at) : s_.w; }
 
@@ -154,7 +138,7 @@ public:
     // The point itself at record r.
     void Point(const PathPoint& p, std::int32_t r) {
         const double x = p.x;
-        Vec b, n;
+        Vec2 b, n;
         double focus = 0.0;
         bool inside = false;
         const SpineRecord* ref = nullptr;
@@ -209,7 +193,7 @@ public:
 
 private:
     // Limits o against the neighbouring records of the reference record.
-    double JointRules(double o, Vec b, Vec n, const SpineRecord& ref, float upper, float lower, std::int32_t upperRec,
+    double JointRules(double o, Vec2 b, Vec2 n, const SpineRecord& ref, float upper, float lower, std::int32_t upperRec,
                       std::int32_t lowerRec) const {
         if (s_.joinStyle == 0 && (ref.kind & spinekind::kClampMarks) == 0) return o;
         std::int32_t partner = -1;
@@ -230,7 +214,7 @@ private:
         }
         if (partner >= s_.count) return o;
         const SpineRecord& pr = s_.records[partner];
-        const Vec pp{pr.x, pr.y};
+        const Vec2 pp{pr.x, pr.y};
         if (s_.joinStyle == 16) {
             const double a = Dot(n, n), bq = 2.0 * Dot(b - pp, n), c = Dot(b - pp, b - pp) - o * o;
             const double disc = bq * bq - 4.0 * a * c;
@@ -239,8 +223,8 @@ private:
             return o > 0 ? (-bq + root) / (2.0 * a) : (-bq - root) / (2.0 * a);
         }
         if (s_.joinStyle != 8 && (pr.kind & spinekind::kClampMarks) == 0) return o;
-        const Vec pn = Unit(V(pr.offsetNormal));
-        const Vec q = pp + pn * (Dot(V(ref.frameNormal), pn) * o);
+        const Vec2 pn = Unit(V(pr.offsetNormal));
+        const Vec2 q = pp + pn * (Dot(V(ref.frameNormal), pn) * o);
         const double den = Dot(n, pn);
         // No crossing: no limit (9e30 stands for none, never for a place).
         if (IsFuzzyZero(den, gFuzzy5e10)) return o;
@@ -265,23 +249,23 @@ private:
             return true;
         }
         if (s_.joinStyle != 16 || afterOpenEnd || k < 1) return false;
-        const Vec before = On(k - 1), at = On(k);
-        const Vec q1 = Pos(k) + before * o, q2 = Pos(k) + at * o;
+        const Vec2 before = On(k - 1), at = On(k);
+        const Vec2 q1 = Pos(k) + before * o, q2 = Pos(k) + at * o;
         if (forward) {
-            const std::vector<PathPoint> arc = JoinArc(Fp(q1), Fp(q1 + Vec{before.y, -before.x} * o), Fp(q2));
+            const std::vector<PathPoint> arc = JoinArc(Fp(q1), Fp(q1 + Vec2{before.y, -before.x} * o), Fp(q2));
             if (!out_.empty()) out_.pop_back();
-            for (const PathPoint& p : arc) Emit(Vec{p.x, p.y}, p.flags);
+            for (const PathPoint& p : arc) Emit(Vec2{p.x, p.y}, p.flags);
             if (!out_.empty()) out_.back().flags = pointtype::kLine2;
         } else {
-            const std::vector<PathPoint> arc = JoinArc(Fp(q2), Fp(q2 + Vec{-at.y, at.x} * o), Fp(q1));
-            for (const PathPoint& p : arc) Emit(Vec{p.x, p.y}, p.flags);
+            const std::vector<PathPoint> arc = JoinArc(Fp(q2), Fp(q2 + Vec2{-at.y, at.x} * o), Fp(q1));
+            for (const PathPoint& p : arc) Emit(Vec2{p.x, p.y}, p.flags);
             if (!out_.empty()) out_.pop_back();
         }
         return true;
     }
 
     // Result nodes are drawn, bounded and hit-tested: never NaN or infinite.
-    void Emit(Vec p, std::uint8_t type) {
+    void Emit(Vec2 p, std::uint8_t type) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > kMaxResultCoordinate ||
             std::fabs(p.y) > kMaxResultCoordinate)
             return;
@@ -292,8 +276,8 @@ private:
 
     const MapSection& s_;
     std::vector<PathPoint>& out_;
-    Vec startTangent_;
-    Vec endTangent_;
+    Vec2 startTangent_;
+    Vec2 endTangent_;
 };
 
 }  // namespace

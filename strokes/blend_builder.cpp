@@ -6,6 +6,7 @@
 #include "core/failure_frames.h"
 #include "drawing/color/paint_color.h"
 #include "drawing/geom/fuzzy_zero.h"
+#include "drawing/geom/vec2.h"
 #include "drawing/geom/view_mapping.h"
 #include "drawing/model/graph_attr.h"
 #include "drawing/model/path_comp.h"
@@ -18,16 +19,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct Point {
-    double x = 0.0;
-    double y = 0.0;
-};
+Vec2 Lerp(Vec2 a, Vec2 b, double t) { return Vec2{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
-Point Of(const PathPoint& p) { return Point{p.x, p.y}; }
-Point Of(const FloatPoint& p) { return Point{p.x, p.y}; }
-Point Lerp(Point a, Point b, double t) { return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
-
-PathPoint Node(Point p, std::uint8_t flags) {
+PathPoint Node(Vec2 p, std::uint8_t flags) {
     return PathPoint{static_cast<float>(p.x), static_cast<float>(p.y), flags};
 }
 
@@ -45,9 +39,9 @@ struct OwnedChain {
 // One aligned element of an outline: its start and, for a cubic, its
 // controls.
 struct Piece {
-    Point start;
+    Vec2 start;
     bool cubic = false;
-    Point c1, c2;
+    Vec2 c1, c2;
     std::uint8_t marks = 0;  // joint kind and tag of the node it starts at
     bool closing = false;
 };
@@ -78,19 +72,19 @@ void PiecesOf(const std::vector<PathPoint>& nodes, const std::vector<std::int32_
                 for (std::int32_t k = 0; k < pieces; ++k) {
                     PathPoint three[3];
                     CubicPiece(cubic, k, pieces, three);
-                    out.push_back(Piece{Of(three[0]), true, Of(three[1]), Of(three[2]),
+                    out.push_back(Piece{V(three[0]), true, V(three[1]), V(three[2]),
                                         k == 0 ? marks : PathPoint::kSmoothJoint, false});
                 }
             } else if (again) {
                 // The other outline passes several nodes here: a cubic of no
                 // length, its controls on the node.
-                out.push_back(Piece{Of(node), true, Of(node), Of(node), marks, false});
+                out.push_back(Piece{V(node), true, V(node), V(node), marks, false});
             } else {
-                out.push_back(Piece{Of(node), true, Of(cubic[1]), Of(cubic[2]), marks, false});
+                out.push_back(Piece{V(node), true, V(cubic[1]), V(cubic[2]), marks, false});
             }
         } else {
             const bool through = node.Type() == kLine && index + 1 < size;
-            const Point from = Of(node), to = through ? Of(nodes[static_cast<std::size_t>(index + 1)]) : from;
+            const Vec2 from = V(node), to = through ? V(nodes[static_cast<std::size_t>(index + 1)]) : from;
             for (std::size_t k = 0; k <= r; ++k)
                 out.push_back(Piece{Lerp(from, to, static_cast<double>(k) / static_cast<double>(r + 1)), false, {}, {},
                                     k == 0 ? marks : std::uint8_t{0}, k == 0 && node.Type() == kClosing});
@@ -118,8 +112,8 @@ void WriteAligned(const std::vector<Piece>& first, const std::vector<Piece>& sec
             out.push_back(Node(mine[p].start, static_cast<std::uint8_t>(marks | kLine)));
         } else {
             const Piece& piece = mine[p];
-            const Point c1 = piece.cubic ? piece.c1 : Lerp(piece.start, mine[p + 1].start, 1.0 / 3.0);
-            const Point c2 = piece.cubic ? piece.c2 : Lerp(piece.start, mine[p + 1].start, 2.0 / 3.0);
+            const Vec2 c1 = piece.cubic ? piece.c1 : Lerp(piece.start, mine[p + 1].start, 1.0 / 3.0);
+            const Vec2 c2 = piece.cubic ? piece.c2 : Lerp(piece.start, mine[p + 1].start, 2.0 / 3.0);
             out.push_back(Node(piece.start, static_cast<std::uint8_t>(marks | kBezier)));
             out.push_back(Node(c1, kControl1));
             out.push_back(Node(c2, kControl2));
@@ -136,14 +130,14 @@ void TurnsAndLengths(const std::vector<PathPoint>& nodes, FloatPoint centroid, s
     const std::size_t n = nodes.size();
     turns.assign(n, 0.0);
     lengths.assign(n, 0.0);
-    std::vector<Point> edges(n);
-    const Point c = Of(centroid);
+    std::vector<Vec2> edges(n);
+    const Vec2 c = V(centroid);
     for (std::size_t k = 0; k < n; ++k) {
-        const Point p = Of(nodes[k]), from = k == 0 ? c : Of(nodes[k - 1]);
-        edges[k] = Point{p.x - from.x, p.y - from.y};
+        const Vec2 p = V(nodes[k]), from = k == 0 ? c : V(nodes[k - 1]);
+        edges[k] = Vec2{p.x - from.x, p.y - from.y};
         lengths[k] = std::hypot(edges[k].x, edges[k].y);
     }
-    Point reference{1.0, 0.0};
+    Vec2 reference{1.0, 0.0};
     for (std::size_t k = 0; k < n;) {
         std::size_t j = k;
         double turn = kUndefinedAngle;
@@ -347,12 +341,12 @@ bool IntrinsicBlendPositions(const IntrinsicBlend& blend, double s, std::vector<
     const double det = e * g - f * f;
     if (!(det > 1e-12 * e * g) || !std::isfinite(det)) return false;
     const double l1 = (2 * x * g - f * 2 * y) / det, l2 = (2 * y * e - f * 2 * x) / det;
-    const Point c = Lerp(Of(blend.centroidA), Of(blend.centroidB), s);
-    Point at{c.x + d[0] * std::cos(theta[0]), c.y + d[0] * std::sin(theta[0])};
+    const Vec2 c = Lerp(V(blend.centroidA), V(blend.centroidB), s);
+    Vec2 at{c.x + d[0] * std::cos(theta[0]), c.y + d[0] * std::sin(theta[0])};
     for (std::size_t k = 0; k < n; ++k) {
         if (k > 0) {
             const double length = std::max(0.0, d[k] - 0.5 * w[k] * (l1 * std::cos(theta[k]) + l2 * std::sin(theta[k])));
-            at = Point{at.x + length * std::cos(theta[k]), at.y + length * std::sin(theta[k])};
+            at = Vec2{at.x + length * std::cos(theta[k]), at.y + length * std::sin(theta[k])};
         }
         nodes[k].x = static_cast<float>(at.x);
         nodes[k].y = static_cast<float>(at.y);
@@ -451,11 +445,11 @@ std::int32_t BlendWidthProfiles(std::int32_t nA, const WidthPair* a, std::int32_
 int CubicPiece(const FloatPoint* cubic, std::int32_t k, std::int32_t m, PathPoint* out) {
     if (k < 0 || m < 1 || k >= m) return 0;
     const double t0 = static_cast<double>(k) / m, t1 = static_cast<double>(k + 1) / m;
-    const Point p[4] = {Of(cubic[0]), Of(cubic[1]), Of(cubic[2]), Of(cubic[3])};
+    const Vec2 p[4] = {V(cubic[0]), V(cubic[1]), V(cubic[2]), V(cubic[3])};
     // The blossom of the cubic: its piece between t0 and t1 has the control
     // points B(t0, t0, t0), B(t0, t0, t1), B(t0, t1, t1), B(t1, t1, t1).
     auto blossom = [&](double u, double v, double w) {
-        const Point q0 = Lerp(p[0], p[1], u), q1 = Lerp(p[1], p[2], u), q2 = Lerp(p[2], p[3], u);
+        const Vec2 q0 = Lerp(p[0], p[1], u), q1 = Lerp(p[1], p[2], u), q2 = Lerp(p[2], p[3], u);
         return Lerp(Lerp(q0, q1, v), Lerp(q1, q2, v), w);
     };
     out[0] = Node(blossom(t0, t0, t0), pointtype::kBezier);

@@ -11,6 +11,7 @@
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "drawing/geom/fuzzy_zero.h"
+#include "drawing/geom/vec2.h"
 #include "drawing/geom/xidgeom.h"
 #include "drawing/model/comp_type.h"
 #include "drawing/model/path_comp.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-constexpr std::int32_t kOpenStart = -2;
-constexpr std::int32_t kOpenEnd = 30000;
+constexpr std::int32_t kOpenStartMark = -2;
+constexpr std::int32_t kOpenEndMark = 30000;
 constexpr double kOpenStartParam = -90000.0;
 constexpr double kOpenEndParam = 90000.0;
 // The relation matrix holds a byte per pair of runs; past this it is an
@@ -36,13 +37,6 @@ struct Run {
     double end = 0.0;
 };
 
-struct Vec {
-    double x = 0.0;
-    double y = 0.0;
-};
-Vec operator-(Vec a, Vec b) { return Vec{a.x - b.x, a.y - b.y}; }
-double Cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
 int Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 class FixedAngle {
@@ -63,15 +57,15 @@ public:
     }
 
 private:
-    Vec Pos(std::int32_t k) const { return Vec{s_.records[k].x, s_.records[k].y}; }
+    Vec2 Pos(std::int32_t k) const { return Vec2{s_.records[k].x, s_.records[k].y}; }
     std::uint16_t Type(std::int32_t k) const { return s_.records[k].kind & spinekind::kTypeMask; }
     double Along(std::int32_t k) const { return k <= 0 ? 0.0 : s_.records[k].along; }
-    Vec Tangent(std::int32_t k) const { return Vec{s_.records[k].offsetNormal.y, -s_.records[k].offsetNormal.x}; }
+    Vec2 Tangent(std::int32_t k) const { return Vec2{s_.records[k].offsetNormal.y, -s_.records[k].offsetNormal.x}; }
 
     bool Side(std::int32_t k) const {
-        Vec d = Tangent(k);
+        Vec2 d = Tangent(k);
         if (k + 1 < s_.count) {
-            const Vec chord = Pos(k + 1) - Pos(k);
+            const Vec2 chord = Pos(k + 1) - Pos(k);
             if (std::fabs(chord.x) > 1.0 || std::fabs(chord.y) > 1.0) d = chord;
         }
         return Cross(d, pen_) > 0;
@@ -81,7 +75,7 @@ private:
         std::int32_t i = 0;
         while (i < s_.count && Type(i) == pointtype::kOpenEnd) ++i;
         if (i >= s_.count) return;
-        ::Run run{i == 0 ? kOpenStart : i, i, i == 0 ? kOpenStartParam : Along(i), kOpenEndParam};
+        ::Run run{i == 0 ? kOpenStartMark : i, i, i == 0 ? kOpenStartParam : Along(i), kOpenEndParam};
         bool side = Side(i);
         for (std::int32_t j = i + 1; j < s_.count; ++j) {
             const bool lastRecord = j == s_.count - 1;
@@ -98,7 +92,7 @@ private:
             side = Side(next);
             j = next;
         }
-        run.last = kOpenEnd;
+        run.last = kOpenEndMark;
         runs_.push_back(run);
     }
 
@@ -130,8 +124,8 @@ private:
             int value = 0;
             const SpineRecord& joint = s_.records[n.first];
             if (joint.kind < 13) {
-                const Vec e{s_.records[n.first - 1].offsetNormal.x, s_.records[n.first - 1].offsetNormal.y};
-                const Vec f{joint.offsetNormal.x, joint.offsetNormal.y};
+                const Vec2 e{s_.records[n.first - 1].offsetNormal.x, s_.records[n.first - 1].offsetNormal.y};
+                const Vec2 f{joint.offsetNormal.x, joint.offsetNormal.y};
                 const FloatPoint b = anglebisector(FloatPoint{static_cast<float>(f.y), static_cast<float>(-f.x)},
                                                    FloatPoint{static_cast<float>(-e.y), static_cast<float>(e.x)});
                 value = (f.x * e.y - e.x * f.y) * (b.x * pen_.y - b.y * pen_.x) < 0 ? 1 : -1;
@@ -146,8 +140,8 @@ private:
 
     // Which side of the pen line through `base` the chord (a, b) crosses:
     // +1 ahead along the pen, -1 behind, 0 no crossing, 9 the walk ends.
-    int ChordCrossing(Vec base, Vec pa, Vec pb) const {
-        const Vec a = pa - base, b = pb - base;
+    int ChordCrossing(Vec2 base, Vec2 pa, Vec2 pb) const {
+        const Vec2 a = pa - base, b = pb - base;
         const double ca = Cross(a, pen_), cb = Cross(b, pen_);
         if (IsFuzzyZero(Cross(a, b), gFuzzy5e14)) return 9;
         if (IsFuzzyZero(ca, gFuzzy5e12)) return Dot(a, pen_) > 0 ? 1 : -1;
@@ -157,7 +151,7 @@ private:
     }
 
     // The first crossing of the run's chords with the pen line through base.
-    int Walk(const ::Run& r, Vec base) const {
+    int Walk(const ::Run& r, Vec2 base) const {
         for (std::int32_t k = FirstOf(r); k < LastOf(r); ++k) {
             const int c = ChordCrossing(base, Pos(k), Pos(k + 1));
             if (c == 9) return 0;
@@ -166,7 +160,7 @@ private:
         return 0;
     }
 
-    int Class(Vec p, Vec o1, Vec o2) const {
+    int Class(Vec2 p, Vec2 o1, Vec2 o2) const {
         if ((IsFuzzyZero(p.x - o1.x, gFuzzy5e10) && IsFuzzyZero(p.y - o1.y, gFuzzy5e10)) ||
             (IsFuzzyZero(p.x - o2.x, gFuzzy5e10) && IsFuzzyZero(p.y - o2.y, gFuzzy5e10)))
             return 2;
@@ -176,10 +170,10 @@ private:
     // +1 when the earlier run e lies ahead of n along the pen (e drawn
     // first), -1 behind, 0 when no chord decides.
     int CastRelation(const ::Run& e, const ::Run& n) const {
-        const Vec p = Pos(FirstOf(e)), q = Pos(LastOf(e)), a = Pos(FirstOf(n)), b = Pos(LastOf(n));
+        const Vec2 p = Pos(FirstOf(e)), q = Pos(LastOf(e)), a = Pos(FirstOf(n)), b = Pos(LastOf(n));
         const int cp = Class(p, a, b), cq = Class(q, a, b), ca = Class(a, p, q), cb = Class(b, p, q);
         auto baseOfN = [&] {
-            return FirstOf(n) + 1 < LastOf(n) ? Pos(FirstOf(n) + 1) : Vec{(a.x + b.x) / 2, (a.y + b.y) / 2};
+            return FirstOf(n) + 1 < LastOf(n) ? Pos(FirstOf(n) + 1) : Vec2{(a.x + b.x) / 2, (a.y + b.y) / 2};
         };
         if ((cp == 2 && cq == 2) || (ca == 2 && cb == 2)) {
             if (cp == 2 && cq == 2 && ca == 2 && cb == 2) return Walk(e, baseOfN());
@@ -223,23 +217,23 @@ private:
     }
 
     // The spine position at parameter x (extrapolated outside 0..1).
-    Vec At(double x, std::int32_t r) const {
+    Vec2 At(double x, std::int32_t r) const {
         if (x < 0 || r < 0) {
-            const Vec t = Tangent(0);
-            return Vec{Pos(0).x + x * s_.length * t.x, Pos(0).y + x * s_.length * t.y};
+            const Vec2 t = Tangent(0);
+            return Vec2{Pos(0).x + x * s_.length * t.x, Pos(0).y + x * s_.length * t.y};
         }
         if (x > 1 || r >= s_.count - 1) {
-            const Vec t = Tangent(s_.count - 1);
+            const Vec2 t = Tangent(s_.count - 1);
             const double over = x > 1 ? x - 1.0 : 0.0;
-            return Vec{Pos(s_.count - 1).x + over * s_.length * t.x, Pos(s_.count - 1).y + over * s_.length * t.y};
+            return Vec2{Pos(s_.count - 1).x + over * s_.length * t.x, Pos(s_.count - 1).y + over * s_.length * t.y};
         }
         const double span = Along(r + 1) - Along(r);
         const double u = span > 0 ? (x - Along(r)) / span : 0.0;
-        return Vec{Pos(r).x * (1 - u) + Pos(r + 1).x * u, Pos(r).y * (1 - u) + Pos(r + 1).y * u};
+        return Vec2{Pos(r).x * (1 - u) + Pos(r + 1).x * u, Pos(r).y * (1 - u) + Pos(r + 1).y * u};
     }
 
     void Emit(std::vector<PathPoint>& out, double x, double y, std::int32_t r, std::uint8_t type) const {
-        const Vec b = At(x, r);
+        const Vec2 b = At(x, r);
         double m = (s_.mode & mapmode::kWidthSamples) && s_.w != 0 ? y * StrokeWidthAt(x) / s_.w : y;
         m *= TwistFactor(s_.twist, x);
         const double px = b.x + m * pen_.x, py = b.y + m * pen_.y;
@@ -286,7 +280,7 @@ private:
     }
 
     const MapSection& s_;
-    Vec pen_;
+    Vec2 pen_;
     std::vector<::Run> runs_;
     std::vector<std::int8_t> relations_;
 };

@@ -4,18 +4,13 @@
 
 #include "core/failure_frames.h"
 #include "drawing/geom/fuzzy_zero.h"
+#include "drawing/geom/vec2.h"
 #include "drawing/seams.h"
 
 namespace {
 
-struct Point {
-    double x = 0.0;
-    double y = 0.0;
-};
 
-Point Of(const PathPoint& p) { return Point{p.x, p.y}; }
-
-bool SamePoint(Point a, Point b) {
+bool SamePoint(Vec2 a, Vec2 b) {
     return IsFuzzyZero(a.x - b.x, gFuzzy5e12) && IsFuzzyZero(a.y - b.y, gFuzzy5e12);
 }
 
@@ -28,7 +23,7 @@ public:
         if (!nodes.Resize(static_cast<std::size_t>(count) + 16)) RaiseError(kErrNoMemory, 0);
     }
     void Copy(const PathPoint& p) { nodes[static_cast<std::size_t>(count++)] = p; }
-    void Emit(Point p, std::uint8_t flags) {
+    void Emit(Vec2 p, std::uint8_t flags) {
         PathPoint& q = nodes[static_cast<std::size_t>(count++)];
         q.x = static_cast<float>(p.x);
         q.y = static_cast<float>(p.y);
@@ -41,10 +36,10 @@ public:
     std::int32_t count = 0;
 };
 
-Point Mix(Point a, double wa, Point b, double wb, double d) { return Point{(a.x * wa + b.x * wb) / d, (a.y * wa + b.y * wb) / d}; }
+Vec2 Mix(Vec2 a, double wa, Vec2 b, double wb, double d) { return Vec2{(a.x * wa + b.x * wb) / d, (a.y * wa + b.y * wb) / d}; }
 
-Point SplineEnd(Point q0, Point q1, Point q2) {
-    return Point{(q0.x + 4 * q1.x + q2.x) / 6, (q0.y + 4 * q1.y + q2.y) / 6};
+Vec2 SplineEnd(Vec2 q0, Vec2 q1, Vec2 q2) {
+    return Vec2{(q0.x + 4 * q1.x + q2.x) / 6, (q0.y + 4 * q1.y + q2.y) / 6};
 }
 
 }  // namespace
@@ -62,7 +57,7 @@ GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std:
         if (index && i == linkInput) *index = out.count;
         const PathPoint& node = nodes[i];
         const std::uint8_t type = node.Type();
-        Point p[4];
+        Vec2 p[4];
         std::uint8_t mark = 0;
         const std::uint8_t tag = (flags & bezierform::kKeepTags) ? node.flags & PathPoint::kTagged : 0;
         using namespace pointtype;
@@ -88,7 +83,7 @@ GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std:
             case kBezier:
             case kBezier2:
                 if (i + 3 >= n) FailureOccurred();
-                for (int k = 0; k < 4; ++k) p[k] = Of(nodes[i + k]);
+                for (int k = 0; k < 4; ++k) p[k] = V(nodes[i + k]);
                 mark = node.flags & PathPoint::kJointMask;
                 i += 3;
                 break;
@@ -97,9 +92,9 @@ GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std:
             case kSplineInner:
             case kSplineLast: {
                 if (i + 1 >= n) FailureOccurred();
-                const Point q0 = Of(node), q1 = Of(nodes[i + 1]);
-                const Point qp = Of(nodes[i == 0 ? n - 2 : i - 1]);
-                const Point q2 = Of(nodes[(i + 2) % (n - 1)]);
+                const Vec2 q0 = V(node), q1 = V(nodes[i + 1]);
+                const Vec2 qp = V(nodes[i == 0 ? n - 2 : i - 1]);
+                const Vec2 q2 = V(nodes[(i + 2) % (n - 1)]);
                 p[0] = IsSplineStart(type) ? q0 : SplineEnd(qp, q0, q1);
                 p[1] = Mix(q0, 2, q1, 1, 3);
                 p[2] = Mix(q0, 1, q1, 2, 3);
@@ -118,7 +113,7 @@ GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std:
         if (distinct == 2) {
             const PathPoint* last = out.Last();
             if (!(last && (last->Type() == pointtype::kLine || last->Type() == pointtype::kOpenEnd) &&
-                  SamePoint(Of(*last), p[0])))
+                  SamePoint(V(*last), p[0])))
                 out.Emit(p[0], static_cast<std::uint8_t>(tag | pointtype::kLine));
             continue;
         }
@@ -134,8 +129,8 @@ GeomArray<PathPoint> NodesToBeziers(std::int32_t n, const PathPoint* nodes, std:
             continue;
         }
         // de Casteljau at t = 0.5.
-        const Point a = Mix(p[0], 1, p[1], 1, 2), b = Mix(p[1], 1, p[2], 1, 2), c = Mix(p[2], 1, p[3], 1, 2);
-        const Point ab = Mix(a, 1, b, 1, 2), bc = Mix(b, 1, c, 1, 2), mid = Mix(ab, 1, bc, 1, 2);
+        const Vec2 a = Mix(p[0], 1, p[1], 1, 2), b = Mix(p[1], 1, p[2], 1, 2), c = Mix(p[2], 1, p[3], 1, 2);
+        const Vec2 ab = Mix(a, 1, b, 1, 2), bc = Mix(b, 1, c, 1, 2), mid = Mix(ab, 1, bc, 1, 2);
         out.Emit(p[0], static_cast<std::uint8_t>(tag | mark | pointtype::kBezier));
         out.Emit(a, pointtype::kControl1);
         out.Emit(ab, pointtype::kControl2);

@@ -38,10 +38,6 @@ double ParamAlong(FloatPoint a, FloatPoint b, FloatPoint x) {
     return 0.0;
 }
 
-FloatPoint Lerp(FloatPoint a, FloatPoint b, double t) {
-    return FloatPoint{static_cast<float>(a.x + (double{b.x} - a.x) * t),
-                      static_cast<float>(a.y + (double{b.y} - a.y) * t)};
-}
 
 FloatPoint Shifted(FloatPoint p, double dx, double dy) {
     return FloatPoint{static_cast<float>(p.x + dx), static_cast<float>(p.y + dy)};

@@ -6,6 +6,7 @@
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "drawing/geom/fuzzy_zero.h"
+#include "drawing/geom/vec2.h"
 #include "drawing/geom/view_mapping.h"
 #include "drawing/geom/xidgeom.h"
 #include "strokes/nodes_to_beziers.h"
@@ -24,35 +25,12 @@ constexpr double kFarFocus = 90000.0;
 // A fan index standing for the stretch's end record until it is appended.
 constexpr std::int32_t kPendingEnd = -3;
 
-struct Vec {
-    double x = 0.0;
-    double y = 0.0;
-};
+Vec2 Mid(Vec2 a, Vec2 b) { return Vec2{(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; }
 
-Vec V(FloatPoint p) { return Vec{p.x, p.y}; }
-Vec V(const PathPoint& p) { return Vec{p.x, p.y}; }
-FloatPoint Fp(Vec v) { return FloatPoint{static_cast<float>(v.x), static_cast<float>(v.y)}; }
-Vec operator+(Vec a, Vec b) { return Vec{a.x + b.x, a.y + b.y}; }
-Vec operator-(Vec a, Vec b) { return Vec{a.x - b.x, a.y - b.y}; }
-Vec operator*(Vec a, double k) { return Vec{a.x * k, a.y * k}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
-double Cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
-double Length(Vec a) { return std::hypot(a.x, a.y); }
-Vec Mid(Vec a, Vec b) { return Vec{(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; }
-
-bool ZeroAt(Vec d, double level) { return IsFuzzyZero(d.x, level) && IsFuzzyZero(d.y, level); }
-
-Vec Unit(Vec d) {
-    const double l2 = d.x * d.x + d.y * d.y;
-    if (!(l2 > 1e-6)) return Vec{1.0, 0.0};
-    const double l = std::sqrt(l2);
-    return Vec{d.x / l, d.y / l};
-}
-
-Vec Normal(Vec d) { return V(LeftNormal(d.x, d.y)); }
+Vec2 Normal(Vec2 d) { return V(LeftNormal(d.x, d.y)); }
 
 // The first of three points that differs from p at 2e15, else p itself.
-Vec FirstDiffering(const Vec* points, Vec p) {
+Vec2 FirstDiffering(const Vec2* points, Vec2 p) {
     for (int k = 0; k < 3; ++k)
         if (!ZeroAt(points[k] - p, gFuzzy2e15)) return points[k];
     return p;
@@ -62,7 +40,7 @@ Vec FirstDiffering(const Vec* points, Vec p) {
 double RatioOrNone(double a, double b) { return IsFuzzyZero(b, gFuzzy5e10) ? double{kSpineNoLimit} : a / b; }
 
 // The part of d that e measures, by e's larger component.
-double MeasuredAlong(Vec d, Vec e) { return std::fabs(e.x) > std::fabs(e.y) ? d.x / e.x : d.y / e.y; }
+double MeasuredAlong(Vec2 d, Vec2 e) { return std::fabs(e.x) > std::fabs(e.y) ? d.x / e.x : d.y / e.y; }
 
 bool IsUntaggedCrossing(const PathPoint& p) {
     return p.Type() == pointtype::kLine3 && (p.flags & PathPoint::kTagged) == 0;
@@ -100,21 +78,21 @@ public:
 
 private:
     const PathPoint& Node(std::int32_t i) const { return b_.nodes[static_cast<std::size_t>(i)]; }
-    Vec P(std::int32_t i) const { return V(Node(i)); }
+    Vec2 P(std::int32_t i) const { return V(Node(i)); }
 
-    std::int32_t Append(Vec p, Vec offsetNormal, Vec frameNormal, double focus, std::uint16_t kind) {
+    std::int32_t Append(Vec2 p, Vec2 offsetNormal, Vec2 frameNormal, double focus, std::uint16_t kind) {
         return AppendSpineEnd(b_, Fp(p), Fp(offsetNormal), Fp(frameNormal), 0.0f, static_cast<float>(focus), kind);
     }
 
     void CubicElement(std::int32_t i) {
         const std::int32_t n = b_.nodeCount;
-        const Vec p0 = P(i), p1 = P(i + 1), p2 = P(i + 2), p3 = P((i + 3) % n);
+        const Vec2 p0 = P(i), p1 = P(i + 1), p2 = P(i + 2), p3 = P((i + 3) % n);
         const std::uint8_t type = Node(i).Type();
         // The end directions from the nearest control point that differs.
-        const Vec towardEnd[3] = {p1, p2, p3};
-        const Vec towardStart[3] = {p2, p1, p0};
-        const Vec ns = Normal(FirstDiffering(towardEnd, p0) - p0);
-        const Vec ne = Normal(p3 - FirstDiffering(towardStart, p3));
+        const Vec2 towardEnd[3] = {p1, p2, p3};
+        const Vec2 towardStart[3] = {p2, p1, p0};
+        const Vec2 ns = Normal(FirstDiffering(towardEnd, p0) - p0);
+        const Vec2 ne = Normal(p3 - FirstDiffering(towardStart, p3));
         if (i == 0) {
             Append(p0, n0_, ns, kSpineNoLimit, pointtype::kBezier);
         } else if (type == pointtype::kBezier2 && b_.recordCount > 0) {
@@ -132,7 +110,7 @@ private:
         if (i + 4 < n) {
             std::int32_t k = i + 4;
             while (k < n - 1 && ZeroAt(P(k) - p3, gFuzzy5e14)) ++k;
-            const Vec nn = Normal(P(k) - p3);
+            const Vec2 nn = Normal(P(k) - p3);
             np_ = V(anglebisector(Fp(ne), Fp(nn)));
         }
         previousCubic_ = true;
@@ -143,8 +121,8 @@ private:
 
     void StraightElement(std::int32_t i) {
         const std::int32_t n = b_.nodeCount;
-        const Vec a = P(i), b = P(i + 1);
-        Vec normal;
+        const Vec2 a = P(i), b = P(i + 1);
+        Vec2 normal;
         if (IsUntaggedCrossing(Node(i)) && b_.recordCount > 0) {
             normal = V(Last(b_).offsetNormal);
         } else {
@@ -152,7 +130,7 @@ private:
             while (j < n - 1 && IsUntaggedCrossing(Node(j))) ++j;
             normal = Normal(P(j) - a);
         }
-        Vec n2 = normal, nj = normal;
+        Vec2 n2 = normal, nj = normal;
         if (i < n - 2) {
             if (!IsUntaggedCrossing(Node(i + 1))) {
                 std::int32_t k = i + 2;
@@ -170,9 +148,9 @@ private:
         np_ = nj;
     }
 
-    void PlainStretch(std::int32_t i, Vec a, Vec b, Vec normal, Vec n2) {
+    void PlainStretch(std::int32_t i, Vec2 a, Vec2 b, Vec2 normal, Vec2 n2) {
         if (i == 0) Append(a, normal, normal, kSpineNoLimit, Node(i).Type() | spinekind::kPlainStretch);
-        const Vec d = b - a;
+        const Vec2 d = b - a;
         if ((flags_ & spineflag::kDense) && !ZeroAt(d, gFuzzy5e10)) {
             const double h = std::max(0.01, 0.2 * Length(d));
             for (int m = 1;; ++m) {
@@ -185,12 +163,12 @@ private:
     }
 
     struct Stretch {
-        Vec a, b, normal, na, nb;
+        Vec2 a, b, normal, na, nb;
         double distA = 0.0, distB = 0.0;
         std::int32_t start = 0;
     };
 
-    void JointStretch(std::int32_t i, Vec a, Vec b, Vec normal, Vec nj) {
+    void JointStretch(std::int32_t i, Vec2 a, Vec2 b, Vec2 normal, Vec2 nj) {
         const std::int32_t n = b_.nodeCount;
         double fa = fanStep_, fb = fanStep_;
         std::uint16_t ma = 0, mb = 0;
@@ -231,7 +209,7 @@ private:
         // Start fan.
         const double hw2 = 2.0 * b_.halfWidth;
         double k = (s.na.y * normal.x - s.na.x * normal.y <= 0) ? -hw2 : hw2;
-        Vec qa = a + s.na * k, qb = b + s.nb * k, qn = a + normal * k;
+        Vec2 qa = a + s.na * k, qb = b + s.nb * k, qn = a + normal * k;
         double fA = 0.01;
         if (!ZeroAt(qb - qa, gFuzzy5e10)) {
             fA = std::min(1.0, MeasuredAlong(qn - qa, qb - qa));
@@ -300,8 +278,8 @@ private:
     // normal lines at the stretch's ends (A's side: the start record, B's
     // side: the end record still to come).
     void Fan(const Stretch& s, double t, std::uint16_t mark) {
-        const Vec p = s.a * (1.0 - t) + s.b * t;
-        const Vec o = s.na * (1.0 - t) + s.nb * t;
+        const Vec2 p = s.a * (1.0 - t) + s.b * t;
+        const Vec2 o = s.na * (1.0 - t) + s.nb * t;
         const double focus = s.distA > kFarFocus ? double{kSpineNoLimit} : s.distA * (1.0 - t) + s.distB * t;
         const std::int32_t r = Append(p, o, s.normal, focus, mark);
         const double den = Cross(o, s.normal);
@@ -330,8 +308,8 @@ private:
     SpineBuilder& b_;
     std::uint16_t flags_ = 0;
     double fanStep_ = kFanStep;
-    Vec n0_;
-    Vec np_;
+    Vec2 n0_;
+    Vec2 np_;
     bool previousCubic_ = false;
 };
 
@@ -393,10 +371,10 @@ std::int32_t AppendSpineEnd(SpineBuilder& b, FloatPoint p, FloatPoint offsetNorm
 }
 
 bool IsSpanFlat(const SpineBuilder& b, FloatPoint pIn, FloatPoint qIn, FloatPoint rIn) {
-    const Vec u1 = Unit(V(qIn) - V(pIn));
-    const Vec u2 = Unit(V(rIn) - V(qIn));
-    const Vec p = V(ApplyCurrentTransform(pIn)), q = V(ApplyCurrentTransform(qIn)), r = V(ApplyCurrentTransform(rIn));
-    const Vec chord = r - p;
+    const Vec2 u1 = Unit(V(qIn) - V(pIn));
+    const Vec2 u2 = Unit(V(rIn) - V(qIn));
+    const Vec2 p = V(ApplyCurrentTransform(pIn)), q = V(ApplyCurrentTransform(qIn)), r = V(ApplyCurrentTransform(rIn));
+    const Vec2 chord = r - p;
     double d2 = 0.0;
     if (ZeroAt(chord, gFuzzy5e10)) {
         d2 = Dot(q - p, q - p);
@@ -405,7 +383,7 @@ bool IsSpanFlat(const SpineBuilder& b, FloatPoint pIn, FloatPoint qIn, FloatPoin
         d2 = c * c / Dot(chord, chord);
     }
     if (IsFuzzyZero(Cross(u1, u2), gFuzzy5e12)) return d2 < b.tolerance2;
-    const Vec v{q.y - r.y, r.x - q.x};
+    const Vec2 v{q.y - r.y, r.x - q.x};
     if (ZeroAt(v, gFuzzy5e12)) return true;
     const double c = (r.x - q.x) * (q.y - p.y) - (q.y - r.y) * (p.x - q.x);
     const double t = IsFuzzyZero(c, gFuzzy5e10) ? double{kSpineNoLimit} : -Dot(q - p, q - p) / c;
@@ -415,11 +393,11 @@ bool IsSpanFlat(const SpineBuilder& b, FloatPoint pIn, FloatPoint qIn, FloatPoin
 
 void SubdivideSpineCubic(SpineBuilder& b, const FloatPoint* control, FloatPoint startNormal, FloatPoint endNormal,
                          int depth) {
-    Vec p0 = V(control[0]), p1 = V(control[1]), p2 = V(control[2]);
-    const Vec p3 = V(control[3]);
+    Vec2 p0 = V(control[0]), p1 = V(control[1]), p2 = V(control[2]);
+    const Vec2 p3 = V(control[3]);
     for (;;) {
-        const Vec q01 = Mid(p0, p1), q12 = Mid(p1, p2), q23 = Mid(p2, p3);
-        const Vec r0 = Mid(q01, q12), r1 = Mid(q12, q23), m = Mid(r0, r1);
+        const Vec2 q01 = Mid(p0, p1), q12 = Mid(p1, p2), q23 = Mid(p2, p3);
+        const Vec2 r0 = Mid(q01, q12), r1 = Mid(q12, q23), m = Mid(r0, r1);
         const FloatPoint nmid = LeftNormal(r1.x - r0.x, r1.y - r0.y);
         const bool leftFlat = depth >= SpineBuilder::kMaxDepth ||
                               (IsSpanFlat(b, Fp(p0), Fp(r0), Fp(m)) && IsSpanFlat(b, Fp(p0), Fp(q01), Fp(m)));

@@ -130,9 +130,9 @@ struct CaptureChain {
 };
 
 // Deletes a chain of new copies at the end of a scope.
-struct OwnedChain {
+struct OwnedCompChain {
     GraphComp* head = nullptr;
-    ~OwnedChain() { DeleteCompChain(&head); }
+    ~OwnedCompChain() { DeleteCompChain(&head); }
 };
 
 bool HasName(const StrkDefComp& d) { return d.GetName() && *d.GetName(); }
@@ -294,7 +294,7 @@ void StrkDefComp::CommitStrokePage(StrokeCaptureDocument& page, bool expand) {
         const bool self = mapping && mapping->strokeDef && mapping->strokeDef->GetName() &&
                           StringCompareNoCase(mapping->strokeDef->GetName(), "self") == 0;
         if (expand && mapping && !path->HasAnchorLists() && !variants && !self && !neverExpand) {
-            OwnedChain result;
+            OwnedCompChain result;
             result.head = ExpandStroke(*path);
             if (path->attr.IsFilled()) {
                 std::unique_ptr<PathComp> fill = path->CvtPathComp();

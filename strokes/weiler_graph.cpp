@@ -21,7 +21,7 @@ bool IsZero12(double v) { return IsFuzzyZero(v, gFuzzy5e12); }
 bool IsZero10(double v) { return IsFuzzyZero(v, gFuzzy5e10); }
 bool IsEndParameter(double t) { return IsZero12(t) || IsZero12(t - 1.0); }
 
-FloatPoint Lerp(FloatPoint a, FloatPoint b, double t) {
+FloatPoint WeightedLerp(FloatPoint a, FloatPoint b, double t) {
     return FloatPoint{static_cast<float>(a.x * (1.0 - t) + b.x * t), static_cast<float>(a.y * (1.0 - t) + b.y * t)};
 }
 
@@ -56,7 +56,7 @@ void ClipCrossing::Set(const ClipEdgePool& edges, const ClipVertexPool& vertices
     const ClipEdge& edge = edges[e1];
     FloatPoint p[4];
     edge.Points(vertices, p);
-    const FloatPoint at = edge.kind == clipkind::kCubic ? bezierpoint(p, ta) : Lerp(p[0], p[3], ta);
+    const FloatPoint at = edge.kind == clipkind::kCubic ? bezierpoint(p, ta) : WeightedLerp(p[0], p[3], ta);
     x = at.x;
     y = at.y;
 }
@@ -225,7 +225,7 @@ bool CutHalves(const ClipEdge& edge, const ClipVertexPool& vertices, float t, Fl
     if (IsEndParameter(t)) return false;
     edge.Points(vertices, p);
     if (edge.kind == clipkind::kLine) {
-        const FloatPoint at = Lerp(p[0], p[3], t);
+        const FloatPoint at = WeightedLerp(p[0], p[3], t);
         return !ClipPointsEqual(at, p[0]) && !ClipPointsEqual(at, p[3]);
     }
     SplitBezier(p, second, t);
@@ -442,8 +442,8 @@ int WeilerClipper::IntersectEdges(std::uint32_t i, std::uint32_t j, ClipCrossing
     other.Points(vertices, po);
     std::uint8_t flags = 0;
     if (other.kind == clipkind::kLine) {
-        po[1] = Lerp(po[0], po[3], 1.0 / 3.0);
-        po[2] = Lerp(po[0], po[3], 2.0 / 3.0);
+        po[1] = WeightedLerp(po[0], po[3], 1.0 / 3.0);
+        po[2] = WeightedLerp(po[0], po[3], 2.0 / 3.0);
         flags = 2;
     }
     const std::optional<BezierCrossings> found = bezierintersect(pc, po, flags);

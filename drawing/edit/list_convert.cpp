@@ -27,9 +27,9 @@ private:
 };
 
 // Deletes a chain of new components unless it was handed on.
-struct ChainGuard {
+struct ResultChainGuard {
     GraphComp* first = nullptr;
-    ~ChainGuard() { DeleteCompChain(first); }
+    ~ResultChainGuard() { DeleteCompChain(first); }
     GraphComp* Release() { return std::exchange(first, nullptr); }
 };
 
@@ -64,7 +64,7 @@ GraphComp* PathComp::ExpandStroke() {
     GraphComp* r = mapping ? mapping->cachedResult : nullptr;
     if (!r) return nullptr;
     const float o = OpacityOf(attr);
-    ChainGuard chain;
+    ResultChainGuard chain;
     GraphComp* previous = nullptr;
     for (; r; r = r->next) {
         std::unique_ptr<GraphComp> made = r->Duplicate(0.0);
@@ -125,7 +125,7 @@ GraphComp* CompList::ConvertComp(ViewTransform* view, GraphComp* c, int mode) {
         auto* path = dynamic_cast<PathComp*>(c);
         if (!path) return nullptr;
         listedit::Invalidate(view, c);
-        ChainGuard chain;
+        ResultChainGuard chain;
         chain.first = path->ExpandStroke();
         if (!chain.first) return nullptr;
         if (c->attr.FillKind() != GraphAttr::kFillNone) {

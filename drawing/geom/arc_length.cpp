@@ -7,9 +7,7 @@
 
 namespace {
 
-float F(double v) { return static_cast<float>(v); }
 
-FloatPoint Mid(FloatPoint a, FloatPoint b) { return FloatPoint{F((double{a.x} + b.x) / 2.0), F((double{a.y} + b.y) / 2.0)}; }
 
 double Length(double x, double y) { return std::hypot(x, y); }
 
@@ -26,9 +24,9 @@ constexpr double kOneFifteenth = 0.0666666666666667;
 GeomArray<FloatPoint> SplitQuadraticHalf(FloatPoint* p) {
     GeomArray<FloatPoint> right = GeomArray<FloatPoint>::Make(3);
     if (!right) return right;
-    const FloatPoint a = Mid(p[0], p[1]);
-    const FloatPoint e = Mid(p[1], p[2]);
-    const FloatPoint m = Mid(a, e);
+    const FloatPoint a = Midpoint(p[0], p[1]);
+    const FloatPoint e = Midpoint(p[1], p[2]);
+    const FloatPoint m = Midpoint(a, e);
     right[0] = m;
     right[1] = e;
     right[2] = p[2];
@@ -40,7 +38,7 @@ GeomArray<FloatPoint> SplitQuadraticHalf(FloatPoint* p) {
 double BezierArcLength(const FloatPoint* b, double tolerance) {
     GeomArray<FloatPoint> d = GeomArray<FloatPoint>::Make(3);
     if (!d) return -std::numeric_limits<double>::infinity();
-    for (int i = 0; i < 3; ++i) d[i] = FloatPoint{F(double{b[i + 1].x} - b[i].x), F(double{b[i + 1].y} - b[i].y)};
+    for (int i = 0; i < 3; ++i) d[i] = FloatPoint{ToFloat(double{b[i + 1].x} - b[i].x), ToFloat(double{b[i + 1].y} - b[i].y)};
     const double l = PolygonAndChord(d.Data());
     return BezierArcLengthStep(std::move(d), 2.0 * l, 120.0 * tolerance) / 8.0;
 }
@@ -82,8 +80,8 @@ SimplifiedPolyline SimplifyPolyline(std::int32_t count, FloatPoint* points) {
         if (run.count > 2) {
             const FloatPoint a = points[run.start];
             const FloatPoint z = points[run.start + run.count - 1];
-            const float cx = F(double{z.x} - a.x), cy = F(double{z.y} - a.y);
-            const float l2 = F(double{cx} * cx + double{cy} * cy);
+            const float cx = ToFloat(double{z.x} - a.x), cy = ToFloat(double{z.y} - a.y);
+            const float l2 = ToFloat(double{cx} * cx + double{cy} * cy);
             float best = 0.0f;
             std::int32_t m = 1;
             for (std::int32_t i = 1; i <= run.count - 2; ++i) {
@@ -91,10 +89,10 @@ SimplifiedPolyline SimplifyPolyline(std::int32_t count, FloatPoint* points) {
                 const double vx = double{z.x} - pi.x, vy = double{z.y} - pi.y;
                 float d;
                 if (IsFuzzyZero(l2, gFuzzy3e9)) {
-                    d = F(vx * vx + vy * vy);
+                    d = ToFloat(vx * vx + vy * vy);
                 } else {
                     const double cross = vy * cx - vx * cy;
-                    d = F(cross * cross / l2);
+                    d = ToFloat(cross * cross / l2);
                 }
                 if (d > best) {
                     best = d;

@@ -4,36 +4,29 @@
 
 #include "core/failure_frames.h"
 #include "drawing/geom/fuzzy_zero.h"
+#include "drawing/geom/vec2.h"
 #include "drawing/seams.h"
 
 namespace {
 
-float F(double v) { return static_cast<float>(v); }
 
-struct Vec {
-    double x = 0.0;
-    double y = 0.0;
-};
-
-Vec Sub(FloatPoint a, FloatPoint b) { return Vec{double{a.x} - b.x, double{a.y} - b.y}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
-double Len(Vec v) { return std::hypot(v.x, v.y); }
+Vec2 Delta(FloatPoint a, FloatPoint b) { return Vec2{double{a.x} - b.x, double{a.y} - b.y}; }
 
 // v divided by its length, or (1, 0) when the length is at most 0.0001.
-Vec Unit(Vec v) {
-    const double l = Len(v);
-    if (l <= 0.0001) return Vec{1.0, 0.0};
-    return Vec{v.x / l, v.y / l};
+Vec2 FitUnit(Vec2 v) {
+    const double l = Length(v);
+    if (l <= 0.0001) return Vec2{1.0, 0.0};
+    return Vec2{v.x / l, v.y / l};
 }
 
 // v scaled to length l; a vector of length at most 0.0001 stays unchanged.
-Vec ScaleTo(Vec v, double l) {
-    const double len = Len(v);
+Vec2 ScaleTo(Vec2 v, double l) {
+    const double len = Length(v);
     if (len <= 0.0001) return v;
-    return Vec{v.x * l / len, v.y * l / len};
+    return Vec2{v.x * l / len, v.y * l / len};
 }
 
-FloatPoint Add(FloatPoint p, Vec v) { return FloatPoint{F(p.x + v.x), F(p.y + v.y)}; }
+FloatPoint Add(FloatPoint p, Vec2 v) { return FloatPoint{ToFloat(p.x + v.x), ToFloat(p.y + v.y)}; }
 
 double B0(double u) { return (1.0 - u) * (1.0 - u) * (1.0 - u); }
 double B1(double u) { return 3.0 * u * (1.0 - u) * (1.0 - u); }
@@ -70,24 +63,24 @@ void AppendFittedSegment(const FloatPoint* s) {
 // The straight segment along the chord's thirds.
 void ChordSegment(FloatPoint a, FloatPoint b, FloatPoint* s) {
     s[0] = a;
-    s[1] = FloatPoint{F(2.0 / 3.0 * a.x + 1.0 / 3.0 * b.x), F(2.0 / 3.0 * a.y + 1.0 / 3.0 * b.y)};
-    s[2] = FloatPoint{F(1.0 / 3.0 * a.x + 2.0 / 3.0 * b.x), F(1.0 / 3.0 * a.y + 2.0 / 3.0 * b.y)};
+    s[1] = FloatPoint{ToFloat(2.0 / 3.0 * a.x + 1.0 / 3.0 * b.x), ToFloat(2.0 / 3.0 * a.y + 1.0 / 3.0 * b.y)};
+    s[2] = FloatPoint{ToFloat(1.0 / 3.0 * a.x + 2.0 / 3.0 * b.x), ToFloat(1.0 / 3.0 * a.y + 2.0 / 3.0 * b.y)};
     s[3] = b;
 }
 
-GeomArray<FloatPoint> FitLeastSquaresSegment(std::int32_t first, std::int32_t last, const double* u, Vec t1, Vec t2) {
+GeomArray<FloatPoint> FitLeastSquaresSegment(std::int32_t first, std::int32_t last, const double* u, Vec2 t1, Vec2 t2) {
     const FloatPoint* p = gFit.points;
     const FloatPoint a = p[first], z = p[last];
     double c11 = 0, c12 = 0, c22 = 0, x1 = 0, x2 = 0;
     for (std::int32_t i = 0; i <= last - first; ++i) {
         const double ui = u[i];
-        const Vec a1 = ScaleTo(t1, B1(ui));
-        const Vec a2 = ScaleTo(t2, B2(ui));
+        const Vec2 a1 = ScaleTo(t1, B1(ui));
+        const Vec2 a2 = ScaleTo(t2, B2(ui));
         c11 += Dot(a1, a1);
         c12 += Dot(a1, a2);
         c22 += Dot(a2, a2);
         const double w0 = B0(ui) + B1(ui), w1 = B2(ui) + B3(ui);
-        const Vec r{p[first + i].x - (a.x * w0 + z.x * w1), p[first + i].y - (a.y * w0 + z.y * w1)};
+        const Vec2 r{p[first + i].x - (a.x * w0 + z.x * w1), p[first + i].y - (a.y * w0 + z.y * w1)};
         x1 += Dot(a1, r);
         x2 += Dot(a2, r);
     }
@@ -99,7 +92,7 @@ GeomArray<FloatPoint> FitLeastSquaresSegment(std::int32_t first, std::int32_t la
     // A vanishing determinant (every parameter at an end) leaves the lengths
     // undefined: take the chord's thirds.
     if (det == 0.0 || !std::isfinite(alphaL) || !std::isfinite(alphaR) || alphaL < 0.0 || alphaR < 0.0) {
-        alphaL = alphaR = Len(Sub(z, a)) / 3.0;
+        alphaL = alphaR = Length(Delta(z, a)) / 3.0;
     }
     s[0] = a;
     s[1] = Add(a, ScaleTo(t1, alphaL));
@@ -115,7 +108,7 @@ double WorstPoint(std::int32_t first, std::int32_t last, const double* u, const 
     bool any = false;
     for (std::int32_t i = first + 1; i < last; ++i) {
         const FloatPoint q = curve_fit::EvalBezierDegree(3, s, u[i - first]);
-        const Vec d = Sub(q, gFit.points[i]);
+        const Vec2 d = Delta(q, gFit.points[i]);
         const double dist = Dot(d, d);
         if (!any || dist >= worst) {
             worst = dist;
@@ -132,28 +125,28 @@ GeomArray<double> RefineFitParameters(std::int32_t first, std::int32_t last, con
     return refined;
 }
 
-void FitCurveRange(std::int32_t first, std::int32_t last, Vec t1, Vec t2, double limit) {
+void FitCurveRange(std::int32_t first, std::int32_t last, Vec2 t1, Vec2 t2, double limit) {
     const FloatPoint* p = gFit.points;
     const std::int32_t m = last - first + 1;
     if (m == 2) {
-        const double l = Len(Sub(p[last], p[first])) / 3.0;
+        const double l = Length(Delta(p[last], p[first])) / 3.0;
         const FloatPoint s[4] = {p[first], Add(p[first], ScaleTo(t1, l)), Add(p[last], ScaleTo(t2, l)), p[last]};
         AppendFittedSegment(s);
         return;
     }
     if (m == 3) {
         const FloatPoint a = p[first], b = p[first + 1], c = p[last];
-        const double la = Len(Sub(a, b)) / 3.0, lc = Len(Sub(b, c)) / 3.0;
-        const Vec h{(double{c.x} - a.x) / 6.0, (double{c.y} - a.y) / 6.0};
-        const FloatPoint s1[4] = {a, Add(a, Vec{la * t1.x, la * t1.y}), Add(b, Vec{-h.x, -h.y}), b};
-        const FloatPoint s2[4] = {b, Add(b, h), Add(c, Vec{lc * t2.x, lc * t2.y}), c};
+        const double la = Length(Delta(a, b)) / 3.0, lc = Length(Delta(b, c)) / 3.0;
+        const Vec2 h{(double{c.x} - a.x) / 6.0, (double{c.y} - a.y) / 6.0};
+        const FloatPoint s1[4] = {a, Add(a, Vec2{la * t1.x, la * t1.y}), Add(b, Vec2{-h.x, -h.y}), b};
+        const FloatPoint s2[4] = {b, Add(b, h), Add(c, Vec2{lc * t2.x, lc * t2.y}), c};
         AppendFittedSegment(s1);
         AppendFittedSegment(s2);
         return;
     }
     GeomArray<double> u = FitArray<double>(static_cast<std::size_t>(m));
     u[0] = 0.0;
-    for (std::int32_t i = 1; i < m; ++i) u[static_cast<std::size_t>(i)] = u[static_cast<std::size_t>(i - 1)] + Len(Sub(p[first + i], p[first + i - 1]));
+    for (std::int32_t i = 1; i < m; ++i) u[static_cast<std::size_t>(i)] = u[static_cast<std::size_t>(i - 1)] + Length(Delta(p[first + i], p[first + i - 1]));
     const double total = u[static_cast<std::size_t>(m - 1)];
     if (!(total > 0.0) || !std::isfinite(total)) {
         // Every point of the range coincides (or a coordinate is not finite):
@@ -184,14 +177,14 @@ void FitCurveRange(std::int32_t first, std::int32_t last, Vec t1, Vec t2, double
             }
         }
     }
-    const Vec before = Sub(p[split - 1], p[split]);
-    const Vec after = Sub(p[split], p[split + 1]);
-    const Vec tc = Unit(Vec{(before.x + after.x) / 2.0, (before.y + after.y) / 2.0});
+    const Vec2 before = Delta(p[split - 1], p[split]);
+    const Vec2 after = Delta(p[split], p[split + 1]);
+    const Vec2 tc = FitUnit(Vec2{(before.x + after.x) / 2.0, (before.y + after.y) / 2.0});
     // Nothing of this range is needed while the halves are fitted.
     u.Clear();
     s.Clear();
     FitCurveRange(first, split, t1, tc, limit);
-    FitCurveRange(split, last, Vec{-tc.x, -tc.y}, t2, limit);
+    FitCurveRange(split, last, Vec2{-tc.x, -tc.y}, t2, limit);
 }
 
 }  // namespace
@@ -210,18 +203,18 @@ FloatPoint EvalBezierDegree(int degree, const FloatPoint* control, double u) {
             y[i] = (1.0 - u) * y[i] + u * y[i + 1];
         }
     }
-    return FloatPoint{F(x[0]), F(y[0])};
+    return FloatPoint{ToFloat(x[0]), ToFloat(y[0])};
 }
 
 double NewtonFitParameter(const FloatPoint* q, FloatPoint p, double u) {
     const FloatPoint at = EvalBezierDegree(3, q, u);
     FloatPoint d1[3], d2[2];
-    for (int i = 0; i < 3; ++i) d1[i] = FloatPoint{F(3.0 * (double{q[i + 1].x} - q[i].x)), F(3.0 * (double{q[i + 1].y} - q[i].y))};
-    for (int i = 0; i < 2; ++i) d2[i] = FloatPoint{F(2.0 * (double{d1[i + 1].x} - d1[i].x)), F(2.0 * (double{d1[i + 1].y} - d1[i].y))};
+    for (int i = 0; i < 3; ++i) d1[i] = FloatPoint{ToFloat(3.0 * (double{q[i + 1].x} - q[i].x)), ToFloat(3.0 * (double{q[i + 1].y} - q[i].y))};
+    for (int i = 0; i < 2; ++i) d2[i] = FloatPoint{ToFloat(2.0 * (double{d1[i + 1].x} - d1[i].x)), ToFloat(2.0 * (double{d1[i + 1].y} - d1[i].y))};
     const FloatPoint q1 = EvalBezierDegree(2, d1, u);
     const FloatPoint q2 = EvalBezierDegree(1, d2, u);
-    const Vec diff = Sub(at, p);
-    const Vec v1{q1.x, q1.y}, v2{q2.x, q2.y};
+    const Vec2 diff = Delta(at, p);
+    const Vec2 v1{q1.x, q1.y}, v2{q2.x, q2.y};
     const double num = Dot(diff, v1);
     const double den = Dot(v1, v1) + Dot(diff, v2);
     if (std::fabs(den) < 1e-5) return 0.0;
@@ -247,21 +240,21 @@ FittedCurve FitBezierCurve(const FloatPoint* points, std::int32_t n, double tole
     gFit.capacity = 32;
     gFit.points = points;
     const double limit = tolerance * tolerance;
-    Vec t1 = Unit(Sub(points[1], points[0]));
-    Vec t2 = Unit(Sub(points[n - 2], points[n - 1]));
+    Vec2 t1 = FitUnit(Delta(points[1], points[0]));
+    Vec2 t2 = FitUnit(Delta(points[n - 2], points[n - 1]));
     if (IsFuzzyZero(double{points[0].x} - points[n - 1].x, gFuzzy5e12) &&
         IsFuzzyZero(double{points[0].y} - points[n - 1].y, gFuzzy5e12)) {
-        Vec t{t1.x - t2.x, t1.y - t2.y};
+        Vec2 t{t1.x - t2.x, t1.y - t2.y};
         if (!(IsFuzzyZero(t.x, gFuzzy5e12) && IsFuzzyZero(t.y, gFuzzy5e12))) {
             const double l2 = Dot(t, t);
             if (l2 <= 1e-6) {
-                t = Vec{1.0, 0.0};
+                t = Vec2{1.0, 0.0};
             } else {
                 const double l = std::sqrt(l2);
-                t = Vec{t.x / l, t.y / l};
+                t = Vec2{t.x / l, t.y / l};
             }
             t1 = t;
-            t2 = Vec{-t.x, -t.y};
+            t2 = Vec2{-t.x, -t.y};
         }
     }
     bool failed = false;

@@ -13,13 +13,11 @@ constexpr double kTwoThirds = 2.0 / 3.0;
 // Arcs above about 181 degrees whose radius exceeds this are drawn straight.
 constexpr double kTangentArcLimit = 3000.0;
 
-float F(double v) { return static_cast<float>(v); }
 
 FloatPoint Weighted(FloatPoint a, double wa, FloatPoint b, double wb) {
-    return FloatPoint{F(a.x * wa + b.x * wb), F(a.y * wa + b.y * wb)};
+    return FloatPoint{ToFloat(a.x * wa + b.x * wb), ToFloat(a.y * wa + b.y * wb)};
 }
 
-FloatPoint Mid(FloatPoint a, FloatPoint b) { return FloatPoint{F((double{a.x} + b.x) / 2.0), F((double{a.y} + b.y) / 2.0)}; }
 
 // The control points of a span, and the two-step end points.
 void SpanControls(FloatPoint p, FloatPoint q, FloatPoint* b) {
@@ -27,11 +25,10 @@ void SpanControls(FloatPoint p, FloatPoint q, FloatPoint* b) {
     b[2] = Weighted(p, kOneThird, q, kTwoThirds);
 }
 
-FloatPoint SpanStart(FloatPoint o, FloatPoint p, FloatPoint b1) { return Mid(Weighted(o, kOneThird, p, kTwoThirds), b1); }
+FloatPoint SpanStart(FloatPoint o, FloatPoint p, FloatPoint b1) { return Midpoint(Weighted(o, kOneThird, p, kTwoThirds), b1); }
 
-FloatPoint SpanEnd(FloatPoint q, FloatPoint r, FloatPoint b2) { return Mid(Weighted(q, kTwoThirds, r, kOneThird), b2); }
+FloatPoint SpanEnd(FloatPoint q, FloatPoint r, FloatPoint b2) { return Midpoint(Weighted(q, kTwoThirds, r, kOneThird), b2); }
 
-std::int32_t RoundUp32(std::int64_t n) { return static_cast<std::int32_t>((n / 32 + 1) * 32); }
 
 }  // namespace
 
@@ -102,12 +99,12 @@ ForwardDifferencing OutlineFlattening(double tolerance) {
 int FlattenPiece(const FloatPoint* b, const ForwardDifferencing& k, FloatPoint* out, int* stride) {
     auto zero = [&](double v) { return k.exactStraightTest ? v == 0.0 : IsFuzzyZero(v, gFuzzy5e10); };
     // Second differences, chord and control legs, each held in single precision.
-    const float ax = F(double{b[0].x} - 2.0 * b[1].x + b[2].x), ay = F(double{b[0].y} - 2.0 * b[1].y + b[2].y);
-    const float bx = F(double{b[1].x} - 2.0 * b[2].x + b[3].x), by = F(double{b[1].y} - 2.0 * b[2].y + b[3].y);
-    const float kx = F(double{b[3].x} - b[0].x), ky = F(double{b[3].y} - b[0].y);
-    const float d1x = F(double{b[1].x} - b[0].x), d1y = F(double{b[1].y} - b[0].y);
-    const float d2x = F(double{b[2].x} - b[1].x), d2y = F(double{b[2].y} - b[1].y);
-    float e = F(k.factor * std::max(std::hypot(double{ax}, double{ay}), std::hypot(double{bx}, double{by})));
+    const float ax = ToFloat(double{b[0].x} - 2.0 * b[1].x + b[2].x), ay = ToFloat(double{b[0].y} - 2.0 * b[1].y + b[2].y);
+    const float bx = ToFloat(double{b[1].x} - 2.0 * b[2].x + b[3].x), by = ToFloat(double{b[1].y} - 2.0 * b[2].y + b[3].y);
+    const float kx = ToFloat(double{b[3].x} - b[0].x), ky = ToFloat(double{b[3].y} - b[0].y);
+    const float d1x = ToFloat(double{b[1].x} - b[0].x), d1y = ToFloat(double{b[1].y} - b[0].y);
+    const float d2x = ToFloat(double{b[2].x} - b[1].x), d2y = ToFloat(double{b[2].y} - b[1].y);
+    float e = ToFloat(k.factor * std::max(std::hypot(double{ax}, double{ay}), std::hypot(double{bx}, double{by})));
     const bool straight = (!zero(kx) || !zero(ky)) && zero(double{ky} * d1x - double{kx} * d1y) &&
                           zero(double{kx} * d2y - double{ky} * d2x);
     if (straight) e = 0.0f;
@@ -123,36 +120,36 @@ int FlattenPiece(const FloatPoint* b, const ForwardDifferencing& k, FloatPoint* 
     }
     const int minimum = closed ? 2 : 1;
     const int limit = std::clamp(k.stepLimit, 1, kMaxPieceSteps);
-    const float toleranceF = F(k.tolerance);
+    const float toleranceF = ToFloat(k.tolerance);
     auto exceeds = [&](float estimate) {
         return k.singlePrecisionTolerance ? estimate > toleranceF : double{estimate} > k.tolerance;
     };
 
     float x1 = kx, y1 = ky;
-    float x2 = F(6.0 * (double{b[1].x} - 2.0 * b[2].x + b[3].x)), y2 = F(6.0 * (double{b[1].y} - 2.0 * b[2].y + b[3].y));
-    float x3 = F(6.0 * (double{b[3].x} - 3.0 * b[2].x + 3.0 * b[1].x - b[0].x));
-    float y3 = F(6.0 * (double{b[3].y} - 3.0 * b[2].y + 3.0 * b[1].y - b[0].y));
+    float x2 = ToFloat(6.0 * (double{b[1].x} - 2.0 * b[2].x + b[3].x)), y2 = ToFloat(6.0 * (double{b[1].y} - 2.0 * b[2].y + b[3].y));
+    float x3 = ToFloat(6.0 * (double{b[3].x} - 3.0 * b[2].x + 3.0 * b[1].x - b[0].x));
+    float y3 = ToFloat(6.0 * (double{b[3].y} - 3.0 * b[2].y + 3.0 * b[1].y - b[0].y));
     int n = 1;
     int coarse = 1;
     while (n < minimum || (exceeds(e) && n < limit)) {
         n *= 2;
-        x3 = F(x3 / 8.0);
-        y3 = F(y3 / 8.0);
-        x2 = F(x2 / 4.0 - x3);
-        y2 = F(y2 / 4.0 - y3);
-        x1 = F((double{x1} - x2) / 2.0);
-        y1 = F((double{y1} - y2) / 2.0);
+        x3 = ToFloat(x3 / 8.0);
+        y3 = ToFloat(y3 / 8.0);
+        x2 = ToFloat(x2 / 4.0 - x3);
+        y2 = ToFloat(y2 / 4.0 - y3);
+        x1 = ToFloat((double{x1} - x2) / 2.0);
+        y1 = ToFloat((double{y1} - y2) / 2.0);
         if (k.coarsePoints && double{e} > 48.0 * k.tolerance) coarse *= 2;
-        e = F(e / 2.0);
+        e = ToFloat(e / 2.0);
     }
     FloatPoint x = b[0];
     for (int i = 0; i < n; ++i) {
         out[i] = x;
-        x = FloatPoint{F(double{x.x} + x1), F(double{x.y} + y1)};
-        x1 = F(double{x1} + x2);
-        y1 = F(double{y1} + y2);
-        x2 = F(double{x2} + x3);
-        y2 = F(double{y2} + y3);
+        x = FloatPoint{ToFloat(double{x.x} + x1), ToFloat(double{x.y} + y1)};
+        x1 = ToFloat(double{x1} + x2);
+        y1 = ToFloat(double{y1} + y2);
+        x2 = ToFloat(double{x2} + x3);
+        y2 = ToFloat(double{y2} + y3);
     }
     if (stride) *stride = n / coarse;
     return n;

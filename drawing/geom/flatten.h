@@ -21,6 +21,9 @@
 #include "drawing/geom/transform_store.h"
 #include "drawing/geom/view_transform.h"
 
+// Point buffers grow to the next multiple of 32 above what they hold.
+inline std::int32_t RoundUp32(std::int64_t n) { return static_cast<std::int32_t>((n / 32 + 1) * 32); }
+
 // ---- Span conversion and splitting ----
 
 // The Bezier piece of the uniform cubic B-spline span between p and q, with

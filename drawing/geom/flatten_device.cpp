@@ -8,7 +8,6 @@
 
 namespace {
 
-std::int32_t RoundUp32(std::int64_t n) { return static_cast<std::int32_t>((n / 32 + 1) * 32); }
 
 DevicePoint Truncated(FloatPoint p) {
     return DevicePoint{TruncateDeviceCoordinate(p.x), TruncateDeviceCoordinate(p.y)};
@@ -16,15 +15,15 @@ DevicePoint Truncated(FloatPoint p) {
 
 DevicePoint Clamped(DevicePoint p) { return DevicePoint{ClampDeviceCoordinate(p.x), ClampDeviceCoordinate(p.y)}; }
 
-std::int32_t Saturated(std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
+std::int32_t SaturatedInt32(std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The caller's clip rectangle grows by the margin before every segment.
 void GrowClip(DeviceRect* clip, std::int32_t margin) {
     if (margin == 0) return;
-    clip->left = Saturated(std::int64_t{clip->left} - margin);
-    clip->top = Saturated(std::int64_t{clip->top} - margin);
-    clip->right = Saturated(std::int64_t{clip->right} + margin);
-    clip->bottom = Saturated(std::int64_t{clip->bottom} + margin);
+    clip->left = SaturatedInt32(std::int64_t{clip->left} - margin);
+    clip->top = SaturatedInt32(std::int64_t{clip->top} - margin);
+    clip->right = SaturatedInt32(std::int64_t{clip->right} + margin);
+    clip->bottom = SaturatedInt32(std::int64_t{clip->bottom} + margin);
 }
 
 class DeviceOutput {

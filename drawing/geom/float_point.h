@@ -11,6 +11,18 @@ struct FloatPoint {
 
 inline bool operator==(const FloatPoint& a, const FloatPoint& b) { return a.x == b.x && a.y == b.y; }
 
+// The geometry computes in double and stores in float: the one narrowing.
+inline float ToFloat(double v) { return static_cast<float>(v); }
+
+// The point halfway between a and b, and the point at t along a to b, both
+// computed in double.
+inline FloatPoint Midpoint(FloatPoint a, FloatPoint b) {
+    return FloatPoint{ToFloat((double{a.x} + b.x) / 2.0), ToFloat((double{a.y} + b.y) / 2.0)};
+}
+inline FloatPoint Lerp(FloatPoint a, FloatPoint b, double t) {
+    return FloatPoint{ToFloat(a.x + (double{b.x} - a.x) * t), ToFloat(a.y + (double{b.y} - a.y) * t)};
+}
+
 struct DevicePoint {
     std::int32_t x = 0;
     std::int32_t y = 0;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "drawing/geom/float_point.h"
+
 // Point types of path nodes (bits 0-3 of a PathPoint's flags).
 namespace pointtype {
 constexpr std::uint8_t kLine = 0;
@@ -58,3 +60,6 @@ struct PathPoint {
 
     std::uint8_t Type() const { return flags & kTypeMask; }
 };
+
+inline bool IsTagged(const PathPoint& p) { return (p.flags & PathPoint::kTagged) != 0; }
+inline FloatPoint NodePoint(const PathPoint& p) { return FloatPoint{p.x, p.y}; }

@@ -23,20 +23,19 @@ double gOutlineTurn = 0.0;
 
 // Arcs of joins and caps: the radius limit of arcs above about 181 degrees.
 constexpr double kOutlineArcLimit = 3000.0;
-constexpr float kBoundsStart = 999999.0f;
+constexpr float kOutlineBoundsStart = 999999.0f;
 
-float F(double v) { return static_cast<float>(v); }
 
-FloatPoint Add(FloatPoint a, FloatPoint b) { return FloatPoint{F(double{a.x} + b.x), F(double{a.y} + b.y)}; }
-FloatPoint Sub(FloatPoint a, FloatPoint b) { return FloatPoint{F(double{a.x} - b.x), F(double{a.y} - b.y)}; }
-FloatPoint Scale(FloatPoint a, double s) { return FloatPoint{F(a.x * s), F(a.y * s)}; }
+FloatPoint Add(FloatPoint a, FloatPoint b) { return FloatPoint{ToFloat(double{a.x} + b.x), ToFloat(double{a.y} + b.y)}; }
+FloatPoint Sub(FloatPoint a, FloatPoint b) { return FloatPoint{ToFloat(double{a.x} - b.x), ToFloat(double{a.y} - b.y)}; }
+FloatPoint Scale(FloatPoint a, double s) { return FloatPoint{ToFloat(a.x * s), ToFloat(a.y * s)}; }
 FloatPoint Normal(FloatPoint o) { return FloatPoint{-o.y, o.x}; }
 bool BothZero(double x, double y, double level) { return IsFuzzyZero(x, level) && IsFuzzyZero(y, level); }
 bool ZeroVector(FloatPoint d) { return BothZero(d.x, d.y, gFuzzy5e10); }
 
 double Turn(FloatPoint a, FloatPoint b) { return double{a.y} * b.x - double{b.y} * a.x; }
 
-struct Pair {
+struct SidePair {
     FloatPoint left;
     FloatPoint right;
 };
@@ -130,23 +129,23 @@ void AddTo(SideList& list, FloatPoint p) {
 FloatPoint OffsetVector(FloatPoint d) {
     const double hw = gOutline->hw;
     const double sq = double{d.x} * d.x + double{d.y} * d.y;
-    if (sq <= 1e-6) return FloatPoint{F(hw), 0.0f};
+    if (sq <= 1e-6) return FloatPoint{ToFloat(hw), 0.0f};
     const double len = std::sqrt(sq);
-    return FloatPoint{F(d.x / len * hw), F(d.y / len * hw)};
+    return FloatPoint{ToFloat(d.x / len * hw), ToFloat(d.y / len * hw)};
 }
 
 void WidenByHalfWidth(FloatPoint p) {
     Outline& o = *gOutline;
     const double hw = o.hw;
-    ExtendBounds(o.boundsMin, o.boundsMax, FloatPoint{F(p.x + hw), F(p.y + hw)});
-    ExtendBounds(o.boundsMin, o.boundsMax, FloatPoint{F(p.x - hw), F(p.y - hw)});
+    ExtendBounds(o.boundsMin, o.boundsMax, FloatPoint{ToFloat(p.x + hw), ToFloat(p.y + hw)});
+    ExtendBounds(o.boundsMin, o.boundsMax, FloatPoint{ToFloat(p.x - hw), ToFloat(p.y - hw)});
 }
 
 // The inner points of the circular arc from `from` leaving towards
 // `tangent` and ending at `to`, appended to `side`; `skipEnd` points at the
 // end are left out (and returned through `tail` when asked for).
 std::int32_t ArcPoints(FloatPoint from, FloatPoint tangent, FloatPoint to, SideList& side, std::int32_t skipStart,
-                       std::int32_t skipEnd, Pair* tail) {
+                       std::int32_t skipEnd, SidePair* tail) {
     std::int32_t n = 0;
     GeomArray<PathPoint> arc = tangentarc(from, tangent, to, &n, true, kOutlineArcLimit);
     for (std::int32_t i = skipStart; i < n - skipEnd; ++i) AddTo(side, FloatPoint{arc[i].x, arc[i].y});
@@ -197,27 +196,27 @@ FloatPoint MiterVector(FloatPoint n, FloatPoint m) {
     return Scale(b, gOutline->hw2 / dot);
 }
 
-Pair OutlineJoin(std::int32_t style, FloatPoint p, FloatPoint m, FloatPoint n) {
+SidePair OutlineJoin(std::int32_t style, FloatPoint p, FloatPoint m, FloatPoint n) {
     const double c = gOutlineTurn;
     if (style == kJoinMiter && std::fabs(c) > gOutline->hw2 / 2.0) {
         const FloatPoint v = MiterVector(n, m);
         if (c > 0.0) {
             OutlineAddRight(Sub(p, m));
-            return Pair{Add(p, v), Sub(p, n)};
+            return SidePair{Add(p, v), Sub(p, n)};
         }
         OutlineAddLeft(Add(p, m));
-        return Pair{Add(p, n), Sub(p, v)};
+        return SidePair{Add(p, n), Sub(p, v)};
     }
     OutlineAddPair(Add(p, m), Sub(p, m));
     if (style == kJoinRound) RoundJoinArc(p, m, n);
-    return Pair{Add(p, n), Sub(p, n)};
+    return SidePair{Add(p, n), Sub(p, n)};
 }
 
-Pair OutlineStartCap(std::int32_t cap, FloatPoint p, FloatPoint o, FloatPoint n) {
+SidePair OutlineStartCap(std::int32_t cap, FloatPoint p, FloatPoint o, FloatPoint n) {
     ClearLists();
     if (cap == kCapSquare) {
         const FloatPoint back = Sub(p, o);
-        return Pair{Add(back, n), Sub(back, n)};
+        return SidePair{Add(back, n), Sub(back, n)};
     }
     if (cap == kCapRound) {
         if (gOutline->boundsMode) {
@@ -227,14 +226,14 @@ Pair OutlineStartCap(std::int32_t cap, FloatPoint p, FloatPoint o, FloatPoint n)
             ArcPoints(from, Sub(from, o), Sub(p, n), gOutline->right, 1, 1, nullptr);
         }
     }
-    return Pair{Add(p, n), Sub(p, n)};
+    return SidePair{Add(p, n), Sub(p, n)};
 }
 
 // False when the cap yields no pair (a round cap in bounds mode).
-bool OutlineEndCap(std::int32_t cap, FloatPoint p, FloatPoint e, FloatPoint n, Pair* result) {
+bool OutlineEndCap(std::int32_t cap, FloatPoint p, FloatPoint e, FloatPoint n, SidePair* result) {
     if (cap == kCapSquare) {
         const FloatPoint ahead = Add(p, e);
-        *result = Pair{Add(ahead, n), Sub(ahead, n)};
+        *result = SidePair{Add(ahead, n), Sub(ahead, n)};
         return true;
     }
     if (cap == kCapRound) {
@@ -243,11 +242,11 @@ bool OutlineEndCap(std::int32_t cap, FloatPoint p, FloatPoint e, FloatPoint n, P
             return false;
         }
         const FloatPoint from = Add(p, n);
-        *result = Pair{from, Sub(p, n)};
+        *result = SidePair{from, Sub(p, n)};
         ArcPoints(from, Add(from, e), Sub(p, n), gOutline->left, 0, 2, result);
         return true;
     }
-    *result = Pair{Add(p, n), Sub(p, n)};
+    *result = SidePair{Add(p, n), Sub(p, n)};
     return true;
 }
 
@@ -355,13 +354,13 @@ private:
     // The pair at the start of a stretch from x with offset o, normal n.
     void StretchStart(FloatPoint x, FloatPoint o, FloatPoint n) {
         if (!dash_.PenDown()) return;
-        Pair pair;
+        SidePair pair;
         if (!pending_) {
-            pair = atStart_ ? Pair{Add(x, n), Sub(x, n)} : OutlineStartCap(cap_, x, o, n);
+            pair = atStart_ ? SidePair{Add(x, n), Sub(x, n)} : OutlineStartCap(cap_, x, o, n);
         } else {
             gOutlineTurn = Turn(prevOffset_, o);
             if (IsFuzzyZero(gOutlineTurn, gFuzzy5e12)) {
-                pair = Pair{Add(x, n), Sub(x, n)};
+                pair = SidePair{Add(x, n), Sub(x, n)};
             } else {
                 pair = OutlineJoin(join_, x, Normal(prevOffset_), n);
             }
@@ -373,12 +372,12 @@ private:
     void Walk(FloatPoint from, FloatPoint to, FloatPoint o, FloatPoint n) {
         dash_.Walk(from, to, [&](FloatPoint x, bool penDown) {
             if (!penDown) {
-                Pair pair;
+                SidePair pair;
                 if (OutlineEndCap(cap_, x, o, n, &pair)) OutlineAddPair(pair.left, pair.right);
                 Flush();
                 pending_ = false;
             } else {
-                const Pair pair = OutlineStartCap(cap_, x, o, n);
+                const SidePair pair = OutlineStartCap(cap_, x, o, n);
                 OutlineAddPair(pair.left, pair.right);
                 pending_ = true;
             }
@@ -403,10 +402,10 @@ private:
         if (pending_) {
             const FloatPoint m = Normal(prevOffset_);
             if (closing) {
-                const Pair pair = ClosingJoin(p, m);
+                const SidePair pair = ClosingJoin(p, m);
                 OutlineAddPair(pair.left, pair.right);
             } else {
-                Pair pair;
+                SidePair pair;
                 if (OutlineEndCap(cap_, p, prevOffset_, m, &pair)) OutlineAddPair(pair.left, pair.right);
             }
             Flush();
@@ -416,7 +415,7 @@ private:
             const FloatPoint g = Normal(f);
             ClearLists();
             if (cap_ == kCapRound) {
-                const Pair pair = OutlineStartCap(kCapRound, p, f, g);
+                const SidePair pair = OutlineStartCap(kCapRound, p, f, g);
                 OutlineAddPair(pair.left, pair.right);
             } else {
                 const FloatPoint back = Sub(p, f);
@@ -428,24 +427,24 @@ private:
         pending_ = false;
     }
 
-    Pair ClosingJoin(FloatPoint p, FloatPoint m) {
+    SidePair ClosingJoin(FloatPoint p, FloatPoint m) {
         const FloatPoint f = FirstEntry();
         const FloatPoint g = Normal(f);
         const double c = Turn(prevOffset_, f);
         gOutlineTurn = c;
-        if (IsFuzzyZero(c, gFuzzy5e12)) return Pair{Add(p, g), Sub(p, g)};
+        if (IsFuzzyZero(c, gFuzzy5e12)) return SidePair{Add(p, g), Sub(p, g)};
         if (join_ != kJoinMiter || std::fabs(c) <= gOutline->hw2 / 2.0) {
             OutlineAddPair(Add(p, m), Sub(p, m));
             if (join_ == kJoinRound) RoundJoinArc(p, m, g);
-            return Pair{Add(p, g), Sub(p, g)};
+            return SidePair{Add(p, g), Sub(p, g)};
         }
         const FloatPoint v = MiterVector(g, m);
         if (c <= 0.0) {
             OutlineAddRight(Sub(p, v));
-            return Pair{Add(p, m), Sub(p, g)};
+            return SidePair{Add(p, m), Sub(p, g)};
         }
         OutlineAddLeft(Add(p, v));
-        return Pair{Add(p, g), Sub(p, m)};
+        return SidePair{Add(p, g), Sub(p, m)};
     }
 
     void Piece(const NodeWalkItem& item, std::uint8_t type) {
@@ -473,10 +472,10 @@ private:
         const FloatPoint leg0 = Sub(b[1], b[0]), leg1 = Sub(b[2], b[1]), leg2 = Sub(b[3], b[2]);
         FloatPoint deriv = leg0;
         FloatPoint d1 = Sub(leg2, leg0);
-        FloatPoint d2{F(2.0 * (double{leg2.x} - 2.0 * leg1.x + leg0.x)), F(2.0 * (double{leg2.y} - 2.0 * leg1.y + leg0.y))};
+        FloatPoint d2{ToFloat(2.0 * (double{leg2.x} - 2.0 * leg1.x + leg0.x)), ToFloat(2.0 * (double{leg2.y} - 2.0 * leg1.y + leg0.y))};
         for (int n = 1; n < steps; n *= 2) {
             d2 = Scale(d2, 0.25);
-            d1 = FloatPoint{F((double{d1.x} - d2.x) / 2.0), F((double{d1.y} - d2.y) / 2.0)};
+            d1 = FloatPoint{ToFloat((double{d1.x} - d2.x) / 2.0), ToFloat((double{d1.y} - d2.y) / 2.0)};
         }
         FloatPoint o = startOffset;
         for (int k = 0; k < steps; ++k) {
@@ -561,13 +560,13 @@ void StrokeOutline(std::int32_t segmentCount, const std::int32_t* segmentCounts,
     Outline outline;
     outline.boundsMode = boundsMin != nullptr && boundsMax != nullptr;
     if (outline.boundsMode) {
-        *boundsMin = FloatPoint{kBoundsStart, kBoundsStart};
-        *boundsMax = FloatPoint{-kBoundsStart, -kBoundsStart};
+        *boundsMin = FloatPoint{kOutlineBoundsStart, kOutlineBoundsStart};
+        *boundsMax = FloatPoint{-kOutlineBoundsStart, -kOutlineBoundsStart};
         outline.boundsMin = boundsMin;
         outline.boundsMax = boundsMax;
     }
     outline.renderer = renderer && renderer->ramp ? renderer : nullptr;
-    outline.hw = F(width * 0.5);
+    outline.hw = ToFloat(width * 0.5);
     outline.hw2 = double{outline.hw} * outline.hw;
     if (!nodes || nodeCount <= 0) return;
     if (cap != kCapRound && cap != kCapSquare) cap = kCapButt;

@@ -10,7 +10,6 @@
 
 namespace {
 
-float F(double v) { return static_cast<float>(v); }
 
 }  // namespace
 
@@ -94,16 +93,16 @@ TransformHandle& TransformHandle::Translate(float dx, float dy) {
         value_ = gTransformStore.NewTranslation(dx, dy);
     } else if (IsTranslation()) {
         TranslationRecord* t = gTransformStore.LookupTranslation(value_);
-        t->tx = F(static_cast<double>(t->tx) + dx);
-        t->ty = F(static_cast<double>(t->ty) + dy);
+        t->tx = ToFloat(static_cast<double>(t->tx) + dx);
+        t->ty = ToFloat(static_cast<double>(t->ty) + dy);
     } else {
         TransformMatrix* m = gTransformStore.LookupMatrix(value_);
-        m->tx = F(m->tx + static_cast<double>(m->w) * dx);
-        m->ty = F(m->ty + static_cast<double>(m->w) * dy);
-        m->m11 = F(m->m11 + static_cast<double>(m->p1) * dx);
-        m->m12 = F(m->m12 + static_cast<double>(m->p1) * dy);
-        m->m21 = F(m->m21 + static_cast<double>(m->p2) * dx);
-        m->m22 = F(m->m22 + static_cast<double>(m->p2) * dy);
+        m->tx = ToFloat(m->tx + static_cast<double>(m->w) * dx);
+        m->ty = ToFloat(m->ty + static_cast<double>(m->w) * dy);
+        m->m11 = ToFloat(m->m11 + static_cast<double>(m->p1) * dx);
+        m->m12 = ToFloat(m->m12 + static_cast<double>(m->p1) * dy);
+        m->m21 = ToFloat(m->m21 + static_cast<double>(m->p2) * dx);
+        m->m22 = ToFloat(m->m22 + static_cast<double>(m->p2) * dy);
     }
     return *this;
 }
@@ -113,15 +112,15 @@ namespace {
 // this then the rotation with cosine c and sine s.
 TransformMatrix RotatedNumbers(const TransformMatrix& a, double c, double s, bool translation) {
     TransformMatrix m = translation ? TransformMatrix::FromTranslation(a.tx, a.ty) : a;
-    m.tx = F(a.tx * c - a.ty * s);
-    m.ty = F(a.ty * c + a.tx * s);
+    m.tx = ToFloat(a.tx * c - a.ty * s);
+    m.ty = ToFloat(a.ty * c + a.tx * s);
     if (translation) {
-        m.Set(m.tx, m.ty, F(c), F(s), F(-s), F(c), 0.0f, 0.0f, 1.0f);
+        m.Set(m.tx, m.ty, ToFloat(c), ToFloat(s), ToFloat(-s), ToFloat(c), 0.0f, 0.0f, 1.0f);
     } else {
-        m.m11 = F(a.m11 * c - a.m12 * s);
-        m.m12 = F(a.m12 * c + a.m11 * s);
-        m.m21 = F(a.m21 * c - a.m22 * s);
-        m.m22 = F(a.m21 * s + a.m22 * c);
+        m.m11 = ToFloat(a.m11 * c - a.m12 * s);
+        m.m12 = ToFloat(a.m12 * c + a.m11 * s);
+        m.m21 = ToFloat(a.m21 * c - a.m22 * s);
+        m.m22 = ToFloat(a.m21 * s + a.m22 * c);
     }
     return m;
 }
@@ -129,8 +128,8 @@ TransformMatrix RotatedNumbers(const TransformMatrix& a, double c, double s, boo
 }  // namespace
 
 TransformHandle& TransformHandle::RotateRadians(float angle) {
-    const float c = F(std::cos(static_cast<double>(angle)));
-    const float s = F(std::sin(static_cast<double>(angle)));
+    const float c = ToFloat(std::cos(static_cast<double>(angle)));
+    const float s = ToFloat(std::sin(static_cast<double>(angle)));
     if (value_ == 0) {
         value_ = gTransformStore.NewMatrix(0.0f, 0.0f, c, s, -s, c, 0.0f, 0.0f, 1.0f);
     } else {
@@ -141,8 +140,8 @@ TransformHandle& TransformHandle::RotateRadians(float angle) {
 
 TransformHandle& TransformHandle::Rotate(std::uint16_t angle) {
     const SinCos sc = LookupSinCos(angle);
-    const float c = F(sc.cos);
-    const float s = F(sc.sin);
+    const float c = ToFloat(sc.cos);
+    const float s = ToFloat(sc.sin);
     if (value_ == 0) {
         value_ = gTransformStore.NewMatrix(0.0f, 0.0f, c, s, -s, c, 0.0f, 0.0f, 1.0f);
     } else {
@@ -157,17 +156,17 @@ TransformHandle& TransformHandle::Scale(float sx, float sy) {
     } else if (IsTranslation()) {
         const TranslationRecord t = *gTransformStore.LookupTranslation(value_);
         TransformMatrix m;
-        m.Set(F(static_cast<double>(t.tx) * sx), F(static_cast<double>(t.ty) * sy), sx, 0.0f, 0.0f, sy, 0.0f,
+        m.Set(ToFloat(static_cast<double>(t.tx) * sx), ToFloat(static_cast<double>(t.ty) * sy), sx, 0.0f, 0.0f, sy, 0.0f,
               0.0f, 1.0f);
         Reduce(m);
     } else {
         TransformMatrix* m = gTransformStore.LookupMatrix(value_);
-        m->m11 = F(static_cast<double>(m->m11) * sx);
-        m->m21 = F(static_cast<double>(m->m21) * sx);
-        m->tx = F(static_cast<double>(m->tx) * sx);
-        m->m12 = F(static_cast<double>(m->m12) * sy);
-        m->m22 = F(static_cast<double>(m->m22) * sy);
-        m->ty = F(static_cast<double>(m->ty) * sy);
+        m->m11 = ToFloat(static_cast<double>(m->m11) * sx);
+        m->m21 = ToFloat(static_cast<double>(m->m21) * sx);
+        m->tx = ToFloat(static_cast<double>(m->tx) * sx);
+        m->m12 = ToFloat(static_cast<double>(m->m12) * sy);
+        m->m22 = ToFloat(static_cast<double>(m->m22) * sy);
+        m->ty = ToFloat(static_cast<double>(m->ty) * sy);
     }
     return *this;
 }
@@ -178,18 +177,18 @@ TransformHandle& TransformHandle::Shear(float a, float b) {
     } else if (IsTranslation()) {
         const TranslationRecord t = *gTransformStore.LookupTranslation(value_);
         TransformMatrix m;
-        m.Set(F(t.tx + static_cast<double>(t.ty) * a), F(t.ty + static_cast<double>(t.tx) * b), 1.0f, b, a, 1.0f,
+        m.Set(ToFloat(t.tx + static_cast<double>(t.ty) * a), ToFloat(t.ty + static_cast<double>(t.tx) * b), 1.0f, b, a, 1.0f,
               0.0f, 0.0f, 1.0f);
         Reduce(m);
     } else {
         TransformMatrix* m = gTransformStore.LookupMatrix(value_);
         const TransformMatrix o = *m;
-        m->m11 = F(o.m11 + static_cast<double>(o.m12) * a);
-        m->m12 = F(o.m12 + static_cast<double>(o.m11) * b);
-        m->m21 = F(o.m21 + static_cast<double>(o.m22) * a);
-        m->m22 = F(o.m22 + static_cast<double>(o.m21) * b);
-        m->tx = F(o.tx + static_cast<double>(o.ty) * a);
-        m->ty = F(o.ty + static_cast<double>(o.tx) * b);
+        m->m11 = ToFloat(o.m11 + static_cast<double>(o.m12) * a);
+        m->m12 = ToFloat(o.m12 + static_cast<double>(o.m11) * b);
+        m->m21 = ToFloat(o.m21 + static_cast<double>(o.m22) * a);
+        m->m22 = ToFloat(o.m22 + static_cast<double>(o.m21) * b);
+        m->tx = ToFloat(o.tx + static_cast<double>(o.ty) * a);
+        m->ty = ToFloat(o.ty + static_cast<double>(o.tx) * b);
     }
     return *this;
 }
@@ -213,22 +212,22 @@ TransformHandle& TransformHandle::Mirror() {
 
 TransformHandle& TransformHandle::SetPerspective(float x00, float y00, float x01, float y01, float x10, float y10,
                                                  float x11, float y11) {
-    const double sx = F(static_cast<double>(x10) - x00 - x11 + x01);
-    const double sy = F(static_cast<double>(y10) - y00 - y11 + y01);
-    const double ux = F(static_cast<double>(x11) - x10);
-    const double uy = F(static_cast<double>(y11) - y10);
-    const double vx = F(static_cast<double>(x11) - x01);
-    const double vy = F(static_cast<double>(y11) - y01);
-    const double d = F(ux * vy - uy * vx);
+    const double sx = ToFloat(static_cast<double>(x10) - x00 - x11 + x01);
+    const double sy = ToFloat(static_cast<double>(y10) - y00 - y11 + y01);
+    const double ux = ToFloat(static_cast<double>(x11) - x10);
+    const double uy = ToFloat(static_cast<double>(y11) - y10);
+    const double vx = ToFloat(static_cast<double>(x11) - x01);
+    const double vy = ToFloat(static_cast<double>(y11) - y01);
+    const double d = ToFloat(ux * vy - uy * vx);
     double g = 0.0;
     double h = 0.0;
     if (!IsFuzzyZero(d, gFuzzy3e9)) {
-        g = F((sx * vy - sy * vx) / d);
-        h = F((sy * ux - sx * uy) / d);
+        g = ToFloat((sx * vy - sy * vx) / d);
+        h = ToFloat((sy * ux - sx * uy) / d);
     }
     TransformMatrix m;
-    m.Set(x00, y00, F(x10 * (1.0 + g) - x00), F(y10 * (1.0 + g) - y00), F(x01 * (1.0 + h) - x00),
-          F(y01 * (1.0 + h) - y00), F(g), F(h), 1.0f);
+    m.Set(x00, y00, ToFloat(x10 * (1.0 + g) - x00), ToFloat(y10 * (1.0 + g) - y00), ToFloat(x01 * (1.0 + h) - x00),
+          ToFloat(y01 * (1.0 + h) - y00), ToFloat(g), ToFloat(h), 1.0f);
     Reduce(m);
     return *this;
 }
@@ -243,19 +242,19 @@ TransformHandle& TransformHandle::Invert() {
     }
     TransformMatrix* r = gTransformStore.LookupMatrix(value_);
     const TransformMatrix m = *r;
-    const double k1 = F(static_cast<double>(m.tx) * m.m12 - static_cast<double>(m.ty) * m.m11);
-    const double k2 = F(static_cast<double>(m.m11) * m.m22 - static_cast<double>(m.m12) * m.m21);
-    const double k3 = F(static_cast<double>(m.ty) * m.m21 - static_cast<double>(m.tx) * m.m22);
-    const double d = F(m.w * k2 + m.p2 * k1 + m.p1 * k3);
+    const double k1 = ToFloat(static_cast<double>(m.tx) * m.m12 - static_cast<double>(m.ty) * m.m11);
+    const double k2 = ToFloat(static_cast<double>(m.m11) * m.m22 - static_cast<double>(m.m12) * m.m21);
+    const double k3 = ToFloat(static_cast<double>(m.ty) * m.m21 - static_cast<double>(m.tx) * m.m22);
+    const double d = ToFloat(m.w * k2 + m.p2 * k1 + m.p1 * k3);
     if (IsFuzzyZero(d, gFuzzy5e12)) {
         Release();
         return *this;
     }
     const double tx = m.tx, ty = m.ty, m11 = m.m11, m12 = m.m12, m21 = m.m21, m22 = m.m22;
     const double p1 = m.p1, p2 = m.p2, w = m.w;
-    r->Set(F(k3 / d), F(k1 / d), F((m22 * w - ty * p2) / d), F((ty * p1 - m12 * w) / d),
-           F((tx * p2 - w * m21) / d), F((m11 * w - tx * p1) / d), F((p2 * m12 - m22 * p1) / d),
-           F((m21 * p1 - m11 * p2) / d), F(k2 / d));
+    r->Set(ToFloat(k3 / d), ToFloat(k1 / d), ToFloat((m22 * w - ty * p2) / d), ToFloat((ty * p1 - m12 * w) / d),
+           ToFloat((tx * p2 - w * m21) / d), ToFloat((m11 * w - tx * p1) / d), ToFloat((p2 * m12 - m22 * p1) / d),
+           ToFloat((m21 * p1 - m11 * p2) / d), ToFloat(k2 / d));
     return *this;
 }
 
@@ -266,8 +265,8 @@ TransformHandle& TransformHandle::Concat(const TransformHandle& other) {
         const TranslationRecord o = *gTransformStore.LookupTranslation(other.value_);
         if (IsTranslation()) {
             TranslationRecord* t = gTransformStore.LookupTranslation(value_);
-            t->tx = F(static_cast<double>(t->tx) + o.tx);
-            t->ty = F(static_cast<double>(t->ty) + o.ty);
+            t->tx = ToFloat(static_cast<double>(t->tx) + o.tx);
+            t->ty = ToFloat(static_cast<double>(t->ty) + o.ty);
             return *this;
         }
         return Translate(o.tx, o.ty);
@@ -277,16 +276,16 @@ TransformHandle& TransformHandle::Concat(const TransformHandle& other) {
         const TranslationRecord t = *gTransformStore.LookupTranslation(value_);
         const double tx = t.tx, ty = t.ty;
         TransformMatrix m = o;
-        m.tx = F(tx * o.m11 + ty * o.m21 + o.tx);
-        m.ty = F(tx * o.m12 + ty * o.m22 + o.ty);
-        m.w = F(tx * o.p1 + ty * o.p2 + o.w);
+        m.tx = ToFloat(tx * o.m11 + ty * o.m21 + o.tx);
+        m.ty = ToFloat(tx * o.m12 + ty * o.m22 + o.ty);
+        m.w = ToFloat(tx * o.p1 + ty * o.p2 + o.w);
         Replace(gTransformStore.NewMatrix(m));
         return *this;
     }
     TransformMatrix* r = gTransformStore.LookupMatrix(value_);
     const TransformMatrix a = *r;
     auto dot = [](double x0, double y0, double z0, double x1, double y1, double z1) {
-        return F(x0 * x1 + y0 * y1 + z0 * z1);
+        return ToFloat(x0 * x1 + y0 * y1 + z0 * z1);
     };
     // Rows of a times the columns of o.
     r->Set(dot(a.tx, a.ty, a.w, o.m11, o.m21, o.tx), dot(a.tx, a.ty, a.w, o.m12, o.m22, o.ty),

@@ -10,11 +10,10 @@ CurrentTransform gCurrentTransform;
 
 namespace {
 
-float F(double v) { return static_cast<float>(v); }
 
 void LoadScalesAndOrigin(const ViewTransform& view) {
-    gCurrentView.xScale = F(view.xScale);
-    gCurrentView.yScale = F(view.yScale);
+    gCurrentView.xScale = ToFloat(view.xScale);
+    gCurrentView.yScale = ToFloat(view.yScale);
     gCurrentView.originX = view.originX;
     gCurrentView.originY = view.originY;
 }
@@ -24,8 +23,8 @@ void LoadView(const ViewTransform& view) {
     gCurrentView.angle = view.angle;
     if (view.angle != 0) {
         const SinCos sc = LookupSinCos(view.angle);
-        gCurrentView.sine = F(sc.sin);
-        gCurrentView.cosine = F(sc.cos);
+        gCurrentView.sine = ToFloat(sc.sin);
+        gCurrentView.cosine = ToFloat(sc.cos);
     }
 }
 
@@ -57,9 +56,9 @@ FloatPoint DeviceRealPoint(FloatPoint p, bool rotated) {
     if (rotated && v.angle != 0) {
         const double c = v.cosine;
         const double s = v.sine;
-        return FloatPoint{F((x * c - y * s - v.originX) * v.xScale), F((v.originY - (x * s + y * c)) * v.yScale)};
+        return FloatPoint{ToFloat((x * c - y * s - v.originX) * v.xScale), ToFloat((v.originY - (x * s + y * c)) * v.yScale)};
     }
-    return FloatPoint{F((x - v.originX) * v.xScale), F((v.originY - y) * v.yScale)};
+    return FloatPoint{ToFloat((x - v.originX) * v.xScale), ToFloat((v.originY - y) * v.yScale)};
 }
 
 DevicePoint MapToDevice(FloatPoint p) {
@@ -69,12 +68,12 @@ DevicePoint MapToDevice(FloatPoint p) {
 
 FloatPoint MapFromDevice(DevicePoint16 p) {
     const CurrentView& v = gCurrentView;
-    const float x = F(p.x / static_cast<double>(v.xScale) + v.originX);
-    const float y = F(v.originY - p.y / static_cast<double>(v.yScale));
+    const float x = ToFloat(p.x / static_cast<double>(v.xScale) + v.originX);
+    const float y = ToFloat(v.originY - p.y / static_cast<double>(v.yScale));
     if (v.angle == 0) return FloatPoint{x, y};
     const double c = v.cosine;
     const double s = v.sine;
-    return FloatPoint{F(x * c + y * s), F(y * c - x * s)};
+    return FloatPoint{ToFloat(x * c + y * s), ToFloat(y * c - x * s)};
 }
 
 bool ObjectTransformApplies() { return !gCurrentView.documentOnly && !gCurrentTransform.identity; }
@@ -160,10 +159,10 @@ FloatPoint ApplyCurrentTransform(FloatPoint p) {
     if (t.identity) return p;
     const double x = p.x;
     const double y = p.y;
-    if (t.translation) return FloatPoint{F(x + m.tx), F(y + m.ty)};
-    double d = F(x * m.p1 + y * m.p2 + m.w);
+    if (t.translation) return FloatPoint{ToFloat(x + m.tx), ToFloat(y + m.ty)};
+    double d = ToFloat(x * m.p1 + y * m.p2 + m.w);
     if (IsFuzzyZero(d, gFuzzy5e10)) d = 1e-6;
-    return FloatPoint{F((x * m.m11 + y * m.m21 + m.tx) / d), F((x * m.m12 + y * m.m22 + m.ty) / d)};
+    return FloatPoint{ToFloat((x * m.m11 + y * m.m21 + m.tx) / d), ToFloat((x * m.m12 + y * m.m22 + m.ty) / d)};
 }
 
 HomogeneousPoint ApplyCurrentTransform3(HomogeneousPoint p) {
@@ -173,9 +172,9 @@ HomogeneousPoint ApplyCurrentTransform3(HomogeneousPoint p) {
     const double x = p.x;
     const double y = p.y;
     const double w = p.w;
-    if (t.translation) return HomogeneousPoint{F(x + w * m.tx), F(y + w * m.ty), p.w};
-    return HomogeneousPoint{F(x * m.m11 + y * m.m21 + w * m.tx), F(x * m.m12 + y * m.m22 + w * m.ty),
-                            F(x * m.p1 + y * m.p2 + w * m.w)};
+    if (t.translation) return HomogeneousPoint{ToFloat(x + w * m.tx), ToFloat(y + w * m.ty), p.w};
+    return HomogeneousPoint{ToFloat(x * m.m11 + y * m.m21 + w * m.tx), ToFloat(x * m.m12 + y * m.m22 + w * m.ty),
+                            ToFloat(x * m.p1 + y * m.p2 + w * m.w)};
 }
 
 FloatPoint TransformPoint(const TransformHandle& transform, FloatPoint p) {

@@ -8,7 +8,6 @@
 
 namespace {
 
-float F(double v) { return static_cast<float>(v); }
 
 constexpr int kDegree = 5;
 constexpr int kMaxRootDepth = 64;
@@ -99,11 +98,11 @@ Point2 CubicAt(const FloatPoint* v, double t) {
     return p[0];
 }
 
-FloatPoint Unit(double x, double y) {
+FloatPoint ArcUnit(double x, double y) {
     const double squared = x * x + y * y;
     if (squared <= 1e-6) return FloatPoint{1.0f, 0.0f};
     const double length = std::sqrt(squared);
-    return FloatPoint{F(x / length), F(y / length)};
+    return FloatPoint{ToFloat(x / length), ToFloat(y / length)};
 }
 
 bool SameAt5e10(FloatPoint a, FloatPoint b) {
@@ -155,12 +154,12 @@ double nearestpointoncurve(FloatPoint p, const FloatPoint* v, double* t) {
 
 void arccontrols(FloatPoint a, FloatPoint b, FloatPoint o, FloatPoint* c1, FloatPoint* c2, float r) {
     if (IsFuzzyZero(double{a.x} - b.x, gFuzzy5e12) && IsFuzzyZero(double{a.y} - b.y, gFuzzy5e12)) {
-        *c1 = FloatPoint{F(2.0 / 3.0 * a.x + 1.0 / 3.0 * b.x), F(2.0 / 3.0 * a.y + 1.0 / 3.0 * b.y)};
-        *c2 = FloatPoint{F(1.0 / 3.0 * a.x + 2.0 / 3.0 * b.x), F(1.0 / 3.0 * a.y + 2.0 / 3.0 * b.y)};
+        *c1 = FloatPoint{ToFloat(2.0 / 3.0 * a.x + 1.0 / 3.0 * b.x), ToFloat(2.0 / 3.0 * a.y + 1.0 / 3.0 * b.y)};
+        *c2 = FloatPoint{ToFloat(1.0 / 3.0 * a.x + 2.0 / 3.0 * b.x), ToFloat(1.0 / 3.0 * a.y + 2.0 / 3.0 * b.y)};
         return;
     }
     const FloatPoint bisector =
-        anglebisector(FloatPoint{F(double{a.x} - o.x), F(double{a.y} - o.y)}, FloatPoint{F(double{b.x} - o.x), F(double{b.y} - o.y)});
+        anglebisector(FloatPoint{ToFloat(double{a.x} - o.x), ToFloat(double{a.y} - o.y)}, FloatPoint{ToFloat(double{b.x} - o.x), ToFloat(double{b.y} - o.y)});
     const double radius = std::fabs(double{r});
     const double mx = o.x + radius * bisector.x;
     const double my = o.y + radius * bisector.y;
@@ -171,8 +170,8 @@ void arccontrols(FloatPoint a, FloatPoint b, FloatPoint o, FloatPoint* c1, Float
     const double numerator = useX ? 2.0 * mx - (double{a.x} + b.x) : 2.0 * my - (double{a.y} + b.y);
     const double denominator = 3.0 * (useX ? sx : sy);
     const double k = denominator == 0.0 ? 0.0 : 4.0 * numerator / denominator;
-    *c1 = FloatPoint{F(a.x + k * t1x), F(a.y + k * t1y)};
-    *c2 = FloatPoint{F(b.x + k * t2x), F(b.y + k * t2y)};
+    *c1 = FloatPoint{ToFloat(a.x + k * t1x), ToFloat(a.y + k * t1y)};
+    *c2 = FloatPoint{ToFloat(b.x + k * t2x), ToFloat(b.y + k * t2y)};
 }
 
 void arcpolyline(float x0, float y0, float x1, float y1, float h, std::int32_t n, PathPoint* nodes) {
@@ -190,8 +189,8 @@ void arcpolyline(float x0, float y0, float x1, float y1, float h, std::int32_t n
             const double dx = (double{q.x} - p.x) / 2.0;
             const double dy = (double{q.y} - p.y) / 2.0;
             PathPoint& mid = nodes[i + step / 2];
-            mid.x = F((double{p.x} + q.x) / 2.0 + bulge * dy);
-            mid.y = F((double{p.y} + q.y) / 2.0 - bulge * dx);
+            mid.x = ToFloat((double{p.x} + q.x) / 2.0 + bulge * dy);
+            mid.y = ToFloat((double{p.y} + q.y) / 2.0 - bulge * dx);
         }
         bulge /= 2.0;
     }
@@ -211,17 +210,17 @@ GeomArray<PathPoint> tangentarc(FloatPoint p0, FloatPoint p1, FloatPoint p2, std
         return nodes;
     };
     if (SameAt5e10(p0, p1) || SameAt5e10(p0, p2)) return straight();
-    const FloatPoint c = Unit(double{p2.x} - p0.x, double{p2.y} - p0.y);
-    const FloatPoint t = Unit(double{p1.x} - p0.x, double{p1.y} - p0.y);
+    const FloatPoint c = ArcUnit(double{p2.x} - p0.x, double{p2.y} - p0.y);
+    const FloatPoint t = ArcUnit(double{p1.x} - p0.x, double{p1.y} - p0.y);
     const double ncx = c.y, ncy = -c.x;
     const double ntx = t.y, nty = -t.x;
     const double mx = (double{p0.x} + p2.x) / 2.0, my = (double{p0.y} + p2.y) / 2.0;
     const double den = double{c.x} * t.y - double{c.y} * t.x;
     const double R = IsFuzzyZero(den, gFuzzy5e10) ? 9e30 : ((my - p0.y) * ncx - (mx - p0.x) * ncy) / den;
-    const FloatPoint o{F(p0.x + R * ntx), F(p0.y + R * nty)};
+    const FloatPoint o{ToFloat(p0.x + R * ntx), ToFloat(p0.y + R * nty)};
     const double cosine = double{c.x} * t.x + double{c.y} * t.y;
     const double chord = std::hypot(double{p2.x} - p0.x, double{p2.y} - p0.y);
-    const FloatPoint m{F(mx + (cosine - 1.0) * R * ncx), F(my + (cosine - 1.0) * R * ncy)};
+    const FloatPoint m{ToFloat(mx + (cosine - 1.0) * R * ncx), ToFloat(my + (cosine - 1.0) * R * ncy)};
     FloatPoint points[5];
     int pieces = 0;
     if (cosine >= -0.01) {
@@ -238,14 +237,14 @@ GeomArray<PathPoint> tangentarc(FloatPoint p0, FloatPoint p1, FloatPoint p2, std
         }
     } else {
         if (std::fabs(R) > limit) return straight();
-        const FloatPoint c1 = Unit(double{m.x} - p0.x, double{m.y} - p0.y);
+        const FloatPoint c1 = ArcUnit(double{m.x} - p0.x, double{m.y} - p0.y);
         const double cos1 = double{c1.x} * t.x + double{c1.y} * t.y;
         const double g = (cos1 - 1.0) * R;
-        const FloatPoint c2 = Unit(double{p2.x} - m.x, double{p2.y} - m.y);
+        const FloatPoint c2 = ArcUnit(double{p2.x} - m.x, double{p2.y} - m.y);
         points[0] = p0;
-        points[1] = FloatPoint{F((double{p0.x} + m.x) / 2.0 + g * c1.y), F((double{p0.y} + m.y) / 2.0 - g * c1.x)};
+        points[1] = FloatPoint{ToFloat((double{p0.x} + m.x) / 2.0 + g * c1.y), ToFloat((double{p0.y} + m.y) / 2.0 - g * c1.x)};
         points[2] = m;
-        points[3] = FloatPoint{F((double{m.x} + p2.x) / 2.0 + g * c2.y), F((double{m.y} + p2.y) / 2.0 - g * c2.x)};
+        points[3] = FloatPoint{ToFloat((double{m.x} + p2.x) / 2.0 + g * c2.y), ToFloat((double{m.y} + p2.y) / 2.0 - g * c2.x)};
         points[4] = p2;
         pieces = 4;
     }
@@ -256,16 +255,16 @@ GeomArray<PathPoint> tangentarc(FloatPoint p0, FloatPoint p1, FloatPoint p2, std
         return nodes;
     }
     if (polyline) {
-        const FloatPoint w = Unit(double{points[1].x} - p0.x, double{points[1].y} - p0.y);
+        const FloatPoint w = ArcUnit(double{points[1].x} - p0.x, double{points[1].y} - p0.y);
         const double hden = double{w.y} * t.x - double{w.x} * t.y;
         const double h = IsFuzzyZero(hden, gFuzzy5e10) ? 0.0 : (1.0 - (double{w.x} * t.x + double{w.y} * t.y)) / hden;
         for (int i = 0; i < pieces; ++i)
-            arcpolyline(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, F(h), 2, nodes.Data() + 4 * i);
+            arcpolyline(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, ToFloat(h), 2, nodes.Data() + 4 * i);
         for (PathPoint& node : nodes) node.flags = 0;
     } else {
         for (int i = 0; i < pieces; ++i) {
             FloatPoint c1, c2;
-            arccontrols(points[i], points[i + 1], o, &c1, &c2, F(R));
+            arccontrols(points[i], points[i + 1], o, &c1, &c2, ToFloat(R));
             nodes[3 * i] = Node(points[i], pointtype::kBezier);
             nodes[3 * i + 1] = Node(c1, pointtype::kControl1);
             nodes[3 * i + 2] = Node(c2, pointtype::kControl2);

@@ -7,22 +7,17 @@
 
 namespace {
 
-float F(double v) { return static_cast<float>(v); }
 
-FloatPoint Mid(FloatPoint a, FloatPoint b) { return FloatPoint{F((double{a.x} + b.x) * 0.5), F((double{a.y} + b.y) * 0.5)}; }
 
-FloatPoint Lerp(FloatPoint a, FloatPoint b, double t) {
-    return FloatPoint{F(a.x + (double{b.x} - a.x) * t), F(a.y + (double{b.y} - a.y) * t)};
-}
 
 // De Casteljau at one half, without allocating: out receives 8 points.
 void SplitHalf(const FloatPoint* s, FloatPoint* out) {
-    const FloatPoint l1 = Mid(s[0], s[1]);
-    const FloatPoint m = Mid(s[1], s[2]);
-    const FloatPoint r2 = Mid(s[2], s[3]);
-    const FloatPoint l2 = Mid(l1, m);
-    const FloatPoint r1 = Mid(m, r2);
-    const FloatPoint c = Mid(l2, r1);
+    const FloatPoint l1 = Midpoint(s[0], s[1]);
+    const FloatPoint m = Midpoint(s[1], s[2]);
+    const FloatPoint r2 = Midpoint(s[2], s[3]);
+    const FloatPoint l2 = Midpoint(l1, m);
+    const FloatPoint r1 = Midpoint(m, r2);
+    const FloatPoint c = Midpoint(l2, r1);
     out[0] = s[0];
     out[1] = l1;
     out[2] = l2;
@@ -331,10 +326,10 @@ std::optional<BezierPieces> beziersplitcross(const FloatPoint* a, const FloatPoi
             FloatPoint* end = pb + 4 * j;
             FloatPoint* next = pb + 4 * (j + 1);
             const double ex = double{e.x} - end[3].x, ey = double{e.y} - end[3].y;
-            end[2] = FloatPoint{F(end[2].x + ex), F(end[2].y + ey)};
+            end[2] = FloatPoint{ToFloat(end[2].x + ex), ToFloat(end[2].y + ey)};
             end[3] = e;
             const double nx = double{e.x} - next[0].x, ny = double{e.y} - next[0].y;
-            next[1] = FloatPoint{F(next[1].x + nx), F(next[1].y + ny)};
+            next[1] = FloatPoint{ToFloat(next[1].x + nx), ToFloat(next[1].y + ny)};
             next[0] = e;
             break;
         }
@@ -376,8 +371,8 @@ int bezierloop(const FloatPoint* s, double out[2]) {
     const double x2 = cross(bx, by, cx, cy);
     const double x3 = cross(cx, cy, ax, ay);
     if (x1 * x2 < 0 || x2 * x3 < 0 || x3 * x1 < 0) return 0;
-    const FloatPoint legA{F(ax), F(ay)};
-    const FloatPoint legC{F(cx), F(cy)};
+    const FloatPoint legA{ToFloat(ax), ToFloat(ay)};
+    const FloatPoint legC{ToFloat(cx), ToFloat(cy)};
     if (wedgeclassify(s[1], legA, s[2], s[3]) > 0) return 0;
     const int w = wedgeclassify(s[2], legC, s[0], s[1]);
     if (w < 0 || w == 9) return 0;

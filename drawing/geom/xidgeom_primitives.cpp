@@ -13,7 +13,6 @@ const FloatPoint gNoPoint{-98765.875f, -98765.875f};
 
 namespace {
 
-float F(double v) { return static_cast<float>(v); }
 
 }  // namespace
 
@@ -25,13 +24,13 @@ FloatPoint anglebisector(FloatPoint a, FloatPoint b) {
     if (aShort || bShort) std::fputs("(anglebisector()): zero length vector!\n", stderr);
     // A vanishing vector has no direction: the other one decides.
     if (aShort && lb < 1e-6) return FloatPoint{1.0f, 0.0f};
-    if (aShort) return FloatPoint{F(b.x / lb), F(b.y / lb)};
-    if (bShort) return FloatPoint{F(a.x / la), F(a.y / la)};
+    if (aShort) return FloatPoint{ToFloat(b.x / lb), ToFloat(b.y / lb)};
+    if (bShort) return FloatPoint{ToFloat(a.x / la), ToFloat(a.y / la)};
     const double sx = a.x / la + b.x / lb;
     const double sy = a.y / la + b.y / lb;
     const double ls = std::hypot(sx, sy);
-    if (ls >= 1e-6) return FloatPoint{F(sx / ls), F(sy / ls)};
-    return FloatPoint{F(a.y / la), F(-a.x / la)};
+    if (ls >= 1e-6) return FloatPoint{ToFloat(sx / ls), ToFloat(sy / ls)};
+    return FloatPoint{ToFloat(a.y / la), ToFloat(-a.x / la)};
 }
 
 FloatPoint beziertangvec(const FloatPoint* p, double t) {
@@ -42,11 +41,11 @@ FloatPoint beziertangvec(const FloatPoint* p, double t) {
         const double u = 1.0 - t;
         const double vx = t * (t * d3x + u * d2x) + u * (t * d2x + u * d1x);
         const double vy = t * (t * d3y + u * d2y) + u * (t * d2y + u * d1y);
-        if (std::fabs(F(vx)) >= 1e-6f || std::fabs(F(vy)) >= 1e-6f) {
+        if (std::fabs(ToFloat(vx)) >= 1e-6f || std::fabs(ToFloat(vy)) >= 1e-6f) {
             const double squared = vx * vx + vy * vy;
             if (squared <= 1e-6) return FloatPoint{1.0f, 0.0f};
             const double length = std::sqrt(squared);
-            return FloatPoint{F(vx / length), F(vy / length)};
+            return FloatPoint{ToFloat(vx / length), ToFloat(vy / length)};
         }
         if (evaluation == 5) break;
         t = t < 0.5 ? t + 0.1 : t - 0.1;
@@ -62,7 +61,7 @@ FloatPoint bezierpoint(const FloatPoint* p, double t) {
         const double a = p3 - p0 - c - b;
         return ((a * t + b) * t + c) * t + p0;
     };
-    return FloatPoint{F(coordinate(p[0].x, p[1].x, p[2].x, p[3].x)), F(coordinate(p[0].y, p[1].y, p[2].y, p[3].y))};
+    return FloatPoint{ToFloat(coordinate(p[0].x, p[1].x, p[2].x, p[3].x)), ToFloat(coordinate(p[0].y, p[1].y, p[2].y, p[3].y))};
 }
 
 double cubicinterp(double y0, double y1, double y2, double y3, double t) {
@@ -87,7 +86,7 @@ int segintersect(FloatPoint p0, FloatPoint p1, FloatPoint q0, FloatPoint q1, Flo
     if (outside(e)) return 0;
     if (IsFuzzyZero(f, gFuzzy5e10)) return 2;
     const double alpha = d / f;
-    if (out) *out = FloatPoint{F(p0.x + ux * alpha), F(p0.y + uy * alpha)};
+    if (out) *out = FloatPoint{ToFloat(p0.x + ux * alpha), ToFloat(p0.y + uy * alpha)};
     return 1;
 }
 

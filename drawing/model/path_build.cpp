@@ -16,7 +16,7 @@ namespace {
 // its chord when the tools' arcs are expanded.
 constexpr double kToolArcLimit = 3000.0;
 // The node array of the tools' lists grows by this many nodes.
-constexpr std::size_t kNodeStep = 32;
+constexpr std::size_t kBuildNodeStep = 32;
 
 constexpr std::uint8_t WithType(std::uint8_t flags, std::uint8_t type) {
     return static_cast<std::uint8_t>((flags & ~PathPoint::kTypeMask) | type);
@@ -69,7 +69,7 @@ PathComp::PathComp(int kind, std::int32_t n, const PathPoint* points, const Grap
     if (!nodes) return;
     std::size_t count = 0;
     for (std::int32_t i = 0; i < n; ++i) {
-        if (nodes.Size() <= count + 2 && !nodes.Resize(nodes.Size() + kNodeStep)) return;
+        if (nodes.Size() <= count + 2 && !nodes.Resize(nodes.Size() + kBuildNodeStep)) return;
         const PathPoint& p = points[i];
         // An arc needs its two further points; a closed list's last arc ends
         // on the first point.
@@ -92,7 +92,7 @@ PathComp::PathComp(int kind, std::int32_t n, const PathPoint* points, const Grap
             nodes[count++] = PathPoint{p.x, p.y, WithType(p.flags, kLine)};
         } else {
             const std::size_t mm = static_cast<std::size_t>(m);
-            if (nodes.Size() <= count + mm + 2 && !nodes.Resize(((nodes.Size() + mm) / kNodeStep + 1) * kNodeStep))
+            if (nodes.Size() <= count + mm + 2 && !nodes.Resize(((nodes.Size() + mm) / kBuildNodeStep + 1) * kBuildNodeStep))
                 return;
             std::copy(expansion.begin(), expansion.begin() + (m - 1), nodes.begin() + count);
             count += mm - 1;
@@ -155,7 +155,7 @@ void BoxCorners(double x0, double y0, double x1, double y1, FloatPoint out[4]) {
 class OutlineGather {
 public:
     explicit OutlineGather(std::size_t components)
-        : nodes_(GeomArray<PathPoint>::Make(kNodeStep)), counts_(GeomArray<std::int32_t>::Make(components + 10)) {
+        : nodes_(GeomArray<PathPoint>::Make(kBuildNodeStep)), counts_(GeomArray<std::int32_t>::Make(components + 10)) {
         ok_ = nodes_ && counts_;
     }
     bool Ok() const { return ok_; }
@@ -202,7 +202,7 @@ public:
 
 private:
     bool Reserve(std::size_t more) {
-        if (n_ + more > nodes_.Size() && !nodes_.Resize(((n_ + more) / kNodeStep + 1) * kNodeStep)) ok_ = false;
+        if (n_ + more > nodes_.Size() && !nodes_.Resize(((n_ + more) / kBuildNodeStep + 1) * kBuildNodeStep)) ok_ = false;
         const std::size_t needed = static_cast<std::size_t>(segments_) + 1;
         if (ok_ && needed > counts_.Size() && !counts_.Resize(((needed / 10) * 5 + 5) * 2)) ok_ = false;
         return ok_;

@@ -11,12 +11,10 @@
 
 namespace {
 
-bool Tagged(const PathPoint& p) { return (p.flags & PathPoint::kTagged) != 0; }
 std::uint8_t Joint(const PathPoint& p) { return p.flags & PathPoint::kJointMask; }
 bool Bends(const PathPoint& p) {
     return Joint(p) == PathPoint::kSmoothJoint || Joint(p) == PathPoint::kSymmetricJoint;
 }
-FloatPoint At(const PathPoint& p) { return FloatPoint{p.x, p.y}; }
 void MoveBy(PathPoint& p, FloatPoint d) {
     p.x += d.x;
     p.y += d.y;
@@ -59,8 +57,8 @@ bool AlignControl(FloatPoint a, FloatPoint& b, FloatPoint r, FloatPoint d) {
 }
 
 bool PathComp::AlignNode(std::int32_t a, std::int32_t b, FloatPoint r, std::int32_t d) {
-    FloatPoint moved = At(nodes_[b]);
-    if (!AlignControl(At(nodes_[a]), moved, r, At(nodes_[d]))) return false;
+    FloatPoint moved = NodePoint(nodes_[b]);
+    if (!AlignControl(NodePoint(nodes_[a]), moved, r, NodePoint(nodes_[d]))) return false;
     Place(nodes_[b], moved);
     return true;
 }
@@ -83,8 +81,8 @@ int PathComp::DragTaggedNodes(const PathHit& hit, FloatPoint point) {
         const std::int32_t s = ring.first, e = ring.end;
         for (std::int32_t i = s; i < e - 1; ++i) {
             PathPoint& node = nodes_[i];
-            if (!Tagged(node)) continue;
-            const FloatPoint old = At(node);
+            if (!IsTagged(node)) continue;
+            const FloatPoint old = NodePoint(node);
             MoveBy(node, d);
             const std::int32_t prev = ring.Prev(i), prev2 = ring.Prev2(i), next = ring.Next(i), next2 = ring.Next2(i);
             const std::uint8_t type = node.Type(), prevType = nodes_[prev].Type();
@@ -93,8 +91,8 @@ int PathComp::DragTaggedNodes(const PathHit& hit, FloatPoint point) {
                     const bool aligned = prevType == kLine && Bends(node) && AlignNode(prev, i + 1, old, i);
                     if (!aligned) MoveBy(nodes_[i + 1], d);
                 }
-                if (!Tagged(nodes_[prev]) && nodes_[prev2].Type() == kControl2 && Bends(nodes_[prev]))
-                    AlignNode(i, prev2, At(nodes_[prev]), prev);
+                if (!IsTagged(nodes_[prev]) && nodes_[prev2].Type() == kControl2 && Bends(nodes_[prev]))
+                    AlignNode(i, prev2, NodePoint(nodes_[prev]), prev);
                 if (prevType == kControl2) MoveBy(nodes_[prev], d);
             } else if (prevType == kControl2 && (i > s + 2 || i == s)) {
                 if (type != kLine) {
@@ -102,25 +100,25 @@ int PathComp::DragTaggedNodes(const PathHit& hit, FloatPoint point) {
                 } else if (Joint(node) == PathPoint::kCornerJoint) {
                     MoveBy(nodes_[prev], d);
                 } else if (Bends(node)) {
-                    FloatPoint a = At(nodes_[next]);
-                    if (Tagged(nodes_[next])) a = FloatPoint{a.x + d.x, a.y + d.y};
-                    FloatPoint moved = At(nodes_[prev]);
-                    if (AlignControl(a, moved, old, At(node)))
+                    FloatPoint a = NodePoint(nodes_[next]);
+                    if (IsTagged(nodes_[next])) a = FloatPoint{a.x + d.x, a.y + d.y};
+                    FloatPoint moved = NodePoint(nodes_[prev]);
+                    if (AlignControl(a, moved, old, NodePoint(node)))
                         Place(nodes_[prev], moved);
                     else
                         MoveBy(nodes_[prev], d);
                 }
-                if (!Tagged(nodes_[next]) && nodes_[next].Type() == kBezier && Bends(nodes_[next]))
-                    AlignNode(i, next2, At(nodes_[next]), next);
-            } else if (!Tagged(nodes_[prev]) && nodes_[prev2].Type() == kControl2 && prevType == kLine &&
+                if (!IsTagged(nodes_[next]) && nodes_[next].Type() == kBezier && Bends(nodes_[next]))
+                    AlignNode(i, next2, NodePoint(nodes_[next]), next);
+            } else if (!IsTagged(nodes_[prev]) && nodes_[prev2].Type() == kControl2 && prevType == kLine &&
                        Bends(nodes_[prev])) {
-                AlignNode(i, prev2, At(nodes_[prev]), prev);
-            } else if (!Tagged(nodes_[next]) && nodes_[next2].Type() == kControl1 && type == kLine &&
+                AlignNode(i, prev2, NodePoint(nodes_[prev]), prev);
+            } else if (!IsTagged(nodes_[next]) && nodes_[next2].Type() == kControl1 && type == kLine &&
                        Bends(nodes_[next])) {
-                AlignNode(i, next2, At(nodes_[next]), next);
+                AlignNode(i, next2, NodePoint(nodes_[next]), next);
             }
         }
-        Place(nodes_[e - 1], At(nodes_[s]));
+        Place(nodes_[e - 1], NodePoint(nodes_[s]));
     });
     DropPolylineCache();
     return 1;
@@ -151,7 +149,7 @@ int PathComp::ReshapeSpan(const PathHit& hit, FloatPoint point) {
             const long double rx = p.x - X(a0) * w0 - X(other) * otherWeight - X(a0 + 3) * w3;
             const long double ry = p.y - Y(a0) * w0 - Y(other) * otherWeight - Y(a0 + 3) * w3;
             if (IsFuzzyZero(static_cast<double>(weight), gFuzzy5e12)) {
-                // At the span's end the control has no hold on the curve: it
+                // NodePoint the span's end the control has no hold on the curve: it
                 // moves by the pointer's offset from the curve instead.
                 nx = X(k) + rx - X(k) * weight;
                 ny = Y(k) + ry - Y(k) * weight;
@@ -172,7 +170,7 @@ int PathComp::ReshapeSpan(const PathHit& hit, FloatPoint point) {
     if (!Finite(static_cast<double>(nx), static_cast<double>(ny)) || !std::isfinite(static_cast<float>(nx)) ||
         !std::isfinite(static_cast<float>(ny)))
         return 0;
-    const FloatPoint old = At(nodes_[k]);
+    const FloatPoint old = NodePoint(nodes_[k]);
     Place(nodes_[k], FloatPoint{static_cast<float>(nx), static_cast<float>(ny)});
     const FloatPoint d{nodes_[k].x - old.x, nodes_[k].y - old.y};
 
@@ -181,7 +179,7 @@ int PathComp::ReshapeSpan(const PathHit& hit, FloatPoint point) {
         const std::int32_t o = type == kControl2 ? ring.Next2(k) : ring.Prev2(k);
         const bool bothCurves = type == kControl2 ? nodes_[a].Type() == kBezier && nodes_[o].Type() == kControl1
                                                   : nodes_[o].Type() == kControl2;
-        const FloatPoint anchor = At(nodes_[a]);
+        const FloatPoint anchor = NodePoint(nodes_[a]);
         if (bothCurves) {
             PathPoint& opposite = nodes_[o];
             const std::uint8_t joint = Joint(nodes_[a]);
@@ -222,23 +220,23 @@ int PathComp::ReshapeSpan(const PathHit& hit, FloatPoint point) {
         if (line(a) && !(line(pa) && line(b))) {
             if (curve(pa)) {
                 if (Bends(nodes_[a])) {
-                    if (!AlignNode(b, pa, k == a ? old : At(nodes_[a]), a) && k == a) MoveBy(nodes_[pa], d);
+                    if (!AlignNode(b, pa, k == a ? old : NodePoint(nodes_[a]), a) && k == a) MoveBy(nodes_[pa], d);
                 } else if (Joint(nodes_[a]) == PathPoint::kCornerJoint && k == a) {
                     MoveBy(nodes_[pa], d);
                 }
             }
             if (curve(b) && nodes_[b].Type() == kBezier) {
                 if (Bends(nodes_[b])) {
-                    if (!AlignNode(a, nb, k == b ? old : At(nodes_[b]), b) && k == b) MoveBy(nodes_[nb], d);
+                    if (!AlignNode(a, nb, k == b ? old : NodePoint(nodes_[b]), b) && k == b) MoveBy(nodes_[nb], d);
                 } else if (Joint(nodes_[b]) == PathPoint::kCornerJoint && k == b) {
                     MoveBy(nodes_[nb], d);
                 }
             }
-            if (curve(ppa) && line(pa) && Bends(nodes_[pa]) && k == a) AlignNode(a, ppa, At(nodes_[pa]), pa);
-            if (line(b) && curve(nb) && Bends(nodes_[nb]) && k == b) AlignNode(b, nnb, At(nodes_[nb]), nb);
+            if (curve(ppa) && line(pa) && Bends(nodes_[pa]) && k == a) AlignNode(a, ppa, NodePoint(nodes_[pa]), pa);
+            if (line(b) && curve(nb) && Bends(nodes_[nb]) && k == b) AlignNode(b, nnb, NodePoint(nodes_[nb]), nb);
         }
     }
-    Place(nodes_[e - 1], At(nodes_[s]));
+    Place(nodes_[e - 1], NodePoint(nodes_[s]));
     DropPolylineCache();
     return 1;
 }

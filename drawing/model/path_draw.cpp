@@ -147,7 +147,7 @@ private:
 };
 
 // The gradient frame in device pixels: origin and the two axis vectors.
-struct GradientFrame {
+struct GradientDeviceFrame {
     DevicePoint origin;
     DevicePoint first;
     DevicePoint second;
@@ -258,7 +258,7 @@ std::int32_t PathComp::DrawComp(ViewTransform* view, std::int32_t left, std::int
 
         // The gradient frame. Under the highlight and grey outlines a gradient
         // fill is still drawn, with the frame computed as usual.
-        GradientFrame frame;
+        GradientDeviceFrame frame;
         if (!(flags & (kWireFrame | kWireFrameNoStrokes)) &&
             (fillKind == GraphAttr::kFillGradient || strokeKind == GraphAttr::kStrokeGradient)) {
             if (const FloatPoint* g = GradientVector()) {

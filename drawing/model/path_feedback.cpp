@@ -22,7 +22,7 @@ constexpr float kTrialWidth = 100.0f;
 constexpr double kCrossBar = 2.5;
 constexpr double kTailFrom = 4.0, kTailTo = 8.0;
 
-FloatPoint Unit(double dx, double dy) {
+FloatPoint FeedbackUnit(double dx, double dy) {
     const double len2 = dx * dx + dy * dy;
     if (!(len2 >= 1e-6)) return FloatPoint{1.0f, 0.0f};
     const double len = std::sqrt(len2);
@@ -74,7 +74,7 @@ void PathComp::DrawDirectionMark(ViewTransform* view, std::int32_t s, std::int32
     for (std::int32_t i = atEnd ? e - 3 : e - 2; i >= (atEnd ? s : s + 1); --i) {
         const FloatPoint q = mapped(i);
         if (!Differs(q, a)) continue;
-        d = Unit(double{a.x} - q.x, double{a.y} - q.y);
+        d = FeedbackUnit(double{a.x} - q.x, double{a.y} - q.y);
         break;
     }
     const bool anchorTagged = (nodes_[anchorNode].flags & PathPoint::kTagged) != 0;
@@ -107,7 +107,7 @@ void PathComp::DrawStrokeHandle(ViewTransform* view, xPen* linePen, xPen* circle
     StrokeHandlePoint();  // the stored sw point is the real handle's again
     const std::int32_t endNode = nodes_[nodeCount_ - 2].Type() == pointtype::kOpenEnd ? nodeCount_ - 2 : nodeCount_ - 1;
     const FloatPoint e = TransformPoint(transform, FloatPoint{nodes_[endNode].x, nodes_[endNode].y});
-    const FloatPoint d = Unit(double{s.x} - e.x, double{s.y} - e.y);
+    const FloatPoint d = FeedbackUnit(double{s.x} - e.x, double{s.y} - e.y);
     const double unit = 1.0 / view->xScale;
     const FloatPoint t{static_cast<float>(-d.y * kCrossBar * unit), static_cast<float>(d.x * kCrossBar * unit)};
     const auto dev = [&](FloatPoint p) { return DocumentToDevice(*view, p); };

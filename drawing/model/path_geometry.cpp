@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drawing/geom/flatten.h"
+#include "core/saturate.h"
 #include "drawing/geom/fuzzy_zero.h"
 #include "drawing/geom/stroke_outline.h"
 #include "drawing/geom/view_mapping.h"
@@ -311,10 +312,6 @@ bool Near(DevicePoint p, std::int64_t x, std::int64_t y, std::int64_t reach) {
     return Distance1(p.x, x) < reach && Distance1(p.y, y) < reach;
 }
 
-std::int16_t Clamp16(std::int64_t v) {
-    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
-}
-
 // The first node s and end e (one past the closing node) of each segment.
 struct SegmentNodes {
     std::int32_t first = 0;
@@ -358,7 +355,7 @@ std::uint32_t PathComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_
         if (Distance1(x, h.x) <= kStrokeHandleReach && Distance1(y, h.y) <= kStrokeHandleReach) {
             hit.node = PathHit::kStrokeHandleNode;
             hit.t = 0.0;
-            const FloatPoint p = DeviceToDocument(*view, DevicePoint16{Clamp16(h.x), Clamp16(h.y)});
+            const FloatPoint p = DeviceToDocument(*view, DevicePoint16{ClampTo16(h.x), ClampTo16(h.y)});
             hit.x = p.x;
             hit.y = p.y;
             result = mode & kHandleTests;
@@ -515,8 +512,8 @@ std::uint32_t PathComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_
                     p = TransformPoint(transform, bezierpoint(four, t));
                 } else {
                     // Along the chord hit (its own u), which the click lies on.
-                    const FloatPoint da = DeviceToDocument(*view, DevicePoint16{Clamp16(ax), Clamp16(ay)});
-                    const FloatPoint db = DeviceToDocument(*view, DevicePoint16{Clamp16(bx), Clamp16(by)});
+                    const FloatPoint da = DeviceToDocument(*view, DevicePoint16{ClampTo16(ax), ClampTo16(ay)});
+                    const FloatPoint db = DeviceToDocument(*view, DevicePoint16{ClampTo16(bx), ClampTo16(by)});
                     p = FloatPoint{static_cast<float>(da.x + u * (db.x - da.x)),
                                    static_cast<float>(da.y + u * (db.y - da.y))};
                 }

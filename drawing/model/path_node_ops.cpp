@@ -20,7 +20,6 @@ namespace {
 // A stroke width the handle must exceed to become the definition's width.
 constexpr float kMinDefinitionWidth = 0.01f;
 
-bool Tagged(const PathPoint& p) { return (p.flags & PathPoint::kTagged) != 0; }
 
 void SetJoint(PathPoint& p, std::uint8_t kind) {
     p.flags = static_cast<std::uint8_t>((p.flags & ~PathPoint::kJointMask) | kind);
@@ -38,7 +37,6 @@ struct RealNodes {
     }
 };
 
-FloatPoint At(const PathPoint& p) { return FloatPoint{p.x, p.y}; }
 
 void MoveTo(PathPoint& p, double x, double y) {
     p.x = static_cast<float>(x);
@@ -159,14 +157,14 @@ bool PathComp::HitIsCurrent(const PathHit& hit) const {
 
 int PathComp::SetCornerJoints() {
     for (std::int32_t i = 0; i < nodeCount_; ++i)
-        if (Tagged(nodes_[i])) SetJoint(nodes_[i], PathPoint::kCornerJoint);
+        if (IsTagged(nodes_[i])) SetJoint(nodes_[i], PathPoint::kCornerJoint);
     CloseSegments();
     return 1;
 }
 
 int PathComp::SetLinkedJoints() {
     for (std::int32_t i = 0; i < nodeCount_; ++i)
-        if (Tagged(nodes_[i])) SetJoint(nodes_[i], PathPoint::kLinkedJoint);
+        if (IsTagged(nodes_[i])) SetJoint(nodes_[i], PathPoint::kLinkedJoint);
     CloseSegments();
     return 1;
 }
@@ -186,7 +184,7 @@ int PathComp::SetBendJoints(std::uint8_t kind) {
             PathPoint& a = nodes_[after];
             // bits 4-6: the joint and the droppable mark
             const bool already = (n.flags & (PathPoint::kJointMask | PathPoint::kDroppable)) == kind;
-            if (node.Type() == kControl2 && n.Type() == kBezier && Tagged(n) && !already && a.Type() == kControl1) {
+            if (node.Type() == kControl2 && n.Type() == kBezier && IsTagged(n) && !already && a.Type() == kControl1) {
                 SetJoint(n, kind);
                 if (kind == PathPoint::kSmoothJoint) {
                     const double inX = double{n.x} - node.x, inY = double{n.y} - node.y;
@@ -207,7 +205,7 @@ int PathComp::SetBendJoints(std::uint8_t kind) {
                 }
                 continue;
             }
-            if (!Tagged(node)) continue;
+            if (!IsTagged(node)) continue;
             const std::int32_t prev = r.At(i - 1);
             std::int32_t far = -1, control = -1;
             if (nodes_[prev].Type() == kLine && node.Type() == kBezier) {
@@ -252,7 +250,7 @@ int PathComp::StraightenTaggedSpans() {
         const RealNodes r{start, end - 2};
         for (std::int32_t i = start; i < end; ++i) {
             PathPoint node = nodes_[i];
-            const bool span = !oneSpanLoop && count >= 3 && i <= end - 2 && node.Type() == kBezier && Tagged(node) &&
+            const bool span = !oneSpanLoop && count >= 3 && i <= end - 2 && node.Type() == kBezier && IsTagged(node) &&
                               i + 3 <= end - 1 && nodes_[i + 1].Type() == kControl1 &&
                               nodes_[i + 2].Type() == kControl2;
             const auto dropBend = [](PathPoint& p) {
@@ -262,7 +260,7 @@ int PathComp::StraightenTaggedSpans() {
             };
             if (span) {
                 const std::int32_t endAnchor = r.At(i + 3);
-                if (Tagged(nodes_[endAnchor])) {
+                if (IsTagged(nodes_[endAnchor])) {
                     node.flags = static_cast<std::uint8_t>((node.flags & ~PathPoint::kTypeMask) | kLine);
                     dropBend(node);
                     // The end anchor: still to be copied, or (the segment's
@@ -301,7 +299,7 @@ int PathComp::CurveTaggedSpans() {
         if (count >= 3) {
             const RealNodes r{start, end - 2};
             for (std::int32_t i = r.first; i <= r.last; ++i) {
-                if (!(Tagged(nodes_[i]) && nodes_[i].Type() == kLine && Tagged(nodes_[r.At(i + 1)]))) continue;
+                if (!(IsTagged(nodes_[i]) && nodes_[i].Type() == kLine && IsTagged(nodes_[r.At(i + 1)]))) continue;
                 curves[i] = true;
                 added += 2;
             }
@@ -359,7 +357,7 @@ int PathComp::MapTaggedNodes(const TransformHandle* given) {
     m.Concat(inverse);
     SetCurrentTransform(m);
     const auto map = [&](PathPoint& p) {
-        const FloatPoint q = ApplyCurrentTransform(At(p));
+        const FloatPoint q = ApplyCurrentTransform(NodePoint(p));
         p.x = q.x;
         p.y = q.y;
     };
@@ -369,7 +367,7 @@ int PathComp::MapTaggedNodes(const TransformHandle* given) {
         // Which nodes move, decided before any moves.
         std::vector<bool> moves(static_cast<std::size_t>(seg.count));
         for (std::int32_t i = r.first; i <= r.last; ++i) {
-            if (!Tagged(nodes_[i])) continue;
+            if (!IsTagged(nodes_[i])) continue;
             moves[i - seg.start] = true;
             const std::int32_t prev = r.At(i - 1), next = r.At(i + 1);
             if (nodes_[prev].Type() == pointtype::kControl2) moves[prev - seg.start] = true;
@@ -378,7 +376,7 @@ int PathComp::MapTaggedNodes(const TransformHandle* given) {
         for (std::int32_t i = r.first; i <= r.last; ++i)
             if (moves[i - seg.start]) map(nodes_[i]);
         PathPoint& closing = nodes_[seg.start + seg.count - 1];
-        if (!Tagged(closing)) {
+        if (!IsTagged(closing)) {
             closing.x = nodes_[seg.start].x;
             closing.y = nodes_[seg.start].y;
         }

@@ -15,7 +15,6 @@
 
 namespace {
 
-bool Tagged(const PathPoint& p) { return (p.flags & PathPoint::kTagged) != 0; }
 
 PathPoint Lerp(const PathPoint& a, const PathPoint& b, double t, std::uint8_t flags) {
     return PathPoint{static_cast<float>((1.0 - t) * a.x + t * b.x), static_cast<float>((1.0 - t) * a.y + t * b.y),
@@ -269,7 +268,7 @@ int PathComp::SplitAtHit(PathHit& hit, GraphComp** out, std::int32_t code) {
         UntagAllNodes(0);
         if (!InsertNodeAtHit(hit)) return 0;
         for (std::int32_t i = std::max(hit.startNode, 0); i < nodeCount_ && node < 0; ++i)
-            if (Tagged(nodes_[i])) node = i;
+            if (IsTagged(nodes_[i])) node = i;
         if (node < 0) return 0;
     }
     std::int32_t first = 0, end = 0;
@@ -456,8 +455,8 @@ int PathComp::JoinWithPath(PathComp* other) {
     if (!anchorLists_.empty() || !other->anchorLists_.empty()) return 0;  // the lists cannot be merged
     const std::int32_t n = nodeCount_, m = other->nodeCount_;
     if (tagCount != 1 || other->tagCount != 1 || !IsOpenPath() || !other->IsOpenPath()) return 0;
-    const bool ownStart = Tagged(nodes_[0]), ownEnd = Tagged(nodes_[n - 2]);
-    const bool otherStart = Tagged(other->nodes_[0]), otherEnd = Tagged(other->nodes_[m - 2]);
+    const bool ownStart = IsTagged(nodes_[0]), ownEnd = IsTagged(nodes_[n - 2]);
+    const bool otherStart = IsTagged(other->nodes_[0]), otherEnd = IsTagged(other->nodes_[m - 2]);
     if (!(ownStart || ownEnd) || !(otherStart || otherEnd)) return 0;
     if (segmentCount_ > 1 && ownStart) return 0;  // node 0 ends no open last segment
     std::unique_ptr<PathComp> reversedOther;
@@ -504,7 +503,7 @@ int PathComp::CloseTaggedEnds() {
     std::int32_t write = 0, start = 0;
     for (std::int32_t s = 0; s < segmentCount_; ++s) {
         const std::int32_t c = SegmentNodeCount(s), e = start + c;
-        const bool closes = c > 3 && nodes_[e - 2].Type() == kOpenEnd && Tagged(nodes_[start]) && Tagged(nodes_[e - 2]);
+        const bool closes = c > 3 && nodes_[e - 2].Type() == kOpenEnd && IsTagged(nodes_[start]) && IsTagged(nodes_[e - 2]);
         for (std::int32_t i = start; i < e; ++i) {
             if (closes && i == e - 2) continue;  // the closing node takes its place
             out[write++] = nodes_[i];
@@ -532,7 +531,7 @@ int PathComp::DeleteTaggedNodes() {
     DropPolylineCache();
     bool all = true;
     for (std::int32_t i = 0; i < nodeCount_ && all; ++i)
-        if (IsTaggableNode(i) && !Tagged(nodes_[i])) all = false;
+        if (IsTaggableNode(i) && !IsTagged(nodes_[i])) all = false;
     if (all) {
         nodes_.Clear();
         nodeCount_ = 0;
@@ -574,9 +573,9 @@ int PathComp::DeleteTaggedNodes() {
                 const std::int32_t before = prevOf(node);
                 setType(before, nodes_[before].Type() == kSplineFirst ? kLine : kSplineLast);
             };
-            if (!Tagged(nodes_[i])) {
-                if (type == kSplineInner && prevType == kSplineFirst && Tagged(nodes_[prev])) setType(i, kSplineFirst);
-                if (type == kSplineLast && prevType == kSplineFirst && Tagged(nodes_[prev])) setType(i, kLine);
+            if (!IsTagged(nodes_[i])) {
+                if (type == kSplineInner && prevType == kSplineFirst && IsTagged(nodes_[prev])) setType(i, kSplineFirst);
+                if (type == kSplineLast && prevType == kSplineFirst && IsTagged(nodes_[prev])) setType(i, kLine);
             } else if (type == kLine || type == kSplineFirst || type == kLine2 || type == kLine3) {
                 if (prevType == kSplineLast) {
                     setType(prev, kLine);
@@ -601,7 +600,7 @@ int PathComp::DeleteTaggedNodes() {
                     step = 3;
                 } else {
                     std::int32_t j = cyc(i + 3);
-                    while (j != i && nodes_[j].Type() == kBezier && Tagged(nodes_[j])) j = cyc(j + 3);
+                    while (j != i && nodes_[j].Type() == kBezier && IsTagged(nodes_[j])) j = cyc(j + 3);
                     if (nodes_[j].Type() == kBezier) tag(prevOf(j));
                 }
             } else if (type == kControl2) {
@@ -618,7 +617,7 @@ int PathComp::DeleteTaggedNodes() {
         std::int32_t kept = 0;
         bool keptAnchor = false;
         for (std::int32_t i = first; i <= last; ++i) {
-            if (!IsTaggableNode(i) || Tagged(nodes_[i])) continue;
+            if (!IsTaggableNode(i) || IsTagged(nodes_[i])) continue;
             ++kept;
             keptAnchor = IsBezierStart(nodes_[i].Type());
         }
@@ -628,7 +627,7 @@ int PathComp::DeleteTaggedNodes() {
         }
         // Pass 2: the tagged nodes go.
         for (std::int32_t i = last; i >= first; --i)
-            if (Tagged(nodes_[i])) RemoveNode(i);
+            if (IsTagged(nodes_[i])) RemoveNode(i);
         // Pass 3: the types of the shortened segment.
         const auto segmentEnd = [&] { return first + SegmentNodeCount(s); };
         for (std::int32_t i = segmentEnd() - 2; i >= first && segmentEnd() - first >= 3; --i) {

@@ -25,7 +25,6 @@ void SetTag(PathPoint& node, bool on, std::uint16_t& count) {
     }
 }
 
-bool Tagged(const PathPoint& node) { return (node.flags & PathPoint::kTagged) != 0; }
 
 void FillNodeRecord(PathHit& out, std::int32_t segment, std::int32_t node, FloatPoint p) {
     out.segment = segment;
@@ -48,7 +47,7 @@ void PathComp::UntagNode(std::int32_t node, int) {
 }
 
 void PathComp::ToggleTagNode(std::int32_t node, int) {
-    if (IsTaggableNode(node)) SetTag(nodes_[node], !Tagged(nodes_[node]), tagCount);
+    if (IsTaggableNode(node)) SetTag(nodes_[node], !IsTagged(nodes_[node]), tagCount);
 }
 
 void PathComp::TagAllNodes(int) {
@@ -114,7 +113,7 @@ bool PathComp::NodesInRect(DevicePoint a, DevicePoint b, bool toggle, ViewTransf
         if (!IsTaggableNode(i)) continue;
         const bool in = inside(CurrentToDevice(FloatPoint{nodes_[i].x, nodes_[i].y}));
         if (toggle) {
-            if (in) SetTag(nodes_[i], !Tagged(nodes_[i]), tagCount);
+            if (in) SetTag(nodes_[i], !IsTagged(nodes_[i]), tagCount);
         } else {
             SetTag(nodes_[i], in, tagCount);
         }
@@ -154,7 +153,7 @@ bool PathComp::TagNodesInPath(GraphComp* other, bool toggle) {
         const FloatPoint p = TransformPoint(toLasso, FloatPoint{nodes_[i].x, nodes_[i].y});
         const bool in = lasso->ContainsPoint(p.x, p.y, true);
         if (toggle) {
-            if (in) SetTag(nodes_[i], !Tagged(nodes_[i]), tagCount);
+            if (in) SetTag(nodes_[i], !IsTagged(nodes_[i]), tagCount);
         } else {
             SetTag(nodes_[i], in, tagCount);
         }
@@ -176,11 +175,11 @@ bool PathComp::GetTagNodeBounds(FloatPoint& min, FloatPoint& max) const {
         if (last < s) return;
         for (std::int32_t i = s; i <= last; ++i) {
             const std::uint8_t t = nodes_[i].Type();
-            const bool tagged = Tagged(nodes_[i]);
+            const bool tagged = IsTagged(nodes_[i]);
             const std::int32_t after = i == last ? s : i + 1;
             const std::int32_t before = i == s ? last : i - 1;
-            const bool takesPart = tagged || (t == pointtype::kControl2 && Tagged(nodes_[after])) ||
-                                   (t == pointtype::kControl1 && Tagged(nodes_[before]));
+            const bool takesPart = tagged || (t == pointtype::kControl2 && IsTagged(nodes_[after])) ||
+                                   (t == pointtype::kControl1 && IsTagged(nodes_[before]));
             if (!takesPart) continue;
             any = any || tagged;
             ExtendBounds(min, max, ApplyCurrentTransform(FloatPoint{nodes_[i].x, nodes_[i].y}));
@@ -194,7 +193,7 @@ void PathComp::GetFirstTagNode(PathHit& out) const {
     bool found = false;
     ForEachSegment(segmentCount_, segmentCounts_.Data(), nodeCount_, [&](std::int32_t segment, SegmentSpan span) {
         for (std::int32_t i = span.start; !found && i < span.start + span.count - 1; ++i) {
-            if (!Tagged(nodes_[i])) continue;
+            if (!IsTagged(nodes_[i])) continue;
             FillNodeRecord(out, segment, i, TransformPoint(transform, FloatPoint{nodes_[i].x, nodes_[i].y}));
             found = true;
         }

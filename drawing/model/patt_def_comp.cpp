@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/saturate.h"
 #include "core/stream.h"
 #include "drawing/geom/fuzzy_zero.h"
 #include "drawing/geom/view_mapping.h"
@@ -31,7 +32,6 @@ constexpr std::uint32_t kPreviewFlag = 0x200;
 constexpr std::uint32_t kPreviewCopyFlags = 0x4400;
 constexpr COLORREF kPreviewRingColor = 0xCCCCCC;
 
-std::int16_t Clamp16(std::int32_t v) { return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767)); }
 
 void MapCorners(const TransformHandle& t, const FloatPoint local[4], FloatPoint out[4]) {
     out[0] = TransformPoint(t, local[0]);
@@ -146,7 +146,7 @@ bool PattDefComp::Qualifies(GraphComp& c) {
 
 std::uint32_t PattDefComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, std::uint32_t, PathHit*) {
     if (!view) return 0;
-    const FloatPoint p = DeviceToObject(*view, transform, DevicePoint16{Clamp16(x), Clamp16(y)});
+    const FloatPoint p = DeviceToObject(*view, transform, DevicePoint16{ClampTo16(x), ClampTo16(y)});
     const float t = kHitHalfTolerance;
     float l, b, r, top;
     PreviewArea(l, b, r, top);

@@ -9,6 +9,7 @@
 #include "core/failure_frames.h"
 #include "core/memory_manager.h"
 #include "core/memory_stream.h"
+#include "core/saturate.h"
 #include "drawing/geom/fuzzy_zero.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/map_defn.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr float kHitTolerance = 3.0f;
 
-std::int16_t Clamp16(std::int32_t v) { return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767)); }
 
 }  // namespace
 
@@ -114,7 +114,7 @@ void StrkDefComp::ComputeBounds() {
 std::uint32_t StrkDefComp::HitTest(ViewTransform* view, std::int32_t x, std::int32_t y, std::uint32_t hitMode,
                                    PathHit*) {
     if (!(hitMode & 1) || !view) return 0;
-    const FloatPoint p = DeviceToObject(*view, transform, DevicePoint16{Clamp16(x), Clamp16(y)});
+    const FloatPoint p = DeviceToObject(*view, transform, DevicePoint16{ClampTo16(x), ClampTo16(y)});
     // The reader keeps the corners as written; the rules want them ordered.
     const float left = std::min(x0, x1), right = std::max(x0, x1);
     const float bottom = std::min(y0, y1), top = std::max(y0, y1);

@@ -88,7 +88,7 @@ HandleFrame MakeHandle(const PathEnd& e, const GraphAttr& attr) {
     return f;
 }
 
-FloatPoint Unit(double dx, double dy) {
+FloatPoint HandleUnit(double dx, double dy) {
     const double len = std::hypot(dx, dy);
     if (!(len > 0.0)) return FloatPoint{1.0f, 0.0f};
     return FloatPoint{static_cast<float>(dx / len), static_cast<float>(dy / len)};
@@ -151,13 +151,13 @@ DevicePoint PathComp::StrokeHandleDevicePoint(ViewTransform* view, FloatPoint& o
     const FloatPoint end = ApplyCurrentTransform(e.end);
     FloatPoint v;
     if (!SamePlace(handle, end)) {
-        v = Unit(static_cast<double>(handle.x) - end.x, static_cast<double>(handle.y) - end.y);
+        v = HandleUnit(static_cast<double>(handle.x) - end.x, static_cast<double>(handle.y) - end.y);
     } else {
         const FloatPoint probe{
             static_cast<float>(e.end.x + kDirectionProbe * (f.sc.sin * f.ux + f.sc.cos * f.nx)),
             static_cast<float>(e.end.y + kDirectionProbe * (f.sc.sin * f.uy + f.sc.cos * f.ny))};
         const FloatPoint p = ApplyCurrentTransform(probe);
-        v = Unit(static_cast<double>(p.x) - end.x, static_cast<double>(p.y) - end.y);
+        v = HandleUnit(static_cast<double>(p.x) - end.x, static_cast<double>(p.y) - end.y);
     }
     const double reach = kHandleReachPixels / view->xScale;
     out = FloatPoint{static_cast<float>(handle.x + reach * v.x), static_cast<float>(handle.y + reach * v.y)};

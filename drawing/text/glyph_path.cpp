@@ -31,10 +31,6 @@ constexpr std::uint16_t kCarriageReturn = 13;
 constexpr std::uint16_t kSpace = 32;
 // The stroke margin of the control bounds (1 / 1.9).
 constexpr double kMarginFactor = 0.5263157894736842;
-// Drawing flags used here.
-constexpr std::uint32_t kDrawNoFill = 4;
-constexpr std::uint32_t kDrawFlag16 = 16;
-constexpr std::uint32_t kSmallText = 0x800;
 // Paint-kind bits of a glyph that has a fill or a stroke.
 constexpr std::uint16_t kPaintKindBits = 0xFC;
 // The fixed colour of small text.
@@ -83,13 +79,13 @@ Builder& BuilderOf(void* context) {
     return *static_cast<Builder*>(context);
 }
 
-void MoveTo(RFixedPoint p, int, void* context) {
+void OutlineMoveTo(RFixedPoint p, int, void* context) {
     Builder& b = BuilderOf(context);
     b.Store(b.count, b.Point(p));
     b.segmentStart = b.count;
 }
 
-void LineTo(RFixedPoint p, void* context) {
+void OutlineLineTo(RFixedPoint p, void* context) {
     Builder& b = BuilderOf(context);
     b.SetType(b.count, pointtype::kLine);
     ++b.count;
@@ -110,7 +106,7 @@ void CubicTo(FloatPoint c1, FloatPoint c2, FloatPoint p, Builder& b) {
 
 // Raised to a cubic: the controls lie at 1/3 and 2/3 between the ends and
 // twice the quadratic's control.
-void QuadTo(RFixedPoint control, RFixedPoint end, void* context) {
+void OutlineQuadTo(RFixedPoint control, RFixedPoint end, void* context) {
     Builder& b = BuilderOf(context);
     const FloatPoint q = b.Current(), c = b.Point(control), p = b.Point(end);
     CubicTo(FloatPoint{(q.x + 2 * c.x) / 3, (q.y + 2 * c.y) / 3}, FloatPoint{(2 * c.x + p.x) / 3, (2 * c.y + p.y) / 3},
@@ -122,7 +118,7 @@ void CubicToCallback(RFixedPoint c1, RFixedPoint c2, RFixedPoint end, void* cont
     CubicTo(b.Point(c1), b.Point(c2), b.Point(end), b);
 }
 
-void Close(void* context) {
+void OutlineClose(void* context) {
     Builder& b = BuilderOf(context);
     b.SetType(b.count, pointtype::kClosing);
     ++b.count;
@@ -163,11 +159,11 @@ void GlyphPath::BuildOutline(std::uint16_t code, const TextStyleRun& run, float*
     if (font) {
         builder.xScale = static_cast<float>(FixedToDouble(font->horizontalScale));
         seam::OutlineCallbacks callbacks;
-        callbacks.moveTo = MoveTo;
-        callbacks.lineTo = LineTo;
-        callbacks.quadTo = QuadTo;
+        callbacks.moveTo = OutlineMoveTo;
+        callbacks.lineTo = OutlineLineTo;
+        callbacks.quadTo = OutlineQuadTo;
         callbacks.cubicTo = CubicToCallback;
-        callbacks.close = Close;
+        callbacks.close = OutlineClose;
         font->GetOutline(character, callbacks, &advanceFixed, &builder);
     }
     character.advanceX = advanceFixed.x;

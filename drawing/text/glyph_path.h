@@ -15,6 +15,11 @@
 // A point of two RFixed as a point of two f32.
 void FixedPointToFloatPoint(RFixedPoint fixed, FloatPoint* out);
 
+// Drawing flags that glyphs and texts both read.
+constexpr std::uint32_t kDrawNoFill = 4;
+constexpr std::uint32_t kDrawFlag16 = 16;
+constexpr std::uint32_t kSmallText = 0x800;
+
 class GlyphPath : public PathComp {
 public:
     // An empty path with a copy of the attributes (type 16, or 24 with a

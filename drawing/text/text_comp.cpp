@@ -31,16 +31,18 @@ constinit TextBeingEditedFn TextBeingEdited = DefaultTextBeingEdited;
 constinit InsertionPointFn InsertionPoint = DefaultInsertionPoint;
 }  // namespace seam
 
+float Kerning(TextStyleRun& run, std::int32_t a, std::int32_t b) {
+    constexpr double kKerningScale = 1.0 / 7000.0;
+    return static_cast<float>(run.KerningAmount(static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)) *
+                              kKerningScale);
+}
+
 namespace {
 
-constexpr double kKerningScale = 1.0 / 7000.0;
-// Drawing flags used here.
+// Drawing flags used here (the others are the glyphs').
 constexpr std::uint32_t kDrawBaselines = 2;
-constexpr std::uint32_t kDrawNoFill = 4;
-constexpr std::uint32_t kDrawFlag16 = 16;
 constexpr std::uint32_t kDrawNoSmallText = 0x40;
 constexpr std::uint32_t kDrawMarker = 0x200;
-constexpr std::uint32_t kSmallText = 0x800;
 // Below this many device pixels a run is drawn as small text.
 constexpr double kSmallTextPixels = 12.0;
 constexpr std::uint16_t kAngleUnset = 0x8000;
@@ -100,9 +102,7 @@ TextComp::TextComp(const char* text, const TextStyleRun& run, std::uint16_t flag
         glyph->Select(false);
         r.pen = pen;
         if (i + 1 < count_) {
-            Record(i + 1).kerning = static_cast<float>(
-                first.KerningAmount(static_cast<std::uint16_t>(r.code), static_cast<std::uint16_t>(Record(i + 1).code)) *
-                kKerningScale);
+            Record(i + 1).kerning = Kerning(first, r.code, Record(i + 1).code);
             pen += Record(i + 1).kerning;
         }
         glyphs.Append(glyph);

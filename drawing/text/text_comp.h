@@ -195,6 +195,10 @@ private:
 // alignment and bit 16): new text and style changes take their values from
 // them; the text palette edits them.
 extern TextStyleRun gCurrentTextRun;
+
+// The kerning between two character codes of a run, in text units (the font's
+// kerning tables count in 1/7000 of them).
+float Kerning(TextStyleRun& run, std::int32_t a, std::int32_t b);
 extern std::uint16_t gCurrentLayoutFlags;
 // The font list, and the current style from a copy of the list's first face
 // (style 0, automatic leading); no style when the list is empty.

@@ -42,18 +42,12 @@ constinit ZoomToRectFn ZoomToRect = DefaultZoomToRect;
 
 namespace {
 
-constexpr double kKerningScale = 1.0 / 7000.0;
 // Mask bits of ApplyTextStyleToRange: a set bit leaves that attribute.
 constexpr std::uint32_t kKeepFace = 1u << 24;
 constexpr std::uint32_t kKeepSize = 1u << 25;
 constexpr std::uint32_t kKeepLeading = 1u << 26;
 constexpr std::uint32_t kKeepAlignment = 1u << 30;
 constexpr std::uint32_t kKeepScale = 1u << 31;
-
-float Kerning(TextStyleRun& run, std::int32_t a, std::int32_t b) {
-    return static_cast<float>(run.KerningAmount(static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)) *
-                              kKerningScale);
-}
 
 // The glyph's frame in the document: its transform, then the text's.
 TransformHandle GlyphFrame(const GraphComp& glyph, const TransformHandle& text) {

@@ -19,13 +19,6 @@
 
 namespace {
 
-constexpr double kKerningScale = 1.0 / 7000.0;
-
-float Kerning(TextStyleRun& run, std::int32_t a, std::int32_t b) {
-    return static_cast<float>(run.KerningAmount(static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)) *
-                              kKerningScale);
-}
-
 bool Fuzzy(double x) { return IsFuzzyZero(x, gFuzzy5e12); }
 
 }  // namespace

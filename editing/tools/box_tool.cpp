@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "core/saturate.h"
 #include "drawing/geom/sine_table.h"
 #include "drawing/geom/view_mapping.h"
 #include "drawing/model/comp_list.h"
@@ -33,11 +34,6 @@ constexpr int kGradientVectorAction = 56;
 
 // The dependents of a changed path or text follow it this way.
 constexpr int kFollowChange = 2;
-
-std::int16_t Narrow16(std::int32_t v) {
-    return static_cast<std::int16_t>(
-        std::clamp<std::int32_t>(v, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
-}
 
 std::int32_t Clamp32(std::int64_t v) {
     return static_cast<std::int32_t>(
@@ -75,7 +71,7 @@ DevicePoint BoxTool::ToDevice(FloatPoint p) const {
 
 FloatPoint BoxTool::ToDocument(DevicePoint p) const {
     const TEditingView* v = MappingView();
-    return v ? DeviceToDocument(*v, DevicePoint16{Narrow16(p.x), Narrow16(p.y)}) : FloatPoint{};
+    return v ? DeviceToDocument(*v, DevicePoint16{ClampTo16(p.x), ClampTo16(p.y)}) : FloatPoint{};
 }
 
 void BoxTool::FollowLocatedPoint() {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "core/saturate.h"
 #include "drawing/geom/arc_length.h"
 #include "drawing/geom/curve_fit.h"
 #include "drawing/geom/fuzzy_zero.h"
@@ -44,11 +45,6 @@ constexpr double kMostRadius = 1 << 14;
 std::int32_t ClampInt(double v) {
     if (!(v == v)) return 0;
     return static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
-}
-
-std::int16_t Narrow16(std::int32_t v) {
-    return static_cast<std::int16_t>(
-        std::clamp<std::int32_t>(v, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
 xPen* LightGreyPen(Tool& tool) {
@@ -246,7 +242,7 @@ void FreehandTool::ReleasePencil() {
     std::vector<POINT> points;
     points.reserve(samples.size() + 1);
     for (const DevicePoint& s : samples) {
-        const FloatPoint p = v ? DeviceToDocument(*v, DevicePoint16{Narrow16(s.x), Narrow16(s.y)}) : FloatPoint{};
+        const FloatPoint p = v ? DeviceToDocument(*v, DevicePoint16{ClampTo16(s.x), ClampTo16(s.y)}) : FloatPoint{};
         double fx, fy;
         if (info) {
             fx = p.x - (info->paperWidth - kFrameWidth) / 2;
@@ -283,7 +279,7 @@ void FreehandTool::ReleasePen(std::int32_t x, std::int32_t y) {
         documentPoints.clear();
         documentPoints.reserve(samples.size());
         for (const DevicePoint& s : samples)
-            documentPoints.push_back(v ? DeviceToDocument(*v, DevicePoint16{Narrow16(s.x), Narrow16(s.y)})
+            documentPoints.push_back(v ? DeviceToDocument(*v, DevicePoint16{ClampTo16(s.x), ClampTo16(s.y)})
                                        : FloatPoint{});
         MakePath();
     }

@@ -7,6 +7,7 @@
 #include <new>
 #include <numbers>
 
+#include "core/saturate.h"
 #include "drawing/geom/view_mapping.h"
 #include "drawing/geom/xidgeom.h"
 #include "drawing/model/graph_attr.h"
@@ -36,12 +37,6 @@ constexpr std::int32_t kEnterKey = 0x7FFF000D;
 constexpr std::int32_t kBackspaceKey = 0x7FFF0008;
 constexpr std::int32_t kDeleteKey = 0x7FFF002E;
 
-std::int16_t Narrow16(std::int32_t v) {
-    return static_cast<std::int16_t>(
-        std::clamp<std::int32_t>(v, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
-}
-
-FloatPoint At(const PathPoint& p) { return FloatPoint{p.x, p.y}; }
 
 FloatPoint Mirror(FloatPoint p, FloatPoint q) { return FloatPoint{2 * p.x - q.x, 2 * p.y - q.y}; }
 
@@ -132,7 +127,7 @@ DevicePoint PolylineTool::ToDevice(FloatPoint p) const {
 
 bool PolylineTool::NearFirst(FloatPoint p) const {
     if (nodes.empty()) return false;
-    const DevicePoint a = ToDevice(p), b = ToDevice(At(nodes.front()));
+    const DevicePoint a = ToDevice(p), b = ToDevice(NodePoint(nodes.front()));
     return std::abs(std::int64_t{a.x} - b.x) < kCloseReach && std::abs(std::int64_t{a.y} - b.y) < kCloseReach;
 }
 
@@ -147,11 +142,11 @@ bool PolylineTool::ClosesAt(std::int32_t x, std::int32_t y, FloatPoint* end) con
     if (!v || nodes.empty()) return false;
     if (pressObject) {
         FloatPoint out;
-        if (pressObject->HitOpenEnd(v, Narrow16(x), Narrow16(y), out) == 0) return false;
+        if (pressObject->HitOpenEnd(v, ClampTo16(x), ClampTo16(y), out) == 0) return false;
         if (end) *end = out;
         return true;
     }
-    const DevicePoint first = ToDevice(At(nodes.front()));
+    const DevicePoint first = ToDevice(NodePoint(nodes.front()));
     return nodes.size() >= 2 && std::abs(std::int64_t{x} - first.x) < kCloseReach &&
            std::abs(std::int64_t{y} - first.y) < kCloseReach;
 }
@@ -192,16 +187,16 @@ int PolylineTool::Locate(std::int32_t* x, std::int32_t* y, bool allowAlternate) 
 FloatPoint PolylineTool::ConstrainPoint(FloatPoint p) {
     if (nodes.empty()) return p;
     FloatPoint out = p;
-    const FloatPoint last = At(nodes.back());
+    const FloatPoint last = NodePoint(nodes.back());
     if (nodes.size() == 1) {
         ConstrainToAngle(&out, last, last, p, 0);
         return out;
     }
-    FloatPoint reference = At(nodes[nodes.size() - 2]);
+    FloatPoint reference = NodePoint(nodes[nodes.size() - 2]);
     if (nodes.size() >= 3 && nodes[nodes.size() - 2].flags == kArcDirection) {
         // The arc's end tangent, reversed.
-        const FloatPoint start = At(nodes[nodes.size() - 3]);
-        const FloatPoint direction = At(nodes[nodes.size() - 2]);
+        const FloatPoint start = NodePoint(nodes[nodes.size() - 3]);
+        const FloatPoint direction = NodePoint(nodes[nodes.size() - 2]);
         const double theta = 2 * std::atan2(last.y - start.y, last.x - start.x) -
                              std::atan2(direction.y - start.y, direction.x - start.x) + std::numbers::pi;
         reference = FloatPoint{static_cast<float>(last.x + 100 * std::cos(theta)),
@@ -220,7 +215,7 @@ void PolylineTool::DrawSegment(const PathPoint& from, FloatPoint direction, Floa
     HDC dc = gCurrentPort.deviceContext;
     if (from.flags == kArcStart) {
         std::int32_t n = 0;
-        GeomArray<PathPoint> arc = tangentarc(At(from), direction, to, &n, true, kArcLimit);
+        GeomArray<PathPoint> arc = tangentarc(NodePoint(from), direction, to, &n, true, kArcLimit);
         if (arc && n > 2) {
             if (marker) {
                 const DevicePoint mark = ToDevice(direction);
@@ -229,7 +224,7 @@ void PolylineTool::DrawSegment(const PathPoint& from, FloatPoint direction, Floa
             std::vector<POINT> points;
             points.reserve(static_cast<std::size_t>(n));
             for (std::int32_t i = 0; i < n; ++i) {
-                const DevicePoint d = ToDevice(At(arc.Data()[i]));
+                const DevicePoint d = ToDevice(NodePoint(arc.Data()[i]));
                 points.push_back(POINT{d.x, d.y});
             }
             xPolyline(dc, points.data(), static_cast<int>(points.size()));
@@ -237,7 +232,7 @@ void PolylineTool::DrawSegment(const PathPoint& from, FloatPoint direction, Floa
         }
     }
     // A line, and an arc too flat to be one.
-    const DevicePoint a = ToDevice(At(from)), b = ToDevice(to);
+    const DevicePoint a = ToDevice(NodePoint(from)), b = ToDevice(to);
     xMoveTo(dc, a.x, a.y, nullptr);
     xLineTo(dc, b.x, b.y);
 }
@@ -254,7 +249,7 @@ void PolylineTool::DrawFixedSpans() {
     std::vector<FloatPoint> points;
     std::vector<bool> corner;
     for (const PathPoint& p : nodes) {
-        points.push_back(At(p));
+        points.push_back(NodePoint(p));
         corner.push_back(p.flags == kCornerNode);
     }
     points.push_back(endPoint);
@@ -279,7 +274,7 @@ void PolylineTool::DrawSplineRubberBand(int mode) {
     if (mode == 1) {
         if (nodes.size() == 1) {
             XorScope scope(feedbackPen.get());
-            leg(At(nodes[0]), endPoint);
+            leg(NodePoint(nodes[0]), endPoint);
         } else if (!closing) {
             // Only the last three nodes reach a span that uses the end point;
             // the spans at the cut (whose padding is made up) never do.
@@ -287,7 +282,7 @@ void PolylineTool::DrawSplineRubberBand(int mode) {
             std::vector<bool> corner;
             const std::size_t from = nodes.size() > 3 ? nodes.size() - 3 : 0;
             for (std::size_t i = from; i < nodes.size(); ++i) {
-                points.push_back(At(nodes[i]));
+                points.push_back(NodePoint(nodes[i]));
                 corner.push_back(nodes[i].flags == kCornerNode);
             }
             points.push_back(endPoint);
@@ -304,7 +299,7 @@ void PolylineTool::DrawSplineRubberBand(int mode) {
             const std::size_t n = nodes.size();
             for (std::size_t i = 0; i < n; ++i) {
                 FloatPoint q[4];
-                for (std::size_t m = 0; m < 4; ++m) q[m] = At(nodes[(i + m) % n]);
+                for (std::size_t m = 0; m < 4; ++m) q[m] = NodePoint(nodes[(i + m) % n]);
                 DrawBSplineSegment(q, kFlatness);
             }
         }
@@ -312,13 +307,13 @@ void PolylineTool::DrawSplineRubberBand(int mode) {
     XorScope light(secondPen.get());
     if (mode == 1) {
         if (nodes.size() == 1) {
-            leg(At(nodes[0]), endPoint);
+            leg(NodePoint(nodes[0]), endPoint);
         } else {
-            leg(At(nodes.back()), endPoint);
-            if (closing) leg(endPoint, At(nodes.front()));
+            leg(NodePoint(nodes.back()), endPoint);
+            if (closing) leg(endPoint, NodePoint(nodes.front()));
         }
     } else if (closing) {
-        leg(At(nodes.back()), At(nodes.front()));
+        leg(NodePoint(nodes.back()), NodePoint(nodes.front()));
     }
 }
 
@@ -344,12 +339,12 @@ void PolylineTool::DrawFixed() {
         XorScope scope(feedbackPen.get());
         for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
             if (nodes[i].flags == kArcStart && i + 2 < nodes.size() && nodes[i + 1].flags == kArcDirection) {
-                DrawSegment(nodes[i], At(nodes[i + 1]), At(nodes[i + 2]), false);
+                DrawSegment(nodes[i], NodePoint(nodes[i + 1]), NodePoint(nodes[i + 2]), false);
                 ++i;
             } else if (nodes[i].flags != kArcDirection) {
                 PathPoint line = nodes[i];
                 line.flags = kPlainNode;
-                DrawSegment(line, FloatPoint{}, At(nodes[i + 1]), false);
+                DrawSegment(line, FloatPoint{}, NodePoint(nodes[i + 1]), false);
             }
         }
     }
@@ -446,7 +441,7 @@ void PolylineTool::PressAgain(std::int32_t x, std::int32_t y, std::int32_t press
             nodes.back() = PathPoint{end.x, end.y, nodes.back().flags};
         else
             nodes.back() = PathPoint{nodes.front().x, nodes.front().y, nodes.back().flags};
-        endPoint = At(nodes.back());
+        endPoint = NodePoint(nodes.back());
         DrawWhole();
         Release(x, y, pressure);
         clickState = 0;
@@ -457,10 +452,10 @@ void PolylineTool::PressAgain(std::int32_t x, std::int32_t y, std::int32_t press
 void PolylineTool::RemoveLastPoint(std::int32_t, std::int32_t, int) {
     if (nodes.empty()) return;
     DrawWhole();
-    endPoint = At(nodes.back());
+    endPoint = NodePoint(nodes.back());
     nodes.pop_back();
     if (!nodes.empty() && nodes.back().flags == kArcDirection) {
-        pressPoint = At(nodes.back());
+        pressPoint = NodePoint(nodes.back());
         nodes.pop_back();
         if (!nodes.empty()) nodes.back().flags = kPlainNode;
     }
@@ -493,7 +488,7 @@ int PolylineTool::KeyDown(std::int32_t key, std::int32_t, std::int32_t x, std::i
 void PolylineTool::Deactivate() {
     if (clickState != 0 && !nodes.empty()) {
         TEditingView* v = MappingView();
-        const DevicePoint last = ToDevice(At(nodes.back()));
+        const DevicePoint last = ToDevice(NodePoint(nodes.back()));
         if (v) PushEditingViewPort(v);
         ToolMouseUp(this, last.x, last.y, 0);
         if (v) ReleaseViewPort(nullptr);
@@ -533,7 +528,7 @@ void PolylineTool::Release(std::int32_t, std::int32_t, std::int32_t) {
     if (kind == kSmoothKind) {
         std::vector<FloatPoint> points;
         points.reserve(taken.size());
-        for (const PathPoint& p : taken) points.push_back(At(p));
+        for (const PathPoint& p : taken) points.push_back(NodePoint(p));
         path = new (std::nothrow) PathComp();
         if (path) path->InitFromPoints(PathComp::kSmoothCurve, count, points.data(), &attributes, nullptr, closed);
     } else {

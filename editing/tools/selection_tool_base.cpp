@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "core/saturate.h"
 #include "drawing/geom/flatten.h"
 #include "drawing/geom/fuzzy_zero.h"
 #include "drawing/geom/view_mapping.h"
@@ -105,11 +106,6 @@ bool Within(DevicePoint a, DevicePoint b, std::int32_t pixels) {
     return std::llabs(std::int64_t{a.x} - b.x) <= pixels && std::llabs(std::int64_t{a.y} - b.y) <= pixels;
 }
 
-std::int16_t Narrow16(std::int32_t v) {
-    return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, std::numeric_limits<std::int16_t>::min(),
-                                                              std::numeric_limits<std::int16_t>::max()));
-}
-
 bool IsZero(double v) { return IsFuzzyZero(v, gFuzzy5e12); }
 
 }  // namespace
@@ -160,7 +156,7 @@ bool SelectionToolBase::ViewChanged() const { return MainViewShown() && !(Curren
 DevicePoint SelectionToolBase::ToDevice(FloatPoint p) const { return view ? DocumentToDevice(*view, p) : DevicePoint{}; }
 
 FloatPoint SelectionToolBase::ToDocument(DevicePoint p) const {
-    return view ? DeviceToDocument(*view, DevicePoint16{Narrow16(p.x), Narrow16(p.y)}) : FloatPoint{};
+    return view ? DeviceToDocument(*view, DevicePoint16{ClampTo16(p.x), ClampTo16(p.y)}) : FloatPoint{};
 }
 
 bool SelectionToolBase::IsBoxTool(int row) const {
@@ -382,7 +378,7 @@ void SelectionToolBase::DrawHandles(const DeviceRect& clip) {
         const std::int32_t left = std::max(c.x, clip.left), top = std::max(c.y, clip.top);
         const std::int32_t right = std::min(c.x + kCell, clip.right), bottom = std::min(c.y + kCell, clip.bottom);
         if (left >= right || top >= bottom) continue;
-        CopyBits(Narrow16(left), Narrow16(top), static_cast<std::int16_t>(right - left),
+        CopyBits(ClampTo16(left), ClampTo16(top), static_cast<std::int16_t>(right - left),
                  static_cast<std::int16_t>(bottom - top), static_cast<std::int16_t>(c.sx + left - c.x),
                  static_cast<std::int16_t>(c.sy + top - c.y), SRCINVERT, 0);
     }

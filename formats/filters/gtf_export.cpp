@@ -87,9 +87,6 @@ void RGTFExporter::PostText(std::uint16_t code, const char* text) {
 
 namespace {
 
-// The stream's y grows upwards.
-RFixed Flip(RFixed y) { return RFixed(y.value == INT32_MIN ? INT32_MAX : -y.value); }
-
 std::uint16_t LineCode(std::int16_t value) { return value == 1 || value == 2 ? static_cast<std::uint16_t>(value) : 0; }
 
 bool Names(const RString& name) { return !name.IsEmpty(); }

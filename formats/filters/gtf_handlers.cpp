@@ -95,9 +95,6 @@ void AssignText(RString& text, const GTFToken& token) {
                                                                : static_cast<std::ptrdiff_t>(length)));
 }
 
-// The stream's y grows upwards.
-RFixed Flip(RFixed y) { return RFixed(y.value == INT32_MIN ? INT32_MAX : -y.value); }
-
 // A double in 16.16, saturated at ±32,767 (a file's values never raise).
 RFixed Saturated(double v) {
     if (!std::isfinite(v)) return RFixed(0);

@@ -15,6 +15,10 @@
 
 #include "core/fixed.h"
 
+// The token stream's y grows upwards, the drawing's downwards: a coordinate
+// negated, the one value without a negation kept at the far end.
+inline RFixed Flip(RFixed y) { return RFixed(y.value == INT32_MIN ? INT32_MAX : -y.value); }
+
 // ---- Codes ----
 inline constexpr std::uint16_t kGTFEndOfStream = 3;
 inline constexpr std::uint16_t kGTFBeginObject = 256;

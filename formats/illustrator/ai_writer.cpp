@@ -52,20 +52,6 @@ void WriteCMYK(RStream& stream, const TColor& colour, const char* op) {
     TPostScriptLine(stream).Number(c).Number(m).Number(y).Number(k).Word(op).End();
 }
 
-// Cap and join codes beyond 0-2 write nothing.
-void WriteCode(RStream& stream, std::int16_t code, const char* op) {
-    if (code >= 0 && code <= 2) TPostScriptLine(stream).Integer(code).Word(op).End();
-}
-
-// The control point one third of the way from a to b: (a + 2b) / 3.
-RFixedPoint ThirdTowards(RFixedPoint a, RFixedPoint b) {
-    const auto third = [](RFixed p, RFixed q) {
-        bool clipped = false;
-        return DoubleToFixedClipped((FixedToDouble(p) + 2.0 * FixedToDouble(q)) / 3.0, &clipped);
-    };
-    return RFixedPoint(third(a.x, b.x), third(a.y, b.y));
-}
-
 }  // namespace
 
 TIllustratorWriter::TIllustratorWriter(RStream& stream)

@@ -40,22 +40,6 @@ void WriteColour(RStream& stream, const TColor& colour) {
     }
 }
 
-void WriteCode(RStream& stream, std::int16_t code, const char* op) {
-    if (code >= 0 && code <= 2) TPostScriptLine(stream).Integer(code).Word(op).End();
-}
-
-RFixed Saturated(std::int64_t bits) {
-    return RFixed(static_cast<std::int32_t>(std::clamp<std::int64_t>(bits, gFixedMin.value, gFixedMax.value)));
-}
-
-RFixedPoint ThirdTowards(RFixedPoint a, RFixedPoint b) {
-    const auto third = [](RFixed p, RFixed q) {
-        bool clipped = false;
-        return DoubleToFixedClipped((FixedToDouble(p) + 2.0 * FixedToDouble(q)) / 3.0, &clipped);
-    };
-    return RFixedPoint(third(a.x, b.x), third(a.y, b.y));
-}
-
 }  // namespace
 
 TEPSWriter::TEPSWriter(RStream& stream, bool binaryHeader, bool flip)
@@ -65,7 +49,7 @@ TEPSWriter::~TEPSWriter() { stream_.SetFractionDigits(savedFractionDigits_); }
 
 void TEPSWriter::MapToDevice(const RFixedPoint& point, RFixedPoint& out) {
     TOutputSink::MapToDevice(CurrentTransform().Map(point), out);
-    if (flip_) out.y = Saturated(static_cast<std::int64_t>(pageHeight_.value) - out.y.value);
+    if (flip_) out.y = SaturatedFixedBits(static_cast<std::int64_t>(pageHeight_.value) - out.y.value);
 }
 
 void TEPSWriter::MapFromDevice(const RFixedPoint&, RFixedPoint&) { RaiseError(kErrGeneral, 0); }

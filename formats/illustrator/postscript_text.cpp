@@ -71,3 +71,15 @@ void WritePostScriptLine(RStream& stream, const char* text) {
     stream.WriteCString(text);
     stream.WriteNewLine();
 }
+
+void WriteCode(RStream& stream, std::int16_t code, const char* op) {
+    if (code >= 0 && code <= 2) TPostScriptLine(stream).Integer(code).Word(op).End();
+}
+
+RFixedPoint ThirdTowards(RFixedPoint a, RFixedPoint b) {
+    const auto third = [](RFixed p, RFixed q) {
+        bool clipped = false;
+        return DoubleToFixedClipped((FixedToDouble(p) + 2.0 * FixedToDouble(q)) / 3.0, &clipped);
+    };
+    return RFixedPoint(third(a.x, b.x), third(a.y, b.y));
+}

@@ -39,3 +39,9 @@ private:
 
 // A whole line of text and CR LF.
 void WritePostScriptLine(RStream& stream, const char* text);
+
+// "code op" for a cap or join code of 0-2; other codes write nothing.
+void WriteCode(RStream& stream, std::int16_t code, const char* op);
+
+// The control point one third of the way from a to b: (a + 2b) / 3.
+RFixedPoint ThirdTowards(RFixedPoint a, RFixedPoint b);

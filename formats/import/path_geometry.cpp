@@ -30,22 +30,16 @@ constexpr int kSubdivisionDepth = 40;
 // length lies between the two, so each chord is within that ratio of it.
 constexpr double kControlExcess = 1.0 / 4096;
 
-RFixed Saturated(std::int64_t v) {
-    if (v > gFixedMax.value) return gFixedMax;
-    if (v < gFixedMin.value) return gFixedMin;
-    return RFixed(static_cast<std::int32_t>(v));
-}
-
 RFixed SaturatedDouble(double v) {
     if (!(v == v)) return gFixedZero;
-    return Saturated(std::llround(std::clamp(v, -4.0e9, 4.0e9)));
+    return SaturatedFixedBits(std::llround(std::clamp(v, -4.0e9, 4.0e9)));
 }
 
 // a + (b - a) x t in 64 bits; the difference halved by a shift at t = 0.5.
 RFixed Lerp(RFixed a, RFixed b, RFixed t) {
     const std::int64_t diff = static_cast<std::int64_t>(b.value) - a.value;
     const std::int64_t step = t.value == 0x8000 ? (diff >> 1) : ((diff * t.value) >> 16);
-    return Saturated(a.value + step);
+    return SaturatedFixedBits(a.value + step);
 }
 
 // A vector of 64-bit differences halved together until every part fits in
@@ -233,7 +227,7 @@ RFixed CubicCoordinateAt(RFixed p0, RFixed c1, RFixed c2, RFixed p1, RFixed t) {
     const std::int64_t k3 = -a + 3 * b - 3 * c + d;
     const std::int64_t inner = k2 + ((t.value * k3) >> 16);
     const std::int64_t middle = k1 + ((t.value * inner) >> 16);
-    return Saturated(a + ((t.value * middle) >> 16));
+    return SaturatedFixedBits(a + ((t.value * middle) >> 16));
 }
 
 bool CurveLineCrossing(RFixedPoint a, RFixedPoint b, const TPathSegment& segment, bool beyondB, bool beyondA,
@@ -490,7 +484,7 @@ RFixed TPathSegment::ParameterAtLength(RFixed length) const {
         // A line of coincident ends has no length to divide by.
         const double chord = Distance(record.points[0], record.points[1]);
         if (chord == 0) return gFixedZero;
-        return Saturated(std::min<std::int64_t>(std::llround(length.value * 65536.0 / chord), gFixedOne.value));
+        return SaturatedFixedBits(std::min<std::int64_t>(std::llround(length.value * 65536.0 / chord), gFixedOne.value));
     }
     double before = 0;
     std::int64_t found = -1;
@@ -504,7 +498,7 @@ RFixed TPathSegment::ParameterAtLength(RFixed length) const {
         before += here;
     };
     SubdivideAdaptively(record, 0, gFixedOne.value, 0, visit);
-    return found < 0 ? gFixedOne : Saturated(found);
+    return found < 0 ? gFixedOne : SaturatedFixedBits(found);
 }
 
 RFixed TPathSegment::ParameterAtControlLength(RFixed length) const {

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "core/failure_frames.h"
+#include "formats/metafile/metafile_records.h"
 #include "formats/seams.h"
 #include "render/shape_emitters.h"
 
@@ -12,14 +13,11 @@ namespace {
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr std::int32_t kPlaceableBytes = 22;
 constexpr std::int32_t kPictureBytes = 16;
-constexpr std::int32_t kHeaderBytes = 18;
-constexpr std::uint32_t kHeaderWords = kHeaderBytes / 2;
+constexpr std::uint32_t kHeaderWords = kMetafileHeaderBytes / 2;
 
 constexpr WORD kSetPolyFillMode = 0x0106;
 constexpr WORD kSelectObject = 0x012D;
 constexpr WORD kDeleteObject = 0x01F0;
-constexpr WORD kSetWindowOrg = 0x020B;
-constexpr WORD kSetWindowExt = 0x020C;
 constexpr WORD kLineTo = 0x0213;
 constexpr WORD kMoveTo = 0x0214;
 constexpr WORD kCreatePenIndirect = 0x02FA;
@@ -146,9 +144,9 @@ HMETAFILE RMetafileImporter::Load() {
             start = kPlaceableBytes;
         }
     }
-    std::uint8_t header[kHeaderBytes];
+    std::uint8_t header[kMetafileHeaderBytes];
     stream_.Seek(start, 0);
-    ReadExactly(stream_, header, kHeaderBytes);
+    ReadExactly(stream_, header, kMetafileHeaderBytes);
     // The size comes from the file: it must cover the header and lie within
     // the stream before anything is allocated for it.
     const std::uint64_t words = Dword(header + 6);

@@ -7,15 +7,14 @@
 
 #include "core/failure_frames.h"
 #include "core/fixed.h"
+#include "formats/metafile/metafile_records.h"
 
 namespace {
 
 constexpr std::int32_t kExportUnitsPerInch = 1000;
 constexpr std::int32_t kMaxPoints = 32767;
 constexpr std::int64_t kMaxCoordinate = 32767;
-constexpr size_t kHeaderBytes = 18;
-constexpr WORD kSetWindowOrg = 0x020B;
-constexpr WORD kSetWindowExt = 0x020C;
+constexpr size_t kSinkHeaderBytes = kMetafileHeaderBytes;
 
 // Rounded up, so that whole inches land on whole units (their integer parts
 // are taken); the excess stays far below a unit over 16-bit coordinates.
@@ -243,7 +242,7 @@ void RMetafileSink::WriteMetafile(HMETAFILE metafile) {
         PutWord(head, checksum);
     }
     const UINT size = GetMetaFileBitsEx(metafile, 0, nullptr);
-    if (size < kHeaderBytes) RaiseError(kErrNilPointer, 0);
+    if (size < kSinkHeaderBytes) RaiseError(kErrNilPointer, 0);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
     if (!block) RaiseError(kErrNoMemory, 0);
     auto* bits = static_cast<std::uint8_t*>(GlobalLock(block));
@@ -258,7 +257,7 @@ void RMetafileSink::WriteMetafile(HMETAFILE metafile) {
             // The two window records are 5 words: an empty drawing's largest
             // record would otherwise be the 3-word end.
             SetDword(bits + 12, std::max<std::uint32_t>(DwordAt(bits + 12), 5));
-            head.insert(head.end(), bits, bits + kHeaderBytes);
+            head.insert(head.end(), bits, bits + kSinkHeaderBytes);
             PutDword(head, 5);
             PutWord(head, kSetWindowOrg);
             PutWord(head, static_cast<std::uint16_t>(bottom));
@@ -268,7 +267,7 @@ void RMetafileSink::WriteMetafile(HMETAFILE metafile) {
             PutWord(head, static_cast<std::uint16_t>(top - bottom));
             PutWord(head, static_cast<std::uint16_t>(right - left));
             WriteAll(*stream_, head.data(), head.size());
-            WriteAll(*stream_, bits + kHeaderBytes, size - kHeaderBytes);
+            WriteAll(*stream_, bits + kSinkHeaderBytes, size - kSinkHeaderBytes);
         },
         [&](RFailureFrame& frame) {
             GlobalUnlock(block);

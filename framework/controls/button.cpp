@@ -5,6 +5,7 @@
 #include "core/resource_file.h"
 #include "framework/handlers/commands.h"
 #include "framework/platform/look_and_feel.h"
+#include "framework/views/key_codes.h"
 
 KESTRIN_REGISTER_CLASS(RButton, "RButton");
 KESTRIN_REGISTER_CLASS(RCheckBox, "RCheckBox");
@@ -12,8 +13,6 @@ KESTRIN_REGISTER_CLASS(RRadio, "RRadio");
 
 namespace {
 
-constexpr std::uint16_t kReturnKey = 13;
-constexpr std::uint16_t kEnterKey = 3;
 
 // Init, then the body; a failure of the body deletes the half-built control
 // and goes on (Init deletes the view itself when it fails).
@@ -61,7 +60,7 @@ void RButton::ProcessCommand(std::int32_t number, RObject* source, void* data) {
 
 bool RButton::ProcessKeyDown(REvent& event) {
     const std::uint16_t key = event.character;
-    if (key == kSpaceKey || key == kReturnKey || key == kEnterKey) {
+    if (key == kSpaceKey || key == kKeyReturn || key == kKeyEnter) {
         ProcessCommand(GetCommandNumber(), this, nullptr);
         return true;
     }

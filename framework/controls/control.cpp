@@ -19,12 +19,6 @@ constexpr std::uint16_t kNoResource = 65535;
 constexpr std::uint32_t kHelpIdentifier = FourCharCode("help");
 constexpr std::uint32_t kFrameSignature = FourCharCode("fram");
 
-std::int32_t ReadLong(RResourceDataStream& stream) {
-    std::uint32_t value = 0;
-    stream.ReadBigEndianLong(value);
-    return static_cast<std::int32_t>(value);
-}
-
 const bool gControlUnitFilled = [] {
     ApplicationUnitSlots().registerControlUnit = RegisterControlUnit;
     return true;
@@ -48,7 +42,7 @@ void RegisterControlUnit() {
 void RControl::ReadViewFields(RResourceDataStream& stream) {
     RView::ReadViewFields(stream);
     std::uint8_t byte = 0;
-    commandNumber_ = ReadLong(stream);
+    commandNumber_ = stream.ReadBigEndianInt32();
     stream.ReadByte(byte);
     SetHilite(byte != 0, false);
     stream.ReadByte(byte);

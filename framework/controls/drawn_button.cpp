@@ -5,15 +5,13 @@
 #include "framework/platform/bevels.h"
 #include "framework/platform/look_and_feel.h"
 #include "framework/platform/port.h"
+#include "framework/views/key_codes.h"
 
 KESTRIN_REGISTER_CLASS(TNonPlatformButton, "TNonPlatformButton");
 KESTRIN_REGISTER_CLASS(TGrayableView, "TGrayableView");
 
 namespace {
 
-constexpr std::uint16_t kKeyEnter = 3;
-constexpr std::uint16_t kKeyReturn = 13;
-constexpr std::uint16_t kKeySpace = 32;
 // DrawTextInRect: one line, "&" shown as an accelerator.
 constexpr std::int16_t kTitleOptions = 2 | 8;
 constexpr std::int16_t kJustifyCentred = 1;

@@ -18,7 +18,7 @@ constexpr std::uint16_t kRightArrow = 29;
 constexpr std::uint16_t kUpArrow = 30;
 constexpr std::uint16_t kDownArrow = 31;
 // One line, centred vertically, "&" marks the accelerator.
-constexpr std::int16_t kTitleOptions = 14;
+constexpr std::int16_t kGroupTitleOptions = 14;
 
 bool IsRadio(RView* view) { return view && view->TypeCode() == kRadioTypeCode; }
 
@@ -80,7 +80,7 @@ void RGroupView::DrawTitle(const RRect16& rect) {
     port->FillRectColor(box, background.red, background.green, background.blue);
     const RLookAndFeel& look = LookAndFeel();
     port->SetForeColor(IsDimmed() ? look.dimmedStaticText : look.buttonText);
-    port->DrawTextInRect(box, title_, 0, kTitleOptions);
+    port->DrawTextInRect(box, title_, 0, kGroupTitleOptions);
     port->SetForeColor(look.buttonText);
 }
 

@@ -21,12 +21,6 @@ KESTRIN_REGISTER_CLASS(TFixedNumberText, "TFixedNumberText");
 
 namespace {
 
-std::int32_t ReadLong(RResourceDataStream& stream) {
-    std::uint32_t value = 0;
-    stream.ReadBigEndianLong(value);
-    return static_cast<std::int32_t>(value);
-}
-
 std::int32_t Saturated(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
@@ -82,9 +76,9 @@ REditNumber::REditNumber() { SetTargetAfterSubviews(true); }
 
 void REditNumber::ReadViewFields(RResourceDataStream& stream) {
     REditText::ReadViewFields(stream);
-    const std::int32_t value = ReadLong(stream);
-    minimum_ = ReadLong(stream);
-    maximum_ = ReadLong(stream);
+    const std::int32_t value = stream.ReadBigEndianInt32();
+    minimum_ = stream.ReadBigEndianInt32();
+    maximum_ = stream.ReadBigEndianInt32();
     if (UserLong() == 0) MakeArrows();
     SetValue(value, false);
 }

@@ -3,13 +3,13 @@
 #include "core/object_stream.h"
 #include "framework/controls/number_fields.h"
 #include "framework/handlers/commands.h"
+#include "framework/views/key_codes.h"
 #include "framework/views/view.h"
 
 KESTRIN_REGISTER_CLASS(TEditTextReturnBehavior, "TEditTextReturnBehavior");
 
 namespace {
 
-constexpr std::uint16_t kKeyReturn = 13;
 
 REditText* FindTargetField(RView& view) {
     const std::uint32_t type = view.TypeCode();

@@ -10,12 +10,6 @@ KESTRIN_REGISTER_CLASS(RScrollViewScrollBar, "RScrollViewScrollBar");
 
 namespace {
 
-std::int32_t ReadLong(RResourceDataStream& stream) {
-    std::uint32_t value = 0;
-    stream.ReadBigEndianLong(value);
-    return static_cast<std::int32_t>(value);
-}
-
 bool IsUpPart(std::int16_t part) { return part == kPartUpArrow || part == kPartPageUp; }
 
 }  // namespace
@@ -49,9 +43,9 @@ void RScrollBar::ReadViewFields(RResourceDataStream& stream) {
     std::uint8_t orientation = 0;
     stream.ReadByte(orientation);
     orientation_ = orientation;
-    const std::int32_t value = ReadLong(stream);
-    const std::int32_t minimum = ReadLong(stream);
-    const std::int32_t maximum = ReadLong(stream);
+    const std::int32_t value = stream.ReadBigEndianInt32();
+    const std::int32_t minimum = stream.ReadBigEndianInt32();
+    const std::int32_t maximum = stream.ReadBigEndianInt32();
     CreateNativeControl(RString31(""), value, minimum, maximum, kNativeScrollBar);
 }
 

@@ -14,6 +14,7 @@
 #include "framework/platform/look_and_feel.h"
 #include "framework/platform/port.h"
 #include "framework/seams.h"
+#include "framework/views/key_codes.h"
 #include "framework/views/view_loader.h"
 #include "framework/views/view_ref.h"
 #include "framework/windows/dialogs.h"
@@ -27,18 +28,8 @@ namespace {
 
 std::int32_t gThumbIconSuite = 0;
 
-constexpr std::uint16_t kKeyHome = 1;
-constexpr std::uint16_t kKeyEnd = 4;
-constexpr std::uint16_t kKeyPageUp = 11;
-constexpr std::uint16_t kKeyPageDown = 12;
-constexpr std::uint16_t kKeyLeft = 28;
-constexpr std::uint16_t kKeyRight = 29;
-constexpr std::uint16_t kKeyUp = 30;
-constexpr std::uint16_t kKeyDown = 31;
-constexpr std::uint16_t kKeyPlus = 43;
-constexpr std::uint16_t kKeyMinus = 45;
 constexpr std::uint16_t kShiftModifier = 8;
-constexpr std::uint32_t kTrackingSlice = 1;
+constexpr std::uint32_t kSliderTrackingSlice = 1;
 // The value text: one line, centred vertically, "&" marks shown.
 constexpr std::int16_t kValueTextOptions = 2 | 4 | 8;
 constexpr std::int32_t kFixedOne = 0x10000;
@@ -48,12 +39,6 @@ constexpr std::int16_t kThumbTop = 3;
 constexpr std::int16_t kThumbBottom = 15;
 constexpr std::int16_t kThumbHalfWidth = 3;
 constexpr std::int16_t kTrackInset = 3;
-
-std::int32_t ReadLong(RResourceDataStream& stream) {
-    std::uint32_t value = 0;
-    stream.ReadBigEndianLong(value);
-    return static_cast<std::int32_t>(value);
-}
 
 // A double turned into a 32-bit integer by truncation, NaN as 0 and the
 // out-of-range ends pinned, so no conversion is undefined.
@@ -65,8 +50,6 @@ std::int32_t TruncateToLong(double value) {
         return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(value);
 }
-
-std::int16_t Short(std::int32_t value) { return ClampToShort(value); }
 
 bool IsApplicationTarget(const RView* view) {
     RApplication* application = Application();
@@ -145,14 +128,14 @@ RRect16 TSlider::TrackRect() {
         std::int16_t width = kSliderValueTextWidth;
         std::int16_t unused = 0;
         ScaleToDialogUnits(width, unused);
-        track.right = Short(track.right - width);
+        track.right = ClampToShort(track.right - width);
     }
     const std::int16_t top = track.top;
     const std::int32_t height = trackHeight_ ? trackHeight_ : kSliderTrackHeight;
-    track.left = Short(track.left + kTrackInset);
-    track.right = Short(track.right - kTrackInset);
-    track.top = Short(top + 3 + (12 - height) / 2);
-    track.bottom = Short(top + 15 - (12 - height) / 2);
+    track.left = ClampToShort(track.left + kTrackInset);
+    track.right = ClampToShort(track.right - kTrackInset);
+    track.top = ClampToShort(top + 3 + (12 - height) / 2);
+    track.bottom = ClampToShort(top + 15 - (12 - height) / 2);
     return track;
 }
 
@@ -163,13 +146,13 @@ std::int16_t TSlider::ThumbPosition() {
     const double share = static_cast<double>(static_cast<std::int64_t>(position_) - minimum_) /
                          static_cast<double>(static_cast<std::int64_t>(maximum_) - minimum_);
     const std::int32_t h = track.left + TruncateToLong(std::floor(share * width));
-    return Short(std::clamp<std::int32_t>(h, track.left, track.right));
+    return ClampToShort(std::clamp<std::int32_t>(h, track.left, track.right));
 }
 
 RRect16 TSlider::ThumbRect() {
     const std::int16_t h = ThumbPosition();
     const std::int16_t top = PortExtentRect().top;
-    return {Short(top + kThumbTop), Short(h - kThumbHalfWidth), Short(top + kThumbBottom), Short(h + kThumbHalfWidth)};
+    return {ClampToShort(top + kThumbTop), ClampToShort(h - kThumbHalfWidth), ClampToShort(top + kThumbBottom), ClampToShort(h + kThumbHalfWidth)};
 }
 
 RRect16 TSlider::ValueTextRect() {
@@ -177,7 +160,7 @@ RRect16 TSlider::ValueTextRect() {
     std::int16_t width = kSliderValueTextWidth;
     std::int16_t unused = 0;
     ScaleToDialogUnits(width, unused);
-    rect.left = Short(rect.right - width);
+    rect.left = ClampToShort(rect.right - width);
     return rect;
 }
 
@@ -202,10 +185,10 @@ void TSlider::ReadViewFields(RResourceDataStream& stream) {
     }
     std::uint16_t unusedShort = 0;
     stream.ReadBigEndianShort(unusedShort);
-    ReadLong(stream);
-    const std::int32_t value = ReadLong(stream);
-    minimum_ = ReadLong(stream);
-    maximum_ = ReadLong(stream);
+    stream.ReadBigEndianInt32();
+    const std::int32_t value = stream.ReadBigEndianInt32();
+    minimum_ = stream.ReadBigEndianInt32();
+    maximum_ = stream.ReadBigEndianInt32();
     SetValue(value, false);
 }
 
@@ -250,11 +233,11 @@ void TSlider::DrawSlider(RPort& port) {
     } else {
         port.FillRectColor(track, look.buttonFace.red, look.buttonFace.green, look.buttonFace.blue);
         port.SetPen(4, 0, 1, 0xFFFF, 0xFFFF, 0xFFFF);
-        port.DrawLine(track.left, Short(track.top + 1), track.right, Short(track.top + 1));
+        port.DrawLine(track.left, ClampToShort(track.top + 1), track.right, ClampToShort(track.top + 1));
         port.ResetPen();
         RRect16 filled = track;
         filled.Inset({1, 1});
-        filled.right = Short(ThumbPosition() + 1);
+        filled.right = ClampToShort(ThumbPosition() + 1);
         if (!filled.IsEmpty())
             port.FillRectColor(filled, look.bevelShadow.red, look.bevelShadow.green, look.bevelShadow.blue);
     }
@@ -303,7 +286,7 @@ void TSlider::ClickHook(RPoint point, REvent* event, RPoint16) {
     const RPoint16 click = LocalToPort(point);
     RRect16 thumbArea = ThumbRect();
     thumbArea.Inset({-1, -1});
-    thumbArea.bottom = Short(thumbArea.bottom + 2);
+    thumbArea.bottom = ClampToShort(thumbArea.bottom + 2);
     const RRect16 track = TrackRect();
     std::int32_t grab = 0;
     bool jump = false;
@@ -322,7 +305,7 @@ void TSlider::ClickHook(RPoint point, REvent* event, RPoint16) {
         RPoint16 screen;
         seam::GetMouseScreenPosition(screen);
         const RPoint16 mouse = LocalToPort(ScreenToLocalPoint(screen));
-        YieldCurrentThreadIfDue(kTrackingSlice);
+        YieldCurrentThreadIfDue(kSliderTrackingSlice);
         if (!jump && mouse == last) continue;
         const RPoint16 at = jump ? click : mouse;
         jump = false;

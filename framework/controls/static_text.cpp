@@ -16,6 +16,7 @@
 #include "framework/platform/port.h"
 #include "framework/seams.h"
 #include "framework/views/drawers.h"
+#include "framework/views/key_codes.h"
 #include "framework/views/view_text.h"
 
 KESTRIN_REGISTER_CLASS(RStaticText, "RStaticText");
@@ -26,20 +27,8 @@ namespace {
 RString31 gParameterTexts[4];
 
 // Keys a field always leaves to the view.
-constexpr std::uint16_t kKeyEnter = 3;
-constexpr std::uint16_t kKeyHelp = 5;
-constexpr std::uint16_t kKeyTab = 9;
-constexpr std::uint16_t kKeyReturn = 13;
-constexpr std::uint16_t kKeyEscape = 27;
-constexpr std::uint16_t kKeyDelete = 127;
 constexpr std::int16_t kSelectAllEnd = 32767;
 constexpr std::int16_t kUnlimitedLength = 32767;
-
-std::int32_t ReadLong(RResourceDataStream& stream) {
-    std::uint32_t value = 0;
-    stream.ReadBigEndianLong(value);
-    return static_cast<std::int32_t>(value);
-}
 
 // Brackets calls into a field's text edit: attached to the view's native
 // window for the call, parked again after it.
@@ -261,7 +250,7 @@ void REditText::ReadViewFields(RResourceDataStream& stream) {
     std::uint16_t length = 0;
     stream.ReadBigEndianShort(length);
     maximumLength_ = static_cast<std::int16_t>(length) <= 0 ? kUnlimitedLength : static_cast<std::int16_t>(length);
-    const std::uint32_t options = static_cast<std::uint32_t>(ReadLong(stream));
+    const std::uint32_t options = static_cast<std::uint32_t>(stream.ReadBigEndianInt32());
     multiLine_ = (options & kEditMultiLineOption) ? 1 : 0;
     MakeTextEdit();
     if (!multiLine_) EnsureFrameDrawer();

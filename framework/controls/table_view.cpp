@@ -27,12 +27,6 @@ constexpr std::int16_t kMaxCells = 32766;
 
 std::unique_ptr<RRectRegion> gScratch[5];
 
-std::int16_t ReadShort(RResourceDataStream& stream) {
-    std::uint16_t value = 0;
-    stream.ReadBigEndianShort(value);
-    return static_cast<std::int16_t>(value);
-}
-
 // Spacings are kept even so that half a spacing is exact; a negative one is none.
 std::int16_t EvenSpacing(std::int16_t spacing) {
     if (spacing <= 0) return 0;
@@ -133,12 +127,12 @@ void RTableView::CreateGrid(std::int16_t rows, std::int16_t columns, std::int16_
 
 void RTableView::ReadViewFields(RResourceDataStream& stream) {
     RView::ReadViewFields(stream);
-    const std::int16_t rows = ReadShort(stream);
-    const std::int16_t columns = ReadShort(stream);
-    std::int16_t rowHeight = NonNegative(ReadShort(stream));
-    std::int16_t columnWidth = NonNegative(ReadShort(stream));
-    verticalSpacing_ = EvenSpacing(ReadShort(stream));
-    horizontalSpacing_ = EvenSpacing(ReadShort(stream));
+    const std::int16_t rows = stream.ReadBigEndianInt16();
+    const std::int16_t columns = stream.ReadBigEndianInt16();
+    std::int16_t rowHeight = NonNegative(stream.ReadBigEndianInt16());
+    std::int16_t columnWidth = NonNegative(stream.ReadBigEndianInt16());
+    verticalSpacing_ = EvenSpacing(stream.ReadBigEndianInt16());
+    horizontalSpacing_ = EvenSpacing(stream.ReadBigEndianInt16());
     stream.ReadByte(horizontalLines_);
     stream.ReadByte(verticalLines_);
     stream.ReadByte(singleSelection_);

@@ -8,24 +8,15 @@
 #include "framework/platform/look_and_feel.h"
 #include "framework/platform/port.h"
 #include "framework/views/drawers.h"
+#include "framework/views/key_codes.h"
 
 KESTRIN_REGISTER_CLASS(REditTime, "REditTime");
 
 namespace {
 
-constexpr std::uint16_t kKeyHome = 1;
-constexpr std::uint16_t kKeyEnter = 3;
-constexpr std::uint16_t kKeyEnd = 4;
-constexpr std::uint16_t kKeyPageUp = 11;
-constexpr std::uint16_t kKeyPageDown = 12;
-constexpr std::uint16_t kKeyReturn = 13;
-constexpr std::uint16_t kKeyLeft = 28;
-constexpr std::uint16_t kKeyRight = 29;
-constexpr std::uint16_t kKeyUp = 30;
-constexpr std::uint16_t kKeyDown = 31;
 constexpr std::int16_t kSubFieldCount = 3;
 constexpr std::int16_t kLargestShown = 99;
-constexpr std::uint32_t kFrameSignature = FourCharCode("fram");
+constexpr std::uint32_t kTimeFrameSignature = FourCharCode("fram");
 constexpr std::uint8_t kInsidePass = 1;
 
 // The control's frame drawer, drawn in the inside pass.
@@ -37,7 +28,7 @@ public:
 bool FindFrameDrawer(RView& view) {
     if (RDrawerList* list = view.Drawers())
         for (const RDrawerList::Entry& entry : list->Entries())
-            if (entry.drawer->TypeCode() == kFrameSignature) return true;
+            if (entry.drawer->TypeCode() == kTimeFrameSignature) return true;
     return false;
 }
 

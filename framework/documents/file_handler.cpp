@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t kAnyType = FourCharCode("****");
 
 // The save dialog's hooks pass their values to the document they were given.
 std::int16_t SaveOptionsHook(std::int16_t stage, std::intptr_t command, std::intptr_t types, std::intptr_t type,

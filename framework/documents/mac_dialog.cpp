@@ -29,12 +29,6 @@ void ReadCutString(RResourceDataStream& stream, RString& text) {
     text.AssignBytes(bytes, length < text.Capacity() ? length : text.Capacity());
 }
 
-std::int16_t ReadShort(RResourceDataStream& stream) {
-    std::uint16_t value = 0;
-    stream.ReadBigEndianShort(value);
-    return static_cast<std::int16_t>(value);
-}
-
 RColorRGB16 ReadColor(RResourceDataStream& stream) {
     RColorRGB16 color;
     stream.ReadBigEndianShort(color.red).ReadBigEndianShort(color.green).ReadBigEndianShort(color.blue);
@@ -89,7 +83,7 @@ void RMacDialog::LoadDialog(std::int16_t id) {
         RaiseIfNull(handle.get());
         RResourceStream stream(std::move(handle));
         stream.ReadRect16(bounds_).SkipBytes(2 + 4 + 4);
-        itemListId_ = ReadShort(stream);
+        itemListId_ = stream.ReadBigEndianInt16();
         ReadCutString(stream, title_);
     }
     ReadItems(itemListId_);
@@ -105,7 +99,7 @@ void RMacDialog::LoadAlert(std::int16_t id) {
     RResourceStream stream(std::move(handle));
     RRect16 bounds;
     stream.ReadRect16(bounds);
-    const std::int16_t listId = ReadShort(stream);
+    const std::int16_t listId = stream.ReadBigEndianInt16();
     bounds_ = bounds;
     ReadItems(listId);
     ReadItemColors(listId);
@@ -146,11 +140,11 @@ void RMacDialog::ReadItems(std::int16_t listId) {
             case RMacDialogItem::kIcon:
             case RMacDialogItem::kPicture:
                 stream.ReadByte(length);
-                item->resourceId = ReadShort(stream);
+                item->resourceId = stream.ReadBigEndianInt16();
                 break;
             case RMacDialogItem::kHelpItem:
                 stream.ReadByte(length).SkipBytes(1 + 2);
-                item->resourceId = ReadShort(stream);
+                item->resourceId = stream.ReadBigEndianInt16();
                 stream.SkipBytes(2);
                 break;
             default:
@@ -182,7 +176,7 @@ void RMacDialog::ReadItemColors(std::int16_t listId) {
         style.SkipBytes(offset).SkipBytes(6);
         const RColorRGB16 text = ReadColor(style);
         const RColorRGB16 back = ReadColor(style);
-        const std::int16_t mode = ReadShort(style);
+        const std::int16_t mode = style.ReadBigEndianInt16();
         if (flags & 0x0008) item.textColor = text;
         if (flags & 0x2000) item.backColor = back;
         if (flags & 0x4000) item.transparent = mode == 1;

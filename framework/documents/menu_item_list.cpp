@@ -8,11 +8,6 @@
 
 namespace {
 
-void AssignCut(RString& text, const RString& from) {
-    const std::int32_t n = from.Length() < text.Capacity() ? from.Length() : text.Capacity();
-    text.AssignBytes(from.CStr(), n);
-}
-
 }  // namespace
 
 RMenuItemList::RMenuItemList(std::int16_t menuId) {

@@ -9,7 +9,7 @@
 namespace {
 
 // A token is at most 255 bytes; a longer one is cut, which no key matches.
-constexpr std::int32_t kTokenSize = 256;
+constexpr std::int32_t kPageTokenSize = 256;
 
 void WriteKeyAndNumbers(RStream& stream, const char* key, const std::int32_t* numbers, std::int32_t count) {
     stream.WriteCString(key);
@@ -21,15 +21,15 @@ void WriteKeyAndNumbers(RStream& stream, const char* key, const std::int32_t* nu
 }
 
 void ExpectToken(RStream& stream, const char* key) {
-    char token[kTokenSize];
-    stream.ReadWord(token, kTokenSize);
+    char token[kPageTokenSize];
+    stream.ReadWord(token, kPageTokenSize);
     if (std::strcmp(token, key) != 0) RaiseError(kErrGeneral, 0);
 }
 
 // A signed decimal number that fills its whole token and 32 bits.
 std::int32_t ReadNumber(RStream& stream) {
-    char token[kTokenSize];
-    stream.ReadWord(token, kTokenSize);
+    char token[kPageTokenSize];
+    stream.ReadWord(token, kPageTokenSize);
     const char* p = token;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
@@ -59,8 +59,8 @@ void WritePageSetupBlock(RStream& stream, const RPageSetup& setup) {
 
 bool ReadPageSetupBlock(RStream& stream, RPageSetup& setup) {
     const std::int32_t start = stream.Tell();
-    char token[kTokenSize];
-    stream.ReadWord(token, kTokenSize);
+    char token[kPageTokenSize];
+    stream.ReadWord(token, kPageTokenSize);
     if (std::strcmp(token, "IsLandscape=") != 0) {
         stream.Seek(start, 0);
         return false;

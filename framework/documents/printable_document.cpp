@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::uint32_t kAnyType = FourCharCode("****");
 constexpr std::uint32_t kUnsetType = FourCharCode("????");
 
 void SetFailureParameter(const RString& text) {

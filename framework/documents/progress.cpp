@@ -26,10 +26,6 @@ RPtrList* gProgressStack = nullptr;
 
 // Titles and prompts longer than their field are cut, not refused: a long
 // title must not fail the operation it describes.
-void AssignCut(RString& to, const RString& from) {
-    to.AssignBytes(from.CStr(), std::min(from.Length(), to.Capacity()));
-}
-
 // Ticks since `since`, as a signed distance so that the clock's wrap is harmless.
 std::int32_t TicksSince(std::uint32_t since, std::uint32_t now) { return static_cast<std::int32_t>(now - since); }
 

@@ -12,6 +12,7 @@
 #include "framework/platform/port.h"
 #include "framework/seams.h"
 #include "framework/views/drawers.h"
+#include "framework/views/key_codes.h"
 #include "framework/views/scroll_view.h"
 #include "framework/views/view_loader.h"
 #include "framework/views/view_ref.h"
@@ -23,9 +24,6 @@ KESTRIN_REGISTER_CLASS(RShowHideTabView, "RShowHideTabView");
 namespace {
 
 // Keys of the keyboard tabs.
-constexpr std::uint16_t kKeyTab = 9;
-constexpr std::uint16_t kKeyLeft = 28;
-constexpr std::uint16_t kKeyRight = 29;
 // A tab is its bold title and this much wider; its button leaves this much
 // of the view's height below it; a new button starts this wide.
 constexpr std::int32_t kTabTitleMargin = 8;
@@ -36,7 +34,7 @@ constexpr std::int32_t kScrollMargin = 2;
 // DrawTextInRect options: one line, vertically centred, "&" marks the
 // accelerator; and one line with "&".
 constexpr std::int16_t kKeyboardTitleOptions = 2 | 4 | 8;
-constexpr std::int16_t kTitleOptions = 2 | 8;
+constexpr std::int16_t kTabTitleOptions = 2 | 8;
 constexpr std::int16_t kCentred = 1;
 constexpr std::int16_t kPenCopy = 4;
 constexpr std::int16_t kPenSolid = 0;
@@ -60,8 +58,6 @@ const bool gTabViewHostInstalled = [] {
 void SetPenColour(RPort& port, const RColorRGB16& colour) {
     port.SetPen(kPenCopy, kPenSolid, 1, colour.red, colour.green, colour.blue);
 }
-
-std::int16_t Short(std::int32_t value) { return ClampToShort(value); }
 
 }  // namespace
 
@@ -505,8 +501,8 @@ RView* TTabsView::FindViewAt(std::int32_t kind, RPoint point, void* extra) {
     const std::uint32_t start = seam::CurrentTicks();
     RPoint16 mouse;
     seam::GetMouseScreenPosition(mouse);
-    const RRect16 square{Short(mouse.v - kTabHoverSlop), Short(mouse.h - kTabHoverSlop), Short(mouse.v + kTabHoverSlop),
-                         Short(mouse.h + kTabHoverSlop)};
+    const RRect16 square{ClampToShort(mouse.v - kTabHoverSlop), ClampToShort(mouse.h - kTabHoverSlop), ClampToShort(mouse.v + kTabHoverSlop),
+                         ClampToShort(mouse.h + kTabHoverSlop)};
     while (seam::IsButtonStillDown() && seam::CurrentTicks() <= start + kTabHoverTicks) {
         RPoint16 now;
         seam::GetMouseScreenPosition(now);
@@ -551,8 +547,8 @@ RRect16 TTabButton::ContentPortRect() {
 
 RRect16 TTabButton::TitleRect(const RRect16& content) const {
     RRect16 r = content;
-    r.top = Short(r.top + TitleTop());
-    r.left = Short(r.left + TitleLeft());
+    r.top = ClampToShort(r.top + TitleTop());
+    r.left = ClampToShort(r.left + TitleLeft());
     return r;
 }
 
@@ -566,7 +562,7 @@ void TTabButton::DrawContent(const RRect&) {
     const RRect16 r = ContentPortRect();
     // The face reaches below the button, so only its upper corners show.
     RRect16 face = r;
-    face.bottom = Short(face.bottom + Size().v);
+    face.bottom = ClampToShort(face.bottom + Size().v);
     DrawFace(*DrawingPort(), face, false);
     DrawTitle(Title(), TitleRect(r));
 }
@@ -617,15 +613,15 @@ void TTabButton::DrawTitle(const RString& text, const RRect16& rect) {
     } else if (!title.IsEmpty()) {
         RRect16 face = rect;
         if (HasRaisedFace()) {
-            face.top = Short(face.top + 2);
-            face.left = Short(face.left + 2);
-            face.bottom = Short(face.bottom - 3);
-            face.right = Short(face.right - 3);
+            face.top = ClampToShort(face.top + 2);
+            face.left = ClampToShort(face.left + 2);
+            face.bottom = ClampToShort(face.bottom - 3);
+            face.right = ClampToShort(face.right - 3);
         } else {
             face.Inset({2, 2});
         }
         port->FillRectColor(face, fillColour_.red, fillColour_.green, fillColour_.blue);
-        port->DrawTextInRect(rect, title, kCentred, kTitleOptions);
+        port->DrawTextInRect(rect, title, kCentred, kTabTitleOptions);
     }
     if (marked_) port->SetForeColor(look.bevelDarkShadow);
 }
@@ -636,7 +632,7 @@ void TTabButton::DrawFace(RPort& port, const RRect16& rect, bool) {
     port.ResetPen();
     if (plain_) {
         RRect16 outline = rect;
-        outline.bottom = Short(outline.bottom + kPlainOutlineDrop);
+        outline.bottom = ClampToShort(outline.bottom + kPlainOutlineDrop);
         port.FillRoundedRect(outline, fill.red, fill.green, fill.blue, kPlainCorner);
         port.OutlineRoundedRect(outline, kPlainCorner);
         return;
@@ -645,14 +641,14 @@ void TTabButton::DrawFace(RPort& port, const RRect16& rect, bool) {
     const std::int16_t left = rect.left;
     const std::int16_t bottom = rect.bottom;
     const std::int16_t right = rect.right;
-    if (!IsHilited()) port.DrawLine(Short(left + 1), Short(bottom - 1), Short(right - 1), Short(bottom - 1));
+    if (!IsHilited()) port.DrawLine(ClampToShort(left + 1), ClampToShort(bottom - 1), ClampToShort(right - 1), ClampToShort(bottom - 1));
     port.FillRoundedRect(rect, fill.red, fill.green, fill.blue, kBevelCorner);
     SetPenColour(port, look.bevelHighlight);
     port.OutlineRoundedRect(rect, kBevelCorner);
     SetPenColour(port, look.bevelShadow);
-    port.DrawLine(Short(right - 2), Short(top + 1), Short(right - 2), Short(bottom - 1));
+    port.DrawLine(ClampToShort(right - 2), ClampToShort(top + 1), ClampToShort(right - 2), ClampToShort(bottom - 1));
     port.ResetPen();
-    port.DrawLine(Short(right - 1), Short(top + 2), Short(right - 1), Short(bottom - 1));
+    port.DrawLine(ClampToShort(right - 1), ClampToShort(top + 2), ClampToShort(right - 1), ClampToShort(bottom - 1));
 }
 
 // ---- TTabButtonTracker ---------------------------------------------------------------------

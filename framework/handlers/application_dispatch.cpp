@@ -23,13 +23,12 @@
 #include "framework/platform/look_and_feel.h"
 #include "framework/platform/shell.h"
 #include "framework/seams.h"
+#include "framework/views/key_codes.h"
 
 namespace {
 
-constexpr std::int16_t kArrowCursor = 1;
-constexpr std::uint16_t kHelpKey = 5;
+constexpr std::int16_t kDefaultArrowCursor = 1;
 constexpr std::uint32_t kFileTypesType = FourCharCode("FTYP");
-constexpr std::uint32_t kAnyType = FourCharCode("****");
 // The longest display name of a file type, without its NUL.
 constexpr std::int32_t kFileTypeNameMax = 31;
 // The smallest entry: type, an empty name's NUL and the two counts.
@@ -138,7 +137,7 @@ void RApplication::HandleEvent(REvent* event) {
 }
 
 void RApplication::HandleMenuCommandEvent(REvent& event) {
-    seam::SetCursorById(kArrowCursor);
+    seam::SetCursorById(kDefaultArrowCursor);
     // A set-up still waiting runs first, so the command meets current enabling.
     if (TakeQueuedEvents(REventKind::kMenuSetup, nullptr) > 0) SetupMenus();
     REventHandler* target = GetTarget();
@@ -201,7 +200,7 @@ void RApplication::HandleMouseMoved(REvent& event) {
     if (event.window && slots.isListed && slots.adjustCursor && slots.isListed(event.window) &&
         slots.adjustCursor(*event.window, event.where, false, &event))
         return;
-    seam::SetCursorById(kArrowCursor);
+    seam::SetCursorById(kDefaultArrowCursor);
 }
 
 void RApplication::HandleAppActivation(REvent& event) {
@@ -225,7 +224,7 @@ void RApplication::AdjustCursor() {
         if (WindowSlots().adjustCursor && WindowSlots().adjustCursor(*window, mouse, true, nullptr)) return;
     RRect16 client;
     shell_->GetFrameClientRect(client);
-    if (InRect(client, mouse)) seam::SetCursorById(kArrowCursor);
+    if (InRect(client, mouse)) seam::SetCursorById(kDefaultArrowCursor);
 }
 
 void RApplication::RequestCursorUpdate() {
@@ -262,7 +261,7 @@ void RApplication::SetupMenusAfter(REvent& event) {
 }
 
 bool RApplication::ProcessKeyDown(REvent& event) {
-    if (event.character == kHelpKey)
+    if (event.character == kKeyHelp)
         seam::ShowHelp(kMenuHelpFirst, 0);
     else
         shell_->DispatchPlatformEvent(event);

@@ -9,11 +9,6 @@ RFileTypeList* gRegisteredFileTypes = nullptr;
 namespace {
 
 // Cuts a text to what a 31-byte name holds.
-void AssignCut(RString& to, const RString& from) {
-    const std::int32_t n = from.Length() < to.Capacity() ? from.Length() : to.Capacity();
-    to.AssignBytes(from.CStr(), n);
-}
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/array.h"
+#include "core/four_char_code.h"
 #include "core/ptr_list.h"
 #include "core/rect.h"
 #include "core/rstring.h"
@@ -83,6 +84,9 @@ void ExtensionForFileType(const RFileTypeList* list, RFourCharCode type, RString
 void ExtensionCodeToText(std::uint32_t code, char text[4]);
 // Up to four characters, upper case, packed from the top byte; 0 for empty text.
 std::uint32_t TextToExtensionCode(const RString& text);
+
+// The file type that stands for any type: the file's own type is asked for.
+constexpr std::uint32_t kAnyType = FourCharCode("****");
 
 // The file kinds, in registration order (the table is made on first use).
 void RegisterFileKind(RFourCharCode kind, const RString& name);

@@ -36,10 +36,6 @@ RRect ToRect(const RRect16& rect) {
 }
 
 // A resource text into a shorter string, cut at its capacity.
-void AssignCut(RString& to, const RString& from) {
-    to.AssignBytes(from.CStr(), std::min(from.Length(), to.Capacity()));
-}
-
 // A command that no menu lists gets an item without text in the menu of
 // CMNU 128 (the detached second bar's), so that the menu set-up keeps its
 // enabled state. Without that menu nothing is added.

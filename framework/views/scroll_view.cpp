@@ -12,6 +12,7 @@
 #include "framework/platform/native_ui.h"
 #include "framework/platform/port.h"
 #include "framework/seams.h"
+#include "framework/views/key_codes.h"
 
 KESTRIN_REGISTER_CLASS(RScrollView, "RScrollView");
 KESTRIN_REGISTER_CLASS(RScrollViewGray, "RScrollViewGray");
@@ -20,13 +21,9 @@ namespace {
 
 constexpr std::uint32_t kBlankCode = FourCharCode("    ");
 // Character codes of the scrolling keys.
-constexpr std::uint16_t kKeyHome = 1;
-constexpr std::uint16_t kKeyEnd = 4;
-constexpr std::uint16_t kKeyPageUp = 11;
-constexpr std::uint16_t kKeyPageDown = 12;
 
-std::int32_t& Axis(RPoint& point, std::int32_t axis) { return axis == 0 ? point.v : point.h; }
-std::int32_t Axis(const RPoint& point, std::int32_t axis) { return axis == 0 ? point.v : point.h; }
+std::int32_t& AxisOf(RPoint& point, std::int32_t axis) { return axis == 0 ? point.v : point.h; }
+std::int32_t AxisOf(const RPoint& point, std::int32_t axis) { return axis == 0 ? point.v : point.h; }
 
 RFourCharCode ReadCode(RResourceDataStream& stream) {
     std::uint32_t value = 0;
@@ -101,7 +98,7 @@ RScrollView::~RScrollView() {
 void RScrollView::MakeScrollBar(std::int32_t axis) {
     auto* bar = new RScrollViewScrollBar;
     const RPoint size = axis == 0 ? RPoint{64, 16} : RPoint{16, 64};
-    bar->Initialize(Superview(), {}, size, kSizeKept, kSizeKept, axis, Axis(maxScroll_, axis), this);
+    bar->Initialize(Superview(), {}, size, kSizeKept, kSizeKept, axis, AxisOf(maxScroll_, axis), this);
 }
 
 void RScrollView::AdjustScrollBars(bool redraw) {
@@ -113,10 +110,10 @@ void RScrollView::AdjustScrollBars(bool redraw) {
         const std::int32_t j = 1 - i;
         RPoint position;
         RPoint size;
-        Axis(position, i) = Axis(Location(), i) + Axis(topLeft, i) - 1;
-        Axis(position, j) = Axis(Location(), j) + Axis(Size(), j);
-        Axis(size, i) = Axis(Size(), i) - Axis(topLeft, i) + Axis(bottomRight, i) + 2;
-        Axis(size, j) = LookAndFeel().scrollBarWidth;
+        AxisOf(position, i) = AxisOf(Location(), i) + AxisOf(topLeft, i) - 1;
+        AxisOf(position, j) = AxisOf(Location(), j) + AxisOf(Size(), j);
+        AxisOf(size, i) = AxisOf(Size(), i) - AxisOf(topLeft, i) + AxisOf(bottomRight, i) + 2;
+        AxisOf(size, j) = LookAndFeel().scrollBarWidth;
         bar->MoveResize({position.v, position.h, position.v + size.v, position.h + size.h}, redraw);
     }
 }
@@ -125,10 +122,10 @@ void RScrollView::SetScrollBounds(RPoint bounds, bool redraw) {
     scrollBounds_ = bounds;
     RPoint position = ScrollPosition();
     for (std::int32_t axis = 0; axis < 2; ++axis) {
-        const std::int32_t max = std::max(0, Axis(bounds, axis) - Axis(Size(), axis));
-        Axis(maxScroll_, axis) = max;
+        const std::int32_t max = std::max(0, AxisOf(bounds, axis) - AxisOf(Size(), axis));
+        AxisOf(maxScroll_, axis) = max;
         if (RScrollViewScrollBar* bar = scrollBar_[axis]) bar->SetMaximum(max, redraw);
-        if (Axis(position, axis) > max) Axis(position, axis) = max;
+        if (AxisOf(position, axis) > max) AxisOf(position, axis) = max;
     }
     SetLocalOrigin(position, true);
 }
@@ -160,11 +157,11 @@ void RScrollView::ScrollPixels(RPoint delta, bool deferUpdate) {
 void RScrollView::ScrollBy(RPoint delta, bool redraw, bool updateFirst) {
     const RPoint position = ScrollPosition();
     for (std::int32_t axis = 0; axis < 2; ++axis) {
-        const std::int64_t low = -std::int64_t{Axis(position, axis)};
-        const std::int64_t high = std::int64_t{Axis(maxScroll_, axis)} - Axis(position, axis);
-        std::int64_t d = Axis(delta, axis);
+        const std::int64_t low = -std::int64_t{AxisOf(position, axis)};
+        const std::int64_t high = std::int64_t{AxisOf(maxScroll_, axis)} - AxisOf(position, axis);
+        std::int64_t d = AxisOf(delta, axis);
         d = std::min(std::max(d, low), std::max(high, low));
-        Axis(delta, axis) = static_cast<std::int32_t>(d);
+        AxisOf(delta, axis) = static_cast<std::int32_t>(d);
     }
     if (delta == RPoint{}) return;
     if (redraw && updateFirst) UpdateNow();
@@ -175,8 +172,8 @@ void RScrollView::ScrollBy(RPoint delta, bool redraw, bool updateFirst) {
 }
 
 std::int32_t RScrollView::ScrollByPart(std::int32_t axis, std::int16_t part) {
-    const std::int32_t unit = Axis(scrollUnit_, axis);
-    const std::int32_t page = Axis(Size(), axis) - unit;
+    const std::int32_t unit = AxisOf(scrollUnit_, axis);
+    const std::int32_t page = AxisOf(Size(), axis) - unit;
     std::int32_t amount = 0;
     switch (part) {
         case kPartUpArrow: amount = -unit; break;
@@ -187,13 +184,13 @@ std::int32_t RScrollView::ScrollByPart(std::int32_t axis, std::int16_t part) {
     }
     if (snapToUnit_[axis] && unit != 0) {
         // The position reached (never below 0) falls on a whole unit.
-        const std::int32_t reached = std::max(0, Axis(ScrollPosition(), axis) + amount);
+        const std::int32_t reached = std::max(0, AxisOf(ScrollPosition(), axis) + amount);
         const std::int32_t r = reached % unit;
         if (amount > 0) amount -= r;
         else if (r != 0) amount = amount - r + unit;
     }
     RPoint delta;
-    Axis(delta, axis) = amount;
+    AxisOf(delta, axis) = amount;
     RPtrList linked;
     CollectLinked(linked);
     for (std::int32_t i = 1; i <= linked.Count(); ++i) {
@@ -205,10 +202,10 @@ std::int32_t RScrollView::ScrollByPart(std::int32_t axis, std::int16_t part) {
 
 std::int32_t RScrollView::ScrollToValue(std::int32_t axis, std::int32_t value) {
     std::int32_t rounded = value;
-    const std::int32_t unit = Axis(scrollUnit_, axis);
-    if (snapToUnit_[axis] && unit != 0 && value != Axis(maxScroll_, axis)) rounded = RoundedToUnit(value, unit);
+    const std::int32_t unit = AxisOf(scrollUnit_, axis);
+    if (snapToUnit_[axis] && unit != 0 && value != AxisOf(maxScroll_, axis)) rounded = RoundedToUnit(value, unit);
     RPoint delta;
-    Axis(delta, axis) = rounded - Axis(ScrollPosition(), axis);
+    AxisOf(delta, axis) = rounded - AxisOf(ScrollPosition(), axis);
     ScrollBy(delta, true, true);
     return rounded - value;
 }
@@ -217,11 +214,11 @@ void RScrollView::ScrollLinked(RPoint delta, bool redraw, bool moveBars, bool up
     if (delta == RPoint{}) return;
     const RPoint position = ScrollPosition();
     for (std::int32_t axis = 0; axis < 2; ++axis) {
-        const std::int32_t unit = Axis(scrollUnit_, axis);
-        const std::int32_t target = Axis(position, axis) + Axis(delta, axis);
-        if (snapToUnit_[axis] && unit != 0 && target < Axis(maxScroll_, axis))
-            Axis(delta, axis) = RoundedToUnit(target, unit) - Axis(position, axis);
-        if (moveBars && scrollBar_[axis]) scrollBar_[axis]->ScrollBy(Axis(delta, axis));
+        const std::int32_t unit = AxisOf(scrollUnit_, axis);
+        const std::int32_t target = AxisOf(position, axis) + AxisOf(delta, axis);
+        if (snapToUnit_[axis] && unit != 0 && target < AxisOf(maxScroll_, axis))
+            AxisOf(delta, axis) = RoundedToUnit(target, unit) - AxisOf(position, axis);
+        if (moveBars && scrollBar_[axis]) scrollBar_[axis]->ScrollBy(AxisOf(delta, axis));
     }
     ScrollBy(delta, redraw, updateFirst);
     for (RScrollViewScrollBar* bar : scrollBar_)
@@ -234,13 +231,13 @@ void RScrollView::AutoScrollDelta(RPoint point, RPoint& delta) {
     const RPoint end{extent.bottom, extent.right};
     const RPoint position = ScrollPosition();
     for (std::int32_t axis = 0; axis < 2; ++axis) {
-        const std::int32_t unit = Axis(scrollUnit_, axis);
-        const std::int32_t p = Axis(point, axis);
+        const std::int32_t unit = AxisOf(scrollUnit_, axis);
+        const std::int32_t p = AxisOf(point, axis);
         std::int32_t d = 0;
-        if (p < Axis(start, axis)) d = -RoundToUnit(Axis(start, axis) - p, Axis(position, axis), unit);
-        else if (p > Axis(end, axis))
-            d = RoundToUnit(p - Axis(end, axis), Axis(maxScroll_, axis) - Axis(position, axis), unit);
-        Axis(delta, axis) = d;
+        if (p < AxisOf(start, axis)) d = -RoundToUnit(AxisOf(start, axis) - p, AxisOf(position, axis), unit);
+        else if (p > AxisOf(end, axis))
+            d = RoundToUnit(p - AxisOf(end, axis), AxisOf(maxScroll_, axis) - AxisOf(position, axis), unit);
+        AxisOf(delta, axis) = d;
     }
 }
 
@@ -260,7 +257,7 @@ RPoint RScrollView::LinkedDelta(RScrollView& member, RPoint delta) {
     if (&member == this) return delta;
     // Another view follows only along the axes whose bar it shares with this one.
     for (std::int32_t axis = 0; axis < 2; ++axis)
-        if (!scrollBar_[axis] || member.scrollBar_[axis] != scrollBar_[axis]) Axis(delta, axis) = 0;
+        if (!scrollBar_[axis] || member.scrollBar_[axis] != scrollBar_[axis]) AxisOf(delta, axis) = 0;
     return delta;
 }
 
@@ -272,9 +269,9 @@ void RScrollView::RevealRect(const RRect& rect, RPoint minimum, bool) {
         const std::int32_t end = axis == 0 ? extent.bottom : extent.right;
         const std::int32_t rectStart = axis == 0 ? rect.top : rect.left;
         const std::int32_t rectEnd = axis == 0 ? rect.bottom : rect.right;
-        const std::int32_t want = std::min(Axis(minimum, axis), end - start);
-        if (rectStart + want > end) Axis(delta, axis) = rectStart + want - end;
-        else if (rectEnd - want < start) Axis(delta, axis) = rectEnd - want - start;
+        const std::int32_t want = std::min(AxisOf(minimum, axis), end - start);
+        if (rectStart + want > end) AxisOf(delta, axis) = rectStart + want - end;
+        else if (rectEnd - want < start) AxisOf(delta, axis) = rectEnd - want - start;
     }
     if (delta == RPoint{}) return;
     RPtrList linked;

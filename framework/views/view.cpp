@@ -38,7 +38,6 @@ bool InsidePortLimit(const RRect& r) {
            r.right <= kPortExtentLimit;
 }
 
-std::int32_t Axis(RPoint p, int axis) { return axis == 0 ? p.v : p.h; }
 
 }  // namespace
 
@@ -455,7 +454,7 @@ void RView::RecalcFrame(RRect& frame) {
             const RPoint superSize = superview_->size_;
             RPoint offset;
             for (int a = 0; a < 2; ++a) {
-                const std::int64_t room = std::int64_t(Axis(superSize, a)) - Axis(frameSize, a);
+                const std::int64_t room = std::int64_t(superSize.Along(a)) - frameSize.Along(a);
                 offset.SetCoordinate(a, room > 0 ? static_cast<std::int32_t>(room / 2) : 0);
             }
             frame += offset - location_;
@@ -464,10 +463,10 @@ void RView::RecalcFrame(RRect& frame) {
         std::int32_t length = 0;
         switch (determiner) {
             case kSizeFromSuperview:
-                length = superview_ ? Axis(superview_->size_, axis) : currentFrame().Span(axis);
+                length = superview_ ? superview_->size_.Along(axis) : currentFrame().Span(axis);
                 break;
             case kSizeFollowsFrame: length = frame.Span(axis); break;
-            case kSizeStored: length = Axis(size_, axis); break;
+            case kSizeStored: length = size_.Along(axis); break;
             default: length = currentFrame().Span(axis); break;
         }
         if (axis == 0) frame.bottom = ClampToLong(std::int64_t{frame.top} + length);

@@ -3,6 +3,7 @@
 #include "core/object_stream.h"
 #include "framework/handlers/application.h"
 #include "framework/handlers/commands.h"
+#include "framework/views/key_codes.h"
 #include "framework/views/view.h"
 
 KESTRIN_REGISTER_CLASS(RTypeAheadBehavior, "RTypeAheadBehavior");
@@ -10,7 +11,6 @@ KESTRIN_REGISTER_CLASS(RViewTabBehavior, "RViewTabBehavior");
 
 namespace {
 
-constexpr std::uint16_t kKeyTab = 9;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "framework/handlers/mouse_action.h"
 #include "framework/platform/native_ui.h"
 #include "framework/seams.h"
+#include "framework/views/key_codes.h"
 #include "framework/views/view.h"
 #include "framework/views/view_ref.h"
 
@@ -29,7 +30,6 @@ RPopUpContextMenuFn gPopUpContextMenu = PopUpViewMenu;
 
 namespace {
 
-constexpr std::uint16_t kHelpKey = 5;
 constexpr std::uint16_t kContextMenuKey = 17;
 constexpr std::int16_t kArrowCursor = 1;
 
@@ -178,7 +178,7 @@ bool RView::SubviewsSecondaryFlag() { return subviewsSecondaryFlag_ != 0 && subv
 // ---- Keys and the target -------------------------------------------------------------
 
 bool RView::ProcessKeyDown(REvent& event) {
-    if (event.character == kHelpKey && helpId_ != -1) {
+    if (event.character == kKeyHelp && helpId_ != -1) {
         seam::ShowHelp(kHelpOnContext, helpId_);
         return true;
     }

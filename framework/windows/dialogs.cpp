@@ -9,6 +9,7 @@
 #include "framework/handlers/application.h"
 #include "framework/handlers/commands.h"
 #include "framework/platform/look_and_feel.h"
+#include "framework/views/key_codes.h"
 #include "framework/views/view_loader.h"
 
 KESTRIN_REGISTER_CLASS(RAcceleratorKeyBehavior, "RAcceleratorKeyBehavior");
@@ -21,8 +22,6 @@ KESTRIN_REGISTER_CLASS(RFloatWindow, "T71FloatWindow");
 
 namespace {
 
-constexpr std::uint16_t kEnterKey = 3;
-constexpr std::uint16_t kReturnKey = 13;
 constexpr std::uint16_t kEscapeKey = 27;
 constexpr std::uint16_t kTabKey = 9;
 constexpr std::uint16_t kPeriodKey = 46;
@@ -91,7 +90,7 @@ bool RDialogBehavior::ProcessKeyDown(REvent& event) {
     RView* owner = ActiveOwner();
     if (owner) {
         const std::uint16_t key = event.character;
-        if ((key == kReturnKey || key == kEnterKey) && !IsBlank(default_))
+        if ((key == kKeyReturn || key == kKeyEnter) && !IsBlank(default_))
             return PressButton(*owner, default_, true, false);
         if (key == kEscapeKey && !IsBlank(cancel_)) return PressButton(*owner, cancel_, false, true);
     }

@@ -29,7 +29,7 @@ namespace {
 
 constexpr std::int32_t kCommandClick = 1;
 constexpr std::int32_t kCommandCloseBox = 7;
-constexpr std::uint32_t kHelpIdentifier = FourCharCode("help");
+constexpr std::uint32_t kWindowHelpIdentifier = FourCharCode("help");
 // The grow box a resizable window invalidates around a move, in pixels.
 constexpr std::int16_t kGrowBoxSide = 15;
 // The side of the grow box's square in 8 x 16 base units, less the 2 it keeps off the edges.
@@ -388,7 +388,7 @@ REventHandler* RWindow::NextHandler() {
 
 void RWindow::ProcessCommand(std::int32_t number, RObject* source, void* data) {
     auto* view = dynamic_cast<RView*>(source);
-    if (number == kCommandControlHit && view && view->Identifier() == RFourCharCode(kHelpIdentifier)) {
+    if (number == kCommandControlHit && view && view->Identifier() == RFourCharCode(kWindowHelpIdentifier)) {
         seam::ShowHelp(kHelpOnContext, HelpId());
         return;
     }

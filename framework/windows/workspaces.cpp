@@ -30,11 +30,11 @@ constexpr std::uint32_t kLeftKey = FourCharCode("locH");
 constexpr std::uint32_t kTopKey = FourCharCode("locV");
 constexpr std::uint32_t kWidthKey = FourCharCode("sizH");
 constexpr std::uint32_t kHeightKey = FourCharCode("sizV");
-constexpr std::uint32_t kFloatingKey = FourCharCode("flot");
-constexpr std::uint32_t kShownKey = FourCharCode("shwn");
+constexpr std::uint32_t kWorkspaceFloatingKey = FourCharCode("flot");
+constexpr std::uint32_t kWorkspaceShownKey = FourCharCode("shwn");
 constexpr std::uint32_t kStateKey = FourCharCode("stat");
 constexpr std::uint32_t kExtraKey = FourCharCode("exin");
-constexpr std::uint32_t kNameKey = FourCharCode("name");
+constexpr std::uint32_t kWorkspaceNameKey = FourCharCode("name");
 constexpr std::uint32_t kWindowsKey = FourCharCode("wind");
 constexpr std::uint32_t kFrameBottomKey = FourCharCode("afrb");
 constexpr std::uint32_t kFrameLeftKey = FourCharCode("afrl");
@@ -152,8 +152,8 @@ void RWindowState::ReadField(RFourCharCode key, RStream& stream) {
     case kTopKey: b.top = Short(ReadTaggedLong(stream)); break;
     case kWidthKey: b.right = Short(std::int64_t{b.left} + ReadTaggedLong(stream)); break;
     case kHeightKey: b.bottom = Short(std::int64_t{b.top} + ReadTaggedLong(stream)); break;
-    case kFloatingKey: attributes.floating = ReadTaggedBool(stream) ? 1 : 0; break;
-    case kShownKey: shown = ReadTaggedBool(stream) ? 1 : 0; break;
+    case kWorkspaceFloatingKey: attributes.floating = ReadTaggedBool(stream) ? 1 : 0; break;
+    case kWorkspaceShownKey: shown = ReadTaggedBool(stream) ? 1 : 0; break;
     case kStateKey: attributes.showState = Short(ReadTaggedLong(stream)); break;
     case kExtraKey: extra = ReadRawBlock(stream); break;
     default: RTaggedRecord::ReadField(key, stream); break;
@@ -167,8 +167,8 @@ void RWindowState::WriteFields(RStream& stream) {
     WriteTaggedLong(stream, RFourCharCode(kTopKey), b.top);
     WriteTaggedLong(stream, RFourCharCode(kWidthKey), std::int32_t{b.right} - b.left);
     WriteTaggedLong(stream, RFourCharCode(kHeightKey), std::int32_t{b.bottom} - b.top);
-    WriteTaggedBool(stream, RFourCharCode(kFloatingKey), attributes.floating != 0);
-    WriteTaggedBool(stream, RFourCharCode(kShownKey), shown != 0);
+    WriteTaggedBool(stream, RFourCharCode(kWorkspaceFloatingKey), attributes.floating != 0);
+    WriteTaggedBool(stream, RFourCharCode(kWorkspaceShownKey), shown != 0);
     WriteTaggedLong(stream, RFourCharCode(kStateKey), attributes.showState);
     if (!extra.empty()) WriteRawBlock(stream, kExtraKey, extra);
 }
@@ -280,7 +280,7 @@ void RWindowInfoList::Apply(std::int16_t mode, RDocument* document) {
 
 void RWindowInfoList::ReadField(RFourCharCode key, RStream& stream) {
     switch (key.code) {
-    case kNameKey: name = ReadTaggedString(stream); break;
+    case kWorkspaceNameKey: name = ReadTaggedString(stream); break;
     case kWindowsKey: ReadMatching(RFourCharCode(kWindowStateTag), stream, nullptr); break;
     case kFrameBottomKey: frameBounds.bottom = Short(ReadTaggedLong(stream)); break;
     case kFrameLeftKey: frameBounds.left = Short(ReadTaggedLong(stream)); break;
@@ -307,7 +307,7 @@ void RWindowInfoList::ReadMatchingField(RFourCharCode, RStream& stream, void*) {
 }
 
 void RWindowInfoList::WriteFields(RStream& stream) {
-    WriteTaggedString(stream, RFourCharCode(kNameKey), name);
+    WriteTaggedString(stream, RFourCharCode(kWorkspaceNameKey), name);
     BeginTaggedBlock(stream, RFourCharCode(kWindowsKey));
     for (auto& state : states) state->Write(stream);
     EndTaggedBlock(stream);

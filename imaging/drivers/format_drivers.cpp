@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr std::int16_t kModeBitmap = 0;
 constexpr std::int16_t kModeCMYK = 4;
 constexpr std::int16_t kModeMultichannel = 7;
 constexpr std::int32_t kResolutionLow = 1 << 16;        // 1.0
@@ -33,7 +32,6 @@ constexpr std::int32_t kResolutionHigh = 10000 << 16;   // 10,000.0
 constexpr std::int32_t kSaveStreamBuffer = 16384;
 constexpr std::int32_t kCmykProgressStep = 256;
 
-[[noreturn]] void Refuse() { RaiseError(kErrGeneral, 0); }
 
 // What a read makes of the module's description (the mode table).
 struct RReadShape {

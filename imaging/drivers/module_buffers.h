@@ -4,9 +4,17 @@
 
 #include <cstdint>
 
+#include "core/error_codes.h"
+#include "core/failure_frames.h"
+#include "core/rect.h"
 #include "imaging/format_records.h"
 #include "imaging/pixels/pixel_copy.h"
-#include "core/rect.h"
+
+// The bitmap mode of the module records.
+constexpr std::int16_t kModeBitmap = 0;
+
+// A module's answer the drivers cannot use: the call fails.
+[[noreturn]] inline void Refuse() { RaiseError(kErrGeneral, 0); }
 
 class TTiledPixelMap;
 

@@ -18,12 +18,6 @@
 
 namespace {
 
-constexpr std::int16_t kModeBitmap = 0;
-
-[[noreturn]] void Refuse() { RaiseError(kErrGeneral, 0); }
-
-std::uint8_t NeverStop() { return 0; }
-void NoProgress(std::int32_t, std::int32_t) {}
 void NoHostCall(std::int16_t, std::int32_t*) {}
 
 // The binding of one run: the given entry, or the record's library.
