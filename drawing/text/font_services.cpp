@@ -41,13 +41,16 @@ constexpr int kFixedShift = 16;
 class ScreenFont {
 public:
     ScreenFont(const char* face, LONG emHeight, std::uint16_t style) : dc_(GetDC(nullptr)) {
-        LOGFONTA logical;
+        // Every field the request does not name is 0 (the font mapper's default).
+        LOGFONTA logical{};
         logical.lfHeight = -emHeight;
         logical.lfWeight = (style & fontstyle::kBold) ? FW_BOLD : FW_NORMAL;
         logical.lfItalic = (style & fontstyle::kItalic) ? 1 : 0;
         logical.lfCharSet = DEFAULT_CHARSET;
         logical.lfOutPrecision = OUT_TT_PRECIS;
-        std::strncpy(logical.lfFaceName, face, LF_FACESIZE - 1);
+        const std::size_t length = strnlen(face, LF_FACESIZE - 1);
+        std::memcpy(logical.lfFaceName, face, length);
+        logical.lfFaceName[length] = '\0';
         font_ = CreateFontIndirectA(&logical);
         if (dc_ && font_) old_ = SelectObject(dc_, font_);
     }

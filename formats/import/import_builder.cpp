@@ -477,7 +477,8 @@ std::string TImportBuilder::StoreName(NamedStore& store, const NameMap& names, c
     std::string base(name);
     if (!held(base)) return base;
     for (int n = 2;; ++n) {
-        const std::string suffix = " " + std::to_string(n);
+        std::string suffix(1, ' ');
+        suffix += std::to_string(n);
         std::string candidate = base.substr(0, kMaxNameBytes - std::min(kMaxNameBytes, suffix.size())) + suffix;
         if (!held(candidate)) return candidate;
     }

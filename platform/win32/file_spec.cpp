@@ -77,8 +77,7 @@ std::int16_t NormalizeProgramPath(const char* bytes, std::int32_t length, bool f
     char separator = '\\';
     if (n >= 2 && IsDriveLetter(bytes[0]) && bytes[1] == ':') {
         // The drive's current folder is its root: "C:x" is "C:\x".
-        result.assign(bytes, 2);
-        result += '\\';
+        result = {bytes[0], ':', '\\'};
         AppendCollapsed(result, bytes + 2, n - 2, "/\\:", '\\');
     } else if (bytes[0] == '/') {
         separator = '/';
@@ -89,7 +88,7 @@ std::int16_t NormalizeProgramPath(const char* bytes, std::int32_t length, bool f
         while (from < n && bytes[from] == ':') ++from;
         std::string relative;
         AppendCollapsed(relative, bytes + from, n - from, "/\\:", '\\');
-        if (relative.empty()) relative = ".";
+        if (relative.empty()) relative.push_back('.');
         char full[1024];
         const DWORD made = GetFullPathNameA(relative.c_str(), sizeof full, full, nullptr);
         if (made == 0 || made >= sizeof full) return kErrIO;

@@ -209,8 +209,7 @@ DWORD WINAPI GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* file
     std::string rest;
     char separator = '/';
     if (IsDriveLetter(name[0]) && name[1] == ':') {
-        root.assign(name, 2);
-        root += '\\';
+        root = {name[0], ':', '\\'};
         separator = '\\';
         // A drive's own current folder is its root here.
         rest = name + 2;
@@ -222,12 +221,11 @@ DWORD WINAPI GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* file
         std::string current;
         if (!CurrentFolder(current)) return 0;
         if (IsDriveLetter(current[0]) && current[1] == ':') {
-            root.assign(current, 0, 2);
-            root += '\\';
+            root = {current[0], ':', '\\'};
             separator = '\\';
             current.erase(0, 2);
         } else {
-            root = "/";
+            root.push_back('/');
         }
         if (IsSeparator(name[0]))
             rest = name;
