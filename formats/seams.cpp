@@ -112,12 +112,34 @@ std::uint32_t TypeFromExtension(const char* path) {
     return type;
 }
 
+// The extension as the file-type lists hold it: up to four letters in upper
+// case, zero bytes after them; 0 without an extension.
+std::uint32_t ExtensionCodeOf(const char* path) {
+    const std::uint32_t letters = TypeFromExtension(path);
+    std::uint32_t code = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        std::uint8_t c = static_cast<std::uint8_t>(letters >> shift);
+        if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
+        code |= std::uint32_t{c} << shift;
+    }
+    return code;
+}
+
 }  // namespace
 
 TPathFormatFile::TPathFormatFile(const char* path, std::uint32_t type, std::uint32_t creator)
     : type_(type), creator_(creator) {
     path_.AssignCString(path);
-    if (type_ == 0) type_ = TypeFromExtension(path);
+}
+
+std::uint32_t TPathFormatFile::GetFileType() const {
+    if (type_ != 0) return type_;
+    const std::uint32_t code = ExtensionCodeOf(path_.CStr());
+    if (code != 0) {
+        const std::uint32_t registered = seam::RegisteredFileTypes().TypeForExtension(code);
+        if (registered != 0) return registered;
+    }
+    return TypeFromExtension(path_.CStr());
 }
 
 TPathFormatFile::~TPathFormatFile() = default;
@@ -157,3 +179,39 @@ void TPathFormatFile::Create() {
     if (file == HFILE_ERROR) RaiseError(kErrIO, 0);
     _lclose(file);
 }
+
+// ---- Type lists ----
+
+#include <algorithm>
+
+void TFormatTypeVector::Append(std::uint32_t type, const std::vector<std::uint32_t>& extensions, const RString& name) {
+    Record record;
+    record.type = type;
+    record.extensions = extensions;
+    record.name = name;
+    records_.push_back(std::move(record));
+}
+
+bool TFormatTypeVector::Holds(std::uint32_t type) const {
+    return std::any_of(records_.begin(), records_.end(), [&](const Record& r) { return r.type == type; });
+}
+
+std::uint32_t TFormatTypeVector::TypeForExtension(std::uint32_t extensionCode) const {
+    for (const Record& r : records_)
+        if (std::find(r.extensions.begin(), r.extensions.end(), extensionCode) != r.extensions.end()) return r.type;
+    return 0;
+}
+
+namespace seam {
+
+void DefaultReadFileTypes(std::int16_t, TFormatTypeList&) {}
+
+TFormatTypeList& DefaultRegisteredFileTypes() {
+    static TFormatTypeVector types;
+    return types;
+}
+
+constinit ReadFileTypesFn ReadFileTypes = DefaultReadFileTypes;
+constinit RegisteredFileTypesFn RegisteredFileTypes = DefaultRegisteredFileTypes;
+
+}  // namespace seam

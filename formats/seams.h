@@ -155,7 +155,46 @@ public:
     // Appends a new record {type, extension codes, display name}.
     virtual void Append(std::uint32_t type, const std::vector<std::uint32_t>& extensions, const RString& name) = 0;
     virtual bool Holds(std::uint32_t type) const = 0;
+    // The type of the first record that lists the extension code (the
+    // extension's letters in upper case, zero bytes after them); 0 when none.
+    virtual std::uint32_t TypeForExtension(std::uint32_t /*extensionCode*/) const { return 0; }
 };
+
+// The formats' own type list: records kept in order.
+class TFormatTypeVector final : public TFormatTypeList {
+public:
+    struct Record {
+        std::uint32_t type = 0;
+        std::vector<std::uint32_t> extensions;
+        RString31 name;
+    };
+
+    void Append(std::uint32_t type, const std::vector<std::uint32_t>& extensions, const RString& name) override;
+    bool Holds(std::uint32_t type) const override;
+    std::uint32_t TypeForExtension(std::uint32_t extensionCode) const override;
+
+    const std::vector<Record>& Records() const { return records_; }
+    void Clear() { records_.clear(); }
+
+private:
+    std::vector<Record> records_;
+};
+
+namespace seam {
+
+// RApplication::ReadFileTypes: the records of 'FTYP' resource `id` appended
+// to the list. Default: reads nothing.
+using ReadFileTypesFn = void (*)(std::int16_t id, TFormatTypeList& list);
+extern ReadFileTypesFn ReadFileTypes;
+void DefaultReadFileTypes(std::int16_t id, TFormatTypeList& list);
+
+// The program's registered file types, through which a file's extension
+// gives its type. Default: a list of the formats' own.
+using RegisteredFileTypesFn = TFormatTypeList& (*)();
+extern RegisteredFileTypesFn RegisteredFileTypes;
+TFormatTypeList& DefaultRegisteredFileTypes();
+
+}  // namespace seam
 
 // ---- The file ----
 
@@ -186,14 +225,15 @@ public:
 };
 
 // The formats' own file over core's file stream, by path: the type and
-// creator given, or (type 0) the extension's letters as the type, each
-// letter a byte and zero bytes after them ("x.gts" is 'gts' and a zero).
+// creator given, or (type 0) the type the registered file types give the
+// extension, else the extension's letters as the type, each letter a byte
+// and zero bytes after them ("x.gts" is 'gts' and a zero).
 class TPathFormatFile final : public TFormatFile {
 public:
     explicit TPathFormatFile(const char* path, std::uint32_t type = 0, std::uint32_t creator = 0);
     ~TPathFormatFile() override;
 
-    std::uint32_t GetFileType() const override { return type_; }
+    std::uint32_t GetFileType() const override;
     std::uint32_t GetCreator() const override { return creator_; }
     void GetFullPath(RString& path) const override;
     std::int32_t GetFileSize() const override;
