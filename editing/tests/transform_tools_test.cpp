@@ -470,6 +470,12 @@ TEST_F(PerspectiveToolTest, ACornerStopsShortOfTheDiagonal) {
     ASSERT_TRUE(W().Run("up 60,110"));
     W().Flush();
     EXPECT_TRUE(W().surface.Pixels() == W().FreshPicture());
+    // A frame pulled out beyond the selection goes with the tool.
+    ASSERT_TRUE(W().Run("down 100,70; move 180,10; move 220,5; up"));
+    EXPECT_EQ(Corner(tool, W(), 1, 1), "220,5");
+    W().box->SelectTool(1111, false);
+    W().Flush();
+    EXPECT_TRUE(W().surface.Pixels() == W().FreshPicture()) << "the frame left pixels behind";
 }
 
 TEST_F(PerspectiveToolTest, AMapThroughTheHorizonChangesNothing) {

@@ -194,11 +194,15 @@ void PerspectiveTool::UpdateSelection(bool redraw) {
                   IsFuzzyZero(static_cast<double>(bounds.maxY) - bounds.minY, gFuzzy5e12);
         grabRow = grabColumn = -1;
     }
-    if (noFrame) return;
+    AddFrameToAreas(redraw);
+}
+
+void PerspectiveTool::AddFrameToAreas(bool invalidate) {
+    if (noFrame || !view) return;
     // The frame is part of what the selection's areas cover, so the next
     // change or the deactivation takes it off the screen.
     const DeviceRect box = FrameBox();
-    if (redraw && MainViewShown()) view->InvalidateArea(box, 0, true);
+    if (invalidate && MainViewShown()) view->InvalidateArea(box, 0, true);
     PerspectiveUnite(selDeviceRect, box);
     PerspectiveUnite(feedbackArea, PerspectiveGrown(box, 9));
     handleCentres = PerspectiveGrown(selDeviceRect, 5);
@@ -344,7 +348,11 @@ void PerspectiveTool::UpdateFeedbackTransform() {
 void PerspectiveTool::ReleaseHandle() {
     const bool dragged = dragState == 1 && Grabbed();
     TransformTool::ReleaseHandle();
-    // The release erased the drag's frame: the frame stays where it now is.
-    if (dragged) DrawFrame();
+    // The release erased the drag's frame: the frame stays where it now is,
+    // within the selection's areas.
+    if (dragged) {
+        DrawFrame();
+        AddFrameToAreas(false);
+    }
     grabRow = grabColumn = -1;
 }

@@ -178,6 +178,9 @@ private:
     TransformHandle FrameMap() const;
     // The frame's screen box grown by 5 pixels.
     DeviceRect FrameBox() const;
+    // That box joined to the selection's screen bounds and feedback area,
+    // invalidated first when asked.
+    void AddFrameToAreas(bool invalidate);
     // The transform keeps the four corners of the bounds on one side of the
     // horizon and within reach.
     bool KeepsBoundsInReach(const TransformHandle& t) const;
