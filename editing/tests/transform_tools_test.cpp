@@ -189,8 +189,8 @@ TEST_F(TransformToolsTest, RotateGestures) {
     const GestureRow rows[] = {
         {"rotate 90", kRotateId, "xform_three.txt", XFORM_CENTRE_CLICK "down 140,80; move 125,45; move 90,30; up 90,30",
          "xform_rot90.txt", "Rotate"},
-        {"from the centre", kRotateId, "two_squares.txt", XFORM_CENTRE_CLICK "down 90,80; move 125,45; move 90,30; up 90,30",
-         nullptr, nullptr},
+        {"from the centre", kRotateId, "two_squares.txt",
+         XFORM_CENTRE_CLICK "down 90,80; move 125,45; move 90,30; up 90,30", nullptr, nullptr},
         {"alt duplicates", kRotateId, "two_squares.txt", XFORM_CENTRE_CLICK "down 140,80; move 90,30; up 90,30 alt",
          "xform_rot90_alt.txt", "Rotate"},
     };
@@ -200,8 +200,8 @@ TEST_F(TransformToolsTest, RotateGestures) {
     for (double steps : {8.0, 0.0, 1.0, 361.0}) {
         SCOPED_TRACE(steps);
         seam::SetOptionValue("ToolConstrain", steps);
-        RunGestureRow({"shift", kRotateId, "two_squares.txt", XFORM_CENTRE_CLICK "down 140,80 shift; move 122,42; up 122,42",
-                       "xform_rot45.txt", "Rotate"});
+        RunGestureRow({"shift", kRotateId, "two_squares.txt",
+                       XFORM_CENTRE_CLICK "down 140,80 shift; move 122,42; up 122,42", "xform_rot45.txt", "Rotate"});
     }
 }
 
@@ -227,16 +227,16 @@ TEST_F(TransformToolsTest, ScaleGestures) {
     const GestureRow rows[] = {
         {"free", kScaleId, "xform_three.txt", XFORM_CENTRE_CLICK "down 140,120; move 150,130; move 160,140; up 160,140",
          "xform_scale_free.txt", "Scale"},
-        {"shift mostly horizontal", kScaleId, "two_squares.txt", XFORM_CENTRE_CLICK "down 140,120 shift; move 170,122; up",
-         "xform_scale_h.txt", "Scale"},
+        {"shift mostly horizontal", kScaleId, "two_squares.txt",
+         XFORM_CENTRE_CLICK "down 140,120 shift; move 170,122; up", "xform_scale_h.txt", "Scale"},
         {"shift diagonal", kScaleId, "two_squares.txt", XFORM_CENTRE_CLICK "down 140,120 shift; move 165,140; up",
          "xform_scale_diag.txt", "Scale"},
-        {"shift crossing on one axis", kScaleId, "two_squares.txt", XFORM_CENTRE_CLICK "down 140,120 shift; move 30,140; up",
-         "xform_scale_cross.txt", "Scale"},
+        {"shift crossing on one axis", kScaleId, "two_squares.txt",
+         XFORM_CENTRE_CLICK "down 140,120 shift; move 30,140; up", "xform_scale_cross.txt", "Scale"},
         {"press level with the centre", kScaleId, "two_squares.txt", XFORM_CENTRE_CLICK "down 140,80; move 160,100; up",
          "xform_scale_level_press.txt", "Scale"},
-        {"pointer level with the centre", kScaleId, "two_squares.txt", XFORM_CENTRE_CLICK "down 140,120; move 160,80; up",
-         "xform_scale_level_pointer.txt", "Scale"},
+        {"pointer level with the centre", kScaleId, "two_squares.txt",
+         XFORM_CENTRE_CLICK "down 140,120; move 160,80; up", "xform_scale_level_pointer.txt", "Scale"},
         {"from the centre", kScaleId, "two_squares.txt", XFORM_CENTRE_CLICK "down 90,80; move 160,140; up", nullptr,
          nullptr},
     };
@@ -335,14 +335,14 @@ TEST_F(TransformToolsTest, ShearDegenerateDrags) {
         bool degenerate;
     };
     const Case cases[] = {
-        {{0, 0}, {2, 2}, {50, 10}, true},     // press on the centre
-        {{0, 0}, {50, 10}, {52, 8}, true},    // no drag
-        {{0, 0}, {40, 20}, {2, -2}, true},    // pointer on the centre
-        {{0, 0}, {10, 0}, {40, 0}, true},     // centre on the line, horizontal
-        {{0, 0}, {0, 10}, {1, 40}, true},     // within half a pixel of it
-        {{0, 0}, {10, 10}, {30, 30}, true},   // the diagonal
-        {{0, 0}, {10, 5}, {40, 5}, false},    // five pixels off
-        {{0, 0}, {0, 10}, {3, 40}, false},    // off the line
+        {{0, 0}, {2, 2}, {50, 10}, true},    // press on the centre
+        {{0, 0}, {50, 10}, {52, 8}, true},   // no drag
+        {{0, 0}, {40, 20}, {2, -2}, true},   // pointer on the centre
+        {{0, 0}, {10, 0}, {40, 0}, true},    // centre on the line, horizontal
+        {{0, 0}, {0, 10}, {1, 40}, true},    // within half a pixel of it
+        {{0, 0}, {10, 10}, {30, 30}, true},  // the diagonal
+        {{0, 0}, {10, 5}, {40, 5}, false},   // five pixels off
+        {{0, 0}, {0, 10}, {3, 40}, false},   // off the line
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShearTool::IsDegenerate(c.centre, c.press, c.pointer), c.degenerate)
@@ -353,11 +353,12 @@ TEST_F(TransformToolsTest, ShearDegenerateDrags) {
 
 TEST_F(TransformToolsTest, MirrorGestures) {
     const GestureRow rows[] = {
-        {"free", kMirrorId, "xform_three.txt", XFORM_CENTRE_CLICK "down 140,80; move 130,40; up", "xform_mirror_free.txt",
-         "Mirror"},
+        {"free", kMirrorId, "xform_three.txt", XFORM_CENTRE_CLICK "down 140,80; move 130,40; up",
+         "xform_mirror_free.txt", "Mirror"},
         {"shift", kMirrorId, "two_squares.txt", XFORM_CENTRE_CLICK "down 140,80 shift; move 130,10; up",
          "xform_mirror_shift.txt", "Mirror"},
-        {"from the centre", kMirrorId, "two_squares.txt", XFORM_CENTRE_CLICK "down 90,80; move 130,40; up", nullptr, nullptr},
+        {"from the centre", kMirrorId, "two_squares.txt", XFORM_CENTRE_CLICK "down 90,80; move 130,40; up", nullptr,
+         nullptr},
     };
     for (const GestureRow& row : rows) RunGestureRow(row);
     prepare = TurnView30;
@@ -444,16 +445,16 @@ TEST_F(PerspectiveToolTest, CornerDrags) {
     const std::string corner = Corner(tool, W(), 1, 1);
     ASSERT_EQ(corner, "140,40");
     // Mode off: the frame follows, the document does not.
-    RunGestureRow({"mode off", kPerspectiveId, "two_squares.txt", "down 140,40; move 150,30; move 160,30; up",
-                   nullptr, nullptr});
+    RunGestureRow(
+        {"mode off", kPerspectiveId, "two_squares.txt", "down 140,40; move 150,30; move 160,30; up", nullptr, nullptr});
     // Mode on: the selection follows the frame.
     RunGestureRow({"mode on", kPerspectiveId, "two_squares.txt",
                    "down 200,160; up 200,160; down 140,40; move 150,30; move 170,20; up", "xform_persp_on.txt",
                    "Perspective"});
     // Tagged nodes: their edit names the step.
     RunGestureRow({"mode on, tagged", kPerspectiveId, "xform_three.txt",
-                   "down 20,170; up 20,170; down 200,140; move 210,150; move 215,160; up",
-                   "xform_persp_tagged.txt", "Edit Node"});
+                   "down 20,170; up 20,170; down 200,140; move 210,150; move 215,160; up", "xform_persp_tagged.txt",
+                   "Edit Node"});
 }
 
 TEST_F(PerspectiveToolTest, ACornerStopsShortOfTheDiagonal) {
@@ -557,7 +558,9 @@ TEST_F(TransformToolsTest, RandomDragsLeaveNoTraceAndUndoRestores) {
         const std::string before = UntaggedText();
         ASSERT_TRUE(W().SelectTool(command));
         W().Flush();
-        const auto point = [&] { return std::to_string(pick(0, gesture::kWidth - 1)) + "," + std::to_string(pick(0, gesture::kHeight - 1)); };
+        const auto point = [&] {
+            return std::to_string(pick(0, gesture::kWidth - 1)) + "," + std::to_string(pick(0, gesture::kHeight - 1));
+        };
         std::string script;
         if (pick(0, 2) == 0) script += "down " + point() + "; up; ";
         if (command == kPerspectiveId && pick(0, 1)) script += "down 230,170; up; ";

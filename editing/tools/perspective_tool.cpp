@@ -35,8 +35,8 @@ constexpr double kPerspectiveReach = 50000.0;
 bool PerspectiveEmptyRect(const DeviceRect& r) { return r.left > r.right; }
 
 std::int32_t PerspectiveClamp(std::int64_t v) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 DeviceRect PerspectiveGrown(const DeviceRect& r, std::int32_t n) {
@@ -219,8 +219,8 @@ void PerspectiveTool::DrawCornerHandle(DevicePoint p) {
 
 void PerspectiveTool::DrawFrame() {
     if (noFrame || !view) return;
-    xPen* pen = gDrawingResources ? (perspectiveMode ? gDrawingResources->lightGreyPen : gDrawingResources->greyPen)
-                                  : nullptr;
+    xPen* pen =
+        gDrawingResources ? (perspectiveMode ? gDrawingResources->lightGreyPen : gDrawingResources->greyPen) : nullptr;
     PushPen(pen ? pen : feedbackPen.get());
     PushBrush(PerspectiveHollowBrush());
     const int oldMode = xSetRasterMode(R2_XORPEN);

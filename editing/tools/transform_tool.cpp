@@ -50,8 +50,8 @@ std::int32_t XformTrunc(double v) {
 }
 
 std::int32_t XformAdd(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + b, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::int64_t{a} + b, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 DevicePoint XformOffset(DevicePoint p, double dx, double dy) {
@@ -139,17 +139,20 @@ FloatPoint TransformTool::PointerPoint() const { return ToDocument(currentDevice
 FloatPoint TransformTool::DocumentCentre() const {
     const TransformParams& palette = seam::TransformPaletteParams();
     switch (transformKind) {
-        case TransformParams::kRotation: return XformGroupCentre(palette.rotation);
-        case TransformParams::kShear: return XformGroupCentre(palette.shear);
-        case TransformParams::kMirror: return XformGroupCentre(palette.mirror);
-        case TransformParams::kScale: return XformGroupCentre(palette.scale);
-        default: return centrePlaced ? centre : ToDocument(XformMiddle(selDeviceRect));
+        case TransformParams::kRotation:
+            return XformGroupCentre(palette.rotation);
+        case TransformParams::kShear:
+            return XformGroupCentre(palette.shear);
+        case TransformParams::kMirror:
+            return XformGroupCentre(palette.mirror);
+        case TransformParams::kScale:
+            return XformGroupCentre(palette.scale);
+        default:
+            return centrePlaced ? centre : ToDocument(XformMiddle(selDeviceRect));
     }
 }
 
-DevicePoint TransformTool::ScreenCentre() const {
-    return centrePlaced ? ToDevice(centre) : XformMiddle(selDeviceRect);
-}
+DevicePoint TransformTool::ScreenCentre() const { return centrePlaced ? ToDevice(centre) : XformMiddle(selDeviceRect); }
 
 void TransformTool::SetCentre(FloatPoint point) {
     centre = point;
@@ -157,11 +160,20 @@ void TransformTool::SetCentre(FloatPoint point) {
     centrePlaced = true;
     double* group = nullptr;
     switch (transformKind) {
-        case TransformParams::kRotation: group = params.rotation; break;
-        case TransformParams::kShear: group = params.shear; break;
-        case TransformParams::kMirror: group = params.mirror; break;
-        case TransformParams::kScale: group = params.scale; break;
-        default: return;
+        case TransformParams::kRotation:
+            group = params.rotation;
+            break;
+        case TransformParams::kShear:
+            group = params.shear;
+            break;
+        case TransformParams::kMirror:
+            group = params.mirror;
+            break;
+        case TransformParams::kScale:
+            group = params.scale;
+            break;
+        default:
+            return;
     }
     // The group's other values (angle, amount, factors) stay the palette's.
     TransformParams& palette = seam::TransformPaletteParams();
@@ -595,8 +607,12 @@ std::unique_ptr<Tool> XformMake(const ToolRowInfo& row, std::int32_t kind) {
 std::unique_ptr<Tool> MakeRotateTool(const ToolRowInfo& row) {
     return XformMake<RotateTool>(row, TransformParams::kRotation);
 }
-std::unique_ptr<Tool> MakeScaleTool(const ToolRowInfo& row) { return XformMake<ScaleTool>(row, TransformParams::kScale); }
-std::unique_ptr<Tool> MakeShearTool(const ToolRowInfo& row) { return XformMake<ShearTool>(row, TransformParams::kShear); }
+std::unique_ptr<Tool> MakeScaleTool(const ToolRowInfo& row) {
+    return XformMake<ScaleTool>(row, TransformParams::kScale);
+}
+std::unique_ptr<Tool> MakeShearTool(const ToolRowInfo& row) {
+    return XformMake<ShearTool>(row, TransformParams::kShear);
+}
 std::unique_ptr<Tool> MakeMirrorTool(const ToolRowInfo& row) {
     return XformMake<MirrorTool>(row, TransformParams::kMirror);
 }
