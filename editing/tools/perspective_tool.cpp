@@ -263,7 +263,7 @@ void PerspectiveTool::DrawDragFeedback(bool previous) {
 
 void PerspectiveTool::Press(std::int32_t pressMods, std::int32_t x, std::int32_t y, std::int32_t pressure) {
     if (view) view->SetUndoAction(kPerspectiveUndoAction);
-    SelectionToolBase::Press(pressMods, x, y, pressure);
+    TransformTool::Press(pressMods, x, y, pressure);
     grabRow = grabColumn = -1;
     dragFeedbackShown_ = false;
     if (!view) return;

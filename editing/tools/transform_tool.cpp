@@ -184,6 +184,13 @@ void TransformTool::SetCentre(FloatPoint point) {
     if (view) view->InvalidateAll();
 }
 
+void TransformTool::Press(std::int32_t pressMods, std::int32_t x, std::int32_t y, std::int32_t pressure) {
+    // Nothing of the tool's own is on the screen yet, whatever an earlier
+    // gesture that did not end left.
+    dragFeedbackShown_ = false;
+    SelectionToolBase::Press(pressMods, x, y, pressure);
+}
+
 void TransformTool::Activate(TEditingView* newView) {
     SelectionToolBase::Activate(newView);
     if (!view) return;

@@ -36,6 +36,7 @@ public:
     explicit TransformTool(const char* name);
     ~TransformTool() override;
 
+    void Press(std::int32_t modifiers, std::int32_t x, std::int32_t y, std::int32_t pressure) override;
     void Activate(TEditingView* view) override;
     void Deactivate() override;
     // The centre mark instead of the resize handles.
