@@ -329,6 +329,28 @@ TEST_F(TransformToolsTest, ShearStatusAndTheFreeDragCarriesThePressOntoThePointe
     }
 }
 
+TEST_F(TransformToolsTest, ArcsRunClockwiseFromStraightUp) {
+    struct Case {
+        int start, sweep;
+        bool top, right, bottom, left;
+    };
+    // Degrees clockwise from straight up, the sweep taken round the circle
+    // (-120 is the 240 degrees from 200 on to 80).
+    const Case cases[] = {{10, 70, false, false, false, false}, {-10, 100, true, false, false, false},
+                          {80, 110, false, true, true, false},  {200, -120, true, false, false, true},
+                          {350, 20, true, false, false, false}, {0, 0, false, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.sweep));
+        gesture::Surface surface;
+        DrawArcDegrees(surface.dc(), RECT{60, 50, 140, 130}, c.start, c.sweep);
+        const auto set = [&](int x, int y) { return GetPixel(surface.dc(), x, y) != RGB(255, 255, 255); };
+        EXPECT_EQ(set(100, 50), c.top);
+        EXPECT_EQ(set(139, 90) || set(140, 90), c.right);
+        EXPECT_EQ(set(100, 129) || set(100, 130), c.bottom);
+        EXPECT_EQ(set(60, 90), c.left);
+    }
+}
+
 TEST_F(TransformToolsTest, ShearDegenerateDrags) {
     struct Case {
         DevicePoint centre, press, pointer;
