@@ -83,6 +83,31 @@ protected:
         EXPECT_NE(tool, nullptr);
         return *tool;
     }
+    // The row, then what the palette's double saw: the tool's kind shown
+    // and, after a commit, the group the tool computed.
+    void RunTransformRow(const GestureRow& row) {
+        palette_ = PaletteDouble{};
+        RunGestureRow(row);
+        auto* tool = dynamic_cast<TransformTool*>(TEditingView::TheTool());
+        ASSERT_NE(tool, nullptr) << row.name;
+        EXPECT_EQ(palette_.block.currentKind, tool->transformKind) << row.name;
+        EXPECT_EQ(palette_.redraws.empty(), tool->transformKind == 0) << row.name;
+        if (!row.action || tool->transformKind == 0) return;
+        EXPECT_EQ(tool->paramKind, tool->transformKind) << row.name;
+        const auto group = [&](const TransformParams& p) {
+            switch (tool->transformKind) {
+                case TransformParams::kRotation:
+                    return std::vector<double>(p.rotation, p.rotation + 3);
+                case TransformParams::kShear:
+                    return std::vector<double>(p.shear, p.shear + 4);
+                case TransformParams::kMirror:
+                    return std::vector<double>(p.mirror, p.mirror + 3);
+                default:
+                    return std::vector<double>(p.scale, p.scale + 4);
+            }
+        };
+        EXPECT_EQ(group(palette_.block), group(tool->params)) << row.name;
+    }
     FloatPoint Doc(std::int32_t x, std::int32_t y) {
         return DeviceToDocument(W().view, DevicePoint16{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
     }
@@ -194,14 +219,14 @@ TEST_F(TransformToolsTest, RotateGestures) {
         {"alt duplicates", kRotateId, "two_squares.txt", XFORM_CENTRE_CLICK "down 140,80; move 90,30; up 90,30 alt",
          "xform_rot90_alt.txt", "Rotate"},
     };
-    for (const GestureRow& row : rows) RunGestureRow(row);
+    for (const GestureRow& row : rows) RunTransformRow(row);
     // Shift turns by multiples of 360 / "ToolConstrain"; steps outside
     // 2-360 are 8.
     for (double steps : {8.0, 0.0, 1.0, 361.0}) {
         SCOPED_TRACE(steps);
         seam::SetOptionValue("ToolConstrain", steps);
-        RunGestureRow({"shift", kRotateId, "two_squares.txt",
-                       XFORM_CENTRE_CLICK "down 140,80 shift; move 122,42; up 122,42", "xform_rot45.txt", "Rotate"});
+        RunTransformRow({"shift", kRotateId, "two_squares.txt",
+                         XFORM_CENTRE_CLICK "down 140,80 shift; move 122,42; up 122,42", "xform_rot45.txt", "Rotate"});
     }
 }
 
@@ -240,10 +265,10 @@ TEST_F(TransformToolsTest, ScaleGestures) {
         {"from the centre", kScaleId, "two_squares.txt", XFORM_CENTRE_CLICK "down 90,80; move 160,140; up", nullptr,
          nullptr},
     };
-    for (const GestureRow& row : rows) RunGestureRow(row);
+    for (const GestureRow& row : rows) RunTransformRow(row);
     prepare = TurnView30;
-    RunGestureRow({"turned view", kScaleId, "two_squares.txt", XFORM_CENTRE_CLICK "down 140,120; move 170,130; up",
-                   "xform_scale_turned.txt", "Scale"});
+    RunTransformRow({"turned view", kScaleId, "two_squares.txt", XFORM_CENTRE_CLICK "down 140,120; move 170,130; up",
+                     "xform_scale_turned.txt", "Scale"});
 }
 
 TEST_F(TransformToolsTest, ScaleFactorsByTheShiftRulesAndTheMends) {
@@ -292,7 +317,7 @@ TEST_F(TransformToolsTest, ShearGestures) {
         {"vertical, press above the centre", kShearId, "two_squares.txt",
          XFORM_CENTRE_CLICK "down 90,40 shift; move 94,10; up", nullptr, nullptr},
     };
-    for (const GestureRow& row : rows) RunGestureRow(row);
+    for (const GestureRow& row : rows) RunTransformRow(row);
 }
 
 TEST_F(TransformToolsTest, ShearStatusAndTheFreeDragCarriesThePressOntoThePointer) {
@@ -382,10 +407,10 @@ TEST_F(TransformToolsTest, MirrorGestures) {
         {"from the centre", kMirrorId, "two_squares.txt", XFORM_CENTRE_CLICK "down 90,80; move 130,40; up", nullptr,
          nullptr},
     };
-    for (const GestureRow& row : rows) RunGestureRow(row);
+    for (const GestureRow& row : rows) RunTransformRow(row);
     prepare = TurnView30;
-    RunGestureRow({"turned view", kMirrorId, "two_squares.txt", XFORM_CENTRE_CLICK "down 140,80; move 130,40; up",
-                   "xform_mirror_turned.txt", "Mirror"});
+    RunTransformRow({"turned view", kMirrorId, "two_squares.txt", XFORM_CENTRE_CLICK "down 140,80; move 130,40; up",
+                     "xform_mirror_turned.txt", "Mirror"});
 }
 
 TEST_F(TransformToolsTest, MirrorRecordsTheOnScreenAxisAngle) {
@@ -470,13 +495,13 @@ TEST_F(PerspectiveToolTest, CornerDrags) {
     RunGestureRow(
         {"mode off", kPerspectiveId, "two_squares.txt", "down 140,40; move 150,30; move 160,30; up", nullptr, nullptr});
     // Mode on: the selection follows the frame.
-    RunGestureRow({"mode on", kPerspectiveId, "two_squares.txt",
-                   "down 200,160; up 200,160; down 140,40; move 150,30; move 170,20; up", "xform_persp_on.txt",
-                   "Perspective"});
+    RunTransformRow({"mode on", kPerspectiveId, "two_squares.txt",
+                     "down 200,160; up 200,160; down 140,40; move 150,30; move 170,20; up", "xform_persp_on.txt",
+                     "Perspective"});
     // Tagged nodes: their edit names the step.
-    RunGestureRow({"mode on, tagged", kPerspectiveId, "xform_three.txt",
-                   "down 20,170; up 20,170; down 200,140; move 210,150; move 215,160; up", "xform_persp_tagged.txt",
-                   "Edit Node"});
+    RunTransformRow({"mode on, tagged", kPerspectiveId, "xform_three.txt",
+                     "down 20,170; up 20,170; down 200,140; move 210,150; move 215,160; up", "xform_persp_tagged.txt",
+                     "Edit Node"});
 }
 
 TEST_F(PerspectiveToolTest, ACornerStopsShortOfTheDiagonal) {
