@@ -54,6 +54,7 @@
 #include "editing/tools/null_tool.h"
 #include "editing/tools/selection_tool.h"
 #include "editing/tools/polyline_tool.h"
+#include "editing/tools/transform_tool.h"
 #include "editing/view/editing_view.h"
 #include "render/drawing_resources.h"
 #include "render/port.h"
@@ -720,6 +721,113 @@ BENCHMARK(FreehandRelease)->Name("freehand_release/kestrin/10000")->Unit(benchma
 BENCHMARK(ToolRedraw)->Name("freehand_release/redraw/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(SplineBandStep)->Name("spline_band_step/kestrin/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ToolRedraw)->Name("spline_band_step/redraw/10000")->Unit(benchmark::kMicrosecond);
+
+// ---- The transform tools against a redraw ----
+
+template <class T>
+std::unique_ptr<TransformTool> MakeBenchTransformTool(const char* name, std::int32_t kind) {
+    auto tool = std::make_unique<T>(name);
+    tool->SetKind(kind);
+    return tool;
+}
+
+// One drag step of the tool (the outline and the tool's own feedback erased
+// and drawn again), with n paths selected: the Perspective tool drags a
+// corner of its frame in perspective mode.
+void TransformStep(benchmark::State& state, std::unique_ptr<TransformTool> tool) {
+    ToolScene scene;
+    SelectFirst(scene, static_cast<int>(state.range(0)));
+    tool->Activate(&scene.view);
+    auto* perspective = dynamic_cast<PerspectiveTool*>(tool.get());
+    DevicePoint press;
+    if (perspective) {
+        perspective->perspectiveMode = true;
+        press = DocumentToDevice(scene.view, perspective->corners[1][1]);
+    } else {
+        const DevicePoint m = tool->ScreenCentre();
+        press = Clamped16(std::int64_t{m.x} + 80, std::int64_t{m.y} + 60);
+    }
+    press = Clamped16(press.x, press.y);
+    tool->documentPoint = ToDoc(scene, press);
+    tool->Press(0, press.x, press.y, 0);
+    const int old = xSetRasterMode(R2_XORPEN);
+    std::int32_t step = 0;
+    for (auto _ : state) {
+        const std::int32_t d = 5 + step++ % 40;
+        const DevicePoint p = Clamped16(std::int64_t{press.x} + d, std::int64_t{press.y} + d / 2);
+        tool->documentPoint = ToDoc(scene, p);
+        tool->Drag(p.x, p.y, 0, 3);
+    }
+    xSetRasterMode(old);
+    state.counters["transformed"] = tool->feedbackTransform.IsIdentity() ? 0 : 1;
+    tool->Deactivate();
+    SelectFirst(scene, 0);
+}
+
+void RotateStep(benchmark::State& state) {
+    TransformStep(state, MakeBenchTransformTool<RotateTool>("Rotate", TransformParams::kRotation));
+}
+void ScaleStep(benchmark::State& state) {
+    TransformStep(state, MakeBenchTransformTool<ScaleTool>("Scale", TransformParams::kScale));
+}
+void ShearStep(benchmark::State& state) {
+    TransformStep(state, MakeBenchTransformTool<ShearTool>("Shear", TransformParams::kShear));
+}
+void MirrorStep(benchmark::State& state) {
+    TransformStep(state, MakeBenchTransformTool<MirrorTool>("Mirror", TransformParams::kMirror));
+}
+void PerspectiveStep(benchmark::State& state) {
+    TransformStep(state, MakeBenchTransformTool<PerspectiveTool>("Perspective", 0));
+}
+
+// The projective commit of 100 paths: a corner of the frame dragged out and,
+// the next time, back, released, and the area the commit invalidated drawn.
+void PerspectiveCommit(benchmark::State& state) {
+    ToolScene scene;
+    SelectFirst(scene, 100);
+    PerspectiveTool tool("Perspective");
+    tool.Activate(&scene.view);
+    tool.perspectiveMode = true;
+    scene.Redraw();
+    const int old = xSetRasterMode(R2_XORPEN);
+    int committed = 0;
+    std::int32_t sign = 1;
+    for (auto _ : state) {
+        const DevicePoint press = Clamped16(DocumentToDevice(scene.view, tool.corners[1][1]).x,
+                                            DocumentToDevice(scene.view, tool.corners[1][1]).y);
+        tool.documentPoint = ToDoc(scene, press);
+        tool.Press(0, press.x, press.y, 0);
+        for (int d = 5; d <= 10; d += 5) {
+            const DevicePoint p = Clamped16(std::int64_t{press.x} + sign * d, std::int64_t{press.y} + sign * d);
+            tool.documentPoint = ToDoc(scene, p);
+            tool.Drag(p.x, p.y, 0, 3);
+        }
+        const DevicePoint end = Clamped16(std::int64_t{press.x} + sign * 10, std::int64_t{press.y} + sign * 10);
+        tool.documentPoint = ToDoc(scene, end);
+        tool.Release(end.x, end.y, 0);
+        committed += tool.feedbackTransform.IsIdentity() ? 0 : 1;
+        sign = -sign;
+        const DeviceRect a = tool.startArea, b = tool.feedbackArea;
+        const RECT area{std::max(0, std::min(a.left, b.left)), std::max(0, std::min(a.top, b.top)),
+                        std::min(kCanvasSize, std::max(a.right, b.right)),
+                        std::min(kCanvasSize, std::max(a.bottom, b.bottom))};
+        if (area.left < area.right && area.top < area.bottom) scene.view.drawing.Draw(scene.view, area);
+    }
+    xSetRasterMode(old);
+    state.counters["commits"] = committed;
+    tool.Deactivate();
+    SelectFirst(scene, 0);
+}
+
+BENCHMARK(RotateStep)->Name("transform_step/rotate")->Arg(100)->Arg(kToolScenePaths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScaleStep)->Name("transform_step/scale")->Arg(100)->Arg(kToolScenePaths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ShearStep)->Name("transform_step/shear")->Arg(100)->Arg(kToolScenePaths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MirrorStep)->Name("transform_step/mirror")->Arg(100)->Arg(kToolScenePaths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PerspectiveStep)->Name("transform_step/perspective")->Arg(100)->Arg(kToolScenePaths)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("transform_step/redraw/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(PerspectiveCommit)->Name("transform_commit/perspective/100")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("transform_commit/redraw/10000")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bench

@@ -32,12 +32,17 @@ namespace {
 // Selection, Node Selection, Convert Node), then the Bezier Pen, the node
 // tools (Add Node, Split Path, Delete Node, Change Start Pt, Reverse Path)
 // and the Attribute Dropper, then the Freehand Pen, the Pencil, Polyline,
-// B-Spline and Smoothed Polyline. New tools go at the end, so a seed's first
+// B-Spline and Smoothed Polyline, then the transform tools (Rotate, Scale,
+// Shear, Mirror, Perspective). New tools go at the end, so a seed's first
 // byte keeps choosing its tool.
-constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1100, 1130, 1101, 1129, 1107,
-                                   1134, 1125, 1135, 1146, 1148, 1149, 1108, 1120, 1109, 1110, 1133};
+constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1100, 1130, 1101, 1129, 1107, 1134, 1125, 1135,
+                                   1146, 1148, 1149, 1108, 1120, 1109, 1110, 1133, 1115, 1126, 1128, 1127, 1137};
 constexpr std::size_t kFirstSelectionTool = 6;
 constexpr std::size_t kEndSelectionTools = 10;
+constexpr std::size_t kFirstTransformTool = 22;
+// The transform tools' Shift steps ("ToolConstrain") as a user may have set
+// them, chosen by the quotient of the byte that chose the tool.
+constexpr double kConstrainOptions[] = {8, 0, 1, 12, 361};
 // The Pencil's screen trail stays until its area is drawn again.
 constexpr std::int32_t kPencil = 1120;
 // Pressures as a tablet and its absence give them.
@@ -135,6 +140,9 @@ void RunOnce(const std::uint8_t* data, std::size_t size) {
     auto choose = [&](std::uint8_t b) {
         const std::int32_t tool = kTools[b % std::size(kTools)];
         pencil = pencil || tool == kPencil;
+        seam::SetOptionValue("ToolConstrain", b % std::size(kTools) >= kFirstTransformTool
+                                                  ? kConstrainOptions[b / std::size(kTools) % std::size(kConstrainOptions)]
+                                                  : 8.0);
         world.SelectTool(tool);
     };
     choose(in.Next());
@@ -246,7 +254,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // of a turned and zoomed view redrawn over the arc does not yet
             // give a fresh drawing's pixels (see fuzz/README.md).
             const std::size_t index = tool % std::size(kTools);
-            const bool selection = index >= kFirstSelectionTool && index < kEndSelectionTools;
+            const bool selection =
+                (index >= kFirstSelectionTool && index < kEndSelectionTools) || index >= kFirstTransformTool;
             const std::uint8_t plain[] = {warm[0], 6, 1, 0, 40, 40, 1, 70, 60, 7, 25, 30, 1, 90, 80, 3, 90, 80,
                                           0, 60, 60, 1, 120, 100, 3, 120, 100};
             if (selection)

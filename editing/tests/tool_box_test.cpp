@@ -16,6 +16,7 @@
 #include "editing/tools/selection_tool.h"
 #include "editing/tools/hand_tool.h"
 #include "editing/tools/tool_box.h"
+#include "editing/tools/transform_tool.h"
 #include "editing/view/editing_view.h"
 #include "render/input_tests.h"
 #include "render/port.h"
@@ -278,10 +279,8 @@ TEST_F(ToolBoxTest, TheRealTableHasTheNullAndHandTools) {
     EXPECT_NE(dynamic_cast<HandTool*>(hand), nullptr);
     EXPECT_STREQ(hand->Name(), "Hand");
     EXPECT_EQ(group, 5);
-    EXPECT_EQ(box->FindToolByCommand(1115, &group), nullptr);  // Rotate: not built yet
+    EXPECT_NE(dynamic_cast<RotateTool*>(box->FindToolByCommand(1115, &group)), nullptr);
     EXPECT_EQ(group, 2);
-    EXPECT_EQ(box->SelectGroup(2, false), nullptr);
-    EXPECT_EQ(box->SelectTool(1115, false), nullptr);
     // The selection rows are built.
     for (std::int32_t command : {1100, 1130, 1101}) {
         Tool* tool = box->FindToolByCommand(command, &group);

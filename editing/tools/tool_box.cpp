@@ -17,6 +17,7 @@
 #include "editing/tools/null_tool.h"
 #include "editing/tools/polyline_tool.h"
 #include "editing/tools/text_tool.h"
+#include "editing/tools/transform_tool.h"
 #include "editing/tools/selection_tool.h"
 #include "editing/tools/zoom_tool.h"
 #include "editing/view/editing_view.h"
@@ -116,11 +117,11 @@ const ToolRowInfo kToolRows[kToolRowCount] = {
     {"Polyline", 1109, 8, MakePolyline<PolylineTool::kPolylineKind>},
     {"B-Spline", 1110, 8, MakePolyline<PolylineTool::kSplineKind>},
     {"Smoothed Polyline", 1133, 8, MakePolyline<PolylineTool::kSmoothKind>},
-    {"Rotate", 1115, 2, nullptr},
-    {"Scale", 1126, 2, nullptr},
-    {"Shear", 1128, 2, nullptr},
-    {"Mirror", 1127, 2, nullptr},
-    {"Perspective", 1137, 2, nullptr},
+    {"Rotate", 1115, 2, MakeRotateTool},
+    {"Scale", 1126, 2, MakeScaleTool},
+    {"Shear", 1128, 2, MakeShearTool},
+    {"Mirror", 1127, 2, MakeMirrorTool},
+    {"Perspective", 1137, 2, MakePerspectiveTool},
     {"Anchor Tool", 1132, 11, nullptr},
     {"Repeat Tool", 1147, 11, nullptr},
     {"Stroke Def Box", 1140, 10, nullptr},
