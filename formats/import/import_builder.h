@@ -37,6 +37,7 @@
 #include "drawing/text/text_style.h"
 #include "render/drawing_sink.h"
 
+class TEditingView;
 class GraphAttr;
 class GroupComp;
 class Layer;
@@ -54,6 +55,12 @@ struct TImportTarget {
     double paperHeight = 0.0;
 };
 
+// The target of an import into the document an editing view shows: its
+// top-level list, the paper of its current page's document (none without
+// one) and the document identity the view answers for the named stores.
+// No undo is recorded: the import appends to the lists itself.
+TImportTarget ImportTargetOf(TEditingView& view);
+
 // A transform record as a transform handle: a matrix whose off-diagonal
 // entries and diagonal entries less 1 all count as zero at the 3e9 level is
 // a translation, a record with a translation only a translation, no
@@ -70,6 +77,8 @@ public:
     static constexpr std::size_t kMaxOpenObjects = 256;
 
     explicit TImportBuilder(const TImportTarget& target);
+    // Into the document the editing view shows (ImportTargetOf).
+    explicit TImportBuilder(TEditingView& view);
     ~TImportBuilder() override;
 
     void BeginDocument(const TBoundsAttr& bounds) override;
