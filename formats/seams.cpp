@@ -46,12 +46,12 @@ constinit NewFileProgressFn NewFileProgress = DefaultNewFileProgress;
 
 namespace seam {
 
-void DefaultProgramFolder(RString& path) {
+void DefaultFilterFolder(RString& path) {
     char buffer[MAX_PATH] = {};
     const DWORD length = GetCurrentDirectoryA(sizeof buffer, buffer);
     path.AssignCString(length > 0 && length < sizeof buffer ? buffer : ".");
 }
-constinit ProgramFolderFn ProgramFolder = DefaultProgramFolder;
+constinit FilterFolderFn FilterFolder = DefaultFilterFolder;
 
 std::unique_ptr<TFolderLister> DefaultNewFolderLister(const RString&, std::uint32_t) { return nullptr; }
 constinit NewFolderListerFn NewFolderLister = DefaultNewFolderLister;

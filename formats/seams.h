@@ -94,11 +94,11 @@ TFileProgress* DefaultNewFileProgress(std::int32_t total, const RString& title, 
 
 namespace seam {
 
-// RApplication::GetFolderPath (flag clear): the program's folder, where the
-// filter libraries are looked for. Default: the current folder.
-using ProgramFolderFn = void (*)(RString& path);
-extern ProgramFolderFn ProgramFolder;
-void DefaultProgramFolder(RString& path);
+// The folder the filter libraries are looked for in and under: the program's
+// folder (RApplication::GetFolderPath, flag clear). Default: the current folder.
+using FilterFolderFn = void (*)(RString& path);
+extern FilterFolderFn FilterFolder;
+void DefaultFilterFolder(RString& path);
 
 }  // namespace seam
 

@@ -64,7 +64,7 @@ RFilterRegistry::~RFilterRegistry() {
 
 void RFilterRegistry::ScanProgramFolder() {
     RString255 folder;
-    seam::ProgramFolder(folder);
+    seam::FilterFolder(folder);
     ScanFolder(folder);
 }
 

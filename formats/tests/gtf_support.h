@@ -104,7 +104,7 @@ protected:
     }
 
     std::string folder_;
-    RSeamOverride<seam::ProgramFolderFn> programFolder_{seam::ProgramFolder, TestProgramFolder};
+    RSeamOverride<seam::FilterFolderFn> programFolder_{seam::FilterFolder, TestProgramFolder};
     RSeamOverride<seam::NewFolderListerFn> lister_{seam::NewFolderLister, NewTestFolderLister};
 };
 
