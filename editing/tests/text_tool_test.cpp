@@ -449,4 +449,33 @@ TEST_F(TextOnPathTest, DraggingTheHandleMovesTheTextAlongItsPath) {
     (void)picture;
 }
 
+// Node Selection hands a press on a text's handle to the Text tool for that
+// gesture: the text moves along its path, and the release gives the tool
+// box back its selection tool.
+TEST_F(TextOnPathTest, NodeSelectionHandsAPressOnTheTextToTheTextTool) {
+    Click(110, 140);
+    Type("ab");
+    TextComp* text = TextAt();
+    ASSERT_NE(text, nullptr);
+    const double start = text->pathOffset;
+    constexpr std::int32_t kNodeSelection = 1101;
+    ASSERT_TRUE(W().SelectTool(kNodeSelection));
+    ::Tool* nodeSelection = W().box->CurrentTool();
+    ASSERT_NE(nodeSelection, &Tool());
+    const std::string placed = W().Text();
+    W().view.MouseDown(0, 110, 140, 0);
+    EXPECT_EQ(W().box->CurrentTool(), &Tool()) << "the Text tool took the press";
+    ASSERT_EQ(Tool().draggedText, text);
+    W().view.MouseDrag(0, 130, 141, 0, 3);
+    W().view.MouseDrag(0, 145, 139, 0, 3);
+    W().view.MouseUp(0, 145, 139, 0);
+    EXPECT_EQ(Tool().draggedText, nullptr);
+    EXPECT_GT(text->pathOffset, start + 0.3);
+    EXPECT_EQ(text->GetMaster(), line_);
+    EXPECT_STREQ(Undo().UndoActionName(), "Drag Text");
+    EXPECT_EQ(W().box->CurrentTool(), nodeSelection) << "the selection tool is back";
+    W().view.UndoRedo(false, false);
+    EXPECT_EQ(W().Text(), placed);
+}
+
 }  // namespace

@@ -263,6 +263,9 @@ int Tool::Locate(std::int32_t* x, std::int32_t* y, bool allowAlternate) {
     if (view) {
         LocateIter walk;
         for (GraphComp* c = walk.First(view->objects.First(), kLocateWalk); c && !kind; c = walk.Prev()) {
+            // A component that writes no record (a text) must not leave the
+            // record of one visited before it.
+            locatedHit = PathHit{};
             const std::uint32_t r = c->HitTest(view, *x, *y, hitMask, &locatedHit);
             if (r == 0) continue;
             if ((r & kHitCommand) && !active) {
@@ -296,7 +299,10 @@ int Tool::Locate(std::int32_t* x, std::int32_t* y, bool allowAlternate) {
     if (!WantsSnap()) return 0;
     ShowCursor(cursorTable[kind]);
     locatedObject = found;
-    if (locatedHit.node == PathHit::kStrokeHandleNode) {
+    // A hit whose record names no point (a text's handle on its path) keeps
+    // the pointer where it is: the record's point would be the origin.
+    const bool namesPoint = locatedHit.node != -1 || locatedHit.segment != -1 || locatedHit.t != -1.0;
+    if (locatedHit.node == PathHit::kStrokeHandleNode || !namesPoint) {
         documentPoint = DeviceToDocument(*view, DevicePoint16{NarrowDevice(*x), NarrowDevice(*y)});
     } else {
         documentPoint = FloatPoint{locatedHit.x, locatedHit.y};
