@@ -11,6 +11,7 @@
 #include "editing/seams.h"
 #include "editing/tests/text_tool_support.h"
 #include "editing/tests/undo_support.h"
+#include "editing/tools/dropper_tools.h"
 
 namespace {
 
@@ -379,6 +380,28 @@ TEST_F(TextEditingTest, AFullTextTakesAFurtherKeyWithoutGrowing) {
     EXPECT_EQ(W().view.KeyDown('y'), 1);
     EXPECT_EQ(text_->Count(), TextComp::kMaxCharacters);
     EXPECT_EQ(Tool().firstIndex, 5u);
+}
+
+// A text is no path: the Color Dropper picks nothing on its glyphs and
+// stays armed, so the release drops nothing.
+TEST_F(TextToolTest, TheColorDropperPicksNothingOnAText) {
+    Click(50, 100);
+    Type("Hi");
+    TextComp& t = *TextAt();
+    const DevicePoint p = CharPoint(t, 0);
+    ASSERT_NE(t.HitTest(&W().view, p.x, p.y, 1, nullptr), 0u) << "the point lies on a glyph";
+    constexpr std::int32_t kColorDropperCommand = 1139;
+    ASSERT_TRUE(W().SelectTool(kColorDropperCommand));
+    auto* dropper = dynamic_cast<ColorDropperTool*>(TEditingView::TheTool());
+    ASSERT_NE(dropper, nullptr);
+    EXPECT_FALSE(dropper->PickPaint(p.x, p.y));
+    const std::string before = W().Text();
+    const std::int32_t entries = Undo().EntryCount();
+    W().view.MouseDown(0, p.x, p.y, 0);
+    EXPECT_TRUE(dropper->armed);
+    W().view.MouseUp(0, 200, 40, 0);
+    EXPECT_EQ(W().Text(), before);
+    EXPECT_EQ(Undo().EntryCount(), entries);
 }
 
 }  // namespace
