@@ -15,7 +15,9 @@
 #include "drawing/model/arc_comp.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/path_comp.h"
+#include "drawing/model/strk_def_comp.h"
 #include "drawing/seams.h"
+#include "drawing/text/selection_summary.h"
 #include "editing/core/ed_state.h"
 #include "editing/core/editing_seams.h"
 #include "editing/seams.h"
@@ -33,13 +35,14 @@ namespace {
 // tools (Add Node, Split Path, Delete Node, Change Start Pt, Reverse Path)
 // and the Attribute Dropper, then the Freehand Pen, the Pencil, Polyline,
 // B-Spline and Smoothed Polyline, then the transform tools (Rotate, Scale,
-// Shear, Mirror, Perspective). New tools go at the end, so a seed's first
-// byte keeps choosing its tool.
+// Shear, Mirror, Perspective), then the Color Dropper. New tools go at the
+// end, so a seed's first byte keeps choosing its tool.
 constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1100, 1130, 1101, 1129, 1107, 1134, 1125, 1135,
-                                   1146, 1148, 1149, 1108, 1120, 1109, 1110, 1133, 1115, 1126, 1128, 1127, 1137};
+                                   1146, 1148, 1149, 1108, 1120, 1109, 1110, 1133, 1115, 1126, 1128, 1127, 1137, 1139};
 constexpr std::size_t kFirstSelectionTool = 6;
 constexpr std::size_t kEndSelectionTools = 10;
 constexpr std::size_t kFirstTransformTool = 22;
+constexpr std::size_t kEndTransformTools = 27;
 // The transform tools' Shift steps ("ToolConstrain") as a user may have set
 // them, chosen by the quotient of the byte that chose the tool.
 constexpr double kConstrainOptions[] = {8, 0, 1, 12, 361};
@@ -65,10 +68,30 @@ GraphComp* Chain(const std::vector<GraphComp*>& items) {
     return items.empty() ? nullptr : items.front();
 }
 
+// The Flexbone stroke of the fixture: a rectangle of art, made once (the
+// paths' attributes, their undo copies and the current attributes name it).
+StrkDefComp& FuzzStroke() {
+    static StrkDefComp* stroke = [] {
+        PathComp* art = FuzzPath({{0, -1}, {1, -1}, {1, 1}, {0, 1}}, true);
+        art->attr.SetFillRGBBytes(40, 40, 40);
+        auto* definition = new StrkDefComp(0.0f, 0.0f, 8.0f, 2.0f, art, nullptr, nullptr);
+        definition->aspect = 4;
+        return definition;
+    }();
+    return *stroke;
+}
+
+// The caches the art builds while it is mapped are let go after every run,
+// so that no run frees what an earlier one left.
+void DropFuzzStrokeCaches() {
+    for (GraphComp* c = FuzzStroke().Art()->firstChild; c; c = c->next) c->InvalidateBounds();
+}
+
 // Two open paths whose ends meet the tools' joins, a closed square and an
 // open arc; a selected group holding a path with tagged nodes and a group of
 // an open Bézier path and a B-spline run; a locked layer holding a selected
-// path.
+// path; on top, an open path under the Flexbone stroke with prims and a
+// background colour, and a path with a width profile.
 void Seed(gesture::World& world) {
     FloatPoint start{210, 60}, end{180, 90};
     PathComp* tagged = FuzzPath({{30, 60}, {70, 60}, {70, 100}}, false);
@@ -83,9 +106,18 @@ void Seed(gesture::World& world) {
                                 nullptr, nullptr, true);
     auto* locked = new Layer(Chain({FuzzPath({{90, 30}, {130, 30}, {130, 80}, {90, 80}}, true)}), nullptr, nullptr, true);
     locked->editable = 0;
+    PathComp* stroked = FuzzPath({{30, 130}, {80, 110}, {120, 130}}, false);
+    stroked->attr.SetStroke(&FuzzStroke());
+    stroked->attr.strokeWidth = 8;
+    stroked->attr.SetBackground(PaintColor::FromRGB(255, 255, 200));
+    stroked->attr.SetSinglePrim(PaintColor::FromRGB(0, 0, 160));
+    PathComp* profiled = FuzzPath({{160, 110}, {200, 90}, {230, 110}}, false);
+    const WidthPair profile[] = {{0.0f, 1.0f}, {0.5f, 3.0f}, {1.0f, 1.0f}};
+    profiled->SetWidthProfile(3, profile);
     world.Adopt({FuzzPath({{20, 160}, {60, 160}}, false), FuzzPath({{100, 160}, {140, 160}, {140, 120}}, false),
                  FuzzPath({{150, 20}, {200, 20}, {200, 60}, {150, 60}}, true),
-                 new ArcComp(FloatPoint{180, 60}, 30, nullptr, start, end, 0, nullptr, nullptr), group, locked});
+                 new ArcComp(FloatPoint{180, 60}, 30, nullptr, start, end, 0, nullptr, nullptr), group, locked,
+                 stroked, profiled});
     for (GraphComp* c = world.head; c; c = c->next) c->Select(false);
     SelectChainDeep(group->firstChild, true);
     SelectChainDeep(locked->firstChild, true);
@@ -140,7 +172,8 @@ void RunOnce(const std::uint8_t* data, std::size_t size) {
     auto choose = [&](std::uint8_t b) {
         const std::int32_t tool = kTools[b % std::size(kTools)];
         pencil = pencil || tool == kPencil;
-        seam::SetOptionValue("ToolConstrain", b % std::size(kTools) >= kFirstTransformTool
+        const std::size_t index = b % std::size(kTools);
+        seam::SetOptionValue("ToolConstrain", index >= kFirstTransformTool && index < kEndTransformTools
                                                   ? kConstrainOptions[b / std::size(kTools) % std::size(kConstrainOptions)]
                                                   : 8.0);
         world.SelectTool(tool);
@@ -255,27 +288,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // give a fresh drawing's pixels (see fuzz/README.md).
             const std::size_t index = tool % std::size(kTools);
             const bool selection =
-                (index >= kFirstSelectionTool && index < kEndSelectionTools) || index >= kFirstTransformTool;
+                (index >= kFirstSelectionTool && index < kEndSelectionTools) ||
+                (index >= kFirstTransformTool && index < kEndTransformTools);
             const std::uint8_t plain[] = {warm[0], 6, 1, 0, 40, 40, 1, 70, 60, 7, 25, 30, 1, 90, 80, 3, 90, 80,
                                           0, 60, 60, 1, 120, 100, 3, 120, 100};
             if (selection)
                 RunOnce(plain, sizeof plain);
             else
                 RunOnce(warm, sizeof warm);
+            DropFuzzStrokeCaches();
         }
         return gEdState;
     }();
     (void)state;
-    // The logs of cursors and message boxes hold blocks of their own.
+    // The logs of cursors and message boxes hold blocks of their own, and so
+    // do the current attributes and the selection summary's reference once a
+    // selection with extra colours gave them its own: a plain path's
+    // summary takes them back.
+    static PathComp* plain = FuzzPath({{0, 0}, {1, 0}}, false);
     auto clearLogs = [] {
         WinTestClearMessageBoxes();
         WinTestClearMessages();
         seam::ClearRecordedCursorIds();
         seam::ClearRecordedAlerts();
+        gEdState->currentAttributes = GraphAttr();
+        CollectSelectionAttributes(nullptr);
+        CollectSelectionAttributes(plain);
+        CollectSelectionAttributes(nullptr);
     };
     clearLogs();
     fuzz::BlockCount blocks;
     RunOnce(data, size);
+    DropFuzzStrokeCaches();
     clearLogs();
     blocks.CheckNoneLeft();
     return 0;

@@ -210,6 +210,30 @@ TEST_F(PolylineGestureTest, TheNodeArrayGrowsBy64) {
     EXPECT_STREQ(W().undo.UndoActionName(), "B-Spline");
 }
 
+// While closing, a corner of the ring keeps the curve on it: the closed
+// spans reach the Alt-clicked point (a uniform ring would pass 13 pixels
+// inside it), and moving off node 0 takes the closed form off again.
+TEST_F(PolylineGestureTest, TheClosingSplineReachesItsCorners) {
+    LoadFixture("empty.txt");
+    ASSERT_TRUE(W().SelectTool(kSplineTool));
+    const std::vector<COLORREF> picture = W().surface.Pixels();
+    const auto inkNear = [&](int cx, int cy) {
+        int ink = 0;
+        for (int y = cy - 2; y <= cy + 2; ++y)
+            for (int x = cx - 2; x <= cx + 2; ++x) ink += GetPixel(W().surface.dc(), x, y) != RGB(255, 255, 255);
+        return ink;
+    };
+    ASSERT_TRUE(W().Run("down 40,40; up 40,40; move 120,40; down 120,40 alt; up 120,40; none; move 120,120; "
+                        "down 120,120; up 120,120; move 60,100"));
+    // Open: the curve reaches the corner already.
+    EXPECT_GT(inkNear(120, 40), 0);
+    ASSERT_TRUE(W().Run("move 41,41"));
+    EXPECT_GT(inkNear(120, 40), 0) << "the closed curve passes by the corner";
+    ASSERT_TRUE(W().Run("move 60,100; move 41,41; move 90,110"));
+    W().Run("key enter");
+    EXPECT_TRUE(W().surface.Pixels() == picture);
+}
+
 // Random moves, presses (some with Alt), removals and closings: whatever
 // the B-spline's feedback drew, its erase took back, so the picture after
 // the release is the one before the first press.

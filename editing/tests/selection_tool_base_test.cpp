@@ -15,6 +15,7 @@
 #include "drawing/model/arc_comp.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/path_comp.h"
+#include "drawing/model/strk_def_comp.h"
 #include "editing/document/undo_list.h"
 #include "editing/seams.h"
 #include "editing/tests/support/gestures.h"
@@ -371,6 +372,79 @@ TEST_F(SelectionBaseTest, TheProtocolsThresholdAndStrokeHandle) {
     EXPECT_EQ(other.dragThreshold, 0);
     ASSERT_TRUE(W().Run("move 51,50; up 51,50"));
     EXPECT_EQ(other.dragState, 1);
+}
+
+// A line along device y 60 from x 40 to 200 under a Flexbone stroke 20
+// wide (the stroke engine's own mapping of a rectangle of art).
+class StrokeHandleTest : public SelectionBaseTest {
+protected:
+    void SetUp() override {
+        SelectionBaseTest::SetUp();
+        const FloatPoint art[4] = {{0, -1}, {1, -1}, {1, 1}, {0, 1}};
+        auto* rectangle = new PathComp();
+        rectangle->InitFromPoints(PathComp::kPolyline, 4, art, nullptr, nullptr, true);
+        definition_ = std::make_unique<StrkDefComp>(0.0f, 0.0f, 8.0f, 2.0f, rectangle, nullptr, nullptr);
+        definition_->aspect = 4;
+        UseSelectionTestTools(W());
+        W().Step("none");
+        line_ = new PathComp();
+        const FloatPoint ends[2] = {{40, gesture::kHeight - 60.0f}, {200, gesture::kHeight - 60.0f}};
+        line_->InitFromPoints(PathComp::kPolyline, 2, ends, nullptr, nullptr, false);
+        line_->attr.SetStroke(definition_.get());
+        line_->attr.strokeWidth = 20;
+        W().Adopt({line_});
+        line_->Select(true);
+        ASSERT_TRUE(W().SelectTool(kObjSel));
+    }
+    void TearDown() override {
+        W().undo.Clear();  // its copies name the definition
+        for (GraphComp* c = W().head; c; c = c->next) c->attr.SetStroke(nullptr);
+        SelectionBaseTest::TearDown();
+        definition_.reset();
+    }
+    std::unique_ptr<StrkDefComp> definition_;
+    PathComp* line_ = nullptr;
+};
+
+TEST_F(StrokeHandleTest, DraggingTheHandleWidensTheStrokeAsOneEditNodeStep) {
+    FloatPoint onPage;
+    const DevicePoint h = line_->StrokeHandleDevicePoint(&W().view, onPage);
+    // Left of the line's direction, half the width and 8 pixels off its end.
+    ASSERT_EQ(h, (DevicePoint{200, 42}));
+    const std::string before = W().Text();
+    W().Repaint();
+    const std::vector<COLORREF> picture = W().surface.Pixels();
+    SelectionToolBase& tool = *CurrentSelectionTool();
+    ASSERT_TRUE(W().Run("down 200,42"));
+    EXPECT_EQ(tool.hitKind, SelectionToolBase::kHitControlPoint);
+    EXPECT_EQ(tool.dragThreshold, 0);
+    // 10 pixels further out: the pulled point 20 from the end, twice that wide.
+    ASSERT_TRUE(W().Run("move 200,32"));
+    EXPECT_STREQ(tool.statusText, "Shear:0.00 deg   Width:40.00 pt");
+    // Along the line as well: the stroke shears; the text says by how much.
+    ASSERT_TRUE(W().Run("move 220,32"));
+    const double degrees = line_->attr.strokeAngle * 360.0 / 65536.0;
+    EXPECT_NE(line_->attr.strokeAngle, 0);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "Shear:%.2f deg   Width:%.2f pt", degrees,
+                  static_cast<double>(line_->attr.strokeWidth));
+    EXPECT_STREQ(tool.statusText, expected);
+    ASSERT_TRUE(W().Run("move 200,32; up 200,32"));
+    EXPECT_EQ(line_->attr.strokeAngle, 0);
+    EXPECT_FLOAT_EQ(line_->attr.strokeWidth, 40.0f);
+    EXPECT_EQ(tool.dragState, 1);
+    EXPECT_TRUE(W().surface.Pixels() == picture) << "the feedback left pixels behind";
+    EXPECT_STREQ(W().undo.UndoActionName(), "Edit Node");
+    EXPECT_EQ(NewestRecordsOfKind(W().undo, 9), 1);
+    // The redraw takes the old and the new stroke's area.
+    W().Flush();
+    EXPECT_TRUE(W().surface.Pixels() == W().FreshPicture());
+    const std::string dragged = W().Text();
+    W().view.UndoRedo(false, false);
+    EXPECT_EQ(W().Text(), before);
+    EXPECT_FLOAT_EQ(line_->attr.strokeWidth, 20.0f);
+    W().view.UndoRedo(true, false);
+    EXPECT_EQ(W().Text(), dragged);
 }
 
 TEST_F(SelectionBaseTest, ClickOnUnselectedOffGivesNothingUnderThePress) {

@@ -11,6 +11,7 @@
 #include "editing/seams.h"
 #include "editing/tests/text_tool_support.h"
 #include "editing/tests/undo_support.h"
+#include "editing/tools/dropper_tools.h"
 
 namespace {
 
@@ -381,6 +382,28 @@ TEST_F(TextEditingTest, AFullTextTakesAFurtherKeyWithoutGrowing) {
     EXPECT_EQ(Tool().firstIndex, 5u);
 }
 
+// A text is no path: the Color Dropper picks nothing on its glyphs and
+// stays armed, so the release drops nothing.
+TEST_F(TextToolTest, TheColorDropperPicksNothingOnAText) {
+    Click(50, 100);
+    Type("Hi");
+    TextComp& t = *TextAt();
+    const DevicePoint p = CharPoint(t, 0);
+    ASSERT_NE(t.HitTest(&W().view, p.x, p.y, 1, nullptr), 0u) << "the point lies on a glyph";
+    constexpr std::int32_t kColorDropperCommand = 1139;
+    ASSERT_TRUE(W().SelectTool(kColorDropperCommand));
+    auto* dropper = dynamic_cast<ColorDropperTool*>(TEditingView::TheTool());
+    ASSERT_NE(dropper, nullptr);
+    EXPECT_FALSE(dropper->PickPaint(p.x, p.y));
+    const std::string before = W().Text();
+    const std::int32_t entries = Undo().EntryCount();
+    W().view.MouseDown(0, p.x, p.y, 0);
+    EXPECT_TRUE(dropper->armed);
+    W().view.MouseUp(0, 200, 40, 0);
+    EXPECT_EQ(W().Text(), before);
+    EXPECT_EQ(Undo().EntryCount(), entries);
+}
+
 }  // namespace
 
 namespace {
@@ -447,6 +470,35 @@ TEST_F(TextOnPathTest, DraggingTheHandleMovesTheTextAlongItsPath) {
     W().view.UndoRedo(false, false);
     EXPECT_EQ(W().Text(), placed);
     (void)picture;
+}
+
+// Node Selection hands a press on a text's handle to the Text tool for that
+// gesture: the text moves along its path, and the release gives the tool
+// box back its selection tool.
+TEST_F(TextOnPathTest, NodeSelectionHandsAPressOnTheTextToTheTextTool) {
+    Click(110, 140);
+    Type("ab");
+    TextComp* text = TextAt();
+    ASSERT_NE(text, nullptr);
+    const double start = text->pathOffset;
+    constexpr std::int32_t kNodeSelection = 1101;
+    ASSERT_TRUE(W().SelectTool(kNodeSelection));
+    ::Tool* nodeSelection = W().box->CurrentTool();
+    ASSERT_NE(nodeSelection, &Tool());
+    const std::string placed = W().Text();
+    W().view.MouseDown(0, 110, 140, 0);
+    EXPECT_EQ(W().box->CurrentTool(), &Tool()) << "the Text tool took the press";
+    ASSERT_EQ(Tool().draggedText, text);
+    W().view.MouseDrag(0, 130, 141, 0, 3);
+    W().view.MouseDrag(0, 145, 139, 0, 3);
+    W().view.MouseUp(0, 145, 139, 0);
+    EXPECT_EQ(Tool().draggedText, nullptr);
+    EXPECT_GT(text->pathOffset, start + 0.3);
+    EXPECT_EQ(text->GetMaster(), line_);
+    EXPECT_STREQ(Undo().UndoActionName(), "Drag Text");
+    EXPECT_EQ(W().box->CurrentTool(), nodeSelection) << "the selection tool is back";
+    W().view.UndoRedo(false, false);
+    EXPECT_EQ(W().Text(), placed);
 }
 
 }  // namespace

@@ -571,3 +571,76 @@ TEST_F(StrokedDropTest, AColourOnTheArtChangesOnlyThatElementAndAwayFromItTheFil
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The stroke engine's own art parts take a dropped colour.
+
+// The art of two parts, each a filled half of the box (0, -1)-(1, 1), the
+// box four times as long as it is high: the engine lays one part on each
+// side of the path.
+PathComp* DropArtHalf(float low, float high) {
+    const FloatPoint points[4] = {{0, low}, {1, low}, {1, high}, {0, high}};
+    auto* half = new PathComp();
+    half->InitFromPoints(PathComp::kPolyline, 4, points, nullptr, nullptr, true);
+    half->attr.SetFillRGBBytes(0, 0, 0);
+    return half;
+}
+
+class EngineDropTest : public DropTest {};
+
+TEST_F(EngineDropTest, AColourOnEitherArtPartOverridesThatPartAlone) {
+    PathComp* lower = DropArtHalf(-1, 0);
+    PathComp* upper = DropArtHalf(0, 1);
+    lower->next = upper;
+    upper->prev = lower;
+    StrkDefComp definition(0, 0, 8, 2, lower, nullptr, nullptr);
+    definition.aspect = 4;
+    // A line along device y 60 from x 40 to 200, 20 wide: the parts' bands
+    // lie along y 50..60 and 60..70.
+    auto* line = new PathComp();
+    const FloatPoint ends[2] = {{40, gesture::kHeight - 60.0f}, {200, gesture::kHeight - 60.0f}};
+    line->InitFromPoints(PathComp::kPolyline, 2, ends, nullptr, nullptr, false);
+    line->attr.SetStroke(&definition);
+    line->attr.strokeWidth = 20;
+    W().Adopt({line});
+    ASSERT_NE(line->attr.RawMapping(), nullptr);
+    ASSERT_NE(line->attr.RawMapping()->cachedResult, nullptr) << "the engine mapped the art";
+    const std::string before = W().Text();
+    const GraphAttr attributes = line->attr;
+
+    const Paint red = ColourPaint(255, 0, 0), blue = ColourPaint(0, 0, 255);
+    EXPECT_EQ(W().view.DropPaintAt(120, 55, red), line);
+    ASSERT_NE(line->ColourOverrides(), nullptr);
+    ASSERT_EQ(line->ColourOverrides()->Count(), 1);
+    const GraphComp* first = line->ColourOverrides()->entries[0].id;
+    EXPECT_TRUE(first == lower || first == upper);
+    EXPECT_TRUE(line->ColourOverrides()->entries[0].IsFill());
+    EXPECT_TRUE(line->ColourOverrides()->entries[0].GetColor().Matches(red.GetColor()));
+    EXPECT_EQ(line->ColourOverrides()->owner, &definition);
+    // The other band: the other part, under its own entry.
+    EXPECT_EQ(W().view.DropPaintAt(120, 65, blue), line);
+    ASSERT_EQ(line->ColourOverrides()->Count(), 2);
+    const Paint* second = line->ColourOverrides()->Find(first == lower ? upper : lower);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->GetColor().Matches(blue.GetColor()));
+    EXPECT_TRUE(line->ColourOverrides()->Find(first)->GetColor().Matches(red.GetColor()));
+    // The path's own paints and the art stay as they were.
+    EXPECT_TRUE(line->attr.SameFill(attributes));
+    EXPECT_TRUE(line->attr.SameStroke(attributes));
+    EXPECT_EQ(lower->attr.FillKind(), GraphAttr::kFillColor);
+    EXPECT_TRUE(lower->attr.fill.color.Matches(PaintColor::FromRGB(0, 0, 0)));
+    EXPECT_STREQ(W().undo.UndoActionName(), "Attribute");
+
+    W().view.UndoRedo(false, false);
+    ASSERT_NE(line->ColourOverrides(), nullptr);
+    EXPECT_EQ(line->ColourOverrides()->Count(), 1);
+    W().view.UndoRedo(false, false);
+    EXPECT_TRUE(line->ColourOverrides() == nullptr || line->ColourOverrides()->Count() == 0);
+    EXPECT_EQ(W().Text(), before);
+
+    line->attr.SetStroke(nullptr);
+    W().undo.Clear();  // its attribute copies name the definition
+}
+
+}  // namespace

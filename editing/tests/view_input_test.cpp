@@ -204,6 +204,42 @@ TEST_F(ViewMouseTest, ButtonSequencesReachTheToolAsTheStateAllows) {
     }
 }
 
+// A tool whose steps advance the busy cursor, as a stroke mapping does in
+// the middle of a gesture (the mapping leaves the cursor's end to whoever
+// runs the gesture).
+class BusyStepTool : public RecordingTool {
+public:
+    void Press(std::int32_t modifiers, std::int32_t x, std::int32_t y, std::int32_t pressure) override {
+        RecordingTool::Press(modifiers, x, y, pressure);
+        gEdState->ShowBusy(true);
+    }
+    void Drag(std::int32_t x, std::int32_t y, std::int32_t pressure, int phase) override {
+        RecordingTool::Drag(x, y, pressure, phase);
+        gEdState->ShowBusy(true);
+    }
+};
+
+TEST_F(ViewMouseTest, ABusyCursorAStepLeftOnEndsWithTheStep) {
+    ASSERT_EQ(gEdState, edState_.get());
+    BusyStepTool tool;
+    box_->SwitchToTool(&tool);
+    tool.TakeCalls();
+    view_.MouseDown(0, 10, 20, 5);
+    EXPECT_EQ(gEdState->busy, 0);
+    view_.MouseDrag(0, 30, 40, 5, 3);
+    EXPECT_EQ(gEdState->busy, 0);
+    view_.MouseUp(0, 12, 22, 5);
+    EXPECT_EQ(tool.TakeCalls(), "Press|Drag 3|Release") << "the gesture went on to its release";
+    EXPECT_EQ(view_.buttonState, 0);
+    // A busy period open before the step is the caller's, and stays.
+    gEdState->busy = 1;
+    ToolMouseDown(&tool, 0, 10, 20, 5);
+    EXPECT_EQ(gEdState->busy, 1);
+    gEdState->busy = 0;
+    ToolMouseUp(&tool, 10, 20, 5);
+    box_->SwitchToTool(box_->RowTool(ToolRow::kRectangle));
+}
+
 TEST_F(ViewMouseTest, CtrlAtAPressSwitchesForThatPressOnly) {
     box_->SelectTool(0, false);
     Tool* selection = box_->CurrentTool();

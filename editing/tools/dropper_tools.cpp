@@ -16,9 +16,14 @@ namespace {
 
 constexpr int kAttributeAction = 4;
 constexpr std::uint32_t kPickWalk = walk::kEnterGroups | walk::kFromEnd;
-// Hit-test bits: inside the fill, on the outline.
+// Hit-test bits: inside the fill, on the outline. A path answers a hit on
+// its outline's spans with the spans-and-fill bit alone, as it answers its
+// inside, unless the first-span bit is asked as well: the pick asks it, so
+// that the outline gives the stroke's paint.
 constexpr std::uint32_t kInside = 0x1;
 constexpr std::uint32_t kOutline = 0x40;
+constexpr std::uint32_t kDropperSpanHit = 0x2;
+constexpr std::uint32_t kDropperPickMode = kInside | kOutline | kDropperSpanHit;
 // The pattern stroke kind, beside graphics' named ones.
 constexpr std::uint16_t kStrokePattern = 96;
 
@@ -160,10 +165,10 @@ bool ColorDropperTool::PickPaint(std::int32_t x, std::int32_t y) {
     for (PathComp* p : VisiblePathsFromTop(*view)) {
         const MapDefn* mapping = p->attr.RawMapping();
         if (!mapping || !mapping->strokeDef) {
-            const std::uint32_t r = p->HitTest(view, x, y, kInside | kOutline, nullptr);
+            const std::uint32_t r = p->HitTest(view, x, y, kDropperPickMode, nullptr);
             if (r == 0) continue;
             // Any hit ends the pick, even one on a kind that gives nothing.
-            if (r & kOutline)
+            if (r & (kOutline | kDropperSpanHit))
                 picked = TakePaint(p->attr, true, p->attr, paint);
             else if (r & kInside)
                 picked = TakePaint(p->attr, false, p->attr, paint);
@@ -178,11 +183,11 @@ bool ColorDropperTool::PickPaint(std::int32_t x, std::int32_t y) {
             TransformHandle own = std::move(part->transform);
             part->transform.CopyFrom(p->transform);
             part->InvalidateBounds();
-            const std::uint32_t r = part->HitTest(view, x, y, kInside | kOutline, nullptr);
+            const std::uint32_t r = part->HitTest(view, x, y, kDropperPickMode, nullptr);
             part->transform = std::move(own);
             part->InvalidateBounds();
             if (r == 0) continue;
-            if (r & kOutline)
+            if (r & (kOutline | kDropperSpanHit))
                 picked = TakePaint(part->attr, true, p->attr, paint);
             else if (r & kInside)
                 picked = TakePaint(part->attr, false, p->attr, paint);

@@ -103,6 +103,35 @@ std::vector<Span> SplineSpans(const std::vector<FloatPoint>& points, const std::
     return spans;
 }
 
+// The spans of the closed ring of nodes. Without a corner the ring runs
+// round uniformly; with one it is an open run from the first corner round
+// to that corner again, split at the others, so the curve reaches every
+// corner as the finished path will.
+std::vector<Span> ClosedSplineSpans(const std::vector<PathPoint>& ring) {
+    const std::size_t n = ring.size();
+    std::size_t first = n;
+    for (std::size_t i = 0; i < n && first == n; ++i)
+        if (ring[i].flags == PolylineTool::kCornerNode) first = i;
+    if (first == n) {
+        std::vector<Span> spans;
+        for (std::size_t i = 0; i < n; ++i) {
+            Span s;
+            for (std::size_t m = 0; m < 4; ++m) s.p[m] = NodePoint(ring[(i + m) % n]);
+            spans.push_back(s);
+        }
+        return spans;
+    }
+    std::vector<FloatPoint> points;
+    std::vector<bool> corner;
+    for (std::size_t k = 0; k <= n; ++k) {
+        const PathPoint& p = ring[(first + k) % n];
+        points.push_back(NodePoint(p));
+        corner.push_back(p.flags == PolylineTool::kCornerNode);
+    }
+    // No point of the ring is the moving one.
+    return SplineSpans(points, corner, n + 1);
+}
+
 }  // namespace
 
 PolylineTool::PolylineTool(const char* toolName, int toolKind) : Tool(toolName), kind(toolKind) {
@@ -296,12 +325,7 @@ void PolylineTool::DrawSplineRubberBand(int mode) {
             // last node standing in for the pointer.
             DrawFixedSpans();
             XorScope scope(feedbackPen.get());
-            const std::size_t n = nodes.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                FloatPoint q[4];
-                for (std::size_t m = 0; m < 4; ++m) q[m] = NodePoint(nodes[(i + m) % n]);
-                DrawBSplineSegment(q, kFlatness);
-            }
+            for (const Span& s : ClosedSplineSpans(nodes)) DrawBSplineSegment(s.p, kFlatness);
         }
     }
     XorScope light(secondPen.get());

@@ -71,6 +71,23 @@ int CurrentRasterMode() {
 // The brush selected when the brush stack is empty.
 xBrush* DefaultBrush() { return gPortResources.hollowBrush ? gPortResources.hollowBrush : gDefaultBrushRecord; }
 
+// A busy cursor that a step of the protocol left on (a stroke mapping during
+// the gesture advances it and leaves its end to whoever runs the gesture) is
+// ended with the step: while the editor is busy the view ignores the mouse,
+// and the gesture could neither go on nor end.
+class ToolStepBusy {
+public:
+    ToolStepBusy() : wasBusy_(gEdState && gEdState->busy != 0) {}
+    ~ToolStepBusy() {
+        if (!wasBusy_ && gEdState && gEdState->busy != 0) gEdState->EndBusy();
+    }
+    ToolStepBusy(const ToolStepBusy&) = delete;
+    ToolStepBusy& operator=(const ToolStepBusy&) = delete;
+
+private:
+    bool wasBusy_;
+};
+
 // The drawing set-up of the entries: the default brush and the feedback pen
 // pushed, the exclusive-or mode when asked; Undo puts back everything the
 // tool left, ports included.
@@ -263,6 +280,9 @@ int Tool::Locate(std::int32_t* x, std::int32_t* y, bool allowAlternate) {
     if (view) {
         LocateIter walk;
         for (GraphComp* c = walk.First(view->objects.First(), kLocateWalk); c && !kind; c = walk.Prev()) {
+            // A component that writes no record (a text) must not leave the
+            // record of one visited before it.
+            locatedHit = PathHit{};
             const std::uint32_t r = c->HitTest(view, *x, *y, hitMask, &locatedHit);
             if (r == 0) continue;
             if ((r & kHitCommand) && !active) {
@@ -296,7 +316,10 @@ int Tool::Locate(std::int32_t* x, std::int32_t* y, bool allowAlternate) {
     if (!WantsSnap()) return 0;
     ShowCursor(cursorTable[kind]);
     locatedObject = found;
-    if (locatedHit.node == PathHit::kStrokeHandleNode) {
+    // A hit whose record names no point (a text's handle on its path) keeps
+    // the pointer where it is: the record's point would be the origin.
+    const bool namesPoint = locatedHit.node != -1 || locatedHit.segment != -1 || locatedHit.t != -1.0;
+    if (locatedHit.node == PathHit::kStrokeHandleNode || !namesPoint) {
         documentPoint = DeviceToDocument(*view, DevicePoint16{NarrowDevice(*x), NarrowDevice(*y)});
     } else {
         documentPoint = FloatPoint{locatedHit.x, locatedHit.y};
@@ -318,6 +341,7 @@ void Tool::Hover(std::int32_t x, std::int32_t y) {
 
 void Tool::Track(std::int32_t x, std::int32_t y, std::int32_t pressure, int phase) {
     if (ToolBlocked(this)) return;
+    ToolStepBusy busy;
     ToolDrawing drawing(*this);
     RGuarded(
         [&] {
@@ -351,6 +375,7 @@ void ToolMouseDown(Tool* tool, std::int32_t modifiers, std::int32_t x, std::int3
     tool->pressObject = nullptr;
     tool->erased = 0;
     if (!tool->activated) tool->Activate(tool->view);
+    ToolStepBusy busy;
     ToolDrawing drawing(*tool);
     RGuarded(
         [&] {
@@ -379,6 +404,7 @@ void ToolMouseDown(Tool* tool, std::int32_t modifiers, std::int32_t x, std::int3
 
 void ToolMouseDownAgain(Tool* tool, std::int32_t x, std::int32_t y, std::int32_t pressure) {
     if (ToolBlocked(tool)) return;
+    ToolStepBusy busy;
     tool->Locate(&x, &y, true);
     ToolDrawing drawing(*tool);
     RGuarded(
@@ -399,6 +425,7 @@ bool ToolMouseUp(Tool* tool, std::int32_t x, std::int32_t y, std::int32_t pressu
     const bool noPressOpen = tool->active != 2;
     tool->clickState = 0;
     tool->active = 0;
+    ToolStepBusy busy;
     ToolDrawing drawing(*tool);
     RGuarded(
         [&] {
