@@ -83,7 +83,12 @@ struct ProfileEntry {
     char key[kProfileText] = {};
     char value[kProfileText] = {};
 };
-constinit ProfileEntry gProfile[kProfileEntries] = {};
+// WIN.INI as the stand-in starts: the built-in printers (gdi_printer.cpp).
+constinit ProfileEntry gProfile[kProfileEntries] = {
+    {true, "windows", "device", "Kestrin PNG Printer,KPRINT,FILE:"},
+    {true, "devices", "Kestrin PNG Printer", "KPRINT,FILE:"},
+    {true, "devices", "Kestrin PostScript Printer", "KPRINTPS,FILE:"},
+};
 
 void CopyCut(char* destination, const char* source) {
     std::strncpy(destination, source ? source : "", kProfileText - 1);
@@ -170,4 +175,7 @@ void WinTestSetProfileString(LPCSTR section, LPCSTR key, LPCSTR value) {
 
 void WinTestClearProfileStrings() {
     for (ProfileEntry& e : gProfile) e = ProfileEntry{};
+    WinTestSetProfileString("windows", "device", "Kestrin PNG Printer,KPRINT,FILE:");
+    WinTestSetProfileString("devices", "Kestrin PNG Printer", "KPRINT,FILE:");
+    WinTestSetProfileString("devices", "Kestrin PostScript Printer", "KPRINTPS,FILE:");
 }

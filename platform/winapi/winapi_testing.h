@@ -389,6 +389,8 @@ void WinTestResetSystemLangID();
 // Sets a WIN.INI entry (nil value removes it), e.g. ("intl", "sDecimal", ",").
 // Up to 16 entries of up to 63 bytes each; longer texts are cut.
 void WinTestSetProfileString(LPCSTR section, LPCSTR key, LPCSTR value);
+// Clearing puts WIN.INI back as the stand-in starts: only the built-in
+// printers' entries.
 void WinTestClearProfileStrings();
 
 // ---- Sounds ----------------------------------------------------------------------
@@ -421,3 +423,38 @@ struct WinTestDisplayError {
 };
 std::vector<WinTestDisplayError> WinTestDisplayErrors();
 void WinTestWaitForDisplay(DWORD milliseconds);
+
+// ---- Printers ------------------------------------------------------------------
+
+// Adds a printer: its driver module ("<system folder>\<driver>.DRV") and a
+// [devices] entry "driver,FILE:". Flags: no "ExtDeviceMode" export, HORZSIZE and
+// VERTSIZE of 0, PostScript passthrough.
+constexpr unsigned kWinTestPrinterNoExtDeviceMode = 1;
+constexpr unsigned kWinTestPrinterZeroSize = 2;
+constexpr unsigned kWinTestPrinterPostScript = 4;
+void WinTestAddPrinter(const std::string& device, const std::string& driver, int dotsPerInch, unsigned flags);
+// Only the two built-in printers again (the WIN.INI entries are left alone).
+void WinTestResetPrinters();
+// The byte counts of every PASSTHROUGH escape since the last reset.
+std::vector<int> WinTestPassthroughCounts();
+void WinTestResetPassthroughCounts();
+
+// The print dialog: the next PrintDlgA chooses a printer (a [devices] name;
+// empty keeps the current one), an orientation and a paper (0 keeps them) and
+// confirms, or cancels. Without a script the dialog is logged and cancelled.
+struct WinTestPrintDialogScript {
+    std::string printer;
+    short orientation = 0;
+    short paper = 0;
+    bool ok = true;
+};
+void WinTestScriptPrintDialog(const WinTestPrintDialogScript& script);
+// What each print dialog was given and answered.
+struct WinTestPrintDialogRecord {
+    HWND owner = nullptr;
+    DWORD flags = 0;
+    std::string printer;
+    bool chosen = false;
+};
+const std::vector<WinTestPrintDialogRecord>& WinTestPrintDialogs();
+void WinTestClearPrintDialogs();
