@@ -138,11 +138,12 @@ int RWinImage::TableEntries() const { return (headerSize_ - kHeaderBytes) / 4; }
 RGBQUAD* RWinImage::Table() { return reinterpret_cast<RGBQUAD*>(dib_.data() + kHeaderBytes); }
 
 void RWinImage::ReleaseAll() {
+    // A "DIB" context writes into the DIB as it goes: it goes first.
+    DropDeviceBitmap();
     dib_.clear();
     dib_.shrink_to_fit();
     headerSize_ = 0;
     pixelSize_ = 0;
-    DropDeviceBitmap();
 }
 
 void RWinImage::DropDeviceBitmap() {
@@ -322,6 +323,7 @@ void RWinImage::SetColorEntry(std::int16_t index, const RColorRGB16& color) {
 std::uint8_t* RWinImage::LockPixels(std::int32_t& rowStride) {
     ReadBack();
     if (!HasDib()) return nullptr;
+    if (memory_) GdiFlush();
     const BITMAPINFOHEADER* header = Header();
     const std::uint32_t row = RowBytes(header->biBitCount, header->biWidth);
     rowStride = -static_cast<std::int32_t>(row);
@@ -360,8 +362,11 @@ void RWinImage::Realize() { RealizeOn(ScreenContext(), false); }
 void RWinImage::RealizeOn(HDC dc, bool dither) {
     if (!HasDib() || memory_) return;
     if (flags_ & kImageStretchDib) {
-        // Drawn with StretchDIBits from the DIB itself; no device bitmap.
+        // Drawn with StretchDIBits from the DIB itself; what is drawn into
+        // the image goes straight into the DIB through a "DIB" context.
         if (Depth() > 8) RaiseError(kErrUnsupported, 0);
+        memory_ = CreateDCA("DIB", nullptr, nullptr, reinterpret_cast<const DEVMODEA*>(dib_.data()));
+        if (!memory_) RaiseError(kErrUnsupported, 0);
         return;
     }
     memory_ = CreateCompatibleDC(dc);
@@ -429,6 +434,8 @@ void RWinImage::DrawToPort(RPort& port, const RRect16& source, const RRect16& de
         return;
     }
     if (!HasDib()) return;
+    // What was drawn through the "DIB" context is in the pixels only after a flush.
+    if (memory_) GdiFlush();
     if (GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY) {
         CopyClientRows();
         StretchDIBits(dc, destination.left, destination.top, width, height, source.left,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "core/error_codes.h"
@@ -14,6 +15,8 @@
 #include "platform/win32/image.h"
 #include "platform/win32/image_direct.h"
 #include "platform/win32/image_palette_conversion.h"
+#include "platform/win32/later_drafts.h"
+#include "platform/win32/port.h"
 #include "platform/win32/utilities.h"
 #include "platform/win32/tests/port_support.h"
 #include "tools/resource_compiler.h"
@@ -495,6 +498,77 @@ TEST_F(PaletteImages, AOneBitCheckerboardReducedToHalfIsRampStepSeven) {
         for (int x = 0; x < 8; ++x)
             if (At(x, y) != step7) ++wrong;
     EXPECT_EQ(wrong, 0);
+}
+
+// A printer context with a page open, its job in a folder of the test's own.
+class PrinterImages : public WinImages {
+protected:
+    void SetUp() override {
+        WinImages::SetUp();
+        folder_ = std::filesystem::temp_directory_path() / ("win32_image_prints_" + std::to_string(getpid()));
+        setenv("KESTRIN_PRINT_FOLDER", folder_.c_str(), 1);
+        printer_ = CreateDCA("KPRINT", nullptr, nullptr, nullptr);
+        ASSERT_NE(printer_, nullptr);
+        DOCINFOA info;
+        info.cbSize = sizeof info;
+        ASSERT_GT(StartDocA(printer_, &info), 0);
+        ASSERT_GT(StartPage(printer_), 0);
+        page_ = std::make_unique<RWinPort>(printer_);
+    }
+    void TearDown() override {
+        page_.reset();
+        AbortDoc(printer_);
+        DeleteDC(printer_);
+        unsetenv("KESTRIN_PRINT_FOLDER");
+        std::filesystem::remove_all(folder_);
+        WinImages::TearDown();
+    }
+    COLORREF PageAt(int x, int y) const { return GetPixel(printer_, x, y) & 0xFFFFFF; }
+
+    std::filesystem::path folder_;
+    HDC printer_ = nullptr;
+    std::unique_ptr<RWinPort> page_;
+};
+
+TEST_F(PrinterImages, AClientMapPrintsThroughItsOwnDibRowByRow) {
+    const REightBitMap map;
+    RWinImage image;
+    image.AllocateForPort(map.Description(), page_.get(), false);
+    EXPECT_FALSE(image.TakeDirectFlag(0, 0, 0)) << "a printer is not drawn directly";
+    std::int32_t width = 0, height = 0;
+    std::int16_t depth = 0;
+    image.Dimensions(width, height, depth);
+    EXPECT_EQ(depth, 8);
+    image.AttachPixels(map.Description(), 0, 0);
+    image.DrawToPort(*page_, RRect16{0, 0, 3, 4}, RRect16{10, 20, 16, 28}, 5);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(PageAt(20 + 2 * x, 10 + 2 * y), map.Colour(x, y)) << x << "," << y;
+            EXPECT_EQ(PageAt(21 + 2 * x, 11 + 2 * y), map.Colour(x, y)) << x << "," << y;
+        }
+    EXPECT_EQ(PageAt(28, 10), RGB(255, 255, 255));
+}
+
+TEST_F(PrinterImages, WhatIsDrawnIntoAStretchedImageGoesIntoItsDib) {
+    std::uint8_t pixels[2][4] = {};
+    std::uint32_t colors[2] = {0xFFFFFF, 0x000000};
+    RWinImage image;
+    image.AllocateForPort(Describe(&pixels[0][0], 4, 2, 8, 4, 1, colors, 2), page_.get(), false);
+    HDC drawn = ImageMemoryDC(image);
+    ASSERT_NE(drawn, nullptr) << "the DIB context";
+    EXPECT_EQ(GetPixel(drawn, 0, 0) & 0xFFFFFF, RGB(255, 255, 255));
+    PatBlt(drawn, 1, 0, 2, 1, BLACKNESS);
+    image.DrawToPort(*page_, RRect16{0, 0, 2, 4}, RRect16{0, 0, 2, 4}, 0);
+    EXPECT_EQ(PageAt(0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(PageAt(1, 0), RGB(0, 0, 0));
+    EXPECT_EQ(PageAt(2, 0), RGB(0, 0, 0));
+    EXPECT_EQ(PageAt(1, 1), RGB(255, 255, 255));
+
+    // A deep DIB cannot be drawn into through a "DIB" context here.
+    std::uint8_t deep[4 * 4] = {};
+    RWinImage wide;
+    wide.AllocateForPort(Describe(deep, 4, 1, 32, 16), page_.get(), false);
+    EXPECT_EQ(RTryCatch([&] { wide.Realize(); }), kErrUnsupported);
 }
 
 }  // namespace
