@@ -3,6 +3,7 @@
 
 #include "platform/win32/print_hook.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/win32/dialog_template.h"
@@ -80,10 +81,17 @@ std::vector<std::uint8_t> RasterExtensionTemplate() {
 }
 
 HWND CreateRasterExtension(HWND printDialog, RWinPrinter& printer) {
-    static const std::vector<std::uint8_t> kTemplate = RasterExtensionTemplate();
-    HWND extension = CreateDialogIndirectParamA(GetModuleHandleA(nullptr),
-                                                reinterpret_cast<LPCDLGTEMPLATEA>(kTemplate.data()), printDialog,
-                                                RasterExtensionProc, reinterpret_cast<LPARAM>(&printer));
+    // Templates are read from global memory, inside their block: made once, kept.
+    static const void* const kTemplate = [] {
+        const std::vector<std::uint8_t> bytes = RasterExtensionTemplate();
+        HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes.size());
+        void* at = block ? GlobalLock(block) : nullptr;
+        if (at) std::memcpy(at, bytes.data(), bytes.size());
+        return at;
+    }();
+    if (!kTemplate) return nullptr;
+    HWND extension = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), static_cast<LPCDLGTEMPLATEA>(kTemplate),
+                                                printDialog, RasterExtensionProc, reinterpret_cast<LPARAM>(&printer));
     if (!extension) return nullptr;
     RECT client{}, own{};
     GetClientRect(printDialog, &client);

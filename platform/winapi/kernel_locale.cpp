@@ -118,6 +118,21 @@ LPSTR WINAPI CharLowerA(LPSTR text) { return MapText(text, false); }
 
 DWORD WINAPI GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size) {
     if (!buffer || size == 0) return 0;
+    if (section && !key) {
+        // The section's keys, each ended by a NUL, the list by a second one;
+        // keys that do not fit whole are left out.
+        DWORD used = 0;
+        for (const ProfileEntry& e : gProfile) {
+            if (!e.used || !SameIgnoringCase(e.section, section)) continue;
+            const std::size_t length = std::strlen(e.key);
+            if (used + length + 2 > size) break;
+            std::memcpy(buffer + used, e.key, length + 1);
+            used += static_cast<DWORD>(length + 1);
+        }
+        buffer[used] = 0;
+        if (used == 0 && size > 1) buffer[1] = 0;
+        return used;
+    }
     const ProfileEntry* entry = (section && key) ? FindEntry(section, key) : nullptr;
     const char* text = entry ? entry->value : (defaultText ? defaultText : "");
     const std::size_t n = std::min<std::size_t>(std::strlen(text), size - 1);

@@ -2220,7 +2220,8 @@ LPSTR WINAPI CharUpperA(LPSTR text);
 LPSTR WINAPI CharLowerA(LPSTR text);
 // The entry of a WIN.INI section (names compared without regard to case), or
 // the default when there is none; cut to size - 1 bytes and terminated. Answers
-// the bytes copied.
+// the bytes copied. A nil key lists the section's keys, each ended by a NUL and
+// the list by another (the answer leaves the last NUL out).
 DWORD WINAPI GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size);
 LANGID WINAPI GetSystemDefaultLangID();
 // CP_ACP, 1252 and 932 are known; FALSE for any other code page.

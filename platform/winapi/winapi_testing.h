@@ -439,16 +439,22 @@ void WinTestResetPrinters();
 std::vector<int> WinTestPassthroughCounts();
 void WinTestResetPassthroughCounts();
 
-// The print dialog: the next PrintDlgA chooses a printer (a [devices] name;
-// empty keeps the current one), an orientation and a paper (0 keeps them) and
-// confirms, or cancels. Without a script the dialog is logged and cancelled.
-struct WinTestPrintDialogScript {
-    std::string printer;
-    short orientation = 0;
-    short paper = 0;
-    bool ok = true;
-};
-void WinTestScriptPrintDialog(const WinTestPrintDialogScript& script);
+// The print dialog: the next PrintDlgA's user, steps played on its dialog
+// (end them with a click of IDOK or IDCANCEL). Without a script the dialog is
+// logged and cancelled (on a display it waits for the user). Its controls:
+// the printer combo box 1139, the orientation's radio buttons 1056 and 1057,
+// the paper combo box 1137 and the copies 1154; the bottom band is left for
+// the program's extension.
+constexpr int kPrintDialogPrinterCombo = 1139;
+constexpr int kPrintDialogPaperCombo = 1137;
+constexpr int kPrintDialogPortrait = 1056;
+constexpr int kPrintDialogLandscape = 1057;
+constexpr int kPrintDialogCopies = 1154;
+void WinTestScriptPrintDialog(const std::vector<WinTestDialogStep>& steps);
+// A printer chosen by its [devices] name in 1139 (with CBN_SELENDOK, as a
+// user's choice sends it), and a paper by its DMPAPER code.
+WinTestDialogStep WinTestPrintDialogChoosePrinter(const std::string& device);
+WinTestDialogStep WinTestPrintDialogChoosePaper(short code);
 // What each print dialog was given and answered.
 struct WinTestPrintDialogRecord {
     HWND owner = nullptr;

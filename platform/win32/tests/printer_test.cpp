@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,6 +29,13 @@ namespace win32_test {
 namespace {
 
 namespace fs = std::filesystem;
+
+WinTestDialogStep PrinterTestAction(std::function<void(HWND)> action) {
+    WinTestDialogStep step;
+    step.kind = WinTestDialogStep::kAction;
+    step.action = std::move(action);
+    return step;
+}
 
 double PrinterTestPoints(RFixed value) { return value.value / 65536.0; }
 
@@ -135,14 +143,17 @@ TEST_F(WinPrinterTest, TheDialogsResultCarriesFromOneDialogToTheNext) {
     RWinPrinter printer;
     EXPECT_FALSE(printer.PrintDialog()) << "no script: cancelled";
     const std::uint8_t before = ModalStateByte();
-    WinTestScriptPrintDialog({"", DMORIENT_LANDSCAPE, DMPAPER_A4, true});
+    std::uint8_t during = 0;
+    WinTestScriptPrintDialog({WinTestDialogClick(kPrintDialogLandscape), WinTestPrintDialogChoosePaper(DMPAPER_A4),
+                              PrinterTestAction([&](HWND) { during = ModalStateByte(); }), WinTestDialogClick(IDOK)});
     ASSERT_TRUE(printer.PageSetupDialog());
+    EXPECT_EQ(during, 1) << "the in-dialog flag is set while the dialog runs";
     EXPECT_EQ(ModalStateByte(), before) << "the in-dialog flag is put back";
     EXPECT_TRUE(printer.IsLandscape());
     ASSERT_EQ(WinTestPrintDialogs().size(), 2u);
     EXPECT_TRUE(WinTestPrintDialogs()[1].flags & PD_PRINTSETUP);
 
-    WinTestScriptPrintDialog({"", 0, 0, true});
+    WinTestScriptPrintDialog({WinTestDialogClick(IDOK)});
     ASSERT_TRUE(printer.PrintDialog());
     EXPECT_TRUE(WinTestPrintDialogs()[2].flags & PD_ENABLEPRINTHOOK);
     RFixedPoint paper;
@@ -150,7 +161,7 @@ TEST_F(WinPrinterTest, TheDialogsResultCarriesFromOneDialogToTheNext) {
     EXPECT_NEAR(PrinterTestPoints(paper.x), 841.89, 0.01) << "A4 landscape kept";
 
     const PRINTDLGA kept = printer.Record();
-    WinTestScriptPrintDialog({"", DMORIENT_PORTRAIT, 0, false});
+    WinTestScriptPrintDialog({WinTestDialogClick(kPrintDialogPortrait), WinTestDialogClick(IDCANCEL)});
     EXPECT_FALSE(printer.PrintDialog());
     EXPECT_EQ(printer.Record().hDevMode, kept.hDevMode);
     EXPECT_EQ(printer.Record().hDC, kept.hDC);
@@ -275,7 +286,7 @@ bool PrinterTestPageAt(const fs::path& path, int x, int y, COLORREF& color) {
 
 TEST_F(WinPrinterTest, AJobPrintsItsPageAsAPng) {
     RWinPrinter printer;
-    WinTestScriptPrintDialog({"", 0, 0, true});
+    WinTestScriptPrintDialog({WinTestDialogClick(IDOK)});
     ASSERT_TRUE(printer.PrintDialog());
     for (const char* job : {"job-001", "job-002"}) {
         printer.BeginDocument();
@@ -309,7 +320,7 @@ TEST_F(WinPrinterTest, AJobPrintsItsPageAsAPng) {
 
 TEST_F(WinPrinterTest, PostScriptGoesOutInChunksExactlyAsWritten) {
     RWinPrinter printer;
-    WinTestScriptPrintDialog({"Kestrin PostScript Printer", 0, 0, true});
+    WinTestScriptPrintDialog({WinTestPrintDialogChoosePrinter("Kestrin PostScript Printer"), WinTestDialogClick(IDOK)});
     ASSERT_TRUE(printer.PrintDialog());
     ASSERT_TRUE(printer.SupportsEPS());
     printer.BeginDocument();
@@ -337,6 +348,105 @@ TEST_F(WinPrinterTest, PostScriptGoesOutInChunksExactlyAsWritten) {
     EXPECT_EQ(color, RGB(0, 0, 0));
     ASSERT_TRUE(PrinterTestPageAt(rendered, 200, 100, color));
     EXPECT_EQ(color, RGB(255, 255, 255));
+}
+
+LRESULT CALLBACK PrinterTestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(WinPrinterTest, TheWindowActiveAtTheStartIsGivenBackIfItStillExists) {
+    WNDCLASSA info{};
+    info.lpfnWndProc = PrinterTestWindowProc;
+    info.lpszClassName = "PrinterTestWindow";
+    ASSERT_NE(RegisterClassA(&info), 0);
+    auto make = [] {
+        return CreateWindowExA(0, "PrinterTestWindow", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+    };
+    HWND document = make();
+    HWND other = make();
+    RWinPrinter printer;
+    WinTestScriptPrintDialog({WinTestDialogClick(IDOK)});
+    ASSERT_TRUE(printer.PrintDialog());
+    SetActiveWindow(document);
+    printer.BeginDocument();
+    SetActiveWindow(other);
+    printer.EndDocument();
+    EXPECT_EQ(GetActiveWindow(), document);
+
+    SetActiveWindow(document);
+    printer.BeginDocument();
+    DestroyWindow(document);
+    SetActiveWindow(other);
+    printer.EndDocument();
+    EXPECT_EQ(GetActiveWindow(), other);
+    DestroyWindow(other);
+    UnregisterClassA("PrinterTestWindow", nullptr);
+}
+
+std::string PrinterTestText(HWND window, int id) {
+    char text[64] = {};
+    GetDlgItemTextA(window, id, text, sizeof text);
+    return text;
+}
+
+TEST_F(WinPrinterTest, TheRasteriseExtensionSitsInThePrintDialogsBand) {
+    WinTestAddPrinter("Fine Printer", "KFINE", 600, 0);
+    WinTestAddPrinter("Draft Printer", "KDRAFT", 200, 0);
+    HDC fine = CreateDCA("winspool", "Fine Printer", nullptr, nullptr);
+    // 4,800 pixels over 203 whole millimetres.
+    const std::uint16_t fineMaximum = PrinterResolution(fine);
+    DeleteDC(fine);
+    EXPECT_EQ(fineMaximum, 601);
+
+    RWinPrinter plain;
+    bool childless = false;
+    WinTestScriptPrintDialog({PrinterTestAction([&](HWND) { childless = plain.ExtensionWindow() == nullptr; }),
+                              WinTestDialogClick(IDCANCEL)});
+    EXPECT_FALSE(plain.PrintDialog());
+    EXPECT_TRUE(childless) << "no extension without the rasterise option";
+
+    RWinPrinter printer;
+    printer.SetRasterize(true);
+    std::vector<std::string> seen;
+    int entries = 0;
+    bool placed = false, enabledBefore = true, enabledAfter = false;
+    WinTestScriptPrintDialog({
+        WinTestPrintDialogChoosePrinter("Fine Printer"),
+        PrinterTestAction([&](HWND dialog) {
+            HWND extension = printer.ExtensionWindow();
+            ASSERT_NE(extension, nullptr);
+            RECT client{}, band{};
+            GetClientRect(dialog, &client);
+            GetWindowRect(extension, &band);
+            POINT corner{band.left, band.bottom};
+            ScreenToClient(dialog, &corner);
+            placed = corner.x == 0 && corner.y == client.bottom;
+            HWND combo = GetDlgItem(extension, kRasterResolutionComboId);
+            entries = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+            enabledBefore = IsWindowEnabled(combo) != FALSE;
+            SendMessageA(GetDlgItem(extension, kRasterizeCheckBoxId), BM_CLICK, 0, 0);
+            enabledAfter = IsWindowEnabled(combo) != FALSE;
+            for (const char* typed : {"1200", "abc"}) {
+                SetDlgItemTextA(extension, kRasterResolutionComboId, typed);
+                SetFocus(combo);
+                SetFocus(GetDlgItem(extension, kRasterizeCheckBoxId));
+                seen.push_back(PrinterTestText(extension, kRasterResolutionComboId));
+            }
+            SetDlgItemTextA(extension, kRasterResolutionComboId, "300");
+        }),
+        WinTestPrintDialogChoosePrinter("Draft Printer"),
+        PrinterTestAction([&](HWND) { seen.push_back(PrinterTestText(printer.ExtensionWindow(), kRasterResolutionComboId)); }),
+        WinTestDialogClick(IDOK)});
+    ASSERT_TRUE(printer.PrintDialog());
+    EXPECT_TRUE(placed) << "at the bottom of the client area";
+    EXPECT_EQ(entries, 5) << "72, 200, 300, 600 and the maximum";
+    EXPECT_FALSE(enabledBefore) << "the box starts unticked";
+    EXPECT_TRUE(enabledAfter);
+    EXPECT_EQ(seen, (std::vector<std::string>{"601", "601", "200"}));
+    EXPECT_TRUE(printer.Rasterize());
+    EXPECT_EQ(printer.RasterDpi(), 200);
+    EXPECT_EQ(printer.ExtensionWindow(), nullptr) << "gone with the dialog";
 }
 
 TEST(RasterResolutions, TheListEndsWithThePrintersMaximum) {
