@@ -58,32 +58,41 @@ public:
     std::vector<std::uint8_t> bytes;
 };
 
-// The extension's size in dialog units.
-constexpr short kExtensionWidth = 200;
-constexpr short kExtensionHeight = 20;
-
 }  // namespace
 
-std::vector<std::uint8_t> RasterExtensionTemplate() {
+const WinDialogTemplate* FindRasterExtensionTemplate() {
+    HMODULE program = GetModuleHandleA(nullptr);
+    HRSRC resource = FindResourceA(program, "VXPRINT95", RT_DIALOG);
+    if (!resource || SizeofResource(program, resource) != sizeof(WinDialogTemplate)) return nullptr;
+    const auto* found = static_cast<const WinDialogTemplate*>(LockResource(LoadResource(program, resource)));
+    if (!found || found->version != WIN_DIALOG_TEMPLATE_VERSION || (found->count && !found->items)) return nullptr;
+    return found;
+}
+
+std::vector<std::uint8_t> RasterExtensionTemplate(const WinDialogTemplate& resource) {
     RExtensionTemplateWriter out;
-    out.DoubleWord(WS_CHILD | WS_VISIBLE);
+    out.DoubleWord(resource.style | WS_CHILD);
     out.DoubleWord(0);
-    out.Word(3);
-    for (short v : {short{0}, short{0}, kExtensionWidth, kExtensionHeight}) out.Word(static_cast<std::uint16_t>(v));
+    out.Word(static_cast<std::uint16_t>(resource.count));
+    for (short v : {resource.x, resource.y, resource.cx, resource.cy}) out.Word(static_cast<std::uint16_t>(v));
     out.Word(0);  // no menu
     out.Word(0);  // the dialog class
     out.Word(0);  // no title
-    out.Item(BS_AUTOCHECKBOX | WS_TABSTOP, 8, 5, 108, 10, kRasterizeCheckBoxId, "button", "Rasterize Before Printing");
-    out.Item(CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 120, 3, 40, 60, kRasterResolutionComboId, "combobox", "");
-    out.Item(SS_LEFT, 164, 5, 20, 10, kRasterDpiLabelId, "static", "dpi");
+    for (DWORD i = 0; i < resource.count; ++i) {
+        const WinDialogItem& item = resource.items[i];
+        out.Item(item.style, item.x, item.y, item.cx, item.cy, item.id, item.className ? item.className : "STATIC",
+                 item.text ? item.text : "");
+    }
     out.Align();
     return std::move(out.bytes);
 }
 
 HWND CreateRasterExtension(HWND printDialog, RWinPrinter& printer) {
     // Templates are read from global memory, inside their block: made once, kept.
-    static const void* const kTemplate = [] {
-        const std::vector<std::uint8_t> bytes = RasterExtensionTemplate();
+    static const void* const kTemplate = []() -> const void* {
+        const WinDialogTemplate* resource = FindRasterExtensionTemplate();
+        if (!resource) return nullptr;
+        const std::vector<std::uint8_t> bytes = RasterExtensionTemplate(*resource);
         HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes.size());
         void* at = block ? GlobalLock(block) : nullptr;
         if (at) std::memcpy(at, bytes.data(), bytes.size());

@@ -25,8 +25,10 @@ std::vector<std::uint16_t> RasterResolutionList(std::uint16_t maximum);
 std::uint16_t ChosenPrinterMaximumDpi(HWND printDialog);
 // The list's texts in the combo box, its drop-down tall enough for all.
 void FillResolutionList(HWND combo, const std::vector<std::uint16_t>& list);
-// The "VXPRINT95" template (a child dialog of the three items).
-std::vector<std::uint8_t> RasterExtensionTemplate();
+// The program's "VXPRINT95" resource, nil when it has none.
+const WinDialogTemplate* FindRasterExtensionTemplate();
+// The resource as a Windows dialog template (a child dialog).
+std::vector<std::uint8_t> RasterExtensionTemplate(const WinDialogTemplate& resource);
 // The extension made inside the print dialog and placed at the bottom of its
 // client area; nil when it cannot be made.
 HWND CreateRasterExtension(HWND printDialog, RWinPrinter& printer);

@@ -422,6 +422,8 @@ TEST_F(WinPrinterTest, TheRasteriseExtensionSitsInThePrintDialogsBand) {
             POINT corner{band.left, band.bottom};
             ScreenToClient(dialog, &corner);
             placed = corner.x == 0 && corner.y == client.bottom;
+            seen.push_back(PrinterTestText(extension, kRasterizeCheckBoxId));
+            seen.push_back(PrinterTestText(extension, kRasterDpiLabelId));
             HWND combo = GetDlgItem(extension, kRasterResolutionComboId);
             entries = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
             enabledBefore = IsWindowEnabled(combo) != FALSE;
@@ -443,7 +445,7 @@ TEST_F(WinPrinterTest, TheRasteriseExtensionSitsInThePrintDialogsBand) {
     EXPECT_EQ(entries, 5) << "72, 200, 300, 600 and the maximum";
     EXPECT_FALSE(enabledBefore) << "the box starts unticked";
     EXPECT_TRUE(enabledAfter);
-    EXPECT_EQ(seen, (std::vector<std::string>{"601", "601", "200"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Rasterize Before Printing", "dpi", "601", "601", "200"}));
     EXPECT_TRUE(printer.Rasterize());
     EXPECT_EQ(printer.RasterDpi(), 200);
     EXPECT_EQ(printer.ExtensionWindow(), nullptr) << "gone with the dialog";
