@@ -97,6 +97,47 @@ bool WinReadIconImage(std::int16_t resourceId, const std::function<void(RPixelIm
     return true;
 }
 
+HICON WinMakeWindowIcon(std::int16_t iconId, bool small) {
+    const bool smallEight = small && GetSystemMetrics(SM_CXSMICON) == 16;
+    RWinImage image;
+    if (RTryCatch([&] {
+            RImage::ReadResource(image, nullptr, smallEight ? kSmallIcon8Type : kLargeIcon8Type, iconId);
+        }) != 0)
+        return nullptr;
+    std::int32_t width = 0, height = 0;
+    std::int16_t depth = 0;
+    image.Dimensions(width, height, depth);
+    std::int32_t stride = 0;
+    std::uint8_t* top = image.LockPixels(stride);
+    if (!top || depth != 8 || width <= 0 || height <= 0) return nullptr;
+    // The mask's rows are whole 16-bit words, top row first; a set bit is transparent.
+    const std::size_t maskRow = static_cast<std::size_t>((width + 15) / 16 * 2);
+    std::vector<std::uint8_t> mask(maskRow * static_cast<std::size_t>(height), 0);
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = top + static_cast<std::ptrdiff_t>(y) * stride;
+        for (std::int32_t x = 0; x < width; ++x) {
+            if (row[x] != 0) continue;
+            mask[static_cast<std::size_t>(y) * maskRow + static_cast<std::size_t>(x / 8)] |=
+                static_cast<std::uint8_t>(0x80 >> (x % 8));
+            // Black in the standard table: the colour adds nothing where the mask keeps the background.
+            row[x] = 255;
+        }
+    }
+    image.Realize();
+    HBITMAP maskBitmap = CreateBitmap(width, height, 1, 1, mask.data());
+    if (!maskBitmap || !image.DeviceBitmap()) {
+        if (maskBitmap) DeleteObject(maskBitmap);
+        return nullptr;
+    }
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmMask = maskBitmap;
+    info.hbmColor = image.DeviceBitmap();
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(maskBitmap);
+    return icon;
+}
+
 std::size_t LiveImageCount() { return LiveList() ? LiveList()->size() : 0; }
 
 void DeleteAllImages() {

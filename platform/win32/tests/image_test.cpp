@@ -11,6 +11,7 @@
 #include "core/failure_frames.h"
 #include "core/resource_file.h"
 #include "framework/seams.h"
+#include "framework/platform/icon_suites.h"
 #include "framework/platform/look_and_feel.h"
 #include "platform/win32/image.h"
 #include "platform/win32/image_direct.h"
@@ -24,11 +25,11 @@
 namespace win32_test {
 namespace {
 
-std::string IconRows() {
+std::string IconRows(int size = 32) {
     std::string rows = "[";
-    for (int y = 0; y < 32; ++y) {
+    for (int y = 0; y < size; ++y) {
         rows += y ? ", \"" : "\"";
-        for (int x = 0; x < 32; ++x) rows += (x + y) % 2 ? 'r' : '.';
+        for (int x = 0; x < size; ++x) rows += (x + y) % 2 ? 'r' : '.';
         rows += "\"";
     }
     return rows + "]";
@@ -43,6 +44,8 @@ protected:
                                             (2, 0x3333, 0x6666, 0x9999), (3, 0, 0, 0) ] }
             resource 'icl8' 300 { pixels = { legend = [('.', 0), ('r', 1)] rows = )" +
                                    IconRows() + R"( } }
+            resource 'ics8' 301 { pixels = { legend = [('.', 0), ('r', 2)] rows = )" +
+                                   IconRows(16) + R"( } }
         )";
         const std::vector<std::uint8_t> bytes = rescomp::CompileResourceText(source);
         path_ = (std::filesystem::temp_directory_path() / ("win32_images_" + std::to_string(getpid()) + ".DTA"))
@@ -498,6 +501,50 @@ TEST_F(PaletteImages, AOneBitCheckerboardReducedToHalfIsRampStepSeven) {
         for (int x = 0; x < 8; ++x)
             if (At(x, y) != step7) ++wrong;
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(WinImages, WindowIconsShowTheirColoursWhereIndexZeroIsTransparent) {
+    RColorRGB16 standard[256];
+    WinStandardColorTable(standard);
+    auto colour = [&](int index) {
+        return RGB(standard[index].red >> 8, standard[index].green >> 8, standard[index].blue >> 8);
+    };
+    struct Case {
+        std::int16_t id;
+        bool small;
+        int size;
+        int index;  // of the pixels that show
+    };
+    for (const Case& c : {Case{300, false, 32, 1}, Case{301, true, 16, 2}}) {
+        Clear(RGB(0, 128, 0));
+        HICON icon = WinMakeWindowIcon(c.id, c.small);
+        ASSERT_NE(icon, nullptr) << c.id;
+        ASSERT_TRUE(DrawIcon(dc_, 0, 0, icon));
+        EXPECT_EQ(At(0, 0), RGB(0, 128, 0)) << "index 0 lets the background through";
+        // DrawIcon draws at the big size: a small icon's pixels are doubled.
+        const int scale = 32 / c.size;
+        EXPECT_EQ(At(scale, 0), colour(c.index)) << c.id;
+        EXPECT_EQ(At(scale * (c.size - 1), scale * (c.size - 2)), colour(c.index)) << c.id;
+        DestroyIcon(icon);
+    }
+    EXPECT_EQ(WinMakeWindowIcon(999, false), nullptr) << "no such icon";
+    EXPECT_EQ(WinMakeWindowIcon(300, true), nullptr) << "no ics8 300";
+}
+
+TEST_F(WinImages, AnIconSuiteDrawsItsPlainLookThroughTheseImages) {
+    RSeamOverride<seam::NewPlatformImageFn> images{seam::NewPlatformImage, NewWinPlatformImage};
+    RSeamOverride<seam::NewPlatformPortFn> ports{seam::NewPlatformPort, NewWinPlatformPort};
+    RColorRGB16 standard[256];
+    WinStandardColorTable(standard);
+    const COLORREF red = RGB(standard[1].red >> 8, standard[1].green >> 8, standard[1].blue >> 8);
+    Clear(RGB(255, 255, 255));
+    RIconSuiteCache cache(0, 32, 32, 2, 4);
+    const std::int32_t id = cache.Load(300, kIconPlain);
+    RRect16 rect{4, 8, 36, 40};
+    cache.PlotVariant(*port_, rect, id, kIconPlain, false);
+    EXPECT_EQ(At(9, 4), red) << "the icon's pixel (1, 0)";
+    EXPECT_EQ(At(8 + 31, 4 + 30), red);
+    EXPECT_EQ(InkIn(40, 0, kWidth, kHeight), 0) << "nothing outside the cell's rectangle";
 }
 
 // A printer context with a page open, its job in a folder of the test's own.
