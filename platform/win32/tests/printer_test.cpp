@@ -18,6 +18,10 @@
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/memory_stream.h"
+#include "core/seams.h"
+#include "framework/documents/print_behavior.h"
+#include "framework/handlers/command_handler.h"
+#include "framework/seams.h"
 #include "framework/platform/port.h"
 #include "platform/win32/keys.h"
 #include "platform/win32/print_hook.h"
@@ -316,6 +320,36 @@ TEST_F(WinPrinterTest, AJobPrintsItsPageAsAPng) {
 
     RWinPrinter unchosen;
     EXPECT_EQ(RTryCatch([&] { unchosen.BeginDocument(); }), -36) << "no printer context yet";
+}
+
+// A view that prints one rectangle through the page port of its behaviour's printer.
+class RPrinterTestView final : public RDocViewBase {
+public:
+    void Print(TPrintBehavior* behavior) override {
+        ++prints;
+        behavior->Printer().PagePort()->FillRectColor(RRect16{300, 600, 320, 610}, 0, 0, 0);
+    }
+    void PageSetup(TPrintBehavior*) override {}
+    int prints = 0;
+};
+
+TEST_F(WinPrinterTest, ThePrintCommandPrintsOneJobOfOnePageEachTime) {
+    RSeamOverride<seam::NewPlatformPrinterFn> printers{seam::NewPlatformPrinter, NewWinPlatformPrinter};
+    RPrinterTestView view;
+    view.AddBehavior(new TPrintBehavior);
+    for (const char* job : {"job-001", "job-002"}) {
+        WinTestScriptPrintDialog({WinTestDialogClick(IDOK)});
+        EXPECT_TRUE(view.DispatchMenuCommand(kCommandPrint));
+        COLORREF color = 0;
+        ASSERT_TRUE(PrinterTestPageAt(folder_ / job / "page-001.png", 609, 319, color)) << job;
+        EXPECT_EQ(color, RGB(0, 0, 0));
+        EXPECT_FALSE(fs::exists(folder_ / job / "page-002.png"));
+    }
+    EXPECT_EQ(view.prints, 2);
+    WinTestScriptPrintDialog({WinTestDialogClick(IDCANCEL)});
+    EXPECT_TRUE(view.DispatchMenuCommand(kCommandPrint));
+    EXPECT_EQ(view.prints, 2) << "a cancelled dialog prints nothing";
+    EXPECT_FALSE(fs::exists(folder_ / "job-003"));
 }
 
 TEST_F(WinPrinterTest, PostScriptGoesOutInChunksExactlyAsWritten) {
