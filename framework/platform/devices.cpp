@@ -15,12 +15,12 @@ RPrinter::~RPrinter() = default;
 bool RPrinter::PrintDialog() { RaiseAbstractCall(); }
 bool RPrinter::PageSetupDialog() { RaiseAbstractCall(); }
 void RPrinter::BeginDocument() { RaiseAbstractCall(); }
-void RPrinter::BeginPostScript() { RaiseAbstractCall(); }
+RMemoryStream* RPrinter::BeginPostScript() { RaiseAbstractCall(); }
 void RPrinter::EndDocument() { RaiseAbstractCall(); }
 bool RPrinter::SupportsEPS() { RaiseAbstractCall(); }
 bool RPrinter::QueryNone() { RaiseAbstractCall(); }
-void RPrinter::PaperSize(RPoint16&) { RaiseAbstractCall(); }
-void RPrinter::PrintableArea(RRect16&) { RaiseAbstractCall(); }
+void RPrinter::PaperSize(RFixedPoint&) { RaiseAbstractCall(); }
+void RPrinter::PrintableArea(RRect&) { RaiseAbstractCall(); }
 void RPrinter::Resolution(std::int16_t&, std::int16_t&) { RaiseAbstractCall(); }
 RPort* RPrinter::PagePort() { RaiseAbstractCall(); }
 bool RPrinter::HasPrinter() { RaiseAbstractCall(); }

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+#include "core/fixed.h"
 #include "core/rect.h"
 
+class RMemoryStream;
 class RPort;
 class RString;
 
@@ -42,13 +44,17 @@ public:
     virtual bool PageSetupDialog();
     // Starts the job and its first page.
     virtual void BeginDocument();
-    virtual void BeginPostScript();
+    // A new empty stream, owned by the printer, sent to the printer as
+    // PostScript when the document ends (a previous one is deleted).
+    virtual RMemoryStream* BeginPostScript();
     // Ends the page and the job.
     virtual void EndDocument();
     virtual bool SupportsEPS();
     virtual bool QueryNone();
-    virtual void PaperSize(RPoint16& size);
-    virtual void PrintableArea(RRect16& area);
+    // In points, as raw 16.16 numbers: x the width, y the height.
+    virtual void PaperSize(RFixedPoint& size);
+    // {top, left, bottom, right} in points, raw 16.16 numbers.
+    virtual void PrintableArea(RRect& area);
     virtual void Resolution(std::int16_t& h, std::int16_t& v);
     // The port of the page being printed (not the caller's).
     virtual RPort* PagePort();

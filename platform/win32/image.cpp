@@ -97,6 +97,47 @@ bool WinReadIconImage(std::int16_t resourceId, const std::function<void(RPixelIm
     return true;
 }
 
+HICON WinMakeWindowIcon(std::int16_t iconId, bool small) {
+    const bool smallEight = small && GetSystemMetrics(SM_CXSMICON) == 16;
+    RWinImage image;
+    if (RTryCatch([&] {
+            RImage::ReadResource(image, nullptr, smallEight ? kSmallIcon8Type : kLargeIcon8Type, iconId);
+        }) != 0)
+        return nullptr;
+    std::int32_t width = 0, height = 0;
+    std::int16_t depth = 0;
+    image.Dimensions(width, height, depth);
+    std::int32_t stride = 0;
+    std::uint8_t* top = image.LockPixels(stride);
+    if (!top || depth != 8 || width <= 0 || height <= 0) return nullptr;
+    // The mask's rows are whole 16-bit words, top row first; a set bit is transparent.
+    const std::size_t maskRow = static_cast<std::size_t>((width + 15) / 16 * 2);
+    std::vector<std::uint8_t> mask(maskRow * static_cast<std::size_t>(height), 0);
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = top + static_cast<std::ptrdiff_t>(y) * stride;
+        for (std::int32_t x = 0; x < width; ++x) {
+            if (row[x] != 0) continue;
+            mask[static_cast<std::size_t>(y) * maskRow + static_cast<std::size_t>(x / 8)] |=
+                static_cast<std::uint8_t>(0x80 >> (x % 8));
+            // Black in the standard table: the colour adds nothing where the mask keeps the background.
+            row[x] = 255;
+        }
+    }
+    image.Realize();
+    HBITMAP maskBitmap = CreateBitmap(width, height, 1, 1, mask.data());
+    if (!maskBitmap || !image.DeviceBitmap()) {
+        if (maskBitmap) DeleteObject(maskBitmap);
+        return nullptr;
+    }
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmMask = maskBitmap;
+    info.hbmColor = image.DeviceBitmap();
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(maskBitmap);
+    return icon;
+}
+
 std::size_t LiveImageCount() { return LiveList() ? LiveList()->size() : 0; }
 
 void DeleteAllImages() {
@@ -138,11 +179,12 @@ int RWinImage::TableEntries() const { return (headerSize_ - kHeaderBytes) / 4; }
 RGBQUAD* RWinImage::Table() { return reinterpret_cast<RGBQUAD*>(dib_.data() + kHeaderBytes); }
 
 void RWinImage::ReleaseAll() {
+    // A "DIB" context writes into the DIB as it goes: it goes first.
+    DropDeviceBitmap();
     dib_.clear();
     dib_.shrink_to_fit();
     headerSize_ = 0;
     pixelSize_ = 0;
-    DropDeviceBitmap();
 }
 
 void RWinImage::DropDeviceBitmap() {
@@ -322,6 +364,7 @@ void RWinImage::SetColorEntry(std::int16_t index, const RColorRGB16& color) {
 std::uint8_t* RWinImage::LockPixels(std::int32_t& rowStride) {
     ReadBack();
     if (!HasDib()) return nullptr;
+    if (memory_) GdiFlush();
     const BITMAPINFOHEADER* header = Header();
     const std::uint32_t row = RowBytes(header->biBitCount, header->biWidth);
     rowStride = -static_cast<std::int32_t>(row);
@@ -360,8 +403,11 @@ void RWinImage::Realize() { RealizeOn(ScreenContext(), false); }
 void RWinImage::RealizeOn(HDC dc, bool dither) {
     if (!HasDib() || memory_) return;
     if (flags_ & kImageStretchDib) {
-        // Drawn with StretchDIBits from the DIB itself; no device bitmap.
+        // Drawn with StretchDIBits from the DIB itself; what is drawn into
+        // the image goes straight into the DIB through a "DIB" context.
         if (Depth() > 8) RaiseError(kErrUnsupported, 0);
+        memory_ = CreateDCA("DIB", nullptr, nullptr, reinterpret_cast<const DEVMODEA*>(dib_.data()));
+        if (!memory_) RaiseError(kErrUnsupported, 0);
         return;
     }
     memory_ = CreateCompatibleDC(dc);
@@ -429,6 +475,8 @@ void RWinImage::DrawToPort(RPort& port, const RRect16& source, const RRect16& de
         return;
     }
     if (!HasDib()) return;
+    // What was drawn through the "DIB" context is in the pixels only after a flush.
+    if (memory_) GdiFlush();
     if (GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY) {
         CopyClientRows();
         StretchDIBits(dc, destination.left, destination.top, width, height, source.left,

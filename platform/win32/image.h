@@ -93,6 +93,10 @@ RImage* NewWinPlatformImage();
 // An icl8 of the resource chain in a new image, run through body (installed
 // as the rendering layer's ReadIconImage): false when it cannot be read.
 bool WinReadIconImage(std::int16_t resourceId, const std::function<void(RPixelImage&)>& body);
+// A window's icon from the colour icon `iconId` of the resource chain: icl8
+// for the big icon, ics8 for the small one when small icons are 16 pixels
+// wide; pixels of index 0 are transparent. Nil when it cannot be read.
+HICON WinMakeWindowIcon(std::int16_t iconId, bool small);
 // The standard 8-bit table: clut 8, each component c made 65535 x (c / 65535)^0.6
 // (installed as GetStandardColorTable); built once.
 void WinStandardColorTable(RColorRGB16 (&table)[256]);

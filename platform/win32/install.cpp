@@ -19,6 +19,7 @@
 #include "platform/win32/text_edit.h"
 #include "platform/win32/text_style_fonts.h"
 #include "platform/win32/tooltips.h"
+#include "platform/win32/printer.h"
 #include "platform/win32/utilities.h"
 #include "platform/win32/window.h"
 #include "render/seams.h"
@@ -116,4 +117,5 @@ void InstallWin32Services() {
     seam::NewPlatformImage = NewWinPlatformImage;
     seam::GetStandardColorTable = WinStandardColorTable;
     seam::ReadIconImage = WinReadIconImage;
+    seam::NewPlatformPrinter = NewWinPlatformPrinter;
 }

@@ -13,6 +13,7 @@
 #include "framework/windows/window.h"
 #include "platform/win32/events.h"
 #include "platform/win32/frame.h"
+#include "platform/win32/image.h"
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/shell_state.h"
 #include "platform/win32/window_table.h"
@@ -111,6 +112,9 @@ RWinWindow::RWinWindow(const RWindowAttributes& attributes, RWindow& window)
 
 RWinWindow::~RWinWindow() {
     RGuarded([&] { Destroy(); }, [](RFailureFrame&) {});
+    // The icons WM_SETICON gave the window are ours to free once it is gone.
+    for (HICON icon : {bigIcon_, smallIcon_})
+        if (icon) DestroyIcon(icon);
 }
 
 RECT RWinWindow::WindowRectFor(const RRect16& rect, DWORD style, DWORD exStyle) const {
@@ -190,6 +194,13 @@ void RWinWindow::CreateDocument(const RECT& frame, const RString& title) {
     const HWND made = reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&creation_)));
     Attributes().zoomState = zoom;
     if (made) ShowWindow(made, SW_HIDE);
+    if (made && Win32ShellState().windowsVersion >= 400 && window_) {
+        // An icon that cannot be read only leaves the window without it.
+        bigIcon_ = WinMakeWindowIcon(window_->IconId(), false);
+        smallIcon_ = WinMakeWindowIcon(window_->IconId(), true);
+        if (bigIcon_) SendMessageA(made, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+        if (smallIcon_) SendMessageA(made, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    }
     SendMessageA(client, WM_SETREDRAW, TRUE, 0);
     RaiseIfNull(made);
 }

@@ -104,6 +104,9 @@ private:
     // The record whose ninth word names this window to WM_NCCREATE.
     MDICREATESTRUCTA creation_{};
     std::unique_ptr<RPort> port_;
+    // A document window's icons (WM_SETICON), freed with it.
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
 };
 
 // The floating frame's native window (float_window.cpp).

@@ -462,21 +462,21 @@ void ExportDibSection(Bitmap& bitmap) {
     DibFormat format;
     if (!ParseDib(reinterpret_cast<const BITMAPINFO*>(dib.header.data()), format)) return;
     for (int y = 0; y < format.height; ++y) {
-        BYTE* row = dib.bits.data() + StoredRow(format, y) * format.rowBytes;
+        BYTE* row = dib.Data() + StoredRow(format, y) * format.rowBytes;
         for (int x = 0; x < format.width; ++x) PutDibPixel(format, row, x, bitmap.surface.At(x, y));
     }
-    dib.shadow = dib.bits;
+    std::memcpy(dib.shadow.data(), dib.Data(), dib.shadow.size());
 }
 
 // Takes in what the caller changed in the bits since they last agreed.
 void ImportDibSection(Bitmap& bitmap) {
     DibSection& dib = *bitmap.dib;
-    if (dib.bits == dib.shadow) return;
+    if (std::memcmp(dib.Data(), dib.shadow.data(), dib.shadow.size()) == 0) return;
     DibFormat format;
     if (!ParseDib(reinterpret_cast<const BITMAPINFO*>(dib.header.data()), format)) return;
     for (int y = 0; y < format.height; ++y) {
         const size_t offset = StoredRow(format, y) * format.rowBytes;
-        const BYTE* row = dib.bits.data() + offset;
+        const BYTE* row = dib.Data() + offset;
         const BYTE* old = dib.shadow.data() + offset;
         if (std::memcmp(row, old, format.rowBytes) == 0) continue;
         for (int x = 0; x < format.width; ++x) {
@@ -484,7 +484,7 @@ void ImportDibSection(Bitmap& bitmap) {
             if (now != DibPixel(format, old, x)) bitmap.surface.At(x, y) = now;
         }
     }
-    dib.shadow = dib.bits;
+    std::memcpy(dib.shadow.data(), dib.Data(), dib.shadow.size());
 }
 
 }  // namespace
@@ -703,6 +703,30 @@ HBITMAP WINAPI CreateDIBSection(HDC handle, const BITMAPINFO* info, UINT usage, 
     if (bits) *bits = bitmap->dib->bits.data();
     return result;
 }
+
+namespace gdi {
+
+HBITMAP NewDibContextBitmap(const BITMAPINFO* info, BYTE* bits) {
+    DibFormat format;
+    if (!info || !bits || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER) || !ParseDib(info, format)) return nullptr;
+    HBITMAP result = NewBitmap(format.width, format.height, 32);
+    if (!result) return nullptr;
+    Bitmap* bitmap = Find<Bitmap>(result, Kind::Bitmap);
+    bitmap->bitsPixel = format.bitCount;
+    auto dib = std::make_unique<DibSection>();
+    dib->header.assign(reinterpret_cast<const BYTE*>(info), reinterpret_cast<const BYTE*>(info) + format.headerAndTableBytes);
+    dib->external = bits;
+    const size_t size = format.rowBytes * static_cast<size_t>(format.height);
+    for (int y = 0; y < format.height; ++y) {
+        const BYTE* row = bits + StoredRow(format, y) * format.rowBytes;
+        for (int x = 0; x < format.width; ++x) bitmap->surface.At(x, y) = DibPixel(format, row, x);
+    }
+    dib->shadow.assign(bits, bits + size);
+    bitmap->dib = std::move(dib);
+    return result;
+}
+
+}  // namespace gdi
 
 BOOL WINAPI GdiFlush() {
     for (auto& [handle, object] : TheState().objects)

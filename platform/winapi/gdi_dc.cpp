@@ -26,6 +26,7 @@ Surface& ScreenSurface() {
 
 Surface& DC::Target() {
     if (kind == DcKind::Window) return *surface;
+    if (kind == DcKind::Printer) return PrinterSurface(*this);
     return kind == DcKind::Screen ? ScreenSurface() : bitmap->surface;
 }
 
@@ -100,6 +101,9 @@ DC* NewDC(DcKind kind) {
 void FreeDC(DC* dc) {
     State& state = TheState();
     if (dc->kind == DcKind::Metafile) MetafileDcFreed(*dc);
+    Bitmap* owned = dc->ownsBitmap ? dc->bitmap : nullptr;
+    // What was drawn reaches the caller's DIB before the context goes.
+    if (owned) SyncDibSection(*owned);
     for (Object* object : {static_cast<Object*>(dc->pen), static_cast<Object*>(dc->brush),
                            static_cast<Object*>(dc->bitmap), static_cast<Object*>(dc->palette),
                            static_cast<Object*>(dc->font)})
@@ -107,6 +111,7 @@ void FreeDC(DC* dc) {
     state.dcs.erase(dc);
     ++state.counts.dcsDeleted;
     delete dc;
+    if (owned) DeleteObject(owned->Handle());
 }
 
 }  // namespace gdi
@@ -128,6 +133,7 @@ BOOL WINAPI DeleteDC(HDC handle) {
 int WINAPI GetDeviceCaps(HDC handle, int index) {
     DC* dc = FindDC(handle);
     if (!dc) return 0;
+    if (dc->kind == DcKind::Printer) return PrinterDeviceCaps(*dc, index);
     const bool palette = dc->Target().bitsPixel == 8;
     switch (index) {
         case RASTERCAPS: return palette ? RC_PALETTE : 0;

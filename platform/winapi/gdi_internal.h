@@ -145,6 +145,10 @@ struct DibSection {
     std::vector<BYTE> header;  // BITMAPINFOHEADER and colour table
     std::vector<BYTE> bits;
     std::vector<BYTE> shadow;
+    // A "DIB" device context's bitmap: the pixels are the caller's packed
+    // DIB's (shadow.size() bytes there), not `bits`.
+    BYTE* external = nullptr;
+    BYTE* Data() { return external ? external : bits.data(); }
 };
 
 struct Bitmap final : Object, HBITMAP__ {
@@ -179,7 +183,10 @@ struct Font final : Object, HFONT__ {
 // Window DCs draw on their top-level window's surface: `origin` is where the
 // DC's device (0, 0) lies on it (the client or window corner), and
 // `visibleRegion` (surface pixels) is the part of the window that shows.
-enum class DcKind { Memory, Screen, Metafile, Window };
+// Printer DCs draw on their page (gdi_printer.cpp), which exists from
+// StartPage to EndPage only.
+enum class DcKind { Memory, Screen, Metafile, Window, Printer };
+struct PrinterContext;
 
 struct DC final : HDC__ {
     DcKind kind = DcKind::Memory;
@@ -193,6 +200,8 @@ struct DC final : HDC__ {
     bool wholeWindow = false;    // window DCs: of the whole window (DCX_WINDOW), not its client area
     RegionData visibleRegion;    // window DCs, surface pixels
     bool ownDC = false;          // a CS_OWNDC window's DC: ReleaseDC keeps it
+    bool ownsBitmap = false;     // a "DIB" context: its bitmap goes with it
+    std::shared_ptr<PrinterContext> printer;  // printer DCs
     Palette* palette = nullptr;
     Font* font = nullptr;
     POINT position;
@@ -249,6 +258,17 @@ DC* FindDC(HDC handle);
 HGDIOBJ Register(std::unique_ptr<Object> object);
 Surface& ScreenSurface();
 DC* NewDC(DcKind kind);
+// A printer DC's drawing surface: its page while one is open, else a blank
+// 1 x 1 surface that takes what is drawn outside pages.
+Surface& PrinterSurface(DC& dc);
+// GetDeviceCaps of a printer DC.
+int PrinterDeviceCaps(const DC& dc, int index);
+// A bitmap over a caller's packed DIB (a "DIB" device context): GDI draws
+// on its surface, which is written back into the caller's pixels whenever
+// the section is synchronised (GdiFlush, and when the context goes).
+HBITMAP NewDibContextBitmap(const BITMAPINFO* info, BYTE* bits);
+// Writes a surface as an 8-bit RGB PNG with its resolution (pHYs).
+bool WritePngWithResolution(const Surface& surface, const std::string& path, int dotsPerInch);
 // The surface of a top-level window, made or resized to width x height; a
 // resize keeps the old pixels at the top-left.
 Surface& WindowSurface(HWND topLevel, int width, int height);

@@ -83,7 +83,12 @@ struct ProfileEntry {
     char key[kProfileText] = {};
     char value[kProfileText] = {};
 };
-constinit ProfileEntry gProfile[kProfileEntries] = {};
+// WIN.INI as the stand-in starts: the built-in printers (gdi_printer.cpp).
+constinit ProfileEntry gProfile[kProfileEntries] = {
+    {true, "windows", "device", "Kestrin PNG Printer,KPRINT,FILE:"},
+    {true, "devices", "Kestrin PNG Printer", "KPRINT,FILE:"},
+    {true, "devices", "Kestrin PostScript Printer", "KPRINTPS,FILE:"},
+};
 
 void CopyCut(char* destination, const char* source) {
     std::strncpy(destination, source ? source : "", kProfileText - 1);
@@ -113,6 +118,21 @@ LPSTR WINAPI CharLowerA(LPSTR text) { return MapText(text, false); }
 
 DWORD WINAPI GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size) {
     if (!buffer || size == 0) return 0;
+    if (section && !key) {
+        // The section's keys, each ended by a NUL, the list by a second one;
+        // keys that do not fit whole are left out.
+        DWORD used = 0;
+        for (const ProfileEntry& e : gProfile) {
+            if (!e.used || !SameIgnoringCase(e.section, section)) continue;
+            const std::size_t length = std::strlen(e.key);
+            if (used + length + 2 > size) break;
+            std::memcpy(buffer + used, e.key, length + 1);
+            used += static_cast<DWORD>(length + 1);
+        }
+        buffer[used] = 0;
+        if (used == 0 && size > 1) buffer[1] = 0;
+        return used;
+    }
     const ProfileEntry* entry = (section && key) ? FindEntry(section, key) : nullptr;
     const char* text = entry ? entry->value : (defaultText ? defaultText : "");
     const std::size_t n = std::min<std::size_t>(std::strlen(text), size - 1);
@@ -170,4 +190,7 @@ void WinTestSetProfileString(LPCSTR section, LPCSTR key, LPCSTR value) {
 
 void WinTestClearProfileStrings() {
     for (ProfileEntry& e : gProfile) e = ProfileEntry{};
+    WinTestSetProfileString("windows", "device", "Kestrin PNG Printer,KPRINT,FILE:");
+    WinTestSetProfileString("devices", "Kestrin PNG Printer", "KPRINT,FILE:");
+    WinTestSetProfileString("devices", "Kestrin PostScript Printer", "KPRINTPS,FILE:");
 }

@@ -19,6 +19,7 @@
 
 #include "platform/winapi/text_1252.h"
 
+#include "platform/winapi/printer_drivers.h"
 #include "platform/winapi/winapi.h"
 #include "platform/winapi/winapi_testing.h"
 
@@ -242,6 +243,10 @@ BOOL WINAPI FreeLibrary(HMODULE handle) {
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE handle, LPCSTR name) {
+    if (FARPROC proc = nullptr; gdi::PrinterDriverProc(handle, name, proc)) {
+        if (!proc) SetLastError(ERROR_PROC_NOT_FOUND);
+        return proc;
+    }
     Module* module = FindModule(handle);
     if (!module) return nullptr;
     void* symbol = (name && !IS_INTRESOURCE(name)) ? OwnSymbol(*module, name) : nullptr;
@@ -320,6 +325,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
         if (!program->table) program->table = TableOf(*program, WIN_PROGRAM_RESOURCE_TABLE_SYMBOL);
         return program;
     }
+    if (HMODULE driver = gdi::PrinterDriverModule(name)) return driver;
     char linuxPath[PATH_MAX];
     if (*name && WinPathToLinux(name, linuxPath, sizeof(linuxPath))) {
         // RTLD_NOLOAD answers a library only when it is loaded already.
@@ -331,6 +337,14 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
     }
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
+}
+
+UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
+    static constexpr char kSystemFolder[] = "C:\\WINDOWS\\SYSTEM";
+    constexpr UINT length = sizeof kSystemFolder - 1;
+    if (!buffer || size <= length) return length + 1;
+    std::memcpy(buffer, kSystemFolder, length + 1);
+    return length;
 }
 
 DWORD WINAPI GetModuleFileNameA(HMODULE handle, LPSTR buffer, DWORD size) {

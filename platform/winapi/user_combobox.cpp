@@ -334,6 +334,14 @@ LRESULT ComboMessage(Window& combo, ComboState& state, UINT message, WPARAM wPar
             if (state.edit && reinterpret_cast<HWND>(lParam) == state.edit && !state.updatingEdit) {
                 if (HIWORD(wParam) == EN_CHANGE) NotifyParent(combo, CBN_EDITCHANGE);
                 else if (HIWORD(wParam) == EN_UPDATE) NotifyParent(combo, CBN_EDITUPDATE);
+                // The edit field losing the focus to a window outside the combo box is the combo box's loss.
+                else if (HIWORD(wParam) == EN_KILLFOCUS && state.focused && GetFocus() != handle &&
+                         !IsChild(handle, GetFocus())) {
+                    state.focused = false;
+                    CloseUp(combo, state, false);
+                    Redraw(combo);
+                    NotifyParent(combo, CBN_KILLFOCUS);
+                }
             }
             return 0;
         case WM_SETTEXT:

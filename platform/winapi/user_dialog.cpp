@@ -129,12 +129,16 @@ HWND user_internal::MakeDialog(HINSTANCE module, const DialogLayout& layout, HWN
                                LPARAM parameter, bool modal) {
     Window* ownerRecord = owner ? FindWindowRecord(owner) : nullptr;
     Window* ownerTop = ownerRecord ? TopLevelOf(ownerRecord) : nullptr;
-    const DWORD style = (layout.style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
+    // A WS_CHILD dialog (a program's part of another dialog) is a child of its
+    // owner, placed in the owner's client area; any other is a pop-up.
+    const bool child = (layout.style & WS_CHILD) && ownerRecord;
+    const DWORD style = child ? layout.style & ~static_cast<DWORD>(WS_POPUP | WS_VISIBLE)
+                              : (layout.style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
     const DWORD exStyle = layout.exStyle | ((layout.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
     const HWND handle = CreateWindowExA(exStyle, layout.className.empty() ? "#32770" : layout.className.c_str(),
                                         layout.caption.c_str(), style, layout.rect.left, layout.rect.top,
                                         layout.rect.right - layout.rect.left, layout.rect.bottom - layout.rect.top,
-                                        ownerTop, layout.menu, module, nullptr);
+                                        child ? owner : ownerTop, child ? nullptr : layout.menu, module, nullptr);
     Window* dialog = FindWindowRecord(handle);
     if (!dialog) {
         if (layout.menu) DestroyMenu(layout.menu);

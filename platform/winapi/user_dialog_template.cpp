@@ -224,7 +224,8 @@ std::optional<ReadTemplate> Read(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempl
     if (style & DS_CENTER) {
         rect.left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
         rect.top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    } else if (!(style & DS_ABSALIGN) && owner) {
+    } else if (!(style & DS_ABSALIGN) && owner && !(style & WS_CHILD)) {
+        // A child dialog keeps the owner's client coordinates.
         POINT origin{0, 0};
         ClientToScreen(owner, &origin);
         rect.left += origin.x;

@@ -2220,7 +2220,8 @@ LPSTR WINAPI CharUpperA(LPSTR text);
 LPSTR WINAPI CharLowerA(LPSTR text);
 // The entry of a WIN.INI section (names compared without regard to case), or
 // the default when there is none; cut to size - 1 bytes and terminated. Answers
-// the bytes copied.
+// the bytes copied. A nil key lists the section's keys, each ended by a NUL and
+// the list by another (the answer leaves the last NUL out).
 DWORD WINAPI GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size);
 LANGID WINAPI GetSystemDefaultLangID();
 // CP_ACP, 1252 and 932 are known; FALSE for any other code page.
@@ -3027,3 +3028,184 @@ BOOL WINAPI EnumMetaFile(HDC dc, HMETAFILE metafile, MFENUMPROC proc, LPARAM dat
 BOOL WINAPI WinOpenDisplay(LPCSTR name);
 void WINAPI WinCloseDisplay();
 BOOL WINAPI WinDisplayIsOpen();
+
+// ---- Printers and print jobs (gdi) --------------------------------------------------
+//
+// Two built-in drivers: "KPRINT" draws raster pages, "KPRINTPS" also passes
+// PostScript through (PASSTHROUGH, EPSPRINTING). WIN.INI starts with the
+// [windows] device "Kestrin PNG Printer,KPRINT,FILE:" and [devices] entries for
+// it and for "Kestrin PostScript Printer" (KPRINTPS). A printer context is Letter
+// at 300 dpi unless a DEVMODE gives the paper and orientation; its printable
+// page is the paper less a quarter inch on each side.
+//
+// A job (StartDocA) is a new folder "job-NNN" (the next free number, made
+// exclusively) under $KESTRIN_PRINT_FOLDER, else "Kestrin Prints" in the home
+// folder; each page (StartPage .. EndPage, white at first) becomes
+// "page-NNN.png" there (8-bit RGB with its resolution), passthrough bytes go to
+// "job.ps" exactly as sent, and AbortDoc removes the folder.
+constexpr int HORZSIZE = 4;   // printable width in millimetres
+constexpr int VERTSIZE = 6;
+constexpr int HORZRES = 8;    // printable width in pixels
+constexpr int VERTRES = 10;
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+constexpr int PHYSICALWIDTH = 110;   // the paper in pixels
+constexpr int PHYSICALHEIGHT = 111;
+constexpr int PHYSICALOFFSETX = 112;  // the printable page's corner on it
+constexpr int PHYSICALOFFSETY = 113;
+
+constexpr int CCHDEVICENAME = 32;
+constexpr int CCHFORMNAME = 32;
+constexpr DWORD DM_ORIENTATION = 0x00000001;
+constexpr DWORD DM_PAPERSIZE = 0x00000002;
+constexpr DWORD DM_PAPERLENGTH = 0x00000004;
+constexpr DWORD DM_PAPERWIDTH = 0x00000008;
+constexpr DWORD DM_SCALE = 0x00000010;
+constexpr DWORD DM_COPIES = 0x00000100;
+constexpr short DMORIENT_PORTRAIT = 1;
+constexpr short DMORIENT_LANDSCAPE = 2;
+constexpr short DMPAPER_LETTER = 1;
+constexpr short DMPAPER_LEGAL = 5;
+constexpr short DMPAPER_A3 = 8;
+constexpr short DMPAPER_A4 = 9;
+constexpr short DMPAPER_A5 = 11;
+constexpr WORD DM_SPECVERSION = 0x0400;
+// ExtDeviceMode's modes: 0 answers the size of the driver's device mode.
+constexpr UINT DM_OUT_BUFFER = 2;
+
+// The device mode in 32-bit Windows' layout (148 bytes); a driver's private
+// bytes (dmDriverExtra of them) follow dmSize bytes.
+struct DEVMODEA {
+    BYTE dmDeviceName[CCHDEVICENAME] = {};
+    WORD dmSpecVersion = 0;
+    WORD dmDriverVersion = 0;
+    WORD dmSize = 0;
+    WORD dmDriverExtra = 0;
+    DWORD dmFields = 0;
+    short dmOrientation = 0;
+    short dmPaperSize = 0;
+    short dmPaperLength = 0;  // tenths of a millimetre
+    short dmPaperWidth = 0;
+    short dmScale = 0;        // percent
+    short dmCopies = 0;
+    short dmDefaultSource = 0;
+    short dmPrintQuality = 0;
+    short dmColor = 0;
+    short dmDuplex = 0;
+    short dmYResolution = 0;
+    short dmTTOption = 0;
+    short dmCollate = 0;
+    BYTE dmFormName[CCHFORMNAME] = {};
+    WORD dmLogPixels = 0;
+    DWORD dmBitsPerPel = 0;
+    DWORD dmPelsWidth = 0;
+    DWORD dmPelsHeight = 0;
+    DWORD dmDisplayFlags = 0;
+    DWORD dmDisplayFrequency = 0;
+    DWORD dmICMMethod = 0;
+    DWORD dmICMIntent = 0;
+    DWORD dmMediaType = 0;
+    DWORD dmDitherType = 0;
+    DWORD dmReserved1 = 0;
+    DWORD dmReserved2 = 0;
+};
+using LPDEVMODEA = DEVMODEA*;
+
+// A driver's ExtDeviceMode export (GetProcAddress of the driver module).
+// Mode 0 answers the size of its device mode; DM_OUT_BUFFER fills `output`
+// with the printer's current settings and answers IDOK.
+using LPFNDEVMODE = int(WINAPI*)(HWND owner, HMODULE driver, LPDEVMODEA output, LPSTR device, LPSTR port,
+                                 LPDEVMODEA input, LPSTR profile, UINT mode);
+
+// "DIB" with `init` a packed DIB (header, colour table and pixels in one
+// block, 1 to 32 bits, not compressed) makes a memory context that draws
+// into those pixels: they hold what was drawn after GdiFlush and when the
+// context is deleted; the block must outlive the context. "winspool" with a
+// device name from [devices], or a printer driver's name, makes a printer
+// context (`init` an optional DEVMODEA: DM_PAPERSIZE or DM_PAPERWIDTH and
+// DM_PAPERLENGTH, DM_ORIENTATION). Nil for anything else.
+HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const DEVMODEA* init);
+// The system folder the drivers live in: "C:\WINDOWS\SYSTEM". Answers the
+// length; with too small a buffer the size needed (NUL included).
+UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size);
+
+// The document's record: cbSize 20 (32-bit Windows') or sizeof(DOCINFOA).
+struct DOCINFOA {
+    int cbSize = 0;
+    LPCSTR lpszDocName = nullptr;
+    LPCSTR lpszOutput = nullptr;
+    LPCSTR lpszDatatype = nullptr;
+    DWORD fwType = 0;
+};
+constexpr int SP_ERROR = -1;
+// The job's number (> 0), or SP_ERROR: a record of another size, a context
+// that is no printer's or has a job open, or a job folder that cannot be made.
+int WINAPI StartDocA(HDC dc, const DOCINFOA* info);
+// A white page; SP_ERROR outside a job or with a page open.
+int WINAPI StartPage(HDC dc);
+// Writes the page; SP_ERROR when it cannot be written (the job stays open
+// for AbortDoc).
+int WINAPI EndPage(HDC dc);
+// Ends the job (an open page is written first); SP_ERROR when a page or
+// "job.ps" could not be written.
+int WINAPI EndDoc(HDC dc);
+// Ends the job and removes its folder.
+int WINAPI AbortDoc(HDC dc);
+// Escapes: QUERYESCSUPPORT (in: the escape's number as an int) answers 1 for
+// those the driver does; PASSTHROUGH (in: a 16-bit count and that many bytes,
+// all inside `inputSize`) appends the bytes to "job.ps" and answers the count;
+// SP_ERROR otherwise. Unknown escapes answer 0.
+constexpr int QUERYESCSUPPORT = 8;
+constexpr int PASSTHROUGH = 19;
+constexpr int EPSPRINTING = 33;
+int WINAPI Escape(HDC dc, int escape, int inputSize, LPCSTR input, LPVOID output);
+
+// ---- The print dialog (comdlg) ------------------------------------------------------
+//
+// PrintDlgA over PRINTDLGA, DEVMODEA and DEVNAMES blocks (global memory).
+// Headless it plays the script of WinTestScriptPrintDialog, else it is logged
+// and cancelled. OK answers new DEVMODE (DM_ORIENTATION, DM_PAPERSIZE) and
+// DEVNAMES blocks (the caller frees the ones it passed) and, with
+// PD_RETURNDC, the printer's context; Cancel answers FALSE with the record
+// unchanged. lStructSize is 66 (32-bit Windows') or sizeof(PRINTDLGA); any
+// other is refused (CDERR_STRUCTSIZE).
+constexpr DWORD PD_ALLPAGES = 0x00000000;
+constexpr DWORD PD_PAGENUMS = 0x00000002;
+constexpr DWORD PD_COLLATE = 0x00000010;
+constexpr DWORD PD_PRINTSETUP = 0x00000040;
+constexpr DWORD PD_RETURNDC = 0x00000100;
+constexpr DWORD PD_ENABLEPRINTHOOK = 0x00001000;
+constexpr DWORD PD_ENABLESETUPHOOK = 0x00002000;
+constexpr DWORD PD_USEDEVMODECOPIES = 0x00040000;
+using LPPRINTHOOKPROC = UINT_PTR(CALLBACK*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+using LPSETUPHOOKPROC = LPPRINTHOOKPROC;
+struct PRINTDLGA {
+    DWORD lStructSize = 0;
+    HWND hwndOwner = nullptr;
+    HGLOBAL hDevMode = nullptr;
+    HGLOBAL hDevNames = nullptr;
+    HDC hDC = nullptr;
+    DWORD Flags = 0;
+    WORD nFromPage = 0;
+    WORD nToPage = 0;
+    WORD nMinPage = 0;
+    WORD nMaxPage = 0;
+    WORD nCopies = 0;
+    HINSTANCE hInstance = nullptr;
+    LPARAM lCustData = 0;
+    LPPRINTHOOKPROC lpfnPrintHook = nullptr;
+    LPSETUPHOOKPROC lpfnSetupHook = nullptr;
+    LPCSTR lpPrintTemplateName = nullptr;
+    LPCSTR lpSetupTemplateName = nullptr;
+    HGLOBAL hPrintTemplate = nullptr;
+    HGLOBAL hSetupTemplate = nullptr;
+};
+using LPPRINTDLGA = PRINTDLGA*;
+// Offsets from the block's start of the three NUL-terminated names.
+struct DEVNAMES {
+    WORD wDriverOffset = 0;
+    WORD wDeviceOffset = 0;
+    WORD wOutputOffset = 0;
+    WORD wDefault = 0;
+};
+BOOL WINAPI PrintDlgA(LPPRINTDLGA record);

@@ -389,6 +389,8 @@ void WinTestResetSystemLangID();
 // Sets a WIN.INI entry (nil value removes it), e.g. ("intl", "sDecimal", ",").
 // Up to 16 entries of up to 63 bytes each; longer texts are cut.
 void WinTestSetProfileString(LPCSTR section, LPCSTR key, LPCSTR value);
+// Clearing puts WIN.INI back as the stand-in starts: only the built-in
+// printers' entries.
 void WinTestClearProfileStrings();
 
 // ---- Sounds ----------------------------------------------------------------------
@@ -421,3 +423,44 @@ struct WinTestDisplayError {
 };
 std::vector<WinTestDisplayError> WinTestDisplayErrors();
 void WinTestWaitForDisplay(DWORD milliseconds);
+
+// ---- Printers ------------------------------------------------------------------
+
+// Adds a printer: its driver module ("<system folder>\<driver>.DRV") and a
+// [devices] entry "driver,FILE:". Flags: no "ExtDeviceMode" export, HORZSIZE and
+// VERTSIZE of 0, PostScript passthrough.
+constexpr unsigned kWinTestPrinterNoExtDeviceMode = 1;
+constexpr unsigned kWinTestPrinterZeroSize = 2;
+constexpr unsigned kWinTestPrinterPostScript = 4;
+void WinTestAddPrinter(const std::string& device, const std::string& driver, int dotsPerInch, unsigned flags);
+// Only the two built-in printers again (the WIN.INI entries are left alone).
+void WinTestResetPrinters();
+// The byte counts of every PASSTHROUGH escape since the last reset.
+std::vector<int> WinTestPassthroughCounts();
+void WinTestResetPassthroughCounts();
+
+// The print dialog: the next PrintDlgA's user, steps played on its dialog
+// (end them with a click of IDOK or IDCANCEL). Without a script the dialog is
+// logged and cancelled (on a display it waits for the user). Its controls:
+// the printer combo box 1139, the orientation's radio buttons 1056 and 1057,
+// the paper combo box 1137 and the copies 1154; the bottom band is left for
+// the program's extension.
+constexpr int kPrintDialogPrinterCombo = 1139;
+constexpr int kPrintDialogPaperCombo = 1137;
+constexpr int kPrintDialogPortrait = 1056;
+constexpr int kPrintDialogLandscape = 1057;
+constexpr int kPrintDialogCopies = 1154;
+void WinTestScriptPrintDialog(const std::vector<WinTestDialogStep>& steps);
+// A printer chosen by its [devices] name in 1139 (with CBN_SELENDOK, as a
+// user's choice sends it), and a paper by its DMPAPER code.
+WinTestDialogStep WinTestPrintDialogChoosePrinter(const std::string& device);
+WinTestDialogStep WinTestPrintDialogChoosePaper(short code);
+// What each print dialog was given and answered.
+struct WinTestPrintDialogRecord {
+    HWND owner = nullptr;
+    DWORD flags = 0;
+    std::string printer;
+    bool chosen = false;
+};
+const std::vector<WinTestPrintDialogRecord>& WinTestPrintDialogs();
+void WinTestClearPrintDialogs();

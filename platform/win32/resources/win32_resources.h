@@ -7,7 +7,8 @@
 //         WIN_RESOURCE_TABLE_VERSION, kEntries.size(), kEntries.data()};
 //
 // Strings 1 and 2 make the missing-data-file message, string 3 is shown on
-// too old a Win32s, "AppIcon" is the frame window's icon.
+// too old a Win32s, "AppIcon" is the frame window's icon, "VXPRINT95" the Print
+// dialog's rasterise extension.
 #pragma once
 
 #include <array>
@@ -44,11 +45,22 @@ constexpr WinResourceEntry StringEntry(WORD id, const char* text) {
     return {nullptr, RT_STRING_ID, id, text, static_cast<DWORD>(std::string_view(text).size()), nullptr};
 }
 
-inline constexpr std::array<WinResourceEntry, 4> kLayerEntries = {
+// "VXPRINT95": the Print dialog's rasterise extension, a child dialog placed in
+// the dialog's bottom band (print_hook.cpp); dialog units.
+inline constexpr WinDialogItem kPrint95Items[] = {
+    {"BUTTON", "Rasterize Before Printing", 1040, WS_TABSTOP | BS_AUTOCHECKBOX, 8, 5, 108, 10},
+    {"COMBOBOX", "", 1041, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN, 120, 3, 40, 60},
+    {"STATIC", "dpi", 1050, SS_LEFT, 164, 5, 20, 10},
+};
+inline constexpr WinDialogTemplate kPrint95 = {WIN_DIALOG_TEMPLATE_VERSION, WS_CHILD | WS_VISIBLE, 0, 0, 200, 20,
+                                               nullptr, 3, kPrint95Items};
+
+inline constexpr std::array<WinResourceEntry, 5> kLayerEntries = {
     StringEntry(1, kString1),
     StringEntry(2, kString2),
     StringEntry(3, kString3),
     WinResourceEntry{nullptr, RT_ICON_ID, 1, &kAppIcon, sizeof(kAppIcon), "AppIcon"},
+    WinResourceEntry{nullptr, RT_DIALOG_ID, 1, &kPrint95, sizeof(kPrint95), "VXPRINT95"},
 };
 
 // The version entry of a program: its product version, as the shell reads it.

@@ -4,16 +4,20 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "core/error_codes.h"
 #include "core/failure_frames.h"
 #include "core/resource_file.h"
 #include "framework/seams.h"
+#include "framework/platform/icon_suites.h"
 #include "framework/platform/look_and_feel.h"
 #include "platform/win32/image.h"
 #include "platform/win32/image_direct.h"
 #include "platform/win32/image_palette_conversion.h"
+#include "platform/win32/later_drafts.h"
+#include "platform/win32/port.h"
 #include "platform/win32/utilities.h"
 #include "platform/win32/tests/port_support.h"
 #include "tools/resource_compiler.h"
@@ -21,11 +25,11 @@
 namespace win32_test {
 namespace {
 
-std::string IconRows() {
+std::string IconRows(int size = 32) {
     std::string rows = "[";
-    for (int y = 0; y < 32; ++y) {
+    for (int y = 0; y < size; ++y) {
         rows += y ? ", \"" : "\"";
-        for (int x = 0; x < 32; ++x) rows += (x + y) % 2 ? 'r' : '.';
+        for (int x = 0; x < size; ++x) rows += (x + y) % 2 ? 'r' : '.';
         rows += "\"";
     }
     return rows + "]";
@@ -40,6 +44,8 @@ protected:
                                             (2, 0x3333, 0x6666, 0x9999), (3, 0, 0, 0) ] }
             resource 'icl8' 300 { pixels = { legend = [('.', 0), ('r', 1)] rows = )" +
                                    IconRows() + R"( } }
+            resource 'ics8' 301 { pixels = { legend = [('.', 0), ('r', 2)] rows = )" +
+                                   IconRows(16) + R"( } }
         )";
         const std::vector<std::uint8_t> bytes = rescomp::CompileResourceText(source);
         path_ = (std::filesystem::temp_directory_path() / ("win32_images_" + std::to_string(getpid()) + ".DTA"))
@@ -495,6 +501,121 @@ TEST_F(PaletteImages, AOneBitCheckerboardReducedToHalfIsRampStepSeven) {
         for (int x = 0; x < 8; ++x)
             if (At(x, y) != step7) ++wrong;
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(WinImages, WindowIconsShowTheirColoursWhereIndexZeroIsTransparent) {
+    RColorRGB16 standard[256];
+    WinStandardColorTable(standard);
+    auto colour = [&](int index) {
+        return RGB(standard[index].red >> 8, standard[index].green >> 8, standard[index].blue >> 8);
+    };
+    struct Case {
+        std::int16_t id;
+        bool small;
+        int size;
+        int index;  // of the pixels that show
+    };
+    for (const Case& c : {Case{300, false, 32, 1}, Case{301, true, 16, 2}}) {
+        Clear(RGB(0, 128, 0));
+        HICON icon = WinMakeWindowIcon(c.id, c.small);
+        ASSERT_NE(icon, nullptr) << c.id;
+        ASSERT_TRUE(DrawIcon(dc_, 0, 0, icon));
+        EXPECT_EQ(At(0, 0), RGB(0, 128, 0)) << "index 0 lets the background through";
+        // DrawIcon draws at the big size: a small icon's pixels are doubled.
+        const int scale = 32 / c.size;
+        EXPECT_EQ(At(scale, 0), colour(c.index)) << c.id;
+        EXPECT_EQ(At(scale * (c.size - 1), scale * (c.size - 2)), colour(c.index)) << c.id;
+        DestroyIcon(icon);
+    }
+    EXPECT_EQ(WinMakeWindowIcon(999, false), nullptr) << "no such icon";
+    EXPECT_EQ(WinMakeWindowIcon(300, true), nullptr) << "no ics8 300";
+}
+
+TEST_F(WinImages, AnIconSuiteDrawsItsPlainLookThroughTheseImages) {
+    RSeamOverride<seam::NewPlatformImageFn> images{seam::NewPlatformImage, NewWinPlatformImage};
+    RSeamOverride<seam::NewPlatformPortFn> ports{seam::NewPlatformPort, NewWinPlatformPort};
+    RColorRGB16 standard[256];
+    WinStandardColorTable(standard);
+    const COLORREF red = RGB(standard[1].red >> 8, standard[1].green >> 8, standard[1].blue >> 8);
+    Clear(RGB(255, 255, 255));
+    RIconSuiteCache cache(0, 32, 32, 2, 4);
+    const std::int32_t id = cache.Load(300, kIconPlain);
+    RRect16 rect{4, 8, 36, 40};
+    cache.PlotVariant(*port_, rect, id, kIconPlain, false);
+    EXPECT_EQ(At(9, 4), red) << "the icon's pixel (1, 0)";
+    EXPECT_EQ(At(8 + 31, 4 + 30), red);
+    EXPECT_EQ(InkIn(40, 0, kWidth, kHeight), 0) << "nothing outside the cell's rectangle";
+}
+
+// A printer context with a page open, its job in a folder of the test's own.
+class PrinterImages : public WinImages {
+protected:
+    void SetUp() override {
+        WinImages::SetUp();
+        folder_ = std::filesystem::temp_directory_path() / ("win32_image_prints_" + std::to_string(getpid()));
+        setenv("KESTRIN_PRINT_FOLDER", folder_.c_str(), 1);
+        printer_ = CreateDCA("KPRINT", nullptr, nullptr, nullptr);
+        ASSERT_NE(printer_, nullptr);
+        DOCINFOA info;
+        info.cbSize = sizeof info;
+        ASSERT_GT(StartDocA(printer_, &info), 0);
+        ASSERT_GT(StartPage(printer_), 0);
+        page_ = std::make_unique<RWinPort>(printer_);
+    }
+    void TearDown() override {
+        page_.reset();
+        AbortDoc(printer_);
+        DeleteDC(printer_);
+        unsetenv("KESTRIN_PRINT_FOLDER");
+        std::filesystem::remove_all(folder_);
+        WinImages::TearDown();
+    }
+    COLORREF PageAt(int x, int y) const { return GetPixel(printer_, x, y) & 0xFFFFFF; }
+
+    std::filesystem::path folder_;
+    HDC printer_ = nullptr;
+    std::unique_ptr<RWinPort> page_;
+};
+
+TEST_F(PrinterImages, AClientMapPrintsThroughItsOwnDibRowByRow) {
+    const REightBitMap map;
+    RWinImage image;
+    image.AllocateForPort(map.Description(), page_.get(), false);
+    EXPECT_FALSE(image.TakeDirectFlag(0, 0, 0)) << "a printer is not drawn directly";
+    std::int32_t width = 0, height = 0;
+    std::int16_t depth = 0;
+    image.Dimensions(width, height, depth);
+    EXPECT_EQ(depth, 8);
+    image.AttachPixels(map.Description(), 0, 0);
+    image.DrawToPort(*page_, RRect16{0, 0, 3, 4}, RRect16{10, 20, 16, 28}, 5);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(PageAt(20 + 2 * x, 10 + 2 * y), map.Colour(x, y)) << x << "," << y;
+            EXPECT_EQ(PageAt(21 + 2 * x, 11 + 2 * y), map.Colour(x, y)) << x << "," << y;
+        }
+    EXPECT_EQ(PageAt(28, 10), RGB(255, 255, 255));
+}
+
+TEST_F(PrinterImages, WhatIsDrawnIntoAStretchedImageGoesIntoItsDib) {
+    std::uint8_t pixels[2][4] = {};
+    std::uint32_t colors[2] = {0xFFFFFF, 0x000000};
+    RWinImage image;
+    image.AllocateForPort(Describe(&pixels[0][0], 4, 2, 8, 4, 1, colors, 2), page_.get(), false);
+    HDC drawn = ImageMemoryDC(image);
+    ASSERT_NE(drawn, nullptr) << "the DIB context";
+    EXPECT_EQ(GetPixel(drawn, 0, 0) & 0xFFFFFF, RGB(255, 255, 255));
+    PatBlt(drawn, 1, 0, 2, 1, BLACKNESS);
+    image.DrawToPort(*page_, RRect16{0, 0, 2, 4}, RRect16{0, 0, 2, 4}, 0);
+    EXPECT_EQ(PageAt(0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(PageAt(1, 0), RGB(0, 0, 0));
+    EXPECT_EQ(PageAt(2, 0), RGB(0, 0, 0));
+    EXPECT_EQ(PageAt(1, 1), RGB(255, 255, 255));
+
+    // A deep DIB cannot be drawn into through a "DIB" context here.
+    std::uint8_t deep[4 * 4] = {};
+    RWinImage wide;
+    wide.AllocateForPort(Describe(deep, 4, 1, 32, 16), page_.get(), false);
+    EXPECT_EQ(RTryCatch([&] { wide.Realize(); }), kErrUnsupported);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/image.h"
 #include "platform/win32/tests/win32_windows_support.h"
 
 namespace {
@@ -237,6 +238,39 @@ TEST_F(WinWindows, RepaintsOpenOnceAndPointsAndDirtyMarksFollowTheDrawingOrigin)
     const RColorRGB16 background = native.BackgroundColor();
     EXPECT_EQ(background.red, 0x1200);
     EXPECT_EQ(background.blue, 0x5600);
+}
+
+TEST_F(WinWindows, DocumentWindowsTakeTheirIconsOnTheNewShell) {
+    std::string rows16 = "[", rows32 = "[";
+    for (int y = 0; y < 32; ++y) {
+        rows32 += std::string(y ? ", \"" : "\"") + std::string(32, 'r') + "\"";
+        if (y < 16) rows16 += std::string(y ? ", \"" : "\"") + std::string(16, 'r') + "\"";
+    }
+    const std::string source = "resource 'icl8' 256 { pixels = { legend = [('r', 5)] rows = " + rows32 +
+                               "] } }\nresource 'clut' 8 { entries = [ (5, 0x8000, 0x4000, 0x1000) ] }\nresource 'ics8' 256 { pixels = { legend = [('r', 5)] rows = " + rows16 + "] } }";
+    const std::vector<std::uint8_t> bytes = rescomp::CompileResourceText(source);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("win32_window_icons_" + std::to_string(getpid()) + ".DTA")).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    RResourceFile* file = OpenResourceFile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    RResourceFile* saved = gCurrentResourceFile;
+    gCurrentResourceFile = file;
+    const int version = Win32ShellState().windowsVersion;
+    for (int shell : {400, 351}) {
+        Win32ShellState().windowsVersion = shell;
+        RWindow* document = NewWindow(1, "Doc");
+        // The document's own procedure answers WM_GETICON with 0; the system keeps what WM_SETICON gave it.
+        const bool big = DefWindowProcA(Handle(document), WM_GETICON, ICON_BIG, 0) != 0;
+        const bool small = DefWindowProcA(Handle(document), WM_GETICON, ICON_SMALL, 0) != 0;
+        EXPECT_EQ(big, shell >= 400) << shell;
+        EXPECT_EQ(small, shell >= 400) << shell;
+    }
+    Win32ShellState().windowsVersion = version;
+    gCurrentResourceFile = saved;
+    CloseResourceFile(file);
+    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -67,6 +67,20 @@ TEST_F(ComboBoxes, TheExtendedInterfaceOpensWithDownAndReturnPicks) {
     EXPECT_EQ(Codes(), (std::vector<WORD>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDCANCEL, CBN_CLOSEUP}));
 }
 
+TEST_F(ComboBoxes, AnEditableBoxTellsWhenTheFocusLeavesItsField) {
+    HWND combo = MakeCombo(CBS_DROPDOWN);
+    HWND other = MakeCombo(CBS_DROPDOWNLIST, 40, 61);
+    SetFocus(combo);
+    std::vector<Notice> notices = Notices();
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().code, CBN_SETFOCUS);
+    SetFocus(other);
+    notices = Notices();
+    const auto lost = std::find_if(notices.begin(), notices.end(),
+                                   [](const Notice& n) { return n.code == CBN_KILLFOCUS && n.id == 60; });
+    EXPECT_NE(lost, notices.end()) << "the field's loss is the combo box's";
+}
+
 TEST_F(ComboBoxes, FindStringAndBadIndicesAnswerAsTheListDoes) {
     HWND combo = MakeCombo(CBS_DROPDOWNLIST);
     EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 5);
