@@ -273,6 +273,13 @@ LRESULT ListMessage(Window& list, UINT message, WPARAM wParam, LPARAM lParam);
 // could not be opened or holds no text.
 bool ReadClipboardText(HWND opener, std::string& text);
 bool WriteClipboardText(HWND opener, const std::string& text);
+// The clipboard's owner is being destroyed: what it announced is rendered now
+// (WM_RENDERALLFORMATS) or is gone.
+void ClipboardOwnerGoing(HWND window);
+// Another program's metafile (a placeable or a standard WMF file's bytes) as
+// a CF_METAFILEPICT block: mode MM_ANISOTROPIC, a placeable header's bounds
+// in 0.01 mm; nil when the bytes are not a metafile.
+HGLOBAL MetafilePictureFromWmf(const BYTE* bytes, size_t size);
 // Whether the window is a push button whose style says it is the default.
 bool IsDefaultPushButton(const Window& window);
 

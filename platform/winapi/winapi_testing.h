@@ -421,3 +421,15 @@ struct WinTestDisplayError {
 };
 std::vector<WinTestDisplayError> WinTestDisplayErrors();
 void WinTestWaitForDisplay(DWORD milliseconds);
+
+// ---- Clipboard ---------------------------------------------------------------
+
+// Puts a copy of the bytes on the clipboard in that format as another program
+// would: the clipboard is emptied first unless another program's data is
+// there already (the owner in the process gets WM_DESTROYCLIPBOARD), and no
+// window of the process owns it afterwards. The clipboard must be closed.
+// CF_METAFILEPICT takes a metafile file's bytes (placeable or standard) and
+// is refused (FALSE) when they are not one.
+BOOL WinTestPutForeignClipboardData(UINT format, const void* bytes, size_t size);
+// Empties the clipboard and forgets its owner, for a clean start.
+void WinTestClearClipboard();
