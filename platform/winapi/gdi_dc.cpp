@@ -24,9 +24,16 @@ Surface& ScreenSurface() {
     return *state.screen;
 }
 
+ScreenDrawHook& BeforeScreenDraw() {
+    static ScreenDrawHook hook = nullptr;
+    return hook;
+}
+
 Surface& DC::Target() {
     if (kind == DcKind::Window) return *surface;
-    return kind == DcKind::Screen ? ScreenSurface() : bitmap->surface;
+    if (kind != DcKind::Screen) return bitmap->surface;
+    if (ScreenDrawHook hook = BeforeScreenDraw()) hook();
+    return ScreenSurface();
 }
 
 Surface& WindowSurface(HWND topLevel, int width, int height) {

@@ -433,3 +433,9 @@ void WinTestWaitForDisplay(DWORD milliseconds);
 BOOL WinTestPutForeignClipboardData(UINT format, const void* bytes, size_t size);
 // Empties the clipboard and forgets its owner, for a clean start.
 void WinTestClearClipboard();
+
+// ---- The screen DC on the display ---------------------------------------------
+
+// The overlay window showing what screen DCs drew over the windows (0 while
+// nothing shows), and the root area it covers.
+unsigned long WinTestOverlayWindow(RECT* area);
