@@ -141,8 +141,10 @@ void ComposeScreen() {
             COLORREF* was = overlay.composition.data() + static_cast<size_t>(y) * screen.width + area.left;
             const COLORREF* now = fresh.data() + static_cast<size_t>(y - area.top) * width;
             for (int x = 0; x < width; ++x) {
-                // What a screen DC drew stays; the rest follows the windows.
-                if (on[x] == was[x]) on[x] = now[x];
+                // Undrawn pixels follow the windows; drawn ones keep their
+                // difference from them, so an XOR drawn over a window that
+                // repainted meanwhile still undoes itself.
+                on[x] ^= was[x] ^ now[x];
                 was[x] = now[x];
             }
         }

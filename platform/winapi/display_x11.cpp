@@ -194,8 +194,15 @@ XKind KindOf(const WinRecord& window) {
     const UINT classStyle = window.windowClass ? window.windowClass->style : 0;
     if ((classStyle & CS_SAVEBITS) || window.className == "#32768" || window.className == "ComboLBox")
         return XKind::kOverride;
-    if ((window.style & WS_CAPTION) == WS_CAPTION) return XKind::kDecorated;
-    return XKind::kManaged;
+    if ((window.style & WS_CAPTION) != WS_CAPTION) return XKind::kManaged;
+    // A window that sizes its own non-client area (WM_NCCALCSIZE) smaller
+    // than the standard caption and frame draws them itself, as palettes do:
+    // the manager must not add its own, and the whole window shows.
+    const bool menu = !window.IsChildWindow() && window.id != 0;
+    const RECT standard = user_internal::NonClientInsets(window.style, window.exStyle, menu);
+    const bool sized = window.client.bottom > window.client.top && window.client.right > window.client.left;
+    if (sized && window.client.top - window.rect.top < standard.top) return XKind::kManaged;
+    return XKind::kDecorated;
 }
 
 RECT BandOf(const WinRecord& window, XKind kind) {
