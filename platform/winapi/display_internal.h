@@ -75,3 +75,22 @@ void ShowOverlay();
 void Reset();
 
 }  // namespace display_overlay
+
+namespace display_x11 {
+// One event (an XEvent) handled as the display's loop handles it: input is
+// queued for the program, never dispatched.
+void HandleDisplayEvent(void* event);
+// What the windows painted goes to the server.
+void PresentWindows();
+}  // namespace display_x11
+
+namespace display_selection {
+// The display opened on that connection (a Display*): the hidden window that
+// owns the CLIPBOARD selection, and the clipboard's hooks.
+void Open(void* connection);
+// Selection events (an XEvent); true when it was the selection's.
+bool HandleEvent(void* event);
+// Before the display closes: a clipboard manager asked to keep the process's
+// data (at most a second), then the window goes.
+void Close();
+}  // namespace display_selection

@@ -977,6 +977,7 @@ void CheckFocus() {
 
 void HandleEvent(XEvent& event) {
     DisplayState& state = State();
+    if (display_selection::HandleEvent(&event)) return;
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
         return;
@@ -1127,6 +1128,16 @@ int BitsPerPixelOf(::Display* display, int depth) {
 
 // ---- What the overlay reads of the display ---------------------------------------
 
+namespace display_x11 {
+
+void HandleDisplayEvent(void* event) {
+    if (Open()) HandleEvent(*static_cast<XEvent*>(event));
+}
+
+void PresentWindows() { Present(); }
+
+}  // namespace display_x11
+
 namespace display_overlay {
 
 std::vector<ShownArea> ShownAreasBottomUp() {
@@ -1242,6 +1253,7 @@ BOOL WINAPI WinOpenDisplay(LPCSTR name) {
         if (window->Visible()) showing.push_back(window);
     for (WinRecord* window : showing) OnWindowPlaced(*window);
     if (WinRecord* active = user_internal::ActiveWindow()) OnActivated(*active);
+    display_selection::Open(display);
     XFlush(display);
     return TRUE;
 }
@@ -1249,6 +1261,8 @@ BOOL WINAPI WinOpenDisplay(LPCSTR name) {
 void WINAPI WinCloseDisplay() {
     DisplayState& state = State();
     if (!Open()) return;
+    // A clipboard manager may ask for the data while the windows still answer.
+    display_selection::Close();
     InstallHooks(false);
     display_overlay::Reset();
     std::vector<Shown*> all;

@@ -17,6 +17,9 @@ namespace {
 struct ClipboardEntry {
     UINT format = 0;
     HANDLE data = nullptr;
+    // Offered by another X program: converted on the first read of an open,
+    // kept until the clipboard closes.
+    bool foreign = false;
 };
 
 struct Clipboard {
@@ -28,6 +31,12 @@ struct Clipboard {
     // stays as it was when the owner closes again.
     int nestedOpens = 0;
     int rendering = 0;
+    // Another X program owns the clipboard: its formats are asked for at each
+    // open (and by a look while closed).
+    bool foreignX = false;
+    // The process emptied the clipboard in this open: its close hands the
+    // data to the display.
+    bool emptiedInProcess = false;
 };
 
 Clipboard& TheClipboard() {
@@ -61,6 +70,28 @@ void ReleaseClipboardBlock(UINT format, HANDLE data) {
     GlobalFree(static_cast<HGLOBAL>(data));
 }
 
+// Another X program's formats as entries to convert on demand.
+bool LearnForeignFormats(Clipboard& clipboard) {
+    auto& hooks = user_internal::SelectionHooks();
+    if (!clipboard.foreignX || !hooks.foreignFormats) return false;
+    std::vector<UINT> offered;
+    for (const ClipboardEntry& entry : clipboard.formats) ReleaseClipboardBlock(entry.format, entry.data);
+    clipboard.formats.clear();
+    if (!hooks.foreignFormats(offered)) return true;
+    for (UINT format : offered)
+        if (!FindEntry(clipboard, format)) clipboard.formats.push_back(ClipboardEntry{format, nullptr, true});
+    return true;
+}
+
+// The conversions of an open are given back when it closes.
+void DropForeignConversions(Clipboard& clipboard) {
+    for (ClipboardEntry& entry : clipboard.formats) {
+        if (!entry.foreign || !entry.data) continue;
+        ReleaseClipboardBlock(entry.format, entry.data);
+        entry.data = nullptr;
+    }
+}
+
 void FreeAllClipboardData(Clipboard& clipboard) {
     std::vector<ClipboardEntry> entries;
     entries.swap(clipboard.formats);
@@ -78,6 +109,7 @@ void ReplaceClipboardOwner(Clipboard& clipboard, HWND next) {
     HWND previous = LiveOwner(clipboard);
     FreeAllClipboardData(clipboard);
     clipboard.owner = next;
+    clipboard.foreignX = false;
     if (previous && previous != next) SendMessageA(previous, WM_DESTROYCLIPBOARD, 0, 0);
 }
 
@@ -172,6 +204,72 @@ HGLOBAL MetafilePictureFromWmf(const BYTE* bytes, size_t size) {
     return block;
 }
 
+ClipboardSelectionHooks& SelectionHooks() {
+    static ClipboardSelectionHooks hooks;
+    return hooks;
+}
+
+void ClipboardTakenElsewhere() {
+    Clipboard& clipboard = TheClipboard();
+    if (clipboard.open) DropForeignConversions(clipboard);
+    ReplaceClipboardOwner(clipboard, nullptr);
+    clipboard.foreignX = true;
+}
+
+bool ClipboardHeldByProcess() {
+    Clipboard& clipboard = TheClipboard();
+    return !clipboard.foreignX && LiveOwner(clipboard) != nullptr;
+}
+
+std::vector<UINT> ClipboardFormatsForOtherProgram() {
+    std::vector<UINT> formats;
+    for (const ClipboardEntry& entry : TheClipboard().formats)
+        if (!entry.foreign) formats.push_back(entry.format);
+    return formats;
+}
+
+bool ClipboardBytesForOtherProgram(UINT format, std::vector<BYTE>& bytes) {
+    bytes.clear();
+    Clipboard& clipboard = TheClipboard();
+    ClipboardEntry* entry = FindEntry(clipboard, format);
+    if (!entry || entry->foreign) return false;
+    if (!entry->data) {
+        // Announced: the owner renders it now, as for a read of the program's.
+        HWND owner = LiveOwner(clipboard);
+        if (!owner || clipboard.rendering) return false;
+        const bool wasOpen = clipboard.open;
+        const HWND opener = clipboard.opener;
+        clipboard.open = true;
+        clipboard.opener = nullptr;
+        ++clipboard.rendering;
+        SendMessageA(owner, WM_RENDERFORMAT, format, 0);
+        --clipboard.rendering;
+        clipboard.nestedOpens = 0;
+        clipboard.open = wasOpen;
+        clipboard.opener = opener;
+        entry = FindEntry(clipboard, format);
+        if (!entry || !entry->data) return false;
+    }
+    auto* block = static_cast<HGLOBAL>(entry->data);
+    if (format == CF_BITMAP) return false;
+    const SIZE_T size = GlobalSize(block);
+    const void* locked = GlobalLock(block);
+    if (!locked) return false;
+    if (format == CF_METAFILEPICT) {
+        METAFILEPICT picture;
+        if (size >= sizeof picture) std::memcpy(&picture, locked, sizeof picture);
+        GlobalUnlock(block);
+        if (size < sizeof picture) return false;
+        const UINT length = GetMetaFileBitsEx(picture.hMF, 0, nullptr);
+        if (length == 0) return false;
+        bytes.resize(length);
+        return GetMetaFileBitsEx(picture.hMF, length, bytes.data()) == length;
+    }
+    bytes.assign(static_cast<const BYTE*>(locked), static_cast<const BYTE*>(locked) + size);
+    GlobalUnlock(block);
+    return true;
+}
+
 }  // namespace user_internal
 
 BOOL WINAPI OpenClipboard(HWND owner) {
@@ -182,8 +280,11 @@ BOOL WINAPI OpenClipboard(HWND owner) {
         return TRUE;
     }
     if (clipboard.open && clipboard.opener != owner) return FALSE;
+    const bool first = !clipboard.open;
     clipboard.open = true;
     clipboard.opener = owner;
+    // Another X program's formats, asked for once in each open.
+    if (first) LearnForeignFormats(clipboard);
     return TRUE;
 }
 
@@ -196,6 +297,12 @@ BOOL WINAPI CloseClipboard() {
     }
     clipboard.open = false;
     clipboard.opener = nullptr;
+    DropForeignConversions(clipboard);
+    if (clipboard.emptiedInProcess) {
+        clipboard.emptiedInProcess = false;
+        // Other X programs see the process's data from now on.
+        if (auto took = user_internal::SelectionHooks().took) took();
+    }
     return TRUE;
 }
 
@@ -204,6 +311,7 @@ BOOL WINAPI EmptyClipboard() {
     if (!clipboard.open) return FALSE;
     // Inside its own rendering the owner empties what it announced.
     ReplaceClipboardOwner(clipboard, clipboard.nestedOpens > 0 ? clipboard.owner : clipboard.opener);
+    if (clipboard.nestedOpens == 0) clipboard.emptiedInProcess = true;
     return TRUE;
 }
 
@@ -225,6 +333,20 @@ HANDLE WINAPI GetClipboardData(UINT format) {
     if (!clipboard.open) return nullptr;
     ClipboardEntry* entry = FindEntry(clipboard, format);
     if (!entry) return nullptr;
+    if (entry->foreign) {
+        if (!entry->data) {
+            auto convert = user_internal::SelectionHooks().foreignData;
+            HANDLE data = convert ? convert(format) : nullptr;
+            // The conversion may have run the loop's other business: look again.
+            entry = FindEntry(clipboard, format);
+            if (!entry) {
+                ReleaseClipboardBlock(format, data);
+                return nullptr;
+            }
+            entry->data = data;
+        }
+        return entry->data;
+    }
     if (!entry->data) {
         HWND owner = LiveOwner(clipboard);
         if (!owner || clipboard.rendering) return nullptr;
@@ -237,7 +359,12 @@ HANDLE WINAPI GetClipboardData(UINT format) {
     return entry ? entry->data : nullptr;
 }
 
-BOOL WINAPI IsClipboardFormatAvailable(UINT format) { return FindEntry(TheClipboard(), format) ? TRUE : FALSE; }
+BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
+    Clipboard& clipboard = TheClipboard();
+    // Closed, another X program's offer may have changed since the last look.
+    if (!clipboard.open) LearnForeignFormats(clipboard);
+    return FindEntry(clipboard, format) ? TRUE : FALSE;
+}
 
 UINT WINAPI EnumClipboardFormats(UINT format) {
     Clipboard& clipboard = TheClipboard();

@@ -2163,6 +2163,9 @@ HANDLE WINAPI GetClipboardData(UINT format);
 BOOL WINAPI IsClipboardFormatAvailable(UINT format);
 // One number from 0xC000 for each name (without regard to case).
 UINT WINAPI RegisterClipboardFormatA(LPCSTR name);
+// The name a registered format was made from (at most size - 1 bytes and a
+// NUL); 0 for a format that no name made.
+int WINAPI GetClipboardFormatNameA(UINT format, LPSTR name, int size);
 HWND WINAPI GetClipboardOwner();
 // Delayed rendering: SetClipboardData(format, nullptr) announces the format;
 // a GetClipboardData of it sends WM_RENDERFORMAT (wParam the format) to the
@@ -2172,6 +2175,10 @@ HWND WINAPI GetClipboardOwner();
 constexpr UINT WM_RENDERFORMAT = 0x0305;
 constexpr UINT WM_RENDERALLFORMATS = 0x0306;
 constexpr UINT WM_DESTROYCLIPBOARD = 0x0307;
+// With a display open the clipboard is shared with other X programs through
+// the CLIPBOARD selection (display_selection.cpp): the process's data from the
+// CloseClipboard after its EmptyClipboard, and another program's formats,
+// offered and converted when they are read (each wait at most a second).
 // The formats in the order they were put (0 starts, 0 ends); their count.
 UINT WINAPI EnumClipboardFormats(UINT format);
 int WINAPI CountClipboardFormats();

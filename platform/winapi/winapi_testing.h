@@ -433,6 +433,13 @@ void WinTestWaitForDisplay(DWORD milliseconds);
 BOOL WinTestPutForeignClipboardData(UINT format, const void* bytes, size_t size);
 // Empties the clipboard and forgets its owner, for a clean start.
 void WinTestClearClipboard();
+// Another X program's answer for a clipboard format, converted as a read
+// converts it: the property's type name and format (8, 16, 32), its bytes in
+// the chunks they came in, and whether the transfer ended. Nil when it does
+// not convert; else a block the caller frees (for CF_METAFILEPICT, with
+// DeleteMetaFile of its metafile first).
+HGLOBAL WinTestConvertSelectionData(UINT format, const char* type, int propertyFormat,
+                                    const std::vector<std::vector<BYTE>>& chunks, bool complete);
 
 // ---- The screen DC on the display ---------------------------------------------
 

@@ -155,5 +155,66 @@ TEST_F(StandInClipboard, EmptyingDeletesAPicturesMetafile) {
     EXPECT_EQ(WinTestLiveGlobalBlocks(), blocks - 1);
 }
 
+// Another X program's answers as a read converts them.
+TEST(SelectionConversion, OtherProgramsRepliesBecomeBlocksOrNothing) {
+    auto bytes = [](const std::string& text) { return std::vector<BYTE>(text.begin(), text.end()); };
+    auto text = [](HGLOBAL block) {
+        if (!block) return std::string("(none)");
+        std::string out(static_cast<const char*>(GlobalLock(block)), GlobalSize(block));
+        GlobalUnlock(block);
+        GlobalFree(block);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        const char* type;
+        int format;
+        std::vector<std::vector<BYTE>> chunks;
+        bool complete;
+        std::string expected;
+    };
+    const std::string nul(1, '\0');
+    const Case cases[] = {
+        {"UTF-8, lone LF and CR LF", "UTF8_STRING", 8, {bytes("\xE2\x82\xAC 5\n\xE6\x97\xA5\r\nx")}, true,
+         "\x80 5\r\n?\r\nx" + nul},
+        {"each bad UTF-8 byte", "UTF8_STRING", 8, {bytes("a\xC3(\xFF\xED\xA0\x80z")}, true, "a?(????z" + nul},
+        {"an overlong form", "text/plain;charset=utf-8", 8, {bytes("\xC0\xAF")}, true, "??" + nul},
+        {"Latin-1, its C1 range", "STRING", 8, {bytes("caf\xE9 \x85")}, true, "caf\xE9 ?" + nul},
+        {"NULs inside are kept, one added", "UTF8_STRING", 8, {bytes(std::string("a\0b", 3))}, true,
+         std::string("a\0b", 3) + nul},
+        {"nothing at all", "UTF8_STRING", 8, {}, true, nul},
+        {"chunks join", "UTF8_STRING", 8, {bytes("ab"), bytes("\xC3"), bytes("\xA9")}, true, "ab\xE9" + nul},
+        {"16-bit items where text is 8", "UTF8_STRING", 16, {bytes("abcd")}, true, "(none)"},
+        {"32-bit items", "STRING", 32, {bytes("abcdefgh")}, true, "(none)"},
+        {"a transfer that stopped halfway", "UTF8_STRING", 8, {bytes("half")}, false, "(none)"},
+        {"a type that is not text", "image/png", 8, {bytes("png")}, true, "(none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(text(WinTestConvertSelectionData(CF_TEXT, c.type, c.format, c.chunks, c.complete)), c.expected);
+    }
+    // A private format's bytes as they came; above 64 MB counts as absent.
+    EXPECT_EQ(text(WinTestConvertSelectionData(0xC123, "Kestrin", 8, {bytes("%%KtFi")}, true)), "%%KtFi");
+    std::vector<std::vector<BYTE>> huge(65, std::vector<BYTE>(1 << 20, 'x'));
+    EXPECT_EQ(WinTestConvertSelectionData(0xC123, "Kestrin", 8, huge, true), nullptr);
+    // A metafile cut in a record is no picture.
+    HDC dc = CreateMetaFileA(nullptr);
+    Rectangle(dc, 0, 0, 5, 5);
+    HMETAFILE metafile = CloseMetaFile(dc);
+    std::vector<BYTE> bits(GetMetaFileBitsEx(metafile, 0, nullptr));
+    GetMetaFileBitsEx(metafile, static_cast<UINT>(bits.size()), bits.data());
+    DeleteMetaFile(metafile);
+    HGLOBAL picture = WinTestConvertSelectionData(CF_METAFILEPICT, "image/x-wmf", 8, {bits}, true);
+    ASSERT_NE(picture, nullptr);
+    const METAFILEPICT held = *static_cast<METAFILEPICT*>(GlobalLock(picture));
+    GlobalUnlock(picture);
+    EXPECT_EQ(held.mm, 8);
+    EXPECT_EQ(GetMetaFileBitsEx(held.hMF, 0, nullptr), bits.size());
+    DeleteMetaFile(held.hMF);
+    GlobalFree(picture);
+    bits.resize(bits.size() - 4);
+    EXPECT_EQ(WinTestConvertSelectionData(CF_METAFILEPICT, "image/x-wmf", 8, {bits}, true), nullptr);
+}
+
 }  // namespace
 }  // namespace user_test
