@@ -335,4 +335,92 @@ TEST_F(SelectionTest, TheProgramReadsAnotherClientsTextAndLosesItsOwn) {
     client.StopAnswering();
 }
 
+// A clipboard manager: it owns CLIPBOARD_MANAGER and, asked to SAVE_TARGETS,
+// reads the text from the clipboard's owner before it says it is done.
+class ClipboardManager {
+public:
+    explicit ClipboardManager(const std::string& name) {
+        display_ = XOpenDisplay(name.c_str());
+        if (!display_) return;
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD_MANAGER", False), window_, CurrentTime);
+        XSync(display_, False);
+        running_ = true;
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ClipboardManager() {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+        if (display_) XCloseDisplay(display_);
+    }
+    bool Ready() const { return display_ != nullptr; }
+    std::string Kept() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return kept_;
+    }
+
+private:
+    void Serve() {
+        const Atom saveTargets = XInternAtom(display_, "SAVE_TARGETS", False);
+        const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+        const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+        const Atom property = XInternAtom(display_, "MANAGER_PROPERTY", False);
+        while (running_) {
+            while (XPending(display_)) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type != SelectionRequest || event.xselectionrequest.target != saveTargets) continue;
+                const XSelectionRequestEvent request = event.xselectionrequest;
+                XConvertSelection(display_, clipboard, utf8, property, window_, CurrentTime);
+                XFlush(display_);
+                XEvent got;
+                for (int i = 0; i < 100 && !XCheckTypedWindowEvent(display_, window_, SelectionNotify, &got); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(display_, window_, property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                                   &count, &after, &data);
+                if (data) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    kept_.assign(reinterpret_cast<const char*>(data), count);
+                    XFree(data);
+                }
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = request.requestor;
+                reply.xselection.selection = request.selection;
+                reply.xselection.target = request.target;
+                reply.xselection.property = request.property;
+                reply.xselection.time = request.time;
+                XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
+                XFlush(display_);
+            }
+            pollfd watched{ConnectionNumber(display_), POLLIN, 0};
+            poll(&watched, 1, 20);
+        }
+    }
+
+    ::Display* display_ = nullptr;
+    ::Window window_ = 0;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::string kept_;
+};
+
+TEST_F(SelectionTest, ARunningClipboardManagerKeepsTheDataWhenTheDisplayCloses) {
+    ClipboardManager manager(server_.Name());
+    ASSERT_TRUE(manager.Ready());
+    ASSERT_TRUE(OpenClipboard(owner_));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, Block(std::string("kept\r\nafter", 12) + '\0'));
+    CloseClipboard();
+    WinCloseDisplay();
+    EXPECT_EQ(manager.Kept(), "kept\nafter");
+    // Without a display the process's own data stays its own.
+    EXPECT_EQ(ReadText(), std::string("kept\r\nafter", 12) + '\0');
+}
+
 }  // namespace
