@@ -31,9 +31,7 @@ ScreenDrawHook& BeforeScreenDraw() {
 
 Surface& DC::Target() {
     if (kind == DcKind::Window) return *surface;
-    if (kind != DcKind::Screen) return bitmap->surface;
-    if (ScreenDrawHook hook = BeforeScreenDraw()) hook();
-    return ScreenSurface();
+    return kind == DcKind::Screen ? ScreenSurface() : bitmap->surface;
 }
 
 Surface& WindowSurface(HWND topLevel, int width, int height) {
@@ -87,6 +85,9 @@ DC* FindDC(HDC handle) {
     if (!state.dcs.count(handle)) return nullptr;
     DC* dc = static_cast<DC*>(handle);
     ImportDibSectionOf(*dc);
+    // Once per call, before it reads or draws: the screen follows the windows.
+    if (dc->kind == DcKind::Screen)
+        if (ScreenDrawHook hook = BeforeScreenDraw()) hook();
     return dc;
 }
 

@@ -248,9 +248,9 @@ DC* FindDC(HDC handle);
 // Enters a new object into the table and counts it; answers its handle.
 HGDIOBJ Register(std::unique_ptr<Object> object);
 Surface& ScreenSurface();
-// Called before a screen DC reads or draws its surface, while a display shows
-// the windows (the display's overlay composes the screen from them); nil
-// headless.
+// Called when a call finds a screen DC, before it reads or draws the screen
+// surface, while a display shows the windows (the display's overlay composes
+// the screen from them); nil headless.
 using ScreenDrawHook = void (*)();
 ScreenDrawHook& BeforeScreenDraw();
 DC* NewDC(DcKind kind);
