@@ -270,5 +270,21 @@ TEST_F(Win32ClipboardRendering, AnAnnouncedFormatIsRenderedOnceWhenItIsRead) {
     EXPECT_TRUE(ClipboardIsClosed());
 }
 
+TEST_F(Win32ClipboardRendering, TheFrameRendersWhatWasAnnouncedWhenItIsAskedForAll) {
+    int renders = 0;
+    behavior_->SetContents(new RRenderedContents(renders), nullptr, false);
+    behavior_->ActivationChanged(false, true);
+    const UINT format = RegisterClipboardFormatA("Kestrin");
+    // What the stand-in sends a frame that goes with announced formats.
+    SendMessageA(Win32ShellState().frame, WM_RENDERALLFORMATS, 0, 0);
+    EXPECT_EQ(renders, 1);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    auto* block = static_cast<HGLOBAL>(GetClipboardData(format));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(GlobalSize(block), 7u);
+    CloseClipboard();
+    EXPECT_EQ(renders, 1);
+}
+
 }  // namespace
 }  // namespace win32_test
