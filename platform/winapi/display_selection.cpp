@@ -52,6 +52,9 @@ struct SelectionState {
     bool owning = false;
     size_t chunk = 65536;
     std::vector<Atom> offered;  // the other program's TARGETS at the last look
+    // An owner that let a request for TARGETS go unanswered is not asked
+    // again until another takes the selection: each look would wait a second.
+    ::Window silentOwner = 0;
     std::vector<OutgoingTransfer> outgoing;
     bool waiting = false;
 };
@@ -267,7 +270,7 @@ bool TakeProperty(Atom& type, int& format, std::vector<BYTE>& bytes) {
 
 // Asks the owner for a target and collects the reply (in increments when it
 // comes so); false when nothing arrives in time.
-bool RequestTarget(Atom target, user_internal::SelectionReply& reply) {
+bool RequestTarget(Atom target, user_internal::SelectionReply& reply, bool* answered = nullptr) {
     SelectionState& state = Selection();
     XDeleteProperty(state.display, state.window, state.atoms.property);
     XConvertSelection(state.display, state.atoms.clipboard, target, state.atoms.property, state.window, state.latest);
@@ -279,6 +282,7 @@ bool RequestTarget(Atom target, user_internal::SelectionReply& reply) {
     };
     if (!WaitForSelectionEvent(notified, event, Clock::now() + std::chrono::milliseconds(kSelectionWaitMs)))
         return false;
+    if (answered) *answered = true;
     if (event.xselection.property == None) return false;
     Atom type = None;
     int format = 0;
@@ -319,8 +323,15 @@ bool ForeignFormats(std::vector<UINT>& formats) {
     SelectionState& state = Selection();
     state.offered.clear();
     if (!state.display || state.waiting) return false;
+    const ::Window owner = XGetSelectionOwner(state.display, state.atoms.clipboard);
+    if (owner == None || owner == state.silentOwner) return false;
     user_internal::SelectionReply reply;
-    if (!RequestTarget(state.atoms.targets, reply) || !reply.complete || reply.format != 32) return false;
+    bool answered = false;
+    if (!RequestTarget(state.atoms.targets, reply, &answered)) {
+        if (!answered) state.silentOwner = owner;
+        return false;
+    }
+    if (!reply.complete || reply.format != 32) return false;
     for (const std::vector<BYTE>& chunk : reply.chunks)
         for (size_t at = 0; at + sizeof(long) <= chunk.size(); at += sizeof(long)) {
             long atom = 0;
