@@ -24,6 +24,11 @@ Surface& ScreenSurface() {
     return *state.screen;
 }
 
+ScreenDrawHook& BeforeScreenDraw() {
+    static ScreenDrawHook hook = nullptr;
+    return hook;
+}
+
 Surface& DC::Target() {
     if (kind == DcKind::Window) return *surface;
     if (kind == DcKind::Printer) return PrinterSurface(*this);
@@ -81,6 +86,9 @@ DC* FindDC(HDC handle) {
     if (!state.dcs.count(handle)) return nullptr;
     DC* dc = static_cast<DC*>(handle);
     ImportDibSectionOf(*dc);
+    // Once per call, before it reads or draws: the screen follows the windows.
+    if (dc->kind == DcKind::Screen)
+        if (ScreenDrawHook hook = BeforeScreenDraw()) hook();
     return dc;
 }
 

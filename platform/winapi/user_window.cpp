@@ -239,6 +239,7 @@ void Free(Window* window) {
 }
 
 void SendDestroy(Window& window) {
+    ClipboardOwnerGoing(&window);
     CallProcedure(window, WM_DESTROY, 0, 0);
     std::vector<Window*> children(window.children);
     for (Window* child : children)
