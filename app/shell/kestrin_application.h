@@ -27,6 +27,7 @@ class StrkDefComp;
 
 #include "framework/handlers/application.h"
 #include "framework/platform/file_types.h"
+#include "imaging/app/kovar_application.h"
 
 class RWindow;
 class TEditingView;
@@ -60,7 +61,7 @@ inline constexpr std::int32_t kCommandSortColors = 1610;
 inline constexpr std::int32_t kCommandLoadColors = 1611;
 inline constexpr std::int32_t kCommandSaveColors = 1612;
 
-class TKestrinApplication : public RApplication {
+class TKestrinApplication : public TKovarApplication {
 public:
     TKestrinApplication();
     ~TKestrinApplication() override;
@@ -78,8 +79,8 @@ public:
     // or among its extensions.
     bool IsOwnFileType(RFourCharCode code) const;
     // The kinds 21, 22, 23, 1600, 5113, 6000 and 11 and the types 'movi' and
-    // 'imag' are the image module's documents; MakeDocument refuses them
-    // (unsupported format) until its application is the program's base.
+    // 'imag' are the image module's: GetFileTypes and MakeDocument pass them
+    // to TKovarApplication's.
     static bool IsImageModuleDocument(std::int32_t kind, RFourCharCode type);
     const RFileTypeList* DocumentTypes() const { return documentTypes_.get(); }
     // The last document MakeDocument made (nil when it failed).
