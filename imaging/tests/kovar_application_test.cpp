@@ -5,6 +5,7 @@
 // records, MakeDocument's table, failures, and a rescan while a clone is held.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "imaging/app/kovar_application.h"
 #include "imaging/drivers/format_drivers.h"
 #include "imaging/pixels/pixel_map.h"
+#include "imaging/process/image_process.h"
 #include "imaging/tests/plugin_test_support.h"
 #include "imaging/tests/tiles_test_support.h"
 #include "imaging/tiles/memory_reserve.h"
@@ -285,8 +287,16 @@ TEST_F(KovarApplicationTest, AFailureAtAnyStepOfInitializeIsReportedOnceAndEndsS
     EXPECT_GT(failures, 0);
 }
 
-TEST_F(KovarApplicationTest, FailuresReportedAreTheOnesTheUserShouldHearOf) {
+TEST_F(KovarApplicationTest, AFreshApplicationsValuesAndTheFailuresItReports) {
     TKovarApplication app;
+    EXPECT_EQ(app.IdleFrequency(), 0);
+    EXPECT_FALSE(app.NewDocumentAtStart());
+    EXPECT_TRUE(app.SaveBatchQueue());
+    EXPECT_EQ(app.SaveInterval(), 20);
+    EXPECT_TRUE(app.MenusPending());
+    EXPECT_EQ(app.MemoryReserve(), nullptr);
+    EXPECT_EQ(app.GetTileCache(), nullptr);
+    EXPECT_EQ(gImageMenuId, 4);
     struct Case {
         std::int16_t error;
         bool shown;
@@ -364,6 +374,67 @@ TEST_F(KovarApplicationTest, StartingWithAnEmptyPlugInFolderEndsTheStartAfterThe
     // The start-up dialog, then the alert.
     ASSERT_EQ(env_.platform.dialogs.size(), before + 2);
     EXPECT_NE(env_.platform.dialogs.back().itemTexts.at(1).find("No image format plug-ins"), std::string::npos);
+}
+
+// A job that gives up the processor a few times before it ends.
+void KovarYieldingJob(std::int32_t, void* data) {
+    for (int i = 0; i < 5; ++i) YieldWorkerIfDue(0);
+    *static_cast<bool*>(data) = true;
+    KovarNote("job ended");
+    EndImageProcess();
+}
+
+TEST_F(KovarApplicationTest, ARescanWaitsUntilNoImageProcessRuns) {
+    Run([&](RecordingKovar& app) {
+        bool ended = false;
+        ASSERT_GT(StartImageProcess("job", nullptr, kImageProcessStack, KovarYieldingJob, &ended, nullptr, 1), 1);
+        EXPECT_EQ(RunningImageProcessCount(), 1);
+        app.ScanPlugIns(app.PlugInPath());
+        KovarNote("rescanned");
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(RunningImageProcessCount(), 0);
+    });
+    const auto job = std::find(log.begin(), log.end(), "job ended");
+    ASSERT_NE(job, log.end());
+    EXPECT_EQ(*(job + 1), "rescanned");
+}
+
+int gKovarSequenceMovies = 0;
+int gKovarAviKinds = 0;
+bool gKovarVideoBound = false;
+TMovieKindPrototype* KovarSequenceKind(PlugInRecord& format) {
+    ++gKovarSequenceMovies;
+    return format.WritesRGB() ? new TestMovieKind : nullptr;
+}
+TMovieKindPrototype* KovarAviKind() {
+    ++gKovarAviKinds;
+    return new TestMovieKind;
+}
+
+TEST_F(KovarApplicationTest, TheScanMakesAMovieKindPerFormatThatReadsAndWritesRGB) {
+    RMoviePrototypeMakers saved = MoviePrototypeMakers();
+    MoviePrototypeMakers().videoBound = [] { return gKovarVideoBound; };
+    MoviePrototypeMakers().newAviWriter = KovarAviKind;
+    MoviePrototypeMakers().newAviMovie = KovarAviKind;
+    MoviePrototypeMakers().newSequenceWriter = KovarSequenceKind;
+    MoviePrototypeMakers().newSequenceMovie = KovarSequenceKind;
+    TKovarApplication app;
+    for (bool video : {false, true}) {
+        gKovarVideoBound = video;
+        gKovarSequenceMovies = gKovarAviKinds = 0;
+        app.ScanPlugIns(RString255((folder_ + "none/").c_str()));
+        std::int32_t suitable = 0;
+        for (std::int32_t i = 1; i <= app.FormatList().Count(); ++i) {
+            const auto* format = static_cast<PlugInRecord*>(app.FormatList().At(i));
+            if (format->ReadsFiles() && format->WritesRGB()) ++suitable;
+        }
+        EXPECT_GT(suitable, 0);
+        EXPECT_EQ(gKovarSequenceMovies, 2 * suitable) << video;
+        EXPECT_EQ(gKovarAviKinds, video ? 2 : 0);
+        EXPECT_EQ(app.MoviePrototypes().Count(), suitable + (video ? 1 : 0));
+        EXPECT_EQ(app.MovieWriterPrototypes().Count(), suitable + (video ? 1 : 0));
+    }
+    MoviePrototypeMakers() = saved;
 }
 
 TEST_F(KovarApplicationTest, ARescanKeepsTheHeldCloneAlive) {
