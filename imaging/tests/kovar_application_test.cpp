@@ -194,6 +194,9 @@ TEST_F(KovarApplicationTest, StartsAndEndsInOrderTwiceInOneProcess) {
             ASSERT_NE(gRegisteredFileTypes, nullptr);
             EXPECT_NE(gRegisteredFileTypes->FindByExtensionCode(FourCharCode("BMP\0")), nullptr);
             EXPECT_EQ(app.ChooseBufferSize() % 16384, 0u);
+            // Module buffers of an image without a reserve of its own ask the application's.
+            TTiledPixelMap loose;
+            EXPECT_EQ(ImageByteBudget(loose), static_cast<std::int32_t>(app.ChooseBufferSize()));
             // The reserve deletes the caches registered with it at the end.
             new NotingCache(app.MemoryReserve(), folder);
         });
