@@ -3,6 +3,7 @@
 // paths from the preferences reset, the plug-in scan over temporary trees and
 // the real plug-in folder, file types and finders over the real plug-ins'
 // records, MakeDocument's table, failures, and a rescan while a clone is held.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,7 +141,8 @@ protected:
     // A copy of a built plug-in in a folder of the test (made when missing).
     void CopyPlugIn(const std::string& file, const std::string& folder) {
         fs::create_directories(folder);
-        fs::copy_file(BuiltPlugInFolder() + file, folder + "/" + file, fs::copy_options::overwrite_existing);
+        fs::copy_file(BuiltPlugInFolder() + file, folder + "/" + fs::path(file).filename().string(),
+                      fs::copy_options::overwrite_existing);
     }
     static std::vector<std::string> ModuleFiles(const RPtrList& list) {
         std::vector<std::string> names;
@@ -345,6 +347,23 @@ TEST_F(KovarApplicationTest, TheDefaultFolderIsScannedFirstUnlessTheGivenFolderH
         }
         EXPECT_EQ(ModuleFiles(app.FormatList()), c.formats) << c.given;
     }
+}
+
+TEST_F(KovarApplicationTest, DamagedEntriesLeaveTheSoundModulesInEveryList) {
+    const std::string root = folder_ + "damaged/";
+    CopyPlugIn("VXBMP.8BI", root);
+    for (int variant : {4, 5, 6}) CopyPlugIn("../plugin_test_modules/SCAN" + std::to_string(variant) + ".8BI", root);
+    std::ofstream(root + "TEXT.8BI") << "not a library\n";
+    std::ofstream(root + "EMPTY.8BI").close();
+    ASSERT_EQ(mkfifo((root + "FIFO.8BI").c_str(), 0600), 0);
+    fs::create_directory_symlink(root, root + "loop");
+    env_.platform.programPath = folder_ + "nowhere/kestrin";
+    TKovarApplication app;
+    ASSERT_EQ(RTryCatch([&] { app.ScanPlugIns(RString255(root.c_str())); }), 0);
+    // The test modules' damaged first ids are passed over, their second read.
+    EXPECT_EQ(ModuleFiles(app.FormatList()),
+              (std::vector<std::string>{"SCAN4.8BI", "SCAN5.8BI", "SCAN6.8BI", "VXBMP.8BI"}));
+    EXPECT_EQ(app.AcquireList().Count() + app.ExportList().Count() + app.FilterList().Count(), 0);
 }
 
 TEST_F(KovarApplicationTest, AnEmptyFolderShowsAlert1006AndEndsSilently) {
