@@ -30,7 +30,7 @@ RFourCharCode gImageDefaultSaveType{kInitialImageFileType};
 
 namespace {
 
-constexpr std::uint32_t kBlankCreator = 0x20202020;  // '    '
+constexpr std::uint32_t kKovarBlankCreator = 0x20202020;  // '    '
 
 // The kinds of the four plug-in lists, in the order they are rebuilt.
 constexpr std::uint32_t kKovarListKinds[4] = {kAcquireModuleKind, kExportModuleKind, kFilterModuleKind,
@@ -451,7 +451,7 @@ PlugInRecord* TKovarApplication::FindFormatPlugInForFile(RFile& file) const {
         for (std::int32_t p = 0; p < pairs; ++p) {
             const std::uint32_t type = format->CodeAt(2 * p);
             const std::uint32_t owner = format->CodeAt(2 * p + 1);
-            if (type == fileType.code && (owner == kBlankCreator || owner == creator.code)) return format;
+            if (type == fileType.code && (owner == kKovarBlankCreator || owner == creator.code)) return format;
         }
         const std::int32_t extensions = static_cast<std::uint16_t>(format->ExtensionCount());
         for (std::int32_t e = 0; e < extensions; ++e)
