@@ -21,6 +21,7 @@
 #include "core/memory_manager.h"
 #include "core/threads.h"
 #include "core/tests/support/failure_testing.h"
+#include "framework/handlers/behavior.h"
 #include "framework/platform/look_and_feel.h"
 #include "framework/seams.h"
 #include "imaging/app/kovar_application.h"
@@ -86,6 +87,9 @@ public:
                        (flag ? " own" : ""));
         return nullptr;
     }
+
+    // The anti-aliasing behaviour's stand-in: a plain behaviour.
+    RBehavior* NewAAQueueBehavior() override { return new RBehavior(RFourCharCode(FourCharCode("aaqb"))); }
 
     std::function<void(RecordingKovar&)> body;
     std::function<void(RecordingKovar&)> prefsHook;
@@ -199,6 +203,14 @@ TEST_F(KovarApplicationTest, StartsAndEndsInOrderTwiceInOneProcess) {
             // Module buffers of an image without a reserve of its own ask the application's.
             TTiledPixelMap loose;
             EXPECT_EQ(ImageByteBudget(loose), static_cast<std::int32_t>(app.ChooseBufferSize()));
+            std::int64_t freed = 0;
+            EXPECT_TRUE(app.EnsureFreeMemory(16384, &freed));
+            app.SetScratchFolder(RString255("/elsewhere/"));
+            EXPECT_STREQ(app.GetTileCache()->ScratchFolder().CStr(), "/elsewhere/");
+            // The behaviour is the application's until Shutdown removes it.
+            app.InstallAAQueueBehavior();
+            ASSERT_NE(app.AAQueueBehavior(), nullptr);
+            EXPECT_EQ(app.AAQueueBehavior()->Owner(), static_cast<REventHandler*>(&app));
             // The reserve deletes the caches registered with it at the end.
             new NotingCache(app.MemoryReserve(), folder);
         });
@@ -207,6 +219,7 @@ TEST_F(KovarApplicationTest, StartsAndEndsInOrderTwiceInOneProcess) {
         const std::vector<std::string> expected = {
             "initialize",          run == 0 ? "default prefs" : "read prefs",
             "after initialize",    "running",
+            "remove aa behaviour",  // installing replaces the one there was
             "shutdown",            "remove aa behaviour",
             "no effect, threads on", "cache deleted, threads on"};
         EXPECT_EQ(log, expected) << run;
