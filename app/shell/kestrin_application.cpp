@@ -43,7 +43,6 @@
 namespace {
 
 // The kinds of the image module's documents.
-constexpr std::int32_t kImageModuleKinds[] = {21, 22, 23, 1600, 5113, 6000, 11};
 constexpr std::int16_t kPreloadedToolbars[] = {1101, 1198, 1199, 1200, 1202, 1203, 1207, 1208, 3000};
 constexpr std::uint32_t kPrefsResourceType = FourCharCode("prfs");
 constexpr char kWorkspacesKey[] = "Workspaces=";
@@ -375,7 +374,7 @@ void TKestrinApplication::Initialize(RFourCharCode documentType, RFourCharCode c
     programFolder_ = folder.CStr();
     if (!programFolder_.empty()) SetCurrentDirectoryA(programFolder_.c_str());
     InstallShellSeams();
-    RApplication::Initialize(documentType, creator);
+    TKovarApplication::Initialize(documentType, creator);
     RegisterColorControlClasses();
     for (std::int16_t id : kPreloadedToolbars) PreloadToolbar(id);
     SetPopupToolbarId(kPopupToolbar);
@@ -383,7 +382,7 @@ void TKestrinApplication::Initialize(RFourCharCode documentType, RFourCharCode c
 
 void TKestrinApplication::AfterInitialize() {
     DrawingCoreStartup();
-    RApplication::AfterInitialize();
+    TKovarApplication::AfterInitialize();
     if (gClipboardBehavior) gClipboardBehavior->RegisterClipboardKind(RString15("Kestrin"), RFourCharCode(kKestrinDocumentType));
     OpenPalettes();
     // The colour table of the default palette file comes with the colour
@@ -414,7 +413,7 @@ void TKestrinApplication::Shutdown() {
         DrawingCoreShutdown();
     });
     RemoveShellSeams();
-    RApplication::Shutdown();
+    TKovarApplication::Shutdown();
 }
 
 void TKestrinApplication::CloseAll() {
@@ -425,9 +424,7 @@ void TKestrinApplication::CloseAll() {
 // ---- Documents -------------------------------------------------------------------------
 
 bool TKestrinApplication::IsImageModuleDocument(std::int32_t kind, RFourCharCode type) {
-    for (std::int32_t imageKind : kImageModuleKinds)
-        if (kind == imageKind) return true;
-    return type.code == FourCharCode("movi") || type.code == FourCharCode("imag");
+    return IsImageModuleRequest(kind, type);
 }
 
 bool TKestrinApplication::IsOwnFileType(RFourCharCode code) const {
@@ -440,6 +437,10 @@ bool TKestrinApplication::IsOwnFileType(RFourCharCode code) const {
 }
 
 void TKestrinApplication::GetFileTypes(std::int32_t purpose, RFileTypeList* list) {
+    if (IsImageModuleDocument(purpose, RFourCharCode(0))) {
+        TKovarApplication::GetFileTypes(purpose, list);
+        return;
+    }
     ReadFileTypes(kDocumentTypesId, list);
     ReadFileTypes(kExtraTypesId, list);
     if (purpose == 2) ReadFileTypes(kOpenOnlyTypesId, list);
@@ -448,9 +449,8 @@ void TKestrinApplication::GetFileTypes(std::int32_t purpose, RFileTypeList* list
 
 RDocument* TKestrinApplication::MakeDocument(std::int32_t kind, RFile* file, RFourCharCode type) {
     documentBeingMade_ = nullptr;
-    // Images and movies are the image module's documents: its application
-    // takes these kinds and types once it is part of the program.
-    if (IsImageModuleDocument(kind, type)) RaiseError(kErrUnsupportedFormat, 0);
+    // Images and movies are the image module's documents.
+    if (IsImageModuleDocument(kind, type)) return TKovarApplication::MakeDocument(kind, file, type);
     TKestrinDocument* document = nullptr;
     std::int16_t windowId = kDrawingWindowView;
     if (kind == kStrokePageKind) {
@@ -548,7 +548,7 @@ void TKestrinApplication::EnableTools(std::uint32_t kind) {
 }
 
 void TKestrinApplication::ProcessSetupMenus() {
-    RApplication::ProcessSetupMenus();
+    TKovarApplication::ProcessSetupMenus();
     RefreshPalettes();
     const std::uint32_t kind = FrontDrawingWindowKind();
     EnableTools(kind);
@@ -585,7 +585,7 @@ bool TKestrinApplication::ProcessMenuCommand(std::int32_t number) {
         if (const StrkDefComp* current = CurrentStrokeDefinition()) EditStrokeDefinition(new StrkDefComp(*current));
         return true;
     default:
-        return RApplication::ProcessMenuCommand(number);
+        return TKovarApplication::ProcessMenuCommand(number);
     }
 }
 
@@ -617,14 +617,14 @@ void TKestrinApplication::ForEachEditingView(void (*visit)(TEditingView* view, v
 // ---- Preferences -------------------------------------------------------------------
 
 void TKestrinApplication::DefaultPrefs() {
-    RApplication::DefaultPrefs();
+    TKovarApplication::DefaultPrefs();
     DefaultWorkspaces();
     DefaultOptions();
     DefaultPaths();
 }
 
 void TKestrinApplication::WritePrefs(RStream& stream) {
-    RApplication::WritePrefs(stream);
+    TKovarApplication::WritePrefs(stream);
     WriteProgramPrefs(stream);
 }
 
@@ -637,7 +637,7 @@ void TKestrinApplication::WriteProgramPrefs(RStream& stream) {
 }
 
 void TKestrinApplication::ReadPrefs(RStream& stream) {
-    RApplication::ReadPrefs(stream);
+    TKovarApplication::ReadPrefs(stream);
     ReadProgramPrefs(stream);
 }
 

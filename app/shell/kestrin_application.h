@@ -6,16 +6,19 @@
 //
 // The start, in order (the framework's Run calls them):
 //   Initialize      the 3D look, the program folder made current, the
-//                   framework's set-up, the colour-control classes, the
+//                   image module's set-up (the framework's inside it),
+//                   the colour-control classes, the
 //                   toolbars preloaded (1103 the pop-up toolbar), the seams
 //                   the lower layers declare for the shell installed;
 //   (preferences)   ReadPrefs, or DefaultPrefs without a usable file;
-//   AfterInitialize the drawing core, the framework's step, the private
+//   AfterInitialize the drawing core, the image module's step (its cache and
+//                   plug-in scan, then the framework's), the private
 //                   clipboard kind 'KtFi' as "Kestrin", the palettes, the
 //                   document types of FTYP 5000 (the first the default).
 // Shutdown deletes the tool box, ends the drawing core, puts every seam back
-// as it was found and then runs the framework's Shutdown, which deletes the
-// application: a process may start the program twice.
+// as it was found and then runs the image module's Shutdown (its reserve and
+// caches, the thread manager, then the framework's, which deletes the
+// application): a process may start the program twice.
 #pragma once
 
 class StrkDefComp;
@@ -27,6 +30,7 @@ class StrkDefComp;
 
 #include "framework/handlers/application.h"
 #include "framework/platform/file_types.h"
+#include "imaging/app/kovar_application.h"
 
 class RWindow;
 class TEditingView;
@@ -60,7 +64,7 @@ inline constexpr std::int32_t kCommandSortColors = 1610;
 inline constexpr std::int32_t kCommandLoadColors = 1611;
 inline constexpr std::int32_t kCommandSaveColors = 1612;
 
-class TKestrinApplication : public RApplication {
+class TKestrinApplication : public TKovarApplication {
 public:
     TKestrinApplication();
     ~TKestrinApplication() override;
@@ -78,8 +82,8 @@ public:
     // or among its extensions.
     bool IsOwnFileType(RFourCharCode code) const;
     // The kinds 21, 22, 23, 1600, 5113, 6000 and 11 and the types 'movi' and
-    // 'imag' are the image module's documents; MakeDocument refuses them
-    // (unsupported format) until its application is the program's base.
+    // 'imag' are the image module's: GetFileTypes and MakeDocument pass them
+    // to TKovarApplication's.
     static bool IsImageModuleDocument(std::int32_t kind, RFourCharCode type);
     const RFileTypeList* DocumentTypes() const { return documentTypes_.get(); }
     // The last document MakeDocument made (nil when it failed).

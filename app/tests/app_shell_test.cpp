@@ -492,14 +492,34 @@ TEST_F(AppShellTest, UntitledStrokePagesAreNumberedInTheOrderTheyAreNamed) {
     });
 }
 
-TEST_F(AppShellTest, ImageKindsAndTypesAreNotMadeIntoDrawings) {
+TEST_F(AppShellTest, ImageKindsAndTypesGoToTheImageModule) {
     RunWith([&](ScriptedApplication& app) {
-        for (std::int32_t kind : {21, 22, 23, 1600, 5113, 6000, 11})
-            EXPECT_EQ(RTryCatch([&] { app.MakeDocument(kind, nullptr, RFourCharCode(kKestrinDocumentType)); }), -30009)
-                << kind;
-        for (std::uint32_t type : {FourCharCode("movi"), FourCharCode("imag")})
-            EXPECT_EQ(RTryCatch([&] { app.MakeDocument(20, nullptr, RFourCharCode(type)); }), -30009) << type;
+        // The image module's answers: no module or movie kind for the type
+        // (-30009), kinds it does not make (-1), image documents still to
+        // come (-3).
+        struct Case {
+            std::int32_t kind;
+            std::uint32_t type;
+            std::int16_t error;
+        };
+        const Case cases[] = {
+            {21, kKestrinDocumentType, -30009}, {22, kKestrinDocumentType, -30009},
+            {23, kKestrinDocumentType, -30009}, {1600, kKestrinDocumentType, -30009},
+            {5113, kKestrinDocumentType, -1},   {6000, kKestrinDocumentType, -3},
+            {11, kKestrinDocumentType, -3},     {20, FourCharCode("movi"), -30009},
+            {20, FourCharCode("imag"), -1},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(RTryCatch([&] { app.MakeDocument(c.kind, nullptr, RFourCharCode(c.type)); }), c.error) << c.kind;
         EXPECT_EQ(app.Documents().Count(), 0);
+        // The image kinds' file types are the plug-ins', the program's kinds its own.
+        RFileTypeList images;
+        app.GetFileTypes(21, &images);
+        EXPECT_NE(images.FindByExtensionCode(FourCharCode("BMP\0")), nullptr);
+        EXPECT_EQ(images.FindByType(RFourCharCode(kKestrinDocumentType)), nullptr);
+        RFileTypeList drawings;
+        app.GetFileTypes(20, &drawings);
+        EXPECT_NE(drawings.FindByType(RFourCharCode(kKestrinDocumentType)), nullptr);
     });
 }
 

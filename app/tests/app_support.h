@@ -22,6 +22,11 @@ protected:
         folder_ = platform_.TemporaryFolder();
         std::filesystem::copy_file(KESTRIN_RESOURCE_FILE, folder_ + "/kestrin.DTA",
                                    std::filesystem::copy_options::overwrite_existing);
+        // The image module's start scans the plug-in folder beside the
+        // program and ends the start without a format plug-in.
+        std::error_code ignored;
+        std::filesystem::create_directory_symlink(std::string(KESTRIN_BIN_DIR) + "/plugins", folder_ + "/plugins",
+                                                  ignored);
         gProgramFolder() = folder_ + "/";
     }
     ~AppTest() override { gCurrentResourceFile = savedFile_; }

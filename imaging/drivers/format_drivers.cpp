@@ -412,8 +412,8 @@ void FillColorTables(const TTiledPixelMap& image, std::uint8_t* red, std::uint8_
 }
 
 std::int32_t ImageByteBudget(const TTiledPixelMap& image) {
-    if (!image.HasCache()) return kDefaultByteBudget;
-    TTileCacheManager* reserve = image.TileCache().Manager();
+    TTileCacheManager* reserve = image.HasCache() ? image.TileCache().Manager() : nullptr;
+    if (!reserve) reserve = NewestMemoryReserve();
     if (!reserve) return kDefaultByteBudget;
     const std::uint32_t chosen = reserve->ChooseBufferSize();
     return chosen ? static_cast<std::int32_t>(chosen) : kDefaultByteBudget;

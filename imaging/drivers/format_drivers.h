@@ -90,8 +90,9 @@ void SaveWithFormatPlugIn(PlugInRecord* plugIn, TTiledPixelMap& image, RFile& fi
 // The options phase alone; true when the record holds options afterwards.
 bool AskFormatPlugInOptions(PlugInRecord& plugIn, TTiledPixelMap& image, FormatEntryProc entry = nullptr);
 
-// The byte budget for the image's module buffers: the reserve's choice for
-// its cache, the default without one.
+// The byte budget for the image's module buffers: the choice of its cache's
+// reserve, else of the application's (the newest live reserve), the default
+// without one.
 std::int32_t ImageByteBudget(const TTiledPixelMap& image);
 
 // ---- The parts the other drivers share ------------------------------------------------

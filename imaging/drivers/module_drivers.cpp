@@ -280,7 +280,7 @@ bool FilterArea(const FormatRect& asked, std::int16_t lo, std::int16_t hi, const
 void RunFilter(PlugInRecord& plugIn, TTiledPixelMap& source, const RRect& area,
                std::unique_ptr<TTiledPixelMap>& destination, TTileCache* cache, std::int16_t* result,
                FormatAbortProc abort, FormatProgressProc progress, FormatHandle* parameters, std::int32_t maxData,
-               bool askParameters, bool filter, FormatEntryProc entry) {
+               bool askParameters, bool filter, FormatEntryProc entry, TTiledPixelMap* mask) {
     std::int16_t ownResult = 0;
     std::int16_t* word = result ? result : &ownResult;
     const FormatAbortProc abortTest = abort ? abort : NeverStop;
@@ -303,6 +303,15 @@ void RunFilter(PlugInRecord& plugIn, TTiledPixelMap& source, const RRect& area,
             for (std::uint16_t& c : record->background) c = 0xFFFF;
             record->maxSpace = maxData;
             record->autoMask = 1;
+            if (mask) {
+                // One 8-bit plane over the source's pixels, or no mask the
+                // module could read within bounds.
+                if (mask->Width() != source.Width() || mask->Height() != source.Height() ||
+                    mask->BitsPerPixel() != 8 || mask->Channels() != 1)
+                    Refuse();
+                record->haveMask = 1;
+                record->maskRect = record->filterRect;
+            }
             record->imageMode = kFormatModeRGB;
             std::int32_t h = 0, v = 0;
             source.GetResolution(h, v);
@@ -377,7 +386,25 @@ void RunFilter(PlugInRecord& plugIn, TTiledPixelMap& source, const RRect& area,
                     record->outData = outBlock.get();
                     record->outRowBytes = static_cast<std::int32_t>(std::int64_t{width} * outCount);
                 }
+                std::unique_ptr<std::uint8_t[]> maskBlock;
+                record->maskData = nullptr;
+                record->maskRowBytes = 0;
+                if (mask) {
+                    const RRect wanted{record->maskRect.top, record->maskRect.left, record->maskRect.bottom,
+                                       record->maskRect.right};
+                    const RRect area = wanted.IsEmpty() ? RRect{} : wanted.Intersection(RRect{0, 0, mask->Height(), mask->Width()});
+                    if (!area.IsEmpty()) {
+                        const std::int32_t width = area.right - area.left;
+                        maskBlock = HostBlock(std::int64_t{width} * (area.bottom - area.top));
+                        mask->FetchRect(area, Interleaved(maskBlock.get(), width, 1), RPlaneSelection{0, 0, 1});
+                        record->maskRect = {static_cast<std::int16_t>(area.top), static_cast<std::int16_t>(area.left),
+                                            static_cast<std::int16_t>(area.bottom), static_cast<std::int16_t>(area.right)};
+                        record->maskData = maskBlock.get();
+                        record->maskRowBytes = width;
+                    }
+                }
                 run.Call(kFilterSelectorContinue, record.get(), word);
+                record->maskData = nullptr;
                 if (*word != 0) {
                     std::int16_t ignored = 0;
                     run.Call(kFilterSelectorFinish, record.get(), &ignored);

@@ -38,8 +38,11 @@ void RunExport(PlugInRecord& plugIn, TTiledPixelMap& image, const RString& fileN
                FormatAbortProc abort, FormatProgressProc progress, std::int32_t maxData,
                FormatEntryProc entry = nullptr);
 
-// `destination` nil: one is made (and handed back) when filtering.
+// `destination` nil: one is made (and handed back) when filtering. `mask`
+// (the selection's, one 8-bit plane of the source's size, else -1): the
+// module is told it has one over the filter rectangle and gets the part of it
+// each step asks for (its mask rectangle, clipped to the image).
 void RunFilter(PlugInRecord& plugIn, TTiledPixelMap& source, const RRect& area,
                std::unique_ptr<TTiledPixelMap>& destination, TTileCache* cache, std::int16_t* result,
                FormatAbortProc abort, FormatProgressProc progress, FormatHandle* parameters, std::int32_t maxData,
-               bool askParameters, bool filter, FormatEntryProc entry = nullptr);
+               bool askParameters, bool filter, FormatEntryProc entry = nullptr, TTiledPixelMap* mask = nullptr);

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Slots handed to threads and not yet freed by EndImageProcess.
+std::int32_t gRunningImageProcesses = 0;
+
 // The running worker thread that may hold a slot: none on the application
 // thread, while the scheduler runs, or without a manager.
 RWorkerThread* ProcessThread() {
@@ -50,10 +53,12 @@ std::int32_t StartImageProcess(const char* name, void* stackBase, std::size_t st
                  delete slot;
                  RaiseError(frame.error, frame.message);
              });
-    if (RWorkerThread* thread = gThreadManager->FindThread(id))
+    if (RWorkerThread* thread = gThreadManager->FindThread(id)) {
         thread->SetUserData(slot);
-    else
+        ++gRunningImageProcesses;
+    } else {
         delete slot;
+    }
     return id;
 }
 
@@ -63,10 +68,13 @@ void EndImageProcess() {
         // the entry's return then finds no slot instead of a freed one.
         auto* slot = static_cast<RImageProcessSlot*>(thread->UserData());
         thread->SetUserData(nullptr);
+        if (slot && gRunningImageProcesses > 0) --gRunningImageProcesses;
         delete slot;
     }
     PostWakeUpEvent();
 }
+
+std::int32_t RunningImageProcessCount() { return gRunningImageProcesses; }
 
 RImageProcessSlot* GetProcessSlot() {
     RWorkerThread* thread = ProcessThread();

@@ -50,6 +50,9 @@ std::int32_t StartImageProcess(const char* name, void* stackBase, std::size_t st
 // wakes the event loop once (PostWakeUpEvent).
 void EndImageProcess();
 
+// The processes started on a thread that have not reached EndImageProcess.
+std::int32_t RunningImageProcessCount();
+
 // -5 for nil; nothing on the application thread or without a manager.
 void SetProcessProgressView(TImageJobContext* document);
 TProgressView* GetProcessProgressView();

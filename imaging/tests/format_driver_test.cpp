@@ -5,6 +5,7 @@
 // file faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -415,6 +416,41 @@ TEST_F(FormatDriverTest, AnImageLargerThanMemoryReadsAndSavesThroughTheScratchFi
         WinTestClearMemoryBudget();
         EXPECT_TRUE(RunTool("tiffcmp " + in + " " + out + " > /dev/null"));
     }
+}
+
+// CMYK: ImageMagick writes the CMYK file and decodes its samples (its own
+// RGB rendering multiplies the inks, as libtiff's and netpbm's do); the host
+// turns each pixel into RGB by the driver's rule, 255 - min(255, ink + black).
+TEST_F(FormatDriverTest, CmykFilesReadAsTheirSamplesConvertedByTheHostsRule) {
+    const std::string source = dir_ + "/source.ppm";
+    WriteSeededPpm(source, 67, 23, 11);
+    const std::string in = dir_ + "/cmyk.tif";
+    const std::string raw = dir_ + "/cmyk.raw";
+    if (!RunTool("convert-im6.q16 " + source + " -colorspace CMYK -compress None -depth 8 TIFF:" + in) ||
+        !RunTool("convert-im6.q16 " + in + " -depth 8 CMYK:" + raw))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    std::ifstream samples(raw, std::ios::binary);
+    const std::vector<std::uint8_t> cmyk((std::istreambuf_iterator<char>(samples)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(cmyk.size(), std::size_t{67} * 23 * 4);
+    TTiledPixelMap image;
+    ASSERT_EQ(Read("VXTIFFNC.8BI", in, image), 0);
+    ASSERT_EQ(image.Width(), 67);
+    ASSERT_EQ(image.Height(), 23);
+    std::vector<std::uint8_t> row;
+    int mismatches = 0;
+    for (int y = 0; y < 23; ++y) {
+        FetchRgbRow(image, y, row);
+        for (int x = 0; x < 67; ++x) {
+            const std::uint8_t* p = &cmyk[(static_cast<std::size_t>(y) * 67 + x) * 4];
+            for (int c = 0; c < 3; ++c) {
+                const int want = 255 - std::min(255, p[c] + p[3]);
+                if (row[static_cast<std::size_t>(x) * 3 + c] != want && ++mismatches <= 3)
+                    ADD_FAILURE() << x << "," << y << " channel " << c << ": " << int{row[static_cast<std::size_t>(x) * 3 + c]}
+                                  << " for " << want;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

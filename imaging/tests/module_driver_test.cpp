@@ -366,4 +366,67 @@ TEST_F(ModuleDriverTest, ModulesFailingAtEachSelector) {
     }
 }
 
+// A selection's mask: the module reads the part it asks for and filters only
+// the selected pixels; a mask that is not one 8-bit plane of the source's size
+// is refused before the module runs.
+TEST_F(ModuleDriverTest, AFilterWithAMaskChangesOnlyTheSelectedPixels) {
+    RKindModule module(env_, RFourCharCode(kFilterModuleKind), "SCAN11.8BF");
+    TTiledPixelMap rgb;
+    rgb.Init(&cache_, 4, 3, RColorRGB16{0xFFFF, 0xFFFF, 0xFFFF}, 32, 1);
+    const std::uint8_t pixel[4] = {200, 100, 50, 0};
+    for (std::int32_t x : {1, 2}) {
+        rgb.MoveToForWrite(x, 1);
+        rgb.SetPixel(pixel);
+    }
+    TTiledPixelMap mask;
+    mask.Init(&cache_, 4, 3, RColorRGB16{0, 0, 0}, 8, 1);
+    for (std::int32_t y = 0; y < 3; ++y)
+        for (std::int32_t x = 0; x < 4; ++x) {
+            const std::uint8_t value = (x == 1 && y == 1) || (x == 3 && y == 0) ? 255 : 0;
+            mask.MoveToForWrite(x, y);
+            mask.SetPixel(&value);
+        }
+    module.Configure(3, 8, 3, 4);
+    std::unique_ptr<TTiledPixelMap> out;
+    ASSERT_EQ(RTryCatch([&] {
+                  RunFilter(*module.record, rgb, RRect{0, 0, 3, 4}, out, &cache_, nullptr, nullptr, nullptr, nullptr,
+                            1 << 16, false, true, nullptr, &mask);
+              }),
+              0);
+    ASSERT_NE(out, nullptr);
+    struct Case {
+        std::int32_t x, y;
+        std::uint8_t r, g, b;
+    };
+    const Case cases[] = {
+        {1, 1, 55, 155, 205},    // selected: inverted
+        {2, 1, 200, 100, 50},    // not selected: as it was
+        {3, 0, 0, 0, 0},         // selected white: black
+        {0, 0, 255, 255, 255},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t got[4] = {};
+        out->MoveTo(c.x, c.y);
+        out->GetPixel(got);
+        EXPECT_EQ(got[0], c.r) << c.x << "," << c.y;
+        EXPECT_EQ(got[1], c.g) << c.x << "," << c.y;
+        EXPECT_EQ(got[2], c.b) << c.x << "," << c.y;
+    }
+    TTiledPixelMap small;
+    small.Init(&cache_, 2, 3, RColorRGB16{0, 0, 0}, 8, 1);
+    TTiledPixelMap deep;
+    deep.Init(&cache_, 4, 3, RColorRGB16{0, 0, 0}, 32, 1);
+    for (TTiledPixelMap* bad : {&small, &deep}) {
+        module.Configure(3, 8, 3, 4);
+        std::unique_ptr<TTiledPixelMap> none;
+        EXPECT_EQ(RTryCatch([&] {
+                      RunFilter(*module.record, rgb, RRect{0, 0, 3, 4}, none, &cache_, nullptr, nullptr, nullptr,
+                                nullptr, 1 << 16, false, true, nullptr, bad);
+                  }),
+                  -1);
+        EXPECT_TRUE(module.Selectors().empty());
+        EXPECT_EQ(none, nullptr);
+    }
+}
+
 }  // namespace

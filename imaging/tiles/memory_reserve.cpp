@@ -25,6 +25,8 @@ public:
 
 bool ReserveHandlerRunning() { return gHandlerRunning; }
 
+TTileCacheManager* NewestMemoryReserve() { return gNewestReserve; }
+
 TTileCacheManager::TTileCacheManager(const RString& scratchFileName) {
     scratchFileName_ = scratchFileName;
     MemGetLowMemoryHandler(&previousHandler_, &previousReference_);

@@ -92,5 +92,9 @@ private:
     TTileCacheManager* older_ = nullptr;
 };
 
+// The reserve made last and still alive (the application's in the program);
+// nil when none lives.
+TTileCacheManager* NewestMemoryReserve();
+
 // True while the low-memory handler runs (its re-entry flag).
 bool ReserveHandlerRunning();

@@ -210,6 +210,8 @@ public:
     std::int32_t BlocksHeld() const { return blocksHeld_; }
     std::int32_t SpareCount() const { return spareCount_; }
     const RString255& ScratchFolder() const { return scratchFolder_; }
+    // The folder of the scratch files made from now on; the file in use stays.
+    void SetScratchFolder(const RString& folder) { scratchFolder_ = folder; }
     bool HasScratchFile() const { return handle_ != nullptr; }
     // The scratch file (nil without one) and its number (0 without one).
     RFile* ScratchFile() const { return file_.get(); }

@@ -50,6 +50,10 @@ std::string MakeWorkingFolder(const char* name) {
         if (error) std::filesystem::copy_file(file, target, error);
         if (error) return std::string();
     }
+    // The program scans the plug-in folder beside it at start.
+    std::filesystem::create_directory_symlink(std::filesystem::path(KESTRIN_BIN_DIR) / "plugins",
+                                              std::filesystem::path(folder) / "plugins", error);
+    if (error) return std::string();
     return folder;
 }
 

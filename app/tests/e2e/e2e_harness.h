@@ -25,8 +25,9 @@ namespace kestrin_e2e {
 std::string ProgramPath();
 std::string DataFilePath();
 // A new folder under the build tree holding the program and its data file
-// (hard links, else copies): the program's folder is its working folder,
-// where it keeps its preferences and defaults files. Empty on failure.
+// (hard links, else copies) and a link to the built plug-in folder: the
+// program's folder is its working folder, where it keeps its preferences and
+// defaults files. Empty on failure.
 std::string MakeWorkingFolder(const char* name);
 
 // One run of the program.

@@ -215,8 +215,9 @@ WIN_EXPORT void ENTRYPOINT1(std::int32_t selector, void* parameters, std::intptr
     }
 }
 #elif KESTRIN_SCAN_VARIANT == 11
-// Inverts the filter rectangle's three planes in one step; a parameters step
-// makes a 4-byte handle; an abort asked for at the step ends it with -1.
+// Inverts the filter rectangle's three planes in one step (with a mask, only
+// the pixels whose mask byte is not 0); a parameters step makes a 4-byte
+// handle; an abort asked for at the step ends it with -1.
 WIN_EXPORT void ENTRYPOINT1(std::int32_t selector, void* parameters, std::intptr_t*, std::int16_t* result) {
     Log(selector);
     auto& record = *static_cast<FilterRecord*>(parameters);
@@ -231,6 +232,7 @@ WIN_EXPORT void ENTRYPOINT1(std::int32_t selector, void* parameters, std::intptr
             record.inRect = record.outRect = record.filterRect;
             record.inLoPlane = record.outLoPlane = 0;
             record.inHiPlane = record.outHiPlane = 2;
+            if (record.haveMask) record.maskRect = record.filterRect;
             break;
         case kFilterSelectorContinue: {
             if (record.abortProc()) {
@@ -240,10 +242,14 @@ WIN_EXPORT void ENTRYPOINT1(std::int32_t selector, void* parameters, std::intptr
             const int rows = record.outRect.bottom - record.outRect.top;
             const auto* in = static_cast<const std::uint8_t*>(record.inData);
             auto* out = static_cast<std::uint8_t*>(record.outData);
+            const auto* mask = static_cast<const std::uint8_t*>(record.maskData);
             for (int y = 0; y < rows; ++y)
-                for (int i = 0; i < record.outRowBytes; ++i)
-                    out[y * record.outRowBytes + i] = static_cast<std::uint8_t>(255 - in[y * record.inRowBytes + i]);
-            record.inRect = record.outRect = {0, 0, 0, 0};
+                for (int i = 0; i < record.outRowBytes; ++i) {
+                    const std::uint8_t sample = in[y * record.inRowBytes + i];
+                    const bool selected = !mask || mask[y * record.maskRowBytes + i / 3] != 0;
+                    out[y * record.outRowBytes + i] = selected ? static_cast<std::uint8_t>(255 - sample) : sample;
+                }
+            record.inRect = record.outRect = record.maskRect = {0, 0, 0, 0};
             break;
         }
         default: break;
