@@ -387,6 +387,13 @@ INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
             if (state->explorer && (record.Flags & OFN_ENABLEHOOK)) MakeChild(dialog, *state);
             Notify(dialog, *state, CDN_INITDONE);
             if (!state->explorer) Hook(*state, WM_INITDIALOG, wParam, reinterpret_cast<LPARAM>(state->record));
+            // As on Windows the name edit starts with the focus, its text
+            // selected, so what the user types replaces it.
+            if (HWND edit = GetDlgItem(dialog, kFileNameEdit); edit && IsWindow(dialog)) {
+                SetFocus(edit);
+                SendMessageA(edit, EM_SETSEL, 0, -1);
+                return FALSE;
+            }
             return TRUE;
         }
         case WM_COMMAND: {
@@ -567,6 +574,9 @@ std::vector<WinTestDialogStep> DialogSteps(const std::vector<WinTestFileStep>& s
                 break;
             case WinTestFileStep::kCancel:
                 steps.push_back(WinTestDialogClick(IDCANCEL));
+                break;
+            case WinTestFileStep::kAction:
+                if (step.action) steps.push_back(Action(step.action));
                 break;
         }
     return steps;

@@ -7,13 +7,15 @@
 //         WIN_RESOURCE_TABLE_VERSION, kEntries.size(), kEntries.data()};
 //
 // Strings 1 and 2 make the missing-data-file message, string 3 is shown on
-// too old a Win32s, "AppIcon" is the frame window's icon.
+// too old a Win32s, "AppIcon" is the frame window's icon; the file dialogs'
+// templates are file_dialog_templates.h's.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <string_view>
 
+#include "platform/win32/resources/file_dialog_templates.h"
 #include "platform/winapi/winapi.h"
 
 namespace win32_resources {
@@ -44,12 +46,20 @@ constexpr WinResourceEntry StringEntry(WORD id, const char* text) {
     return {nullptr, RT_STRING_ID, id, text, static_cast<DWORD>(std::string_view(text).size()), nullptr};
 }
 
-inline constexpr std::array<WinResourceEntry, 4> kLayerEntries = {
+inline constexpr std::array<WinResourceEntry, 4> kBaseEntries = {
     StringEntry(1, kString1),
     StringEntry(2, kString2),
     StringEntry(3, kString3),
     WinResourceEntry{nullptr, RT_ICON_ID, 1, &kAppIcon, sizeof(kAppIcon), "AppIcon"},
 };
+
+// Every entry of the layer: the base ones, then the file dialogs' templates.
+inline constexpr auto kLayerEntries = [] {
+    std::array<WinResourceEntry, kBaseEntries.size() + kFileDialogEntries.size()> all{};
+    for (std::size_t i = 0; i < kBaseEntries.size(); ++i) all[i] = kBaseEntries[i];
+    for (std::size_t i = 0; i < kFileDialogEntries.size(); ++i) all[kBaseEntries.size() + i] = kFileDialogEntries[i];
+    return all;
+}();
 
 // The version entry of a program: its product version, as the shell reads it.
 template <std::size_t N>
