@@ -330,10 +330,18 @@ TEST_F(FileFilters, TheOptionsButtonFollowsTheCallbacksAnswerAndIsHiddenWithoutO
         callbacks.command = 31;
         if (c.withCallback) callbacks.options = RecordOptionsCall;
         callbacks.optionsData = reinterpret_cast<std::intptr_t>(&calls);
-        bool shown = false, enabled = false, found = false;
+        bool shown = false, enabled = false, found = false, placed = false;
         WinTestScriptFileDialog({ActionStep([&](HWND dialog) {
                                      HWND options = DialogOrChildItem(dialog, 1999);
                                      found = options != nullptr;
+                                     // The template's placeholder holds the dialog's own controls, the
+                                     // Options button below them, inside the dialog; the child stays behind.
+                                     RECT button{}, help{}, frame{};
+                                     GetWindowRect(options, &button);
+                                     GetWindowRect(GetDlgItem(dialog, 1038), &help);
+                                     GetWindowRect(dialog, &frame);
+                                     placed = button.top >= help.bottom && button.bottom <= frame.bottom &&
+                                              !GetWindow(GetParent(options), GW_HWNDNEXT);
                                      shown = options && (GetWindowLongA(options, GWL_STYLE) & WS_VISIBLE);
                                      enabled = options && IsWindowEnabled(options);
                                  }),
@@ -344,6 +352,7 @@ TEST_F(FileFilters, TheOptionsButtonFollowsTheCallbacksAnswerAndIsHiddenWithoutO
         RFourCharCode type(FourCharCode("KtFi"));
         EXPECT_FALSE(RunFileDialog(true, "", &types, file, type, callbacks)) << c.answer;
         EXPECT_TRUE(found) << "the VXSAVE95 template's button";
+        EXPECT_TRUE(placed);
         EXPECT_EQ(shown, c.shown) << c.answer;
         EXPECT_EQ(enabled, c.enabled) << c.answer;
         EXPECT_EQ(calls.stages, c.stages) << c.answer;

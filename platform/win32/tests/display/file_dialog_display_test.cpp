@@ -29,29 +29,59 @@ struct RSaveDisplayRun {
     XvfbDisplay* server = nullptr;
     HWND frame = nullptr;
     std::string typedPath;
+    bool started = false;
     bool dialogSeen = false;
     bool done = false;
     bool chosen = false;
     std::string savedPath;
+    int ticks = 0;
+    int readyTicks = 0;
+    int typedAt = -1;
+    int returnAt = -1;
+    bool quit = false;
 };
 RSaveDisplayRun* gSaveRun = nullptr;
 
-// Once the dialog is on the screen with the focus in its name field, the
-// user types the path and presses Return.
-void CALLBACK TypePathWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
+constexpr int kSaveTickMs = 50;
+constexpr int kSaveSettleTicks = 10;     // the X focus follows the dialog's activation
+constexpr int kSaveRetryTicks = 60;      // input that did not arrive is given again after three seconds
+constexpr int kSaveDeadlineTicks = 500;  // then the loops are ended rather than left waiting
+
+// Once the dialog is on the screen with the focus in its name field, the user
+// types the path and, once it is there, presses Return. Keys the X server
+// sent elsewhere while its focus was still moving are given again.
+void CALLBACK TypePathWhenShown(HWND, UINT, UINT_PTR, DWORD) {
+    RSaveDisplayRun& run = *gSaveRun;
+    ++run.ticks;
+    if (run.ticks > kSaveDeadlineTicks) {
+        // Every local loop ends on WM_QUIT and passes it on, message boxes included.
+        if (!run.quit) PostQuitMessage(0);
+        run.quit = true;
+        return;
+    }
     HWND dialog = GetActiveWindow();
-    if (!dialog || dialog == gSaveRun->frame || GetFocus() != GetDlgItem(dialog, 1152)) return;
     int x = 0, y = 0, width = 0, height = 0;
-    if (!gSaveRun->server->WindowGeometry(dialog, x, y, width, height)) return;
-    KillTimer(nullptr, id);
-    gSaveRun->dialogSeen = true;
-    gSaveRun->server->TypeText(gSaveRun->typedPath);
-    gSaveRun->server->PressKeysym(XK_Return);
+    if (!dialog || dialog == run.frame || GetFocus() != GetDlgItem(dialog, 1152) ||
+        !run.server->WindowGeometry(dialog, x, y, width, height))
+        return;
+    run.dialogSeen = true;
+    if (++run.readyTicks < kSaveSettleTicks) return;
+    char text[512] = {};
+    GetDlgItemTextA(dialog, 1152, text, sizeof text);
+    if (run.typedAt < 0 || (!*text && run.ticks - run.typedAt > kSaveRetryTicks)) {
+        SendDlgItemMessageA(dialog, 1152, EM_SETSEL, 0, -1);
+        run.server->TypeText(run.typedPath);
+        run.typedAt = run.ticks;
+    } else if (run.typedPath == text && (run.returnAt < 0 || run.ticks - run.returnAt > kSaveRetryTicks)) {
+        run.server->PressKeysym(XK_Return);
+        run.returnAt = run.ticks;
+    }
 }
 
 LRESULT CALLBACK SaveDisplayFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_KEYDOWN || wParam != VK_F12 || gSaveRun->done)
+    if (message != WM_KEYDOWN || wParam != VK_F12 || gSaveRun->started)
         return DefWindowProcA(window, message, wParam, lParam);
+    gSaveRun->started = true;
     RFileTypeList types;
     auto type = std::make_unique<RFileType>();
     type->SetType(RFourCharCode(FourCharCode("KtFi")));
@@ -61,9 +91,10 @@ LRESULT CALLBACK SaveDisplayFrameProc(HWND window, UINT message, WPARAM wParam, 
     RWinFile file;
     file.SetPath(RString255("/tmp/untitled.kst"), false);
     RFourCharCode chosenType(FourCharCode("KtFi"));
-    SetTimer(nullptr, 0, 50, TypePathWhenShown);
+    const UINT_PTR timer = SetTimer(nullptr, 0, kSaveTickMs, TypePathWhenShown);
     RGuarded([&] { gSaveRun->chosen = RunFileDialog(true, "Save As", &types, file, chosenType); },
              [](RFailureFrame&) {});
+    KillTimer(nullptr, timer);
     RString255 path;
     file.GetFullPath(path);
     gSaveRun->savedPath.assign(path.CStr(), static_cast<std::size_t>(path.Length()));
@@ -95,10 +126,15 @@ TEST(SaveDialogOnTheDisplay, F12OpensItAndATypedPathWithReturnIsSaved) {
         int x = 0, y = 0, w = 0, h = 0;
         return server.WindowGeometry(run.frame, x, y, w, h);
     }));
-    server.PressKeysym(XK_F12);
-    // The frame's key handler runs the dialog's own loop until it closes.
+    // The frame's key handler runs the dialog's own loop until it closes; F12
+    // is pressed again while it has not arrived (the X focus may lag).
+    DWORD pressed = 0;
     const bool finished = server.WaitUntil(
         [&] {
+            if (!run.started && GetTickCount() - pressed > 1000) {
+                server.PressKeysym(XK_F12);
+                pressed = GetTickCount();
+            }
             MSG message;
             while (!run.done && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
                 TranslateMessage(&message);
@@ -106,7 +142,7 @@ TEST(SaveDialogOnTheDisplay, F12OpensItAndATypedPathWithReturnIsSaved) {
             }
             return run.done;
         },
-        15000);
+        30000);
     EXPECT_TRUE(finished);
     EXPECT_TRUE(run.dialogSeen);
     EXPECT_TRUE(run.chosen);
