@@ -9,6 +9,9 @@
 #include <fstream>
 
 #include "framework/platform/file.h"
+#include "framework/documents/menus.h"
+#include "framework/handlers/application.h"
+#include "framework/handlers/commands.h"
 #include "framework/platform/file_types.h"
 #include "framework/seams.h"
 #include "platform/win32/file_dialogs.h"
@@ -598,6 +601,38 @@ TEST_F(FileFilters, TheMultipleFileDialogAddsRemovesAndClosesWithWindowsFormAndL
     Shell().Shutdown();
     seam::NewPlatformFileSpec = savedFileSpec;
     WinTestSetDriveRoot('D', nullptr);
+}
+
+TEST_F(FileFilters, TheShellsDialogsAreTitledByTheirCommandsTextButCloseAndQuitSaveUntitled) {
+    Win32ShellState().windowsVersion = 400;
+    RCurrentFolderKeeper current(folder_);
+    RResourceFile* program = OpenResourceFile(KESTRIN_RESOURCE_FILE);
+    ASSERT_NE(program, nullptr);
+    gCurrentResourceFile = program;
+    application_->SetupMenuBar();
+    RString255 saveAs, open;
+    ASSERT_TRUE(GetMenuCommandText(32, saveAs));
+    ASSERT_TRUE(GetMenuCommandText(kCommandOpenFirst, open));
+    RFileTypeList types;
+    types.Add(Type("KtFi", "Drawing", kDrawKind, {"kst"}));
+    RWinFile file;
+    file.SetPath(RString255((folder_ + "/drawing.kst").c_str()), false);
+    RFourCharCode type(FourCharCode("KtFi"));
+    WinTestClearFileDialogs();
+    for (std::int16_t command : {std::int16_t{32}, std::int16_t{kCommandClose}, std::int16_t{kCommandQuit}}) {
+        WinTestScriptFileDialog({{WinTestFileStep::kCancel, 0, ""}});
+        EXPECT_FALSE(Shell().SaveFileDialog(command, &types, file, type, nullptr, nullptr, nullptr, nullptr));
+    }
+    WinTestScriptFileDialog({{WinTestFileStep::kCancel, 0, ""}});
+    EXPECT_FALSE(Shell().OpenFileDialog(kCommandOpenFirst, &types, file, type, false, 0, nullptr, 0));
+    std::vector<std::string> titles;
+    for (const WinTestFileDialogRecord& shown : WinTestFileDialogs()) titles.push_back(shown.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{saveAs.CStr(), "", "", open.CStr()}));
+    EXPECT_FALSE(titles[0].empty());
+    WinTestClearFileDialogs();
+    application_->TeardownMenuBar();
+    gCurrentResourceFile = file_;
+    CloseResourceFile(program);
 }
 
 }  // namespace
