@@ -93,6 +93,8 @@ RFileFilter BuildFileFilter(const RFileTypeList& types, bool open) {
         AppendEntry(filter.text, CleanName(name), "*.*");
         filter.allFiles = true;
     }
+    // A list without entries is still a list: an empty text, then its end.
+    if (filter.text.empty()) filter.text += '\0';
     filter.text += '\0';
     return filter;
 }

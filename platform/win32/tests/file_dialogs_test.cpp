@@ -103,6 +103,8 @@ TEST_F(FileFilters, OneKindGivesNoKindEntriesAndTheOpenDialogEndsWithAllFiles) {
     EXPECT_EQ(TypeForFilterIndex(open, types, 4), RFourCharCode());
     const RFileFilter save = BuildFileFilter(types, false);
     EXPECT_EQ(Readable(save.text), "Kestrin Drawing (*.kst)|*.kst|Text Plain (*.txt;*.asc)|*.txt;*.asc||");
+    // No types at all: still a list's two NULs.
+    EXPECT_EQ(BuildFileFilter(RFileTypeList(), false).text, std::string(2, '\0'));
 }
 
 TEST_F(FileFilters, TwoKindsComeFirstInRegistrationOrderAndAnswerTheirKinds) {
