@@ -44,6 +44,9 @@ const char* const kDialogs = R"(
         picture = { depth = 32  legend = [('.', (0xFFFF, 0xFFFF, 0xFFFF)), ('r', (0xFFFF, 0, 0)), ('b', (0, 0, 0xFFFF))]
                     rows = ["rrrrrrrr", "rrrrrrrr", "rrrrrrrr", "rrrrbbbb", "rrrrbbbb", "rrrrbbbb"] }
     }
+    resource 'DLOG' 350 { bounds = (0, 0, 100, 200)  items = 350  title = "Nul" }
+    resource 'DITL' 350 { items = [ static_text { bounds = (10, 10, 30, 190)  text = "Ab\0cd" },
+                                    check_box { bounds = (40, 10, 56, 190)  text = "Box" } ] }
     resource 'DLOG' 340 { bounds = (0, 0, 100, 200)  items = 340  title = "Missing" }
     resource 'DITL' 340 { items = [ picture { bounds = (10, 10, 42, 42)  id = 77 } ] }
     resource 'ALRT' 320 { bounds = (0, 0, 80, 200)  items = 320 }
@@ -240,6 +243,20 @@ TEST_F(DialogTemplates, APictureItemDrawsItsPictureAtItsCornerAndAMissingOneNoth
     }
     DeleteObject(Win32ShellState().backgroundBrush);
     Win32ShellState().backgroundBrush = nullptr;
+}
+
+TEST_F(DialogTemplates, ATextEndsAtANulInsideItAndTheItemsAfterItStayWhole) {
+    RMacDialog dialog;
+    dialog.LoadDialog(350);
+    EXPECT_EQ(dialog.ShowModeless(), 0);
+    HWND window = static_cast<RWinDialogTemplate*>(dialog.PlatformDialog())->Window();
+    ASSERT_NE(window, nullptr);
+    char text[16] = {};
+    GetWindowTextA(GetDlgItem(window, 1), text, sizeof text);
+    EXPECT_STREQ(text, "Ab");
+    GetWindowTextA(GetDlgItem(window, 2), text, sizeof text);
+    EXPECT_STREQ(text, "Box");
+    dialog.Close();
 }
 
 TEST_F(DialogTemplates, AnAlertAnswersTheItemItsScriptClicks) {
