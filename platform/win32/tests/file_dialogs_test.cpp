@@ -543,8 +543,10 @@ TEST_F(FileFilters, TheMultipleFileDialogAddsRemovesAndClosesWithWindowsFormAndL
     ASSERT_NE(dialog, nullptr);
     std::vector<std::string> patternFiles, afterAdds, afterRemove;
     std::size_t itemsAfterPattern = 99;
+    RECT placed{};
     const std::string a = folder_ + "/a.kst", b = folder_ + "/b.kst", d = folder_ + "/d.kst";
     WinTestScriptFileDialog({
+        ActionStep([&](HWND window) { GetWindowRect(window, &placed); }),
         // A pattern filters the file list instead of adding.
         {WinTestFileStep::kTypeName, 0, "*.bmp"},
         {WinTestFileStep::kClick, 1903, ""},
@@ -575,6 +577,9 @@ TEST_F(FileFilters, TheMultipleFileDialogAddsRemovesAndClosesWithWindowsFormAndL
         {WinTestFileStep::kOk, 0, ""},
     });
     dialog->Run();
+    // The old-style dialog itself is centred on the screen, by integer halves.
+    EXPECT_EQ(placed.left, (GetSystemMetrics(SM_CXSCREEN) - (placed.right - placed.left)) / 2);
+    EXPECT_EQ(placed.top, (GetSystemMetrics(SM_CYSCREEN) - (placed.bottom - placed.top)) / 2);
     EXPECT_EQ(patternFiles, (std::vector<std::string>{"c.bmp"}));
     EXPECT_EQ(itemsAfterPattern, 0u);
     EXPECT_EQ(afterAdds, (std::vector<std::string>{a, "d:\\b.kst", b, d}));
