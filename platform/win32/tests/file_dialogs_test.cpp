@@ -369,6 +369,29 @@ TEST_F(FileFilters, TheOptionsButtonFollowsTheCallbacksAnswerAndIsHiddenWithoutO
     WinTestClearFileDialogs();
 }
 
+[[noreturn]] std::int16_t FailingOptionsCall(std::int16_t, std::int16_t, const RFileTypeList*, RFourCharCode,
+                                             std::intptr_t) {
+    RaiseError(-108, 0);
+}
+
+TEST_F(FileFilters, ACallbacksFailureCancelsTheDialogAndIsRaisedAfterIt) {
+    Win32ShellState().windowsVersion = 400;
+    RCurrentFolderKeeper current(folder_);
+    RFileTypeList types;
+    types.Add(Type("KtFi", "Drawing", kDrawKind, {"kst"}));
+    RFileDialogCallbacks callbacks;
+    callbacks.options = FailingOptionsCall;
+    WinTestScriptFileDialog({{WinTestFileStep::kTypeName, 0, "other.kst"}, {WinTestFileStep::kOk, 0, ""}});
+    RWinFile file;
+    file.SetPath(RString255((folder_ + "/drawing.kst").c_str()), false);
+    RFourCharCode type(FourCharCode("KtFi"));
+    EXPECT_EQ(RTryCatch([&] { RunFileDialog(true, "", &types, file, type, callbacks); }), -108);
+    EXPECT_FALSE(IsInModalState());
+    EXPECT_EQ(win32_test::PathOf(file), folder_ + "/drawing.kst");
+    EXPECT_EQ(WinTestFileDialogs().size(), 1u);
+    WinTestClearFileDialogs();
+}
+
 TEST_F(FileFilters, ASaveShowsHelp1003AndPutsTheLastNameBackOverAShortcuts) {
     Win32ShellState().windowsVersion = 400;
     std::ofstream(folder_ + "/other.kst") << "x";
