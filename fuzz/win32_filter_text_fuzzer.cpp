@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static_cast<std::int32_t>(filter.kinds.size()) + filter.typeEntries + (filter.allFiles ? 1 : 0);
     std::int32_t nuls = 0;
     for (char c : text) nuls += c == '\0';
-    fuzz::Check(nuls == 2 * entries + 1, "the filter's entries do not match its texts");
+    // Two NULs a entry and the list's end; a list without entries is one empty text and its end.
+    fuzz::Check(nuls == (entries ? 2 * entries + 1 : 2), "the filter's entries do not match its texts");
     for (std::int32_t index = 1; index <= entries; ++index)
         fuzz::Check(TypeForFilterIndex(filter, types, index).code != 0, "a filter index names no type");
     for (std::int32_t i = 1; i <= types.Count(); ++i) {

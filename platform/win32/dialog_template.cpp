@@ -39,9 +39,11 @@ public:
         Word(static_cast<std::uint16_t>(value & 0xFFFF));
         Word(static_cast<std::uint16_t>(value >> 16));
     }
-    // UTF-16 of at most 256 characters and the terminating zero word.
+    // UTF-16 of at most 256 characters and the terminating zero word. A text
+    // ends at a NUL inside it, which would otherwise end it early for the
+    // reader and leave the rest to be read as the item's next fields.
     void Text(const char* text, std::size_t length) {
-        length = std::min(length, kMaxStringCharacters);
+        length = std::min(strnlen(text, length), kMaxStringCharacters);
         for (std::size_t i = 0; i < length; ++i) {
             const auto byte = static_cast<unsigned char>(text[i]);
             Word(byte >= 0x80 && byte < 0xA0 ? kHighHalf[byte - 0x80] : byte);

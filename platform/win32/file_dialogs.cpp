@@ -16,6 +16,7 @@
 #include "framework/platform/file_types.h"
 #include "platform/win32/dialog_template.h"
 #include "platform/win32/drives.h"
+#include "platform/win32/file_dialog_hooks.h"
 #include "platform/win32/help.h"
 #include "platform/win32/keys.h"
 #include "platform/win32/shell.h"
@@ -92,6 +93,8 @@ RFileFilter BuildFileFilter(const RFileTypeList& types, bool open) {
         AppendEntry(filter.text, CleanName(name), "*.*");
         filter.allFiles = true;
     }
+    // A list without entries is still a list: an empty text, then its end.
+    if (filter.text.empty()) filter.text += '\0';
     filter.text += '\0';
     return filter;
 }
@@ -131,134 +134,16 @@ std::string ReplaceExtension(const std::string& name, const std::string& extensi
 
 namespace {
 
-constexpr int kOptionsButton = 1999;
-constexpr std::int16_t kHelpCommand = 153;
-constexpr std::int32_t kOpenHelpTopic = 1001;
-constexpr std::int32_t kSaveHelpTopic = 1003;
 constexpr std::int32_t kCdRomTextItem = 3;
-
-// The custom data of the dialogs: what the hooks keep up to date.
-struct RFileDialogRecord {
-    const RFileTypeList* types = nullptr;
-    const RFileFilter* filter = nullptr;
-    bool save = false;
-    bool showAgain = false;
-    RFourCharCode current;
-    std::string rememberedName;  // the last name that was no shortcut
-};
-
-RFileDialogRecord* RecordOf(HWND child) {
-    return reinterpret_cast<RFileDialogRecord*>(GetWindowLongPtrA(child, DWL_USER));
-}
-
-std::string ExtensionText(const RFileDialogRecord& record) {
-    RString15 text;
-    ExtensionForFileType(record.types, record.current, text);
-    return std::string(text.CStr(), static_cast<std::size_t>(text.Length()));
-}
-
-// The name typed in the dialog's name field (CDM_GETSPEC).
-std::string TypedName(HWND child) {
-    char text[1024] = {};
-    SendMessageA(GetParent(child), CDM_GETSPEC, sizeof text, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
-std::string LowerExtension(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension;
-}
-
-// A new current type from the chosen entry: the default extension follows it,
-// and the typed name takes its extension.
-void TypeChosen(HWND child, RFileDialogRecord& record, std::int32_t index) {
-    const RFourCharCode chosen = TypeForFilterIndex(*record.filter, *record.types, index);
-    if (chosen.code) record.current = chosen;
-    if (Win32ShellState().windowsVersion < 400 || !record.save || chosen.code == kAnyFileTypeCode) return;
-    const std::string extension = ExtensionText(record);
-    SendMessageA(GetParent(child), CDM_SETDEFEXT, 0, reinterpret_cast<LPARAM>(extension.c_str()));
-    const std::string name = TypedName(child);
-    if (name.empty()) return;
-    const std::string replaced = ReplaceExtension(name, extension, IsWin32s());
-    SendMessageA(GetParent(child), CDM_SETCONTROLTEXT, 1152, reinterpret_cast<LPARAM>(replaced.c_str()));
-}
-
-// Refusals of a save name, then acceptance (the name's extension made the type's).
-bool SaveNameAccepted(HWND child, RFileDialogRecord& record, OPENFILENAMEA& dialog) {
-    const std::string path = dialog.lpstrFile ? dialog.lpstrFile : "";
-    std::string leaf = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
-    const std::size_t dot = leaf.rfind('.');
-    const std::string base = dot == std::string::npos ? leaf : leaf.substr(0, dot);
-    const std::string extension = dot == std::string::npos ? std::string() : leaf.substr(dot + 1);
-    if (IsWin32s() && base.size() > 9) {
-        record.showAgain = true;
-        return false;
-    }
-    if (extension.size() > 3 || leaf.find_first_of("?*") != std::string::npos) return false;
-    (void)child;
-    return true;
-}
-
-UINT_PTR CommonHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam, bool save) {
-    static const UINT selectionChanged = RegisterWindowMessageA("commdlg_LBSelChangedNotify");
-    static const UINT fileNameOk = RegisterWindowMessageA("commdlg_FileNameOK");
-    if (message == WM_INITDIALOG) {
-        auto* dialog = reinterpret_cast<OPENFILENAMEA*>(lParam);
-        auto* record = reinterpret_cast<RFileDialogRecord*>(dialog->lCustData);
-        SetWindowLongPtrA(child, DWL_USER, reinterpret_cast<LONG_PTR>(record));
-        CenterWindowOnScreen(Win32ShellState().windowsVersion >= 400 ? GetParent(child) : child);
-        TypeChosen(child, *record, static_cast<std::int32_t>(dialog->nFilterIndex));
-        // No options callback comes from the shell: the Options button is hidden.
-        if (HWND options = GetDlgItem(child, kOptionsButton)) ShowWindow(options, SW_HIDE);
-        return TRUE;
-    }
-    RFileDialogRecord* record = RecordOf(child);
-    if (!record) return 0;
-    if (message == selectionChanged && wParam == 1136 && Win32ShellState().windowsVersion >= 400) {
-        TypeChosen(child, *record, static_cast<std::int32_t>(LOWORD(static_cast<DWORD>(lParam))) + 1);
-        return 0;
-    }
-    if (message == WM_NOTIFY) {
-        const auto* notice = reinterpret_cast<const OFNOTIFYA*>(lParam);
-        if (notice->hdr.code == CDN_HELP)
-            // Help that cannot be shown must not unwind through the dialog's loop.
-            RGuarded([&] { ShowHelp(kHelpCommand, save ? kSaveHelpTopic : kOpenHelpTopic); }, [](RFailureFrame&) {});
-        if (save && notice->hdr.code == CDN_SELCHANGE) {
-            // A shortcut's name must not become the saved file's: the last other name goes back.
-            const std::string name = TypedName(child);
-            if (LowerExtension(name) != "lnk")
-                record->rememberedName = name;
-            else if (!record->rememberedName.empty())
-                SendMessageA(GetParent(child), CDM_SETCONTROLTEXT, 1152,
-                             reinterpret_cast<LPARAM>(record->rememberedName.c_str()));
-        }
-        return 0;
-    }
-    if (message == WM_COMMAND && LOWORD(wParam) == kHelpCommand) return 0;
-    if (save && message == fileNameOk) {
-        auto* dialog = reinterpret_cast<OPENFILENAMEA*>(lParam);
-        if (!dialog || !SaveNameAccepted(child, *record, *dialog)) {
-            SetWindowLongPtrA(child, DWL_MSGRESULT, 1);
-            return 1;
-        }
-        return 0;
-    }
-    return 0;
-}
-
-UINT_PTR OpenHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
-    return CommonHook(child, message, wParam, lParam, false);
-}
-
-UINT_PTR SaveHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
-    return CommonHook(child, message, wParam, lParam, true);
-}
 
 }  // namespace
 
 bool RunFileDialog(bool save, const char* title, RFileTypeList* types, RFile& file, RFourCharCode& type) {
+    return RunFileDialog(save, title, types, file, type, RFileDialogCallbacks());
+}
+
+bool RunFileDialog(bool save, const char* title, RFileTypeList* types, RFile& file, RFourCharCode& type,
+                   const RFileDialogCallbacks& callbacks) {
     RFileTypeList none;
     const RFileTypeList& list = types ? *types : none;
     const RFileFilter filter = BuildFileFilter(list, !save);
@@ -281,6 +166,7 @@ bool RunFileDialog(bool save, const char* title, RFileTypeList* types, RFile& fi
     RFileDialogRecord record;
     record.types = &list;
     record.filter = &filter;
+    record.callbacks = callbacks;
     record.save = save;
     record.current = type;
     const RWin32ShellState& state = Win32ShellState();
@@ -300,7 +186,7 @@ bool RunFileDialog(bool save, const char* title, RFileTypeList* types, RFile& fi
                    (state.windowsVersion >= 400 ? OFN_EXPLORER : 0);
     dialog.lpstrDefExt = save ? defaultExtension.c_str() : nullptr;
     dialog.lCustData = reinterpret_cast<LPARAM>(&record);
-    dialog.lpfnHook = save ? SaveHook : OpenHook;
+    dialog.lpfnHook = save ? SaveFileHook : OpenFileHook;
     dialog.lpTemplateName =
         state.windowsVersion >= 400 ? (save ? "VXSAVE95" : "VXOPEN95") : (save ? "VXSAVE" : "VXOPEN");
     BOOL chosen = FALSE;
@@ -308,8 +194,9 @@ bool RunFileDialog(bool save, const char* title, RFileTypeList* types, RFile& fi
         RModalState inDialog(1);
         for (;;) {
             chosen = save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
-            if (!save) break;
-            if (record.showAgain) {
+            if (!save || record.failed) break;
+            // A refused name that the dialog took all the same: it comes back.
+            if (record.showAgain && chosen) {
                 record.showAgain = false;
                 continue;
             }
@@ -322,6 +209,7 @@ bool RunFileDialog(bool save, const char* title, RFileTypeList* types, RFile& fi
             break;
         }
     }
+    RaiseFileDialogFailure(record);
     if (!chosen) return false;
     file.SetPath(RString255(fileBuffer), false);
     const RFourCharCode chosenType = TypeForFilterIndex(filter, list, static_cast<std::int32_t>(dialog.nFilterIndex));

@@ -43,6 +43,24 @@ RFourCharCode TypeForFilterIndex(const RFileFilter& filter, const RFileTypeList&
 // Win32s the base is cut to 8 characters and the new extension to 3.
 std::string ReplaceExtension(const std::string& name, const std::string& extension, bool win32s);
 
+// What a caller of the file dialogs may add: the command (prompt id) the
+// callbacks are told, the options callback, which answers for the Options
+// button at stage 1 (pressed) and 2 (the chosen type changed): 0 shown, 1
+// shown and disabled, 3 hidden (hidden without a callback); and the save-check
+// callback, asked at stages 1 and 2 whether a chosen path needs confirming
+// (alert 139) and told at stage 3 that it was confirmed.
+using RFileOptionsCallback = std::int16_t (*)(std::int16_t stage, std::int16_t command, const RFileTypeList* types,
+                                              RFourCharCode current, std::intptr_t data);
+using RSaveCheckCallback = bool (*)(std::int16_t stage, const RString& path, std::intptr_t data);
+struct RFileDialogCallbacks {
+    std::int16_t command = 0;
+    RFileOptionsCallback options = nullptr;
+    std::intptr_t optionsData = 0;
+    RSaveCheckCallback saveCheck = nullptr;
+    std::intptr_t saveCheckData = 0;
+};
+inline constexpr std::int16_t kSaveConfirmAlert = 139;
+
 // The system's open or save dialog over the type list (save: the type's
 // record must exist, else -5), with the program's hooks: on success the file
 // takes the chosen path and `type` the chosen entry's code (a type, `****`,
@@ -50,6 +68,23 @@ std::string ReplaceExtension(const std::string& name, const std::string& extensi
 // again when the hook asks it, and while the path lies on a CD-ROM drive
 // (alert 187 first, with item 3 of string list 128).
 bool RunFileDialog(bool save, const char* title, RFileTypeList* types, RFile& file, RFourCharCode& type);
+// The same with the caller's callbacks (the shell passes none). A failure
+// raised by a callback cancels the dialog and is raised again after it.
+bool RunFileDialog(bool save, const char* title, RFileTypeList* types, RFile& file, RFourCharCode& type,
+                   const RFileDialogCallbacks& callbacks);
+
+// The multiple-file selector (multi_file_dialog.cpp): Run shows the old-style
+// open dialog with "VXMULTIGET", whose Add, Add All and Remove work on the
+// framework's item list; the result is WasConfirmed and Items.
+class RWinMultiFileDialog final : public RMultiFileDialog {
+public:
+    using RMultiFileDialog::RMultiFileDialog;
+    void Run() override;
+    void SetConfirmed(bool confirmed) { confirmed_ = confirmed; }
+};
+// seam::NewPlatformMultiFileDialog.
+RMultiFileDialog* NewWinMultiFileDialog(RPtrList* sourceList, RFileTypeList* types, RFileItemMaker maker,
+                                        bool shareList);
 
 // The folder selector (folder_dialog.cpp): Run shows the old-style open
 // dialog with "VXGETFOLDER"; Select takes the folder navigated to.

@@ -6,7 +6,9 @@
 
 #include "core/failure_frames.h"
 #include "framework/platform/file.h"
+#include "framework/platform/file_types.h"
 #include "platform/win32/dialog_template.h"
+#include "platform/win32/file_dialog_hooks.h"
 #include "platform/win32/file_dialogs.h"
 #include "platform/win32/help.h"
 #include "platform/win32/keys.h"
@@ -14,18 +16,14 @@
 
 namespace {
 
-constexpr std::int16_t kHelpCommand = 153;
+constexpr int kFolderHelpButton = 1038;
 constexpr std::int32_t kFolderHelpTopic = 1004;
 
 UINT_PTR FolderHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        const auto* record = reinterpret_cast<const OPENFILENAMEA*>(lParam);
-        SetWindowLongPtrA(dialog, DWL_USER, record ? record->lCustData : 0);
-        CenterWindowOnScreen(dialog);
-        return TRUE;
-    }
-    auto* object = reinterpret_cast<RWinFolderDialog*>(GetWindowLongPtrA(dialog, DWL_USER));
-    if (message != WM_COMMAND || !object) return 0;
+    if (message == WM_INITDIALOG) return OpenFileHook(dialog, message, wParam, lParam);
+    RFileDialogRecord* record = FileDialogRecordOf(dialog);
+    auto* object = record ? static_cast<RWinFolderDialog*>(record->owner) : nullptr;
+    if (message != WM_COMMAND || !object) return OpenFileHook(dialog, message, wParam, lParam);
     switch (LOWORD(wParam)) {
         case IDOK: {
             // The folder shown is the process's current one (the old style follows the navigation).
@@ -37,11 +35,11 @@ UINT_PTR FolderHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case IDCANCEL:
             object->Cancel();
             return 0;
-        case 1038:
-            RGuarded([] { ShowHelp(kHelpCommand, kFolderHelpTopic); }, [](RFailureFrame&) {});
+        case kFolderHelpButton:
+            ShowFileDialogHelp(kFolderHelpTopic);
             return 1;
         default:
-            return 0;
+            return OpenFileHook(dialog, message, wParam, lParam);
     }
 }
 
@@ -59,6 +57,15 @@ void RWinFolderDialog::Cancel() {
 
 void RWinFolderDialog::Run() {
     static const char kFilter[] = "\0*.*\0";
+    // The open hook's part reads the filter's one entry as the all-files one.
+    RFileTypeList none;
+    RFileFilter filter;
+    filter.allFiles = true;
+    RFileDialogRecord hookRecord;
+    hookRecord.types = &none;
+    hookRecord.filter = &filter;
+    hookRecord.current = RFourCharCode(kAnyFileTypeCode);
+    hookRecord.owner = this;
     char file[256] = "bozo";
     char title[256] = "bozo";
     OPENFILENAMEA record;
@@ -72,11 +79,14 @@ void RWinFolderDialog::Run() {
     record.lpstrFileTitle = title;
     record.nMaxFileTitle = sizeof title;
     record.Flags = OFN_HIDEREADONLY | OFN_SHOWHELP | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_NOVALIDATE;
-    record.lCustData = reinterpret_cast<LPARAM>(this);
+    record.lCustData = reinterpret_cast<LPARAM>(&hookRecord);
     record.lpfnHook = FolderHook;
     record.lpTemplateName = "VXGETFOLDER";
-    RModalState inDialog(1);
-    GetOpenFileNameA(&record);
+    {
+        RModalState inDialog(1);
+        GetOpenFileNameA(&record);
+    }
+    RaiseFileDialogFailure(hookRecord);
 }
 
 RFolderDialog* NewWinFolderDialog() {

@@ -111,6 +111,7 @@ void InstallWin32Services() {
     seam::NewPlatformDialog = NewWinDialogTemplate;
     seam::PickColorWithDialog = PickColorWithDialog;
     seam::NewPlatformFolderDialog = NewWinFolderDialog;
+    seam::NewPlatformMultiFileDialog = NewWinMultiFileDialog;
     seam::NewPlatformControl = NewWinPlatformControl;
     seam::NewPlatformTextEdit = NewWinPlatformTextEdit;
     seam::CaretBlinkTicks = WinCaretBlinkTicks;

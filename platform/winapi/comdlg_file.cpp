@@ -23,6 +23,8 @@ using namespace comdlg_file;
 namespace {
 
 constexpr DWORD kWindows32RecordSize = 76;
+// The child template's control that stands for the dialog's own controls.
+constexpr WORD kChildTemplatePlaceholder = 1119;
 constexpr std::size_t kLongestPath = 259;
 
 struct FileLog {
@@ -328,27 +330,62 @@ void MakeChild(HWND dialog, FileDialog& state) {
     }
     RECT client;
     GetClientRect(dialog, &client);
+    const WinDialogItem* placeholder = nullptr;
+    for (DWORD i = 0; found && i < found->count; ++i)
+        if (found->items[i].id == kChildTemplatePlaceholder) placeholder = &found->items[i];
+    // Without a placeholder the template's controls go below the dialog's own.
+    // With one, the dialog's controls take its place and the template's
+    // controls right of it or below it move out by what the place grows.
     const int width = found ? found->cx * 2 : 0, height = found ? found->cy * 2 : 0;
-    state.child =
-        CreateWindowExA(0, "#32770", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, client.bottom,
-                        std::max<int>(width, client.right), height, dialog, nullptr, record.hInstance, nullptr);
+    int childLeft = 0, childTop = client.bottom, childWidth = std::max<int>(width, client.right), childHeight = height;
+    int placeX = 0, placeY = 0, placeRight = 0, placeBottom = 0, growX = 0, growY = 0;
+    if (placeholder) {
+        placeX = placeholder->x * 2;
+        placeY = placeholder->y * 2;
+        placeRight = placeX + placeholder->cx * 2;
+        placeBottom = placeY + placeholder->cy * 2;
+        growX = std::max<int>(0, client.right - placeholder->cx * 2);
+        growY = std::max<int>(0, client.bottom - placeholder->cy * 2);
+        std::vector<HWND> own;
+        for (HWND control = GetWindow(dialog, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT))
+            own.push_back(control);
+        for (HWND control : own) {
+            RECT rect;
+            GetWindowRect(control, &rect);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+            SetWindowPos(control, nullptr, rect.left + placeX, rect.top + placeY, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        childTop = 0;
+        childWidth = std::max<int>(width + growX, placeX + client.right);
+        childHeight = std::max<int>(height + growY, placeY + client.bottom);
+    }
+    state.child = CreateWindowExA(0, "#32770", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, childLeft, childTop,
+                                  childWidth, childHeight, dialog, nullptr, record.hInstance, nullptr);
     Window* child = FindWindowRecord(state.child);
     if (!child) return;
     child->dialogProcedure = ChildProc;
+    // Behind the dialog's own controls, which it then never paints over.
+    if (placeholder) SetWindowPos(state.child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (found)
         for (DWORD i = 0; i < found->count; ++i) {
             const WinDialogItem& item = found->items[i];
+            const int x = item.x * 2, y = item.y * 2;
+            const int shiftX = placeholder && x >= placeRight ? growX : 0;
+            const int shiftY = placeholder && y >= placeBottom ? growY : 0;
             CreateWindowExA(0, item.className ? item.className : "STATIC", item.text ? item.text : "",
-                            (item.style | WS_CHILD) & ~static_cast<DWORD>(WS_POPUP), item.x * 2, item.y * 2,
+                            (item.style | WS_CHILD) & ~static_cast<DWORD>(WS_POPUP), x + shiftX, y + shiftY,
                             item.cx * 2, item.cy * 2, state.child,
                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), record.hInstance, nullptr);
         }
-    if (height > 0) {
-        RECT rect;
-        GetWindowRect(dialog, &rect);
+    RECT rect;
+    GetWindowRect(dialog, &rect);
+    if (placeholder)
+        SetWindowPos(dialog, nullptr, 0, 0, rect.right - rect.left + childWidth - client.right,
+                     rect.bottom - rect.top + childHeight - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    else if (height > 0)
         SetWindowPos(dialog, nullptr, 0, 0, std::max<LONG>(rect.right - rect.left, width + 8),
                      rect.bottom - rect.top + height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
     SendMessageA(state.child, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&record));
 }
 
@@ -387,6 +424,13 @@ INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
             if (state->explorer && (record.Flags & OFN_ENABLEHOOK)) MakeChild(dialog, *state);
             Notify(dialog, *state, CDN_INITDONE);
             if (!state->explorer) Hook(*state, WM_INITDIALOG, wParam, reinterpret_cast<LPARAM>(state->record));
+            // As on Windows the name edit starts with the focus, its text
+            // selected, so what the user types replaces it.
+            if (HWND edit = GetDlgItem(dialog, kFileNameEdit); edit && IsWindow(dialog)) {
+                SetFocus(edit);
+                SendMessageA(edit, EM_SETSEL, 0, -1);
+                return FALSE;
+            }
             return TRUE;
         }
         case WM_COMMAND: {
@@ -567,6 +611,9 @@ std::vector<WinTestDialogStep> DialogSteps(const std::vector<WinTestFileStep>& s
                 break;
             case WinTestFileStep::kCancel:
                 steps.push_back(WinTestDialogClick(IDCANCEL));
+                break;
+            case WinTestFileStep::kAction:
+                if (step.action) steps.push_back(Action(step.action));
                 break;
         }
     return steps;

@@ -22,6 +22,7 @@ struct TimerState {
     std::vector<Timer> timers;
     UINT_PTR nextThreadId = 1;
     unsigned long long nextOrder = 0;
+    DWORD lookedAt = 0;  // when the queue last looked for a due timer
 };
 
 TimerState& Timers() {
@@ -40,9 +41,10 @@ bool Earlier(const Timer& a, const Timer& b) {
 namespace user_internal {
 
 bool TakeDueTimer(MSG& message, HWND window, UINT first, UINT last, bool remove) {
+    const DWORD now = GetTickCount();
+    Timers().lookedAt = now;
     if (!(first == 0 && last == 0) && (WM_TIMER < first || WM_TIMER > last)) return false;
     auto& timers = Timers().timers;
-    const DWORD now = GetTickCount();
     Timer* chosen = nullptr;
     for (Timer& timer : timers) {
         if (window && timer.window != window) continue;
@@ -67,12 +69,17 @@ bool TakeDueTimer(MSG& message, HWND window, UINT first, UINT last, bool remove)
 }
 
 bool NextTimerDue(DWORD& due) {
-    // Only timers still to come can end a wait: one already due was not taken
-    // because the filters left it out, and will not end the wait either.
+    // Timers still to come end a wait, and so does one that fell due after
+    // the queue last looked (while the caller was on its way to the wait),
+    // which the next look takes. One that was due when the queue looked was
+    // left out by the filters, and will not end the wait either.
     const DWORD now = GetTickCount();
+    const DWORD looked = Timers().lookedAt;
     const Timer* first = nullptr;
     for (const Timer& timer : Timers().timers)
-        if (static_cast<LONG>(timer.due - now) > 0 && (!first || Earlier(timer, *first))) first = &timer;
+        if ((static_cast<LONG>(timer.due - now) > 0 || static_cast<LONG>(timer.due - looked) > 0) &&
+            (!first || Earlier(timer, *first)))
+            first = &timer;
     if (!first) return false;
     due = first->due;
     return true;

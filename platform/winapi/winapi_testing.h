@@ -309,11 +309,14 @@ void WinTestClearColorDialogs();  // also drops unused scripts
 // The next file dialog's user, step by step: choose a type (its 1-based
 // filter entry), type a name into the name edit, open a folder of the list
 // (or ".."), select a list entry, click a control (the dialog's or its child
-// dialog's), OK, Cancel. Without a script the dialog is logged and cancelled.
+// dialog's), OK, Cancel, or the test's own action on the dialog's window
+// (what a person does that no other step names: a selection in another list,
+// a focus change). Without a script the dialog is logged and cancelled.
 struct WinTestFileStep {
-    enum Kind { kChooseType, kTypeName, kOpenFolder, kSelect, kClick, kOk, kCancel } kind = kOk;
+    enum Kind { kChooseType, kTypeName, kOpenFolder, kSelect, kClick, kOk, kCancel, kAction } kind = kOk;
     int number = 0;    // the type's entry, or the control's id
     std::string text;  // the name, folder or entry
+    std::function<void(HWND)> action = nullptr;  // kAction
 };
 void WinTestScriptFileDialog(const std::vector<WinTestFileStep>& steps);
 struct WinTestFileDialogRecord {

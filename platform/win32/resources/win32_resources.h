@@ -9,13 +9,14 @@
 // Strings 1 and 2 make the missing-data-file message, string 3 is shown on
 // too old a Win32s, "AppIcon" is the frame window's icon, "VXPRINT95" the Print
 // dialog's rasterise extension, "ToggleFloatMenu" the floating windows' window
-// menus.
+// menus; the file dialogs' templates are file_dialog_templates.h's.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <string_view>
 
+#include "platform/win32/resources/file_dialog_templates.h"
 #include "platform/winapi/winapi.h"
 
 namespace win32_resources {
@@ -97,7 +98,7 @@ constexpr RMenuTemplateBytes MakeToggleFloatMenu() {
 }
 inline constexpr RMenuTemplateBytes kToggleFloatMenu = MakeToggleFloatMenu();
 
-inline constexpr std::array<WinResourceEntry, 6> kLayerEntries = {
+inline constexpr std::array<WinResourceEntry, 6> kBaseEntries = {
     StringEntry(1, kString1),
     StringEntry(2, kString2),
     StringEntry(3, kString3),
@@ -105,6 +106,14 @@ inline constexpr std::array<WinResourceEntry, 6> kLayerEntries = {
     WinResourceEntry{nullptr, RT_DIALOG_ID, 1, &kPrint95, sizeof(kPrint95), "VXPRINT95"},
     WinResourceEntry{nullptr, RT_MENU_ID, 1, kToggleFloatMenu.bytes, kToggleFloatMenu.size, "ToggleFloatMenu"},
 };
+
+// Every entry of the layer: the base ones, then the file dialogs' templates.
+inline constexpr auto kLayerEntries = [] {
+    std::array<WinResourceEntry, kBaseEntries.size() + kFileDialogEntries.size()> all{};
+    for (std::size_t i = 0; i < kBaseEntries.size(); ++i) all[i] = kBaseEntries[i];
+    for (std::size_t i = 0; i < kFileDialogEntries.size(); ++i) all[kBaseEntries.size() + i] = kFileDialogEntries[i];
+    return all;
+}();
 
 // The version entry of a program: its product version, as the shell reads it.
 template <std::size_t N>

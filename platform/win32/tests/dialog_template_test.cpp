@@ -8,6 +8,7 @@
 #include "framework/platform/alerts.h"
 #include "framework/platform/look_and_feel.h"
 #include "platform/win32/dialog_template.h"
+#include "platform/win32/image.h"
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/tests/win32_support.h"
 
@@ -39,6 +40,15 @@ const char* const kDialogs = R"(
         entries = [ none, none, none, none, none,
                     { flags = 0x0008 | 0x2000  text_color = (0xFFFF, 0xFFFF, 0)  back_color = (0, 0, 0)  mode = 0 } ]
     }
+    resource 'PICT' 5 {
+        picture = { depth = 32  legend = [('.', (0xFFFF, 0xFFFF, 0xFFFF)), ('r', (0xFFFF, 0, 0)), ('b', (0, 0, 0xFFFF))]
+                    rows = ["rrrrrrrr", "rrrrrrrr", "rrrrrrrr", "rrrrbbbb", "rrrrbbbb", "rrrrbbbb"] }
+    }
+    resource 'DLOG' 350 { bounds = (0, 0, 100, 200)  items = 350  title = "Nul" }
+    resource 'DITL' 350 { items = [ static_text { bounds = (10, 10, 30, 190)  text = "Ab\0cd" },
+                                    check_box { bounds = (40, 10, 56, 190)  text = "Box" } ] }
+    resource 'DLOG' 340 { bounds = (0, 0, 100, 200)  items = 340  title = "Missing" }
+    resource 'DITL' 340 { items = [ picture { bounds = (10, 10, 42, 42)  id = 77 } ] }
     resource 'ALRT' 320 { bounds = (0, 0, 80, 200)  items = 320 }
     resource 'DITL' 320 {
         items = [ button { bounds = (50, 60, 70, 140)  text = "OK" },
@@ -195,6 +205,58 @@ TEST_F(DialogTemplates, AModelessDialogHidesItsButtonsAndShowsTheSystemIconsAndA
     EXPECT_FALSE(IsWindow(window));
     DeleteObject(Win32ShellState().backgroundBrush);
     Win32ShellState().backgroundBrush = nullptr;
+}
+
+TEST_F(DialogTemplates, APictureItemDrawsItsPictureAtItsCornerAndAMissingOneNothing) {
+    RSeamOverride<seam::NewPlatformImageFn> images{seam::NewPlatformImage, NewWinPlatformImage};
+    Win32ShellState().backgroundBrush = CreateSolidBrush(RGB(200, 210, 220));
+    const struct {
+        std::int16_t dialogId;
+        bool drawn;
+    } cases[] = {{300, true}, {340, false}};
+    for (const auto& c : cases) {
+        RMacDialog dialog;
+        dialog.LoadDialog(c.dialogId);
+        EXPECT_EQ(dialog.ShowModeless(), 0);
+        HWND window = static_cast<RWinDialogTemplate*>(dialog.PlatformDialog())->Window();
+        ASSERT_NE(window, nullptr);
+        // The picture is item 2 of DLOG 300 and item 1 of DLOG 340.
+        HWND picture = GetDlgItem(window, c.dialogId == 300 ? 2 : 1);
+        ASSERT_NE(picture, nullptr);
+        char name[16] = {};
+        GetClassNameA(picture, name, sizeof name);
+        EXPECT_STREQ(name, "VXWinBmp");
+        UpdateWindow(window);
+        InvalidateRect(picture, nullptr, TRUE);
+        UpdateWindow(picture);
+        HDC dc = GetDC(picture);
+        const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+        // The 8 x 6 picture from the item's corner: red, its lower right quarter blue; nothing past it.
+        EXPECT_EQ(GetPixel(dc, 0, 0) == red, c.drawn) << c.dialogId;
+        EXPECT_EQ(GetPixel(dc, 3, 5) == red, c.drawn) << c.dialogId;
+        EXPECT_EQ(GetPixel(dc, 7, 5) == blue, c.drawn) << c.dialogId;
+        EXPECT_EQ(GetPixel(dc, 4, 2) == red, c.drawn) << c.dialogId;
+        EXPECT_NE(GetPixel(dc, 20, 20), red) << c.dialogId;
+        EXPECT_NE(GetPixel(dc, 20, 20), blue) << c.dialogId;
+        ReleaseDC(picture, dc);
+        dialog.Close();
+    }
+    DeleteObject(Win32ShellState().backgroundBrush);
+    Win32ShellState().backgroundBrush = nullptr;
+}
+
+TEST_F(DialogTemplates, ATextEndsAtANulInsideItAndTheItemsAfterItStayWhole) {
+    RMacDialog dialog;
+    dialog.LoadDialog(350);
+    EXPECT_EQ(dialog.ShowModeless(), 0);
+    HWND window = static_cast<RWinDialogTemplate*>(dialog.PlatformDialog())->Window();
+    ASSERT_NE(window, nullptr);
+    char text[16] = {};
+    GetWindowTextA(GetDlgItem(window, 1), text, sizeof text);
+    EXPECT_STREQ(text, "Ab");
+    GetWindowTextA(GetDlgItem(window, 2), text, sizeof text);
+    EXPECT_STREQ(text, "Box");
+    dialog.Close();
 }
 
 TEST_F(DialogTemplates, AnAlertAnswersTheItemItsScriptClicks) {

@@ -111,6 +111,24 @@ TEST_F(UserLoop, TimersOnTheStoppedClockFireInDueOrderAtTheirPeriods) {
     EXPECT_EQ(SetTimer(window, 5, 10, nullptr), 0u);
 }
 
+TEST_F(UserLoop, ATimerThatFallsDueBetweenTheLookAndTheWaitEndsTheWait) {
+    HWND window = Make(WS_POPUP, 0, 0, 10, 10);
+    const DWORD start = GetTickCount();
+    SetTimer(window, 7, 50, nullptr);
+    MSG message;
+    EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE));  // the look: nothing due yet
+    WinTestAdvanceTickCount(60);                                        // the caller is slow to wait
+    DWORD due = 0;
+    ASSERT_TRUE(user_internal::NextTimerDue(due));
+    EXPECT_EQ(due, start + 50);
+    // Once a look has left it out by its filter, it no longer ends a wait.
+    EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE));
+    EXPECT_FALSE(user_internal::NextTimerDue(due));
+    ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_TIMER));
+    KillTimer(window, 7);
+}
+
 TEST_F(UserLoop, QuitEndsTheLoopAfterPostedMessages) {
     HWND window = Make(WS_POPUP, 0, 0, 10, 10);
     PostQuitMessage(3);
