@@ -30,7 +30,7 @@ void SetWord(HWND button, int word, DWORD value) { SetWindowLongA(button, WordOf
 // A component as the swatch takes it: above 65535 counts as 65535.
 DWORD Component(HWND button, int word) { return std::min<DWORD>(Word(button, word), 0xFFFF); }
 
-void Paint(HWND button) {
+void PaintColorButton(HWND button) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(button, &paint);
     if (!dc) return;
@@ -113,7 +113,7 @@ LRESULT CALLBACK ColorButtonProc(HWND button, UINT message, WPARAM wParam, LPARA
         case BM_SETSTATE:
             return 0;  // never shown pressed
         case WM_PAINT:
-            Paint(button);
+            PaintColorButton(button);
             return 0;
         case WM_ERASEBKGND:
             return 1;

@@ -18,7 +18,6 @@
 
 namespace {
 
-bool NewShell() { return Win32ShellState().windowsVersion >= 400; }
 
 // Push buttons, check boxes and radio buttons: system buttons, subclassed.
 class RWinButtonBase : public RWinControl {
@@ -185,7 +184,7 @@ public:
             if (owner_) owner_->EnsureFrameDrawer();
             if (ctl3d) {
                 Grow(rect, 1, 1, 1, 1);
-            } else if (NewShell()) {
+            } else if (IsNewShell()) {
                 Grow(rect, 2, 2, 2, 1);
             }
         } else if (ctl3d) {
@@ -213,7 +212,7 @@ public:
         SendMessageA(window_, CB_SETCURSEL, 0, 0);
         for (std::size_t entry = 0; entry < itemMap_.size(); ++entry)
             SendMessageA(window_, CB_SETITEMHEIGHT, entry, popup->ItemHeight(itemMap_[entry]));
-        const int field = (rect.bottom - rect.top) - (NewShell() ? 4 : 0);
+        const int field = (rect.bottom - rect.top) - (IsNewShell() ? 4 : 0);
         SendMessageA(window_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
         LRESULT first = itemMap_.empty() ? 0 : SendMessageA(window_, CB_GETITEMHEIGHT, 0, 0);
         if (first < 0) first = 0;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::uint32_t kScrollBarTypeCode = FourCharCode("ssbr");
+constexpr std::uint32_t kShellScrollBarTypeCode = FourCharCode("ssbr");
 
 // The focus changes only for the application's target while the application is active.
 bool FocusMoves(RView& view, bool takeFocus) {
@@ -51,7 +51,7 @@ void Place(HWND outer, HWND control, RView& view, HWND nativeWindow, HDC context
     POINT origin{};
     GetViewportOrgEx(dc, &origin);
     const bool newShell = Win32ShellState().windowsVersion >= 400;
-    if (newShell && view.TypeCode() == kScrollBarTypeCode) {
+    if (newShell && view.TypeCode() == kShellScrollBarTypeCode) {
         // The scroll bar's own edge overlaps the view's by one pixel along its length.
         if (frame.right - frame.left > frame.bottom - frame.top) {
             --frame.right;

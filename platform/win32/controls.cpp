@@ -21,7 +21,6 @@
 
 namespace {
 
-RECT ToRect(const RRect16& rect) { return RECT{rect.left, rect.top, rect.right, rect.bottom}; }
 
 bool IsTextured(RView& view) {
     auto* eraser = dynamic_cast<REraseDrawer*>(view.FindEraseDrawer());

@@ -4,17 +4,16 @@
 
 #include "core/four_char_code.h"
 #include "framework/platform/file_types.h"
+#include "platform/win32/utilities.h"
 
 namespace {
 
-constexpr std::int32_t kMaxPath = 255;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // The folder path ending in the separator of its form.
 RString255 FolderWithSeparator(const RString& path) {
     RString255 folder(path);
-    if (!folder.IsEmpty() && !IsSeparator(folder.CStr()[folder.Length() - 1]))
+    if (!folder.IsEmpty() && !IsPathSeparator(folder.CStr()[folder.Length() - 1]))
         folder.Append(folder.CStr()[0] == '/' ? "/" : "\\");
     return folder;
 }
@@ -59,7 +58,7 @@ bool RWinDirIterator::Wanted(const WIN32_FIND_DATAA& entry) const {
     const char* name = entry.cFileName;
     if (name[0] == '.') return false;
     const RString& folder = FolderPath();
-    if (folder.Length() + static_cast<std::int32_t>(std::strlen(name)) > kMaxPath) return false;
+    if (folder.Length() + static_cast<std::int32_t>(std::strlen(name)) > kMaxPathLength) return false;
     if (folder.CStr()[0] != '/' && std::strchr(name, ':')) return false;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return true;
     const RFileType* record = FilterRecord();

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "platform/win32/utilities.h"
 #include "platform/winapi/winapi.h"
 
 namespace {
 
 constexpr char kScratchName[] = "ZOLVTMP";
 
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // A record whose descriptor asks for a folder private to its owner.
 SECURITY_ATTRIBUTES OwnerOnly() {

@@ -14,6 +14,7 @@
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/seams.h"
 #include "platform/win32/shell_state.h"
+#include "platform/win32/utilities.h"
 #include "platform/win32/window.h"
 #include "platform/win32/window_table.h"
 
@@ -22,7 +23,6 @@ namespace {
 // Made at program start, as the pool must exist before the first message.
 const std::int16_t gWinEventClass = MemCreateSizeClass(static_cast<std::int16_t>(sizeof(RWinEvent)));
 
-constexpr WPARAM kFloatCommand = 0xE000;
 constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
 
 RPoint16 LocalPoint(LPARAM lParam) {
@@ -245,7 +245,7 @@ bool Translate(RWinEvent* event, RTranslation& how) {
         Character(*event);
         break;
     case WM_COMMAND:
-        if (LOWORD(message.wParam) == kFloatCommand && HIWORD(message.wParam) == 0) {
+        if (LOWORD(message.wParam) == kFloatMenuCommand && HIWORD(message.wParam) == 0) {
             FloatCommand(*event);
         } else if (queue || message.lParam == 0) {
             if (message.wParam < 0x10000) {
@@ -261,7 +261,7 @@ bool Translate(RWinEvent* event, RTranslation& how) {
         }
         break;
     case WM_SYSCOMMAND:
-        if ((message.wParam & 0xFFF0) == kFloatCommand) FloatCommand(*event);
+        if ((message.wParam & 0xFFF0) == kFloatMenuCommand) FloatCommand(*event);
         else invalid(true);
         break;
     case WM_HSCROLL:

@@ -9,15 +9,13 @@
 #include "core/memory_manager.h"
 #include "framework/platform/file_types.h"
 #include "platform/win32/shell.h"
+#include "platform/win32/utilities.h"
 #include "platform/winapi/winapi.h"
 
 namespace {
 
-constexpr std::int32_t kMaxPath = 255;
 constexpr std::int32_t kCopyBlock = 16384;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDrivePath(const char* p) { return IsDriveLetter(p[0]) && p[1] == ':'; }
 
 // Appends the text with every byte of `separators` written as `separator`
@@ -48,7 +46,7 @@ std::uint32_t SecondsOf(const FILETIME& time) {
 std::string QueryForm(const RString& path) {
     std::string text(path.CStr(), static_cast<std::size_t>(path.Length()));
     const std::size_t root = IsDrivePath(text.c_str()) ? 3 : 1;
-    while (text.size() > root && IsSeparator(text.back())) text.pop_back();
+    while (text.size() > root && IsPathSeparator(text.back())) text.pop_back();
     return text;
 }
 
@@ -72,7 +70,7 @@ std::int16_t NormalizeProgramPath(const char* bytes, std::int32_t length, bool f
     const auto n = static_cast<std::size_t>(length);
     // A NUL would cut the path into one that names another file.
     if (std::memchr(bytes, 0, n)) return kErrIO;
-    if (n >= 2 && bytes[0] == '\\' && IsSeparator(bytes[1])) return kErrNetworkPath;
+    if (n >= 2 && bytes[0] == '\\' && IsPathSeparator(bytes[1])) return kErrNetworkPath;
     std::string result;
     char separator = '\\';
     if (n >= 2 && IsDriveLetter(bytes[0]) && bytes[1] == ':') {
@@ -105,7 +103,7 @@ std::int16_t NormalizeProgramPath(const char* bytes, std::int32_t length, bool f
         }
     }
     if (folder && result.back() != separator) result += separator;
-    if (result.size() > static_cast<std::size_t>(kMaxPath)) return kErrIO;
+    if (result.size() > static_cast<std::size_t>(kMaxPathLength)) return kErrIO;
     out.AssignBytes(result.data(), static_cast<std::int32_t>(result.size()));
     return 0;
 }
@@ -248,13 +246,13 @@ void RWinFile::MakeTempName() {
 std::int32_t RWinFile::NameEnd() const {
     std::int32_t end = path_.Length();
     const std::int32_t root = IsDrivePath(path_.CStr()) ? 3 : 1;
-    if (FolderFlag() && end > root && IsSeparator(path_.CStr()[end - 1])) --end;
+    if (FolderFlag() && end > root && IsPathSeparator(path_.CStr()[end - 1])) --end;
     return end;
 }
 
 std::int32_t RWinFile::NameStart() const {
     for (std::int32_t i = NameEnd(); i > 0; --i)
-        if (IsSeparator(path_.CStr()[i - 1])) return i;
+        if (IsPathSeparator(path_.CStr()[i - 1])) return i;
     return 0;
 }
 
@@ -269,7 +267,7 @@ void RWinFile::GetName(RString& name) { name.AssignBytes(path_.CStr() + NameStar
 
 void RWinFile::GetFolderPath(RString& path) {
     std::int32_t end = path_.Length();
-    while (end > 0 && !IsSeparator(path_.CStr()[end - 1])) --end;
+    while (end > 0 && !IsPathSeparator(path_.CStr()[end - 1])) --end;
     path.AssignBytes(path_.CStr(), end);
 }
 

@@ -31,12 +31,6 @@ bool IsEdge(LRESULT part) {
            part == HTBOTTOM || part == HTBOTTOMLEFT || part == HTBOTTOMRIGHT;
 }
 
-RRect16 ToRect16(const RECT& r) {
-    return RRect16{static_cast<std::int16_t>(r.top), static_cast<std::int16_t>(r.left),
-                   static_cast<std::int16_t>(r.bottom), static_cast<std::int16_t>(r.right)};
-}
-
-RECT ToRect(const RRect16& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
 }  // namespace
 

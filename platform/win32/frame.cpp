@@ -21,7 +21,6 @@ namespace {
 
 constexpr UINT kFirstChildId = 30000;
 constexpr UINT kMdiClientId = 1;
-constexpr UINT kFloatMenuCommand = 0xE000;
 
 WNDPROC& PreviousClientProcedure() {
     static constinit WNDPROC procedure = nullptr;

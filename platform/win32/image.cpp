@@ -35,9 +35,6 @@ RStandardTable& StandardTable() {
     return table;
 }
 
-std::uint32_t RowBytes(std::int32_t depth, std::int32_t width) {
-    return static_cast<std::uint32_t>(((std::int64_t{depth} * width + 31) / 32) * 4);
-}
 
 HDC ScreenContext() {
     HDC dc = ScreenPaletteDC();
@@ -205,7 +202,7 @@ void RWinImage::MakeDib(std::int16_t depth, std::int32_t width, std::int32_t hei
     height = std::clamp<std::int32_t>(height, 0, 32767);
     const int entries = depth <= 8 ? (1 << depth) : 0;
     headerSize_ = kHeaderBytes + 4 * entries;
-    pixelSize_ = RowBytes(depth, width) * static_cast<std::uint32_t>(height);
+    pixelSize_ = DibRowBytes(depth, width) * static_cast<std::uint32_t>(height);
     dib_.assign(static_cast<std::size_t>(headerSize_) + pixelSize_, 0);
     BITMAPINFOHEADER header{};
     header.biSize = kHeaderBytes;
@@ -366,7 +363,7 @@ std::uint8_t* RWinImage::LockPixels(std::int32_t& rowStride) {
     if (!HasDib()) return nullptr;
     if (memory_) GdiFlush();
     const BITMAPINFOHEADER* header = Header();
-    const std::uint32_t row = RowBytes(header->biBitCount, header->biWidth);
+    const std::uint32_t row = DibRowBytes(header->biBitCount, header->biWidth);
     rowStride = -static_cast<std::int32_t>(row);
     if (header->biHeight <= 0) return Pixels();
     return Pixels() + static_cast<std::size_t>(row) * static_cast<std::size_t>(header->biHeight - 1);
@@ -506,7 +503,7 @@ void RWinImage::CopyClientRows() {
     const int depth = header->biBitCount;
     const std::int32_t width = std::min<std::int32_t>(map.width, header->biWidth);
     const std::int32_t height = std::min<std::int32_t>(map.height, header->biHeight);
-    const std::uint32_t row = RowBytes(depth, header->biWidth);
+    const std::uint32_t row = DibRowBytes(depth, header->biWidth);
     for (std::int32_t y = 0; y < height; ++y) {
         const std::uint8_t* in = map.base + static_cast<std::size_t>(y) * map.rowStride;
         std::uint8_t* out = Pixels() + static_cast<std::size_t>(header->biHeight - 1 - y) * row;

@@ -10,6 +10,7 @@
 #include "platform/win32/image_direct.h"
 #include "platform/win32/image_palette_conversion.h"
 #include "platform/win32/port.h"
+#include "platform/win32/utilities.h"
 
 namespace {
 
@@ -18,9 +19,6 @@ constexpr std::size_t kScratchBytes = 65536;
 constexpr std::int64_t kBandPixels = 61440;
 constexpr int kLargestClassZoom = 16;
 
-std::uint32_t RowBytes(int bits, std::int32_t width) {
-    return static_cast<std::uint32_t>(((std::int64_t{bits} * width + 31) / 32) * 4);
-}
 
 // The one scratch block: lent to one conversion's output at a time, and
 // never to two images or to a conversion's input.
@@ -81,7 +79,7 @@ struct ROutput {
     std::uint8_t header[40 + 512] = {};
 
     ROutput(bool paletteIndices, std::int32_t w, std::int32_t h) : indices(paletteIndices), width(w), height(h) {
-        rowBytes = RowBytes(indices ? 8 : 24, w);
+        rowBytes = DibRowBytes(indices ? 8 : 24, w);
         BITMAPINFOHEADER info{};
         info.biSize = 40;
         info.biWidth = w;

@@ -30,9 +30,6 @@ constexpr std::uint8_t kDitherMatrix[16][16] = {
     {23, 29, 14, 33, 24, 30, 14, 33, 23, 29, 13, 32, 24, 30, 14, 33},
 };
 
-std::uint32_t RowBytes(int bits, std::int32_t width) {
-    return static_cast<std::uint32_t>(((std::int64_t{bits} * width + 31) / 32) * 4);
-}
 
 }  // namespace
 
@@ -57,7 +54,7 @@ std::uint8_t PaletteIndexFor(int red, int green, int blue, bool dither, int x, i
 }
 
 void MakePaletteIndexDib(std::int32_t width, std::int32_t height, RPaletteIndexDib& out) {
-    const std::size_t pixels = static_cast<std::size_t>(RowBytes(8, width)) * static_cast<std::size_t>(height);
+    const std::size_t pixels = static_cast<std::size_t>(DibRowBytes(8, width)) * static_cast<std::size_t>(height);
     out.block.assign(RPaletteIndexDib::kTableOffset + 512 + pixels, 0);
     BITMAPINFOHEADER header{};
     header.biSize = 40;
@@ -82,8 +79,8 @@ bool ConvertToPaletteIndices(const BITMAPINFOHEADER& header, const RGBQUAD* tabl
     const std::int32_t width = header.biWidth;
     const std::int32_t height = header.biHeight;
     MakePaletteIndexDib(width, height, out);
-    const std::uint32_t sourceRow = RowBytes(bits, width);
-    const std::uint32_t outputRow = RowBytes(8, width);
+    const std::uint32_t sourceRow = DibRowBytes(bits, width);
+    const std::uint32_t outputRow = DibRowBytes(8, width);
     std::uint8_t* output = out.Pixels();
     // The 8-bit source's entries, converted once.
     std::uint8_t entryIndex[256] = {};

@@ -17,7 +17,7 @@ bool IsModifierKey(int vk) {
            vk == VK_LCONTROL || vk == VK_RCONTROL || vk == VK_LMENU || vk == VK_RMENU;
 }
 
-HWND ActiveMdiChild() {
+HWND ActiveMdiChildWindow() {
     HWND client = Win32ShellState().mdiClient;
     return client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
 }
@@ -53,10 +53,10 @@ void ApplyMenuAccelerators(MSG& message) {
                 // A key-down left at the frame (where parked controls put the
                 // focus) must close the document window, not the program:
                 // with no document window the key does nothing here.
-                target = ActiveMdiChild();
+                target = ActiveMdiChildWindow();
                 if (!target) continue;
             } else if (target && target == shell.mdiClient) {
-                if (HWND child = ActiveMdiChild()) target = child;
+                if (HWND child = ActiveMdiChildWindow()) target = child;
             }
             message.hwnd = target;
             message.message = a.message;

@@ -9,6 +9,7 @@
 #include "platform/win32/screen_palette.h"
 #include "platform/win32/shell_state.h"
 #include "platform/win32/text_style_fonts.h"
+#include "platform/win32/utilities.h"
 
 namespace {
 
@@ -20,7 +21,6 @@ struct RToolTipState {
 };
 RToolTipState gToolTip;
 
-bool NewShell() { return Win32ShellState().windowsVersion >= 400; }
 
 HFONT ToolTipFont() { return gToolTip.font ? gToolTip.font : DialogFont(); }
 
@@ -44,12 +44,12 @@ void SizeToText(HWND window, const char* text) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Paint(HWND window) {
+void PaintTip(HWND window) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     RECT client;
     GetClientRect(window, &client);
-    if (NewShell()) {
+    if (IsNewShell()) {
         FillRect(dc, &client, GetSysColorBrush(COLOR_INFOBK));
     } else {
         HBRUSH yellow = CreateSolidBrush(RGB(255, 255, 128));
@@ -60,7 +60,7 @@ void Paint(HWND window) {
     GetWindowTextA(window, text, sizeof text);
     HGDIOBJ previous = SelectObject(dc, ToolTipFont());
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, NewShell() ? GetSysColor(COLOR_INFOTEXT) : RGB(0, 0, 0));
+    SetTextColor(dc, IsNewShell() ? GetSysColor(COLOR_INFOTEXT) : RGB(0, 0, 0));
     const SIZE space = TextExtent(dc, " ");
     TextOutA(dc, space.cx, 1, text, static_cast<int>(std::strlen(text)));
     if (previous) SelectObject(dc, previous);
@@ -91,7 +91,7 @@ LRESULT ToolTipWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             SizeToText(window, lParam ? reinterpret_cast<const char*>(lParam) : "");
             return DefWindowProcA(window, message, wParam, lParam);
         case WM_PAINT:
-            Paint(window);
+            PaintTip(window);
             return 1;
         default:
             return DefWindowProcA(window, message, wParam, lParam);
@@ -108,7 +108,7 @@ void HideToolTip() {
 
 void ShowToolTip(RPoint16 position, const RString& text, const RTextStyle* style) {
     // Older systems show no tooltip in a style of its own.
-    if (!NewShell() && style) return;
+    if (!IsNewShell() && style) return;
     POINT cursor{};
     GetCursorPos(&cursor);
     HideToolTip();

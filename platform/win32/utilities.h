@@ -35,6 +35,27 @@ bool Win32WasEscapePressed();
 
 // Windows 4.00 or later.
 bool IsNewShell();
+
+// The window menu's command that makes a floating window dock again (and its
+// system command's value): the float item.
+constexpr UINT kFloatMenuCommand = 0xE000;
+
+// The longest path the layer keeps, and the characters its paths are made of.
+constexpr std::int32_t kMaxPathLength = 255;
+inline bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+inline bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Rectangles between the framework's 16-bit form and Windows'.
+inline RECT ToRect(const RRect16& rect) { return RECT{rect.left, rect.top, rect.right, rect.bottom}; }
+inline RRect16 ToRect16(const RECT& rect) {
+    return RRect16{static_cast<std::int16_t>(rect.top), static_cast<std::int16_t>(rect.left),
+                   static_cast<std::int16_t>(rect.bottom), static_cast<std::int16_t>(rect.right)};
+}
+
+// The bytes of a DIB row of `bits` per pixel: rows are padded to 32 bits.
+inline std::uint32_t DibRowBytes(std::int32_t bits, std::int32_t width) {
+    return static_cast<std::uint32_t>(((std::int64_t{bits} * width + 31) / 32) * 4);
+}
 // 3D drawing asked for, a system before 4.00 and (when asked) CTL3D loaded;
 // CTL3D is never loaded here.
 bool IsCtl3dActive(bool needLoaded);

@@ -16,6 +16,7 @@
 #include "platform/win32/image.h"
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/shell_state.h"
+#include "platform/win32/utilities.h"
 #include "platform/win32/window_table.h"
 
 namespace {
@@ -62,12 +63,6 @@ void Inflate(RECT& rect, int dx, int dy) {
     rect.bottom += dy;
 }
 
-RECT ToRect(const RRect16& rect) { return RECT{rect.left, rect.top, rect.right, rect.bottom}; }
-
-RRect16 ToRect16(const RECT& rect) {
-    return RRect16{static_cast<std::int16_t>(rect.top), static_cast<std::int16_t>(rect.left),
-                   static_cast<std::int16_t>(rect.bottom), static_cast<std::int16_t>(rect.right)};
-}
 
 bool IsClass(HWND window, const char* name) {
     char text[32] = {};

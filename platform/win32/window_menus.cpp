@@ -17,12 +17,12 @@
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/menus.h"
 #include "platform/win32/shell_state.h"
+#include "platform/win32/utilities.h"
 #include "platform/win32/window.h"
 #include "platform/win32/window_table.h"
 
 namespace {
 
-constexpr UINT kFloatCommand = 0xE000;
 constexpr std::int16_t kFrameContextMenu = 13110;
 
 // The copy of each window's system menu as Windows first gave it.
@@ -79,7 +79,7 @@ HMENU BuildWindowSystemMenu(HWND window) {
     CopyItems(copy, system);
     RWindow* object = FindWindowObject(window);
     if (object && object->Attributes().togglesFloating)
-        InsertMenuA(system, SC_MAXIMIZE, MF_BYCOMMAND | MF_STRING, kFloatCommand, "&Float");
+        InsertMenuA(system, SC_MAXIMIZE, MF_BYCOMMAND | MF_STRING, kFloatMenuCommand, "&Float");
     return system;
 }
 
@@ -101,7 +101,7 @@ void AppendContextMenu(HWND window, std::int16_t menuId, HMENU menu) {
             RegisterMenuBar(bar.get(), true);
             bar->Reset(nullptr, false);
             const std::int16_t shownId = MenuIdOfResource(menuId);
-            if (IsIconic(window)) EnableMenuItem(menu, kFloatCommand, MF_BYCOMMAND | MF_GRAYED);
+            if (IsIconic(window)) EnableMenuItem(menu, kFloatMenuCommand, MF_BYCOMMAND | MF_GRAYED);
             // The resource's items go after the menu's own, which the set-up leaves alone.
             static_cast<RWinMenuBar*>(bar.get())->AttachMenu(menu, shownId);
             std::unique_ptr<RResourceStream> stream = FetchMenuStream(kMenuType, menuId);

@@ -29,7 +29,7 @@ struct ColorLog {
     std::vector<WinTestColorDialogRecord> shown;
 };
 
-ColorLog& Log() {
+ColorLog& ColorDialogLog() {
     static ColorLog& log = *new ColorLog;
     return log;
 }
@@ -183,7 +183,7 @@ BOOL WINAPI ChooseColorA(LPCHOOSECOLORA choose) {
         SetCommonDialogError(CDERR_STRUCTSIZE);
         return FALSE;
     }
-    ColorLog& log = Log();
+    ColorLog& log = ColorDialogLog();
     WinTestColorDialogRecord record;
     record.owner = choose->hwndOwner;
     record.initial = choose->rgbResult;
@@ -224,10 +224,10 @@ BOOL WINAPI ChooseColorA(LPCHOOSECOLORA choose) {
     return result == 1 ? TRUE : FALSE;
 }
 
-void WinTestScriptColorDialog(COLORREF color) { Log().scripts.push_back(ColorScript{false, color}); }
-void WinTestScriptColorDialogCancel() { Log().scripts.push_back(ColorScript{true, 0}); }
-const std::vector<WinTestColorDialogRecord>& WinTestColorDialogs() { return Log().shown; }
+void WinTestScriptColorDialog(COLORREF color) { ColorDialogLog().scripts.push_back(ColorScript{false, color}); }
+void WinTestScriptColorDialogCancel() { ColorDialogLog().scripts.push_back(ColorScript{true, 0}); }
+const std::vector<WinTestColorDialogRecord>& WinTestColorDialogs() { return ColorDialogLog().shown; }
 void WinTestClearColorDialogs() {
-    std::vector<WinTestColorDialogRecord>().swap(Log().shown);
-    Log().scripts.clear();
+    std::vector<WinTestColorDialogRecord>().swap(ColorDialogLog().shown);
+    ColorDialogLog().scripts.clear();
 }

@@ -22,7 +22,7 @@ using namespace comdlg_file;
 
 namespace {
 
-constexpr DWORD kWindows32RecordSize = 76;
+constexpr DWORD kFileRecordSize32 = 76;
 // The child template's control that stands for the dialog's own controls.
 constexpr WORD kChildTemplatePlaceholder = 1119;
 constexpr std::size_t kLongestPath = 259;
@@ -32,7 +32,7 @@ struct FileLog {
     std::vector<WinTestFileDialogRecord> shown;
 };
 
-FileLog& Log() {
+FileLog& FileDialogLog() {
     static FileLog& log = *new FileLog;
     return log;
 }
@@ -58,8 +58,8 @@ struct FileDialog {
     bool chosen = false;
 };
 
-std::vector<std::pair<HWND, FileDialog*>>& States() { return comdlg::DialogStates<FileDialog>::All(); }
-FileDialog* StateOf(HWND dialog) { return comdlg::DialogStates<FileDialog>::Of(dialog); }
+std::vector<std::pair<HWND, FileDialog*>>& FileDialogStates() { return comdlg::DialogStates<FileDialog>::All(); }
+FileDialog* FileDialogOf(HWND dialog) { return comdlg::DialogStates<FileDialog>::Of(dialog); }
 void Forget(const FileDialog* gone) { comdlg::DialogStates<FileDialog>::Forget(gone); }
 
 UINT FileNameOkMessage() { return RegisterWindowMessageA("commdlg_FileNameOK"); }
@@ -308,7 +308,7 @@ void TypeChanged(HWND dialog, FileDialog& state) {
 }
 
 INT_PTR ChildProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
-    FileDialog* state = StateOf(GetParent(child));
+    FileDialog* state = FileDialogOf(GetParent(child));
     if (!state || !(state->record->Flags & OFN_ENABLEHOOK) || !state->record->lpfnHook) return FALSE;
     return static_cast<INT_PTR>(state->record->lpfnHook(child, message, wParam, lParam));
 }
@@ -390,7 +390,7 @@ void MakeChild(HWND dialog, FileDialog& state) {
 }
 
 INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    FileDialog* state = message == WM_INITDIALOG ? reinterpret_cast<FileDialog*>(lParam) : StateOf(dialog);
+    FileDialog* state = message == WM_INITDIALOG ? reinterpret_cast<FileDialog*>(lParam) : FileDialogOf(dialog);
     if (!state) return FALSE;
     // The old style's hook sees every message first; a non-zero answer takes it.
     if (!state->explorer && message != WM_INITDIALOG && Hook(*state, message, wParam, lParam)) return TRUE;
@@ -400,7 +400,7 @@ INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
     };
     switch (message) {
         case WM_INITDIALOG: {
-            States().emplace_back(dialog, state);
+            FileDialogStates().emplace_back(dialog, state);
             state->dialog = dialog;
             SendDlgItemMessageA(dialog, kFileNameEdit, EM_LIMITTEXT, 1023, 0);
             HWND combo = GetDlgItem(dialog, kFileTypeCombo);
@@ -473,7 +473,7 @@ INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
     }
 }
 
-DialogItemLayout Item(const char* className, const char* text, int id, DWORD style, LONG x, LONG y, LONG cx, LONG cy) {
+DialogItemLayout FileDialogItem(const char* className, const char* text, int id, DWORD style, LONG x, LONG y, LONG cx, LONG cy) {
     DialogItemLayout item;
     item.className = className;
     item.text = text;
@@ -488,19 +488,19 @@ DialogLayout FileDialogLayout(const OPENFILENAMEA& record, bool save) {
     layout.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     layout.caption = record.lpstrTitle && *record.lpstrTitle ? record.lpstrTitle : save ? "Save As" : "Open";
     layout.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    layout.items.push_back(Item("STATIC", "Look &in:", -1, SS_LEFT, 8, 10, 56, 14));
-    layout.items.push_back(Item("STATIC", "", kFileFolderText, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 66, 10, 340, 14));
+    layout.items.push_back(FileDialogItem("STATIC", "Look &in:", -1, SS_LEFT, 8, 10, 56, 14));
+    layout.items.push_back(FileDialogItem("STATIC", "", kFileFolderText, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 66, 10, 340, 14));
     layout.items.push_back(
-        Item("LISTBOX", "", kFileList, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 8, 30, 398, 150));
-    layout.items.push_back(Item("STATIC", "File &name:", -1, SS_LEFT, 8, 192, 80, 14));
-    layout.items.push_back(Item("EDIT", "", kFileNameEdit, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 96, 189, 220, 20));
-    layout.items.push_back(Item("STATIC", save ? "Save as &type:" : "Files of &type:", -1, SS_LEFT, 8, 220, 86, 14));
+        FileDialogItem("LISTBOX", "", kFileList, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 8, 30, 398, 150));
+    layout.items.push_back(FileDialogItem("STATIC", "File &name:", -1, SS_LEFT, 8, 192, 80, 14));
+    layout.items.push_back(FileDialogItem("EDIT", "", kFileNameEdit, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 96, 189, 220, 20));
+    layout.items.push_back(FileDialogItem("STATIC", save ? "Save as &type:" : "Files of &type:", -1, SS_LEFT, 8, 220, 86, 14));
     layout.items.push_back(
-        Item("COMBOBOX", "", kFileTypeCombo, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 96, 217, 220, 120));
+        FileDialogItem("COMBOBOX", "", kFileTypeCombo, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 96, 217, 220, 120));
     layout.items.push_back(
-        Item("BUTTON", save ? "&Save" : "&Open", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 330, 188, 76, 23));
-    layout.items.push_back(Item("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 330, 216, 76, 23));
-    layout.items.push_back(Item("BUTTON", "&Help", kFileHelpButton, BS_PUSHBUTTON | WS_TABSTOP, 330, 244, 76, 23));
+        FileDialogItem("BUTTON", save ? "&Save" : "&Open", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 330, 188, 76, 23));
+    layout.items.push_back(FileDialogItem("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 330, 216, 76, 23));
+    layout.items.push_back(FileDialogItem("BUTTON", "&Help", kFileHelpButton, BS_PUSHBUTTON | WS_TABSTOP, 330, 244, 76, 23));
     RECT rect{0, 0, 414, 274};
     AdjustWindowRectEx(&rect, layout.style, FALSE, WS_EX_DLGMODALFRAME);
     const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
@@ -541,7 +541,7 @@ bool WholeTemplateLayout(const OPENFILENAMEA& record, DialogLayout& layout) {
 // A list entry by what the list shows (a folder with its separator, "[name]"
 // in the old style's folder list, or ".."), and the list it is in.
 int EntryIndex(HWND dialog, const std::string& shown, int& listId) {
-    FileDialog* state = StateOf(dialog);
+    FileDialog* state = FileDialogOf(dialog);
     if (!state) return -1;
     for (int list : {kFileList, kFolderList}) {
         const std::vector<Entry>& entries = list == kFileList ? state->entries : state->folders;
@@ -601,7 +601,7 @@ std::vector<WinTestDialogStep> DialogSteps(const std::vector<WinTestFileStep>& s
                 steps.push_back(Action([id = step.number](HWND dialog) {
                     HWND control = GetDlgItem(dialog, id);
                     if (!control)
-                        if (FileDialog* state = StateOf(dialog); state && state->child)
+                        if (FileDialog* state = FileDialogOf(dialog); state && state->child)
                             control = GetDlgItem(state->child, id);
                     if (Window* record = FindWindowRecord(control)) ClickControl(*record);
                 }));
@@ -637,7 +637,7 @@ BOOL Run(LPOPENFILENAMEA record, bool save) {
         SetCommonDialogError(CDERR_INITIALIZATION);
         return FALSE;
     }
-    if (record->lStructSize != sizeof(OPENFILENAMEA) && record->lStructSize != kWindows32RecordSize) {
+    if (record->lStructSize != sizeof(OPENFILENAMEA) && record->lStructSize != kFileRecordSize32) {
         SetCommonDialogError(CDERR_STRUCTSIZE);
         return FALSE;
     }
@@ -653,7 +653,7 @@ BOOL Run(LPOPENFILENAMEA record, bool save) {
     state.folder = InitialFolder(*record);
     state.explorer = (record->Flags & OFN_EXPLORER) != 0;
 
-    FileLog& log = Log();
+    FileLog& log = FileDialogLog();
     WinTestFileDialogRecord shown;
     shown.save = save;
     shown.flags = record->Flags;
@@ -688,9 +688,9 @@ BOOL Run(LPOPENFILENAMEA record, bool save) {
 BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA record) { return Run(record, false); }
 BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA record) { return Run(record, true); }
 
-void WinTestScriptFileDialog(const std::vector<WinTestFileStep>& steps) { Log().scripts.push_back(steps); }
-const std::vector<WinTestFileDialogRecord>& WinTestFileDialogs() { return Log().shown; }
+void WinTestScriptFileDialog(const std::vector<WinTestFileStep>& steps) { FileDialogLog().scripts.push_back(steps); }
+const std::vector<WinTestFileDialogRecord>& WinTestFileDialogs() { return FileDialogLog().shown; }
 void WinTestClearFileDialogs() {
-    std::vector<WinTestFileDialogRecord>().swap(Log().shown);
-    Log().scripts.clear();
+    std::vector<WinTestFileDialogRecord>().swap(FileDialogLog().shown);
+    FileDialogLog().scripts.clear();
 }

@@ -90,7 +90,7 @@ SIZE_T Find(std::uintptr_t key) {
     return SIZE_T(-1);
 }
 
-GlobalRecord* Live(HGLOBAL mem) {
+GlobalRecord* LiveGlobal(HGLOBAL mem) {
     auto key = reinterpret_cast<std::uintptr_t>(mem);
     return Find(key) == SIZE_T(-1) ? nullptr : static_cast<GlobalRecord*>(mem);
 }
@@ -136,7 +136,7 @@ HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
 
 LPVOID WINAPI GlobalLock(HGLOBAL mem) {
     const std::lock_guard<std::mutex> guard(gHandlesMutex);
-    GlobalRecord* record = Live(mem);
+    GlobalRecord* record = LiveGlobal(mem);
     if (!record) return nullptr;
     ++record->lockCount;
     return record + 1;
@@ -144,7 +144,7 @@ LPVOID WINAPI GlobalLock(HGLOBAL mem) {
 
 BOOL WINAPI GlobalUnlock(HGLOBAL mem) {
     const std::lock_guard<std::mutex> guard(gHandlesMutex);
-    GlobalRecord* record = Live(mem);
+    GlobalRecord* record = LiveGlobal(mem);
     if (!record || record->lockCount == 0) return FALSE;
     --record->lockCount;
     return record->lockCount > 0 ? TRUE : FALSE;
@@ -155,12 +155,12 @@ HGLOBAL WINAPI GlobalHandle(LPCVOID address) {
     auto addr = reinterpret_cast<std::uintptr_t>(address);
     if (addr < sizeof(GlobalRecord)) return nullptr;
     auto* candidate = reinterpret_cast<void*>(addr - sizeof(GlobalRecord));
-    return Live(candidate) ? candidate : nullptr;
+    return LiveGlobal(candidate) ? candidate : nullptr;
 }
 
 SIZE_T WINAPI GlobalSize(HGLOBAL mem) {
     const std::lock_guard<std::mutex> guard(gHandlesMutex);
-    GlobalRecord* record = Live(mem);
+    GlobalRecord* record = LiveGlobal(mem);
     return record ? record->size : 0;
 }
 

@@ -137,7 +137,7 @@ bool NextCodePoint(const unsigned char*& p, std::uint32_t& cp) {
     return true;
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
@@ -213,7 +213,7 @@ DWORD WINAPI GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* file
         separator = '\\';
         // A drive's own current folder is its root here.
         rest = name + 2;
-    } else if (IsSeparator(name[0]) && IsSeparator(name[1])) {
+    } else if (IsPathSeparator(name[0]) && IsPathSeparator(name[1])) {
         // Network names: the stand-in has no network.
         winapi_files::Fail(ERROR_BAD_NETPATH);
         return 0;
@@ -227,7 +227,7 @@ DWORD WINAPI GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* file
         } else {
             root.push_back('/');
         }
-        if (IsSeparator(name[0]))
+        if (IsPathSeparator(name[0]))
             rest = name;
         else
             rest = current + separator + name;
@@ -239,7 +239,7 @@ DWORD WINAPI GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* file
     std::size_t i = 0;
     while (i <= rest.size()) {
         std::size_t end = i;
-        while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+        while (end < rest.size() && !IsPathSeparator(rest[end])) ++end;
         const std::string part = rest.substr(i, end - i);
         if (part == "..") {
             while (!joined.empty() && joined.back() != separator) joined.pop_back();
@@ -253,7 +253,7 @@ DWORD WINAPI GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* file
         i = end + 1;
     }
     std::string result = root + joined;
-    const bool trailing = !rest.empty() && IsSeparator(rest.back());
+    const bool trailing = !rest.empty() && IsPathSeparator(rest.back());
     if (trailing && !joined.empty()) result += separator;
     const DWORD answer = AnswerText(result, size, buffer);
     if (filePart && answer < size && !trailing && !joined.empty()) {

@@ -73,7 +73,7 @@ void ShowSelectionInEdit(Window& combo, ComboState& state) {
     (void)combo;
 }
 
-void Redraw(Window& combo) { InvalidateRect(&combo, nullptr, FALSE); }
+void RedrawCombo(Window& combo) { InvalidateRect(&combo, nullptr, FALSE); }
 
 // The list's rectangle on the screen when open: below the combo box, or above
 // it where it would pass the screen's bottom; the rows that fit the height the
@@ -101,7 +101,7 @@ void DropDown(Window& combo, ComboState& state) {
                  SWP_SHOWWINDOW | SWP_NOACTIVATE);
     if (state.selectionOnDrop >= 0) ToList(state, LB_SETTOPINDEX, static_cast<WPARAM>(state.selectionOnDrop), 0);
     SetCapture(state.list);
-    Redraw(combo);
+    RedrawCombo(combo);
 }
 
 // Closes the open list: a pick (CBN_SELENDOK) or a cancel (CBN_SELENDCANCEL),
@@ -116,7 +116,7 @@ void CloseUp(Window& combo, ComboState& state, bool picked) {
     if (IsWindow(state.list))
         SetWindowPos(state.list, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (picked) ShowSelectionInEdit(combo, state);
-    Redraw(combo);
+    RedrawCombo(combo);
     NotifyParent(combo, CBN_CLOSEUP);
 }
 
@@ -124,7 +124,7 @@ void CloseUp(Window& combo, ComboState& state, bool picked) {
 void ListNoted(Window& combo, WORD code) {
     auto* state = dynamic_cast<ComboState*>(combo.control.get());
     if (!state || code != LBN_SELCHANGE) return;
-    Redraw(combo);
+    RedrawCombo(combo);
     if (!state->dropped) ShowSelectionInEdit(combo, *state);
     NotifyParent(combo, CBN_SELCHANGE);
 }
@@ -291,12 +291,12 @@ LRESULT ComboMessage(Window& combo, ComboState& state, UINT message, WPARAM wPar
             combo.font = reinterpret_cast<HFONT>(wParam);
             if (state.list) SendMessageA(state.list, WM_SETFONT, wParam, lParam);
             if (state.edit) SendMessageA(state.edit, WM_SETFONT, wParam, lParam);
-            if (LOWORD(static_cast<UINT_PTR>(lParam))) Redraw(combo);
+            if (LOWORD(static_cast<UINT_PTR>(lParam))) RedrawCombo(combo);
             return 0;
         case WM_GETFONT: return reinterpret_cast<LRESULT>(combo.font);
         case WM_ENABLE:
             if (state.edit) EnableWindow(state.edit, wParam != 0);
-            Redraw(combo);
+            RedrawCombo(combo);
             return 0;
         case WM_GETDLGCODE:
             // Return and Escape belong to the open list.
@@ -308,7 +308,7 @@ LRESULT ComboMessage(Window& combo, ComboState& state, UINT message, WPARAM wPar
                 // The focus moved on to the edit field; the combo box is focused all the same.
             }
             state.focused = true;
-            Redraw(combo);
+            RedrawCombo(combo);
             NotifyParent(combo, CBN_SETFOCUS);
             return 0;
         case WM_KILLFOCUS: {
@@ -316,7 +316,7 @@ LRESULT ComboMessage(Window& combo, ComboState& state, UINT message, WPARAM wPar
             if (next && next == state.edit) return 0;
             state.focused = false;
             CloseUp(combo, state, false);
-            Redraw(combo);
+            RedrawCombo(combo);
             NotifyParent(combo, CBN_KILLFOCUS);
             return 0;
         }
@@ -350,7 +350,7 @@ LRESULT ComboMessage(Window& combo, ComboState& state, UINT message, WPARAM wPar
                          !IsChild(handle, GetFocus())) {
                     state.focused = false;
                     CloseUp(combo, state, false);
-                    Redraw(combo);
+                    RedrawCombo(combo);
                     NotifyParent(combo, CBN_KILLFOCUS);
                 }
             }
@@ -375,13 +375,13 @@ LRESULT ComboMessage(Window& combo, ComboState& state, UINT message, WPARAM wPar
         case CB_INSERTSTRING: return ToList(state, LB_INSERTSTRING, wParam, lParam);
         case CB_DELETESTRING: {
             const LRESULT left = ToList(state, LB_DELETESTRING, wParam, lParam);
-            Redraw(combo);
+            RedrawCombo(combo);
             return left;
         }
         case CB_RESETCONTENT:
             ToList(state, LB_RESETCONTENT, 0, 0);
             if (state.edit) SetWindowTextA(state.edit, "");
-            Redraw(combo);
+            RedrawCombo(combo);
             return CB_OKAY;
         case CB_GETCOUNT: return ToList(state, LB_GETCOUNT, 0, 0);
         case CB_GETCURSEL: return ToList(state, LB_GETCURSEL, 0, 0);
@@ -392,7 +392,7 @@ LRESULT ComboMessage(Window& combo, ComboState& state, UINT message, WPARAM wPar
             const LRESULT answer = ToList(state, LB_SETCURSEL, wParam, 0);
             if (index >= 0) ShowSelectionInEdit(combo, state);
             else if (state.edit) SetWindowTextA(state.edit, "");
-            Redraw(combo);
+            RedrawCombo(combo);
             return answer;
         }
         case CB_GETLBTEXT: return ToList(state, LB_GETTEXT, wParam, lParam);
@@ -423,7 +423,7 @@ LRESULT ComboMessage(Window& combo, ComboState& state, UINT message, WPARAM wPar
             if (index == -1) {
                 state.fieldItemHeight = static_cast<int>(height);
                 FitToField(combo, state);
-                Redraw(combo);
+                RedrawCombo(combo);
                 return CB_OKAY;
             }
             return ToList(state, LB_SETITEMHEIGHT, wParam, lParam);
@@ -444,7 +444,7 @@ LRESULT ComboMessage(Window& combo, ComboState& state, UINT message, WPARAM wPar
     }
 }
 
-bool InsideClient(const Window& w, LPARAM lParam) {
+bool InsideComboClient(const Window& w, LPARAM lParam) {
     return Contains(RECT{0, 0, Width(w), Height(w)}, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
 }
 
@@ -467,12 +467,12 @@ LRESULT CALLBACK ComboListProc(HWND handle, UINT message, WPARAM wParam, LPARAM 
         case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
         case WM_MOUSEMOVE:
             // Moving over the open list selects the row under the pointer.
-            if (state->dropped && InsideClient(*list, lParam)) ListMessage(*list, WM_LBUTTONDOWN, 0, lParam);
+            if (state->dropped && InsideComboClient(*list, lParam)) ListMessage(*list, WM_LBUTTONDOWN, 0, lParam);
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             if (!state->dropped) return 0;
-            if (!InsideClient(*list, lParam)) {
+            if (!InsideComboClient(*list, lParam)) {
                 CloseUp(*combo, *state, false);
                 return 0;
             }
@@ -481,7 +481,7 @@ LRESULT CALLBACK ComboListProc(HWND handle, UINT message, WPARAM wParam, LPARAM 
             return 0;
         case WM_LBUTTONUP:
             // The release of the press that opened the list leaves it open.
-            if (state->dropped && InsideClient(*list, lParam)) CloseUp(*combo, *state, true);
+            if (state->dropped && InsideComboClient(*list, lParam)) CloseUp(*combo, *state, true);
             return 0;
         case WM_CAPTURECHANGED:
             if (state->dropped && GetCapture() != handle) CloseUp(*combo, *state, false);

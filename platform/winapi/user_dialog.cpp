@@ -26,7 +26,7 @@ struct DialogLog {
     std::deque<std::vector<WinTestDialogStep>> scripts;
 };
 
-DialogLog& Log() {
+DialogLog& DialogBoxLog() {
     static DialogLog& log = *new DialogLog;
     return log;
 }
@@ -185,7 +185,7 @@ INT_PTR user_internal::RunModalDialog(HWND handle, HWND owner, LPARAM parameter,
     record.parameter = parameter;
     RecordAfterInit(*dialog, record);
 
-    DialogLog& log = Log();
+    DialogLog& log = DialogBoxLog();
     record.scripted = !log.scripts.empty();
     std::vector<WinTestDialogStep> steps;
     if (record.scripted) {
@@ -326,11 +326,11 @@ UINT WINAPI IsDlgButtonChecked(HWND handle, int id) {
     return control ? static_cast<UINT>(SendMessageA(control, BM_GETCHECK, 0, 0)) : BST_UNCHECKED;
 }
 
-const std::vector<WinTestDialogRecord>& WinTestDialogs() { return Log().shown; }
+const std::vector<WinTestDialogRecord>& WinTestDialogs() { return DialogBoxLog().shown; }
 
 void WinTestClearDialogs() {
-    std::vector<WinTestDialogRecord>().swap(Log().shown);
-    Log().scripts.clear();
+    std::vector<WinTestDialogRecord>().swap(DialogBoxLog().shown);
+    DialogBoxLog().scripts.clear();
 }
 
 void WinTestScriptDialog(const std::vector<int>& clicks) {
@@ -345,10 +345,10 @@ void WinTestScriptDialog(const std::vector<int>& clicks) {
         }
         steps.push_back(std::move(step));
     }
-    Log().scripts.push_back(std::move(steps));
+    DialogBoxLog().scripts.push_back(std::move(steps));
 }
 
-void WinTestScriptDialogSteps(const std::vector<WinTestDialogStep>& steps) { Log().scripts.push_back(steps); }
+void WinTestScriptDialogSteps(const std::vector<WinTestDialogStep>& steps) { DialogBoxLog().scripts.push_back(steps); }
 
 namespace {
 

@@ -8,7 +8,7 @@ namespace user_internal {
 
 namespace {
 
-struct FocusState {
+struct FocusRecord {
     Window* active = nullptr;
     Window* focus = nullptr;
     bool appActive = false;
@@ -16,9 +16,9 @@ struct FocusState {
 
 // Constant-initialised: asking for the active window allocates nothing
 // (callers measure the program's heap around it).
-constinit FocusState gFocusState;
+constinit FocusRecord gFocusState;
 
-FocusState& State() { return gFocusState; }
+FocusRecord& TheFocus() { return gFocusState; }
 
 void SendActivateApp(bool active) {
     for (Window* window : std::vector<Window*>(Desktop().children))
@@ -26,7 +26,7 @@ void SendActivateApp(bool active) {
 }
 
 void ChangeFocus(Window* to) {
-    FocusState& state = State();
+    FocusRecord& state = TheFocus();
     Window* old = state.focus;
     if (old == to) return;
     state.focus = to;
@@ -53,12 +53,12 @@ bool CanActivate(const Window* window, const Window* leaving) {
 
 }  // namespace
 
-Window* ActiveWindow() { return State().active; }
-Window* FocusWindow() { return State().focus; }
+Window* ActiveWindow() { return TheFocus().active; }
+Window* FocusWindow() { return TheFocus().focus; }
 
 void Activate(Window* target, WORD how) {
     Window* window = TopLevelOf(target);
-    FocusState& state = State();
+    FocusRecord& state = TheFocus();
     if (!window || window->destroying || (window->style & WS_DISABLED) || state.active == window) return;
     Window* old = state.active;
     if (window->Visible()) PlaceWindow(*window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -80,7 +80,7 @@ void Activate(Window* target, WORD how) {
 }
 
 void WindowLeaving(Window& window, bool destroyed) {
-    FocusState& state = State();
+    FocusRecord& state = TheFocus();
     if (destroyed && state.focus && IsDescendant(&window, state.focus)) ChangeFocus(nullptr);
     if (state.active != &window) return;
     // The owner first, then the next top-level window in z-order.
@@ -105,7 +105,7 @@ void WindowLeaving(Window& window, bool destroyed) {
 }
 
 void ProgramDeactivated() {
-    FocusState& state = State();
+    FocusRecord& state = TheFocus();
     Window* old = state.active;
     if (!old && !state.appActive) return;
     state.active = nullptr;
@@ -118,7 +118,7 @@ void ProgramDeactivated() {
 }
 
 void WindowDisabled(Window& window) {
-    FocusState& state = State();
+    FocusRecord& state = TheFocus();
     if (state.focus && IsDescendant(&window, state.focus)) ChangeFocus(nullptr);
 }
 
@@ -148,7 +148,7 @@ BOOL WINAPI SetForegroundWindow(HWND handle) {
 }
 
 HWND WINAPI SetFocus(HWND handle) {
-    FocusState& state = State();
+    FocusRecord& state = TheFocus();
     HWND previous = state.focus;
     if (!handle) {
         ChangeFocus(nullptr);

@@ -8,13 +8,13 @@
 
 namespace {
 
-struct Hook : HHOOK__ {
+struct HookRecord : HHOOK__ {
     int type = 0;
     HOOKPROC procedure = nullptr;
 };
 
 struct HookState {
-    std::vector<std::unique_ptr<Hook>> hooks;  // the newest first
+    std::vector<std::unique_ptr<HookRecord>> hooks;  // the newest first
 };
 
 HookState& Hooks() {
@@ -22,14 +22,14 @@ HookState& Hooks() {
     return state;
 }
 
-Hook* FindHook(HHOOK handle) {
+HookRecord* FindHook(HHOOK handle) {
     for (auto& hook : Hooks().hooks)
         if (hook.get() == handle) return hook.get();
     return nullptr;
 }
 
 // Calls the hooks after `from` (nil: from the newest) until one answers.
-LRESULT CallFrom(const Hook* from, int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CallFrom(const HookRecord* from, int code, WPARAM wParam, LPARAM lParam) {
     auto& hooks = Hooks().hooks;
     size_t at = 0;
     if (from) {
@@ -90,10 +90,10 @@ HHOOK WINAPI SetWindowsHookExA(int type, HOOKPROC procedure, HINSTANCE, DWORD) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    auto hook = std::make_unique<Hook>();
+    auto hook = std::make_unique<HookRecord>();
     hook->type = type;
     hook->procedure = procedure;
-    Hook* made = hook.get();
+    HookRecord* made = hook.get();
     auto& hooks = Hooks().hooks;
     hooks.insert(hooks.begin(), std::move(hook));
     return made;
@@ -111,7 +111,7 @@ BOOL WINAPI UnhookWindowsHookEx(HHOOK handle) {
 }
 
 LRESULT WINAPI CallNextHookEx(HHOOK handle, int code, WPARAM wParam, LPARAM lParam) {
-    const Hook* from = FindHook(handle);
+    const HookRecord* from = FindHook(handle);
     if (!from) return 0;
     return CallFrom(from, code, wParam, lParam);
 }

@@ -55,7 +55,7 @@ bool HasStrings(const Window& list) {
     const DWORD style = list.style;
     return !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS);
 }
-bool OwnerDrawn(const Window& list) { return (list.style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
+bool ListOwnerDrawn(const Window& list) { return (list.style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
 bool Variable(const Window& list) { return (list.style & LBS_OWNERDRAWVARIABLE) != 0; }
 bool Multiple(const Window& list) { return (list.style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
 bool Extended(const Window& list) { return (list.style & LBS_EXTENDEDSEL) != 0; }
@@ -63,8 +63,8 @@ bool Extended(const Window& list) { return (list.style & LBS_EXTENDEDSEL) != 0; 
 int Count(const ListState& state) { return static_cast<int>(state.items.size()); }
 bool Valid(const ListState& state, long long index) { return index >= 0 && index < Count(state); }
 
-int ClientHeight(const Window& list) { return list.client.bottom - list.client.top; }
-int ClientWidth(const Window& list) { return list.client.right - list.client.left; }
+int ListClientHeight(const Window& list) { return list.client.bottom - list.client.top; }
+int ListClientWidth(const Window& list) { return list.client.right - list.client.left; }
 
 // Where owner-drawn items are reported: the list's parent, or for a combo
 // box's list the combo box's parent in the combo box's name.
@@ -82,7 +82,7 @@ int Measure(Window& list, ListState& state, int index, UINT_PTR data) {
     measure.CtlType = ControlType(state);
     measure.CtlID = static_cast<UINT>(named->id);
     measure.itemID = static_cast<UINT>(index);
-    measure.itemWidth = static_cast<UINT>(std::max(0, ClientWidth(list)));
+    measure.itemWidth = static_cast<UINT>(std::max(0, ListClientWidth(list)));
     measure.itemHeight = static_cast<UINT>(state.itemHeight > 0 ? state.itemHeight : 16);
     measure.itemData = data;
     if (parent) SendMessageA(parent, WM_MEASUREITEM, measure.CtlID, reinterpret_cast<LPARAM>(&measure));
@@ -102,7 +102,7 @@ int FontHeight(const Window& list) {
 int ItemHeight(Window& list, ListState& state, int index) {
     if (state.itemHeight <= 0) {
         state.itemHeight = FontHeight(list);
-        if (OwnerDrawn(list) && !Variable(list)) state.itemHeight = Measure(list, state, 0, 0);
+        if (ListOwnerDrawn(list) && !Variable(list)) state.itemHeight = Measure(list, state, 0, 0);
     }
     if (Variable(list) && Valid(state, index) && state.items[static_cast<size_t>(index)]->height > 0)
         return state.items[static_cast<size_t>(index)]->height;
@@ -121,7 +121,7 @@ RECT ItemRect(Window& list, ListState& state, int index) {
         const long long top = static_cast<long long>(index - state.top) * ItemHeight(list, state, index);
         y = static_cast<int>(std::clamp<long long>(top, INT_MIN / 2, INT_MAX / 2));
     }
-    return RECT{0, y, ClientWidth(list), y + ItemHeight(list, state, index)};
+    return RECT{0, y, ListClientWidth(list), y + ItemHeight(list, state, index)};
 }
 
 int VisibleRows(Window& list, ListState& state, int from) {
@@ -129,10 +129,10 @@ int VisibleRows(Window& list, ListState& state, int from) {
     int y = 0;
     for (int i = from; i < Count(state); ++i) {
         y += ItemHeight(list, state, i);
-        if (y > ClientHeight(list) && rows > 0) break;
+        if (y > ListClientHeight(list) && rows > 0) break;
         ++rows;
     }
-    if (Count(state) == 0) rows = std::max(1, ClientHeight(list) / std::max(1, ItemHeight(list, state, 0)));
+    if (Count(state) == 0) rows = std::max(1, ListClientHeight(list) / std::max(1, ItemHeight(list, state, 0)));
     return std::max(1, rows);
 }
 
@@ -165,7 +165,7 @@ void SetTop(Window& list, ListState& state, int top) {
     // items that fit at the bottom.
     int first = count;
     int y = 0;
-    while (first > 0 && y + ItemHeight(list, state, first - 1) <= ClientHeight(list)) y += ItemHeight(list, state, --first);
+    while (first > 0 && y + ItemHeight(list, state, first - 1) <= ListClientHeight(list)) y += ItemHeight(list, state, --first);
     const int maxTop = first == count ? count - 1 : first;
     top = std::clamp(top, 0, std::max(0, maxTop));
     if (top == state.top) return;
@@ -181,10 +181,10 @@ void ShowItem(Window& list, ListState& state, int index) {
         return;
     }
     const RECT rect = ItemRect(list, state, index);
-    if (rect.bottom > ClientHeight(list)) {
+    if (rect.bottom > ListClientHeight(list)) {
         int top = index;
         int y = ItemHeight(list, state, index);
-        while (top > 0 && y + ItemHeight(list, state, top - 1) <= ClientHeight(list)) y += ItemHeight(list, state, --top);
+        while (top > 0 && y + ItemHeight(list, state, top - 1) <= ListClientHeight(list)) y += ItemHeight(list, state, --top);
         SetTop(list, state, top);
     }
 }
@@ -198,7 +198,7 @@ void DrawItem(Window& list, ListState& state, HDC dc, int index, UINT action) {
     const RECT rect = ItemRect(list, state, index);
     const bool selected = Selected(list, state, index);
     const bool focus = state.focused && index == state.caret;
-    if (OwnerDrawn(list)) {
+    if (ListOwnerDrawn(list)) {
         Window* named = nullptr;
         Window* parent = ReportTo(list, state, named);
         if (!parent) return;
@@ -230,8 +230,8 @@ void DrawItem(Window& list, ListState& state, HDC dc, int index, UINT action) {
 void Refresh(Window& list, ListState& state, int index, UINT action) {
     if (!Valid(state, index) || !list.Visible()) return;
     const RECT rect = ItemRect(list, state, index);
-    if (rect.bottom <= 0 || rect.top >= ClientHeight(list)) return;
-    if (!OwnerDrawn(list)) {
+    if (rect.bottom <= 0 || rect.top >= ListClientHeight(list)) return;
+    if (!ListOwnerDrawn(list)) {
         InvalidateRect(&list, &rect, FALSE);
         return;
     }
@@ -247,7 +247,7 @@ void Paint(Window& list, ListState& state) {
     HGDIOBJ oldFont = SelectObject(dc, ControlFont(list));
     HBRUSH background = ControlBrush(list, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW);
     if (!FindWindowRecord(&list)) return;
-    const RECT client{0, 0, ClientWidth(list), ClientHeight(list)};
+    const RECT client{0, 0, ListClientWidth(list), ListClientHeight(list)};
     FillRect(dc, &client, background);
     SetBkMode(dc, TRANSPARENT);
     for (int i = state.top; i < Count(state) && FindWindowRecord(&list); ++i) {
@@ -355,8 +355,8 @@ void InvalidateFrom(Window& list, ListState& state, int index) {
     if (!list.Visible()) return;
     const int from = std::max(index, state.top);
     const RECT first = ItemRect(list, state, from);
-    if (first.top >= ClientHeight(list)) return;
-    const RECT rest{0, std::max<LONG>(0, first.top), ClientWidth(list), ClientHeight(list)};
+    if (first.top >= ListClientHeight(list)) return;
+    const RECT rest{0, std::max<LONG>(0, first.top), ListClientWidth(list), ListClientHeight(list)};
     InvalidateRect(&list, &rest, FALSE);
 }
 
@@ -496,7 +496,7 @@ LRESULT ListMessage(Window& list, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ERASEBKGND: return 1;
         case WM_SETFONT:
             list.font = reinterpret_cast<HFONT>(wParam);
-            if (!OwnerDrawn(list)) state.itemHeight = 0;
+            if (!ListOwnerDrawn(list)) state.itemHeight = 0;
             if (LOWORD(static_cast<UINT_PTR>(lParam))) InvalidateRect(&list, nullptr, FALSE);
             return 0;
         case WM_GETFONT: return reinterpret_cast<LRESULT>(list.font);

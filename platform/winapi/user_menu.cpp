@@ -118,7 +118,7 @@ void BarChanged(Menu* menu) {
 
 // ---- Menu templates --------------------------------------------------------------
 
-struct TemplateReader {
+struct MenuTemplateReader {
     const BYTE* bytes;
     size_t size;
     size_t at = 0;
@@ -141,7 +141,7 @@ struct TemplateReader {
 
 // One level of a template into `menu`; false when the bytes end before the
 // level's MF_END item, or the nesting is deeper than any menu.
-bool ReadTemplateLevel(TemplateReader& reader, Menu& menu, int depth) {
+bool ReadTemplateLevel(MenuTemplateReader& reader, Menu& menu, int depth) {
     if (depth > 16) return false;
     for (;;) {
         WORD option = 0, id = 0;
@@ -381,7 +381,7 @@ HMENU WINAPI GetSystemMenu(HWND handle, BOOL revert) {
 
 HMENU WinLoadMenuTemplate(const void* bytes, size_t size) {
     if (!bytes) return nullptr;
-    TemplateReader reader{static_cast<const BYTE*>(bytes), size};
+    MenuTemplateReader reader{static_cast<const BYTE*>(bytes), size};
     WORD version = 0, offset = 0;
     if (!reader.Word(version) || !reader.Word(offset) || version != 0) return nullptr;
     if (offset > size - reader.at) return nullptr;

@@ -62,12 +62,12 @@ struct MenuLog {
     std::deque<std::vector<WinTestMenuStep>> scripts;
     std::vector<WinTestMenuLoopRecord> loops;
 };
-MenuLog& Log() {
+MenuLog& MenuLoopLog() {
     static MenuLog log;
     return log;
 }
 
-bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool InsideMenuRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 LRESULT Notify(Loop& loop, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!loop.notify || !FindWindowRecord(loop.owner)) return 0;
@@ -505,13 +505,13 @@ bool IsMouse(UINT m) { return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >=
 bool ItemAt(Loop& loop, POINT p, size_t& level, int& index) {
     for (size_t k = loop.open.size(); k-- > 0;) {
         const Window& window = *loop.open[k].window;
-        if (!Inside(window.rect, p)) continue;
+        if (!InsideMenuRect(window.rect, p)) continue;
         level = k;
         index = -1;
         const POINT c{p.x - window.client.left, p.y - window.client.top};
         const auto& items = loop.open[k].menu->items;
         for (size_t i = 0; i < items.size(); ++i)
-            if (Inside(items[i].rect, c) && !items[i].Separator()) index = static_cast<int>(i);
+            if (InsideMenuRect(items[i].rect, c) && !items[i].Separator()) index = static_cast<int>(i);
         return true;
     }
     return false;
@@ -649,10 +649,10 @@ void Run(Loop& loop) {
 void RunLoop(Loop& loop, bool openFirst, POINT at, UINT align, int firstTitle) {
     Loop* outer = gLoop;
     gLoop = &loop;
-    if (!Log().scripts.empty()) {
+    if (!MenuLoopLog().scripts.empty()) {
         loop.scripted = true;
-        loop.steps = std::move(Log().scripts.front());
-        Log().scripts.pop_front();
+        loop.steps = std::move(MenuLoopLog().scripts.front());
+        MenuLoopLog().scripts.pop_front();
     }
     loop.commandTarget = loop.owner;
     Notify(loop, WM_ENTERMENULOOP, loop.popupLoop ? TRUE : FALSE, 0);
@@ -680,7 +680,7 @@ void RunLoop(Loop& loop, bool openFirst, POINT at, UINT align, int firstTitle) {
     record.bar = !loop.popupLoop;
     record.scripted = loop.scripted;
     record.command = loop.chosen ? loop.command : 0;
-    Log().loops.push_back(record);
+    MenuLoopLog().loops.push_back(record);
     gLoop = outer;
 }
 
@@ -752,14 +752,14 @@ BOOL WINAPI EndMenu() {
     return TRUE;
 }
 
-void WinTestScriptMenu(const std::vector<WinTestMenuStep>& steps) { Log().scripts.push_back(steps); }
+void WinTestScriptMenu(const std::vector<WinTestMenuStep>& steps) { MenuLoopLog().scripts.push_back(steps); }
 
 void WinTestClearMenus() {
-    Log().scripts.clear();
-    std::vector<WinTestMenuLoopRecord>().swap(Log().loops);
+    MenuLoopLog().scripts.clear();
+    std::vector<WinTestMenuLoopRecord>().swap(MenuLoopLog().loops);
 }
 
-const std::vector<WinTestMenuLoopRecord>& WinTestMenuLoops() { return Log().loops; }
+const std::vector<WinTestMenuLoopRecord>& WinTestMenuLoops() { return MenuLoopLog().loops; }
 
 std::vector<HMENU> WinTestOpenMenus() {
     std::vector<HMENU> open;

@@ -11,12 +11,12 @@ namespace user_internal {
 
 namespace {
 
-bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
+bool NcHasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
 LONG Width(const RECT& r) { return r.right - r.left; }
 LONG Height(const RECT& r) { return r.bottom - r.top; }
 
-bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool NcInside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 // Where the non-client parts lie, in window coordinates (the window's
 // top-left corner is 0, 0). The caption's boxes lie inside the slots that
@@ -44,7 +44,7 @@ Layout LayoutOf(const Window& window) {
     layout.frame = FrameSize(window.style, window.exStyle);
     RECT inner{layout.frame.cx, layout.frame.cy, Width(r) - layout.frame.cx, Height(r) - layout.frame.cy};
     LONG y = inner.top;
-    if (HasCaption(window.style)) {
+    if (NcHasCaption(window.style)) {
         // The caption's last row is a line of the frame's face colour.
         const int height = CaptionHeight(window.exStyle);
         layout.caption = RECT{inner.left, y, inner.right, y + height - 1};
@@ -206,7 +206,7 @@ void Paint(Window& window, HRGN region) {
     // The client area is the program's.
     ExcludeClipRect(dc, layout.client.left, layout.client.top, layout.client.right, layout.client.bottom);
     DrawFrame(dc, window, layout);
-    if (HasCaption(window.style)) {
+    if (NcHasCaption(window.style)) {
         Fill(dc, layout.caption, window.activeCaption ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
         if (layout.boxes)
             if (HICON icon = CaptionIcon(window))
@@ -283,7 +283,7 @@ bool PressCaptionBox(Window& window, int hit) {
         }
         if (!IsMouseMove(m) && !IsMouseUp(m)) return true;
         released = message.pt;
-        const bool now = Inside(box, message.pt);
+        const bool now = NcInside(box, message.pt);
         if (now != over) {
             over = now;
             window.pressedBox = over ? hit : 0;

@@ -148,7 +148,7 @@ void ExposeTree(Window& root, const RegionData& screen, const Window* skip, bool
     for (Window* child : root.children) ExposeTree(*child, onWindow, skip, erase);
 }
 
-bool Shown(const Window& window) {
+bool IsShownForPlacement(const Window& window) {
     const Window* desktop = &user_internal::Desktop();
     for (const Window* w = &window; w && w != desktop; w = w->parent)
         if (!w->Visible()) return false;
@@ -199,7 +199,7 @@ Placement PlacementOf(const Window& window) {
     Placement placement;
     placement.rect = window.rect;
     placement.client = window.client;
-    placement.shown = Shown(window);
+    placement.shown = IsShownForPlacement(window);
     placement.z = ZIndex(window);
     return placement;
 }
@@ -213,7 +213,7 @@ Placement PlacementOf(const Window& window) {
 // client area that moved inside the window.
 void WindowPlaced(Window& window, const Placement& before, UINT flags) {
     if (flags & SWP_NOREDRAW) return;
-    const bool shown = Shown(window);
+    const bool shown = IsShownForPlacement(window);
     const bool child = window.parent && window.parent != &Desktop();
     if (child && before.shown) {
         RegionData uncovered = ScreenRegion(before.rect);

@@ -47,7 +47,7 @@ Geometry ControlGeometry(const Window& window) {
 }
 
 // The bar's span along its length, its breadth, and the parts laid out on it.
-struct Layout {
+struct ScrollBarLayout {
     int length = 0;
     int arrow = 0;
     int thumbStart = 0;  // offsets along the bar; no thumb when thumbLength is 0
@@ -74,8 +74,8 @@ bool BarDisabled(const Geometry& geometry, const ScrollBarState& bar) {
     return geometry.disabled || bar.disabledArrows == ESB_DISABLE_BOTH || bar.maximum <= bar.minimum;
 }
 
-Layout LayOut(const Geometry& geometry, const ScrollBarState& bar, int trackPosition) {
-    Layout layout;
+ScrollBarLayout LayOut(const Geometry& geometry, const ScrollBarState& bar, int trackPosition) {
+    ScrollBarLayout layout;
     const int width = geometry.area.right - geometry.area.left;
     const int height = geometry.area.bottom - geometry.area.top;
     const int breadth = geometry.vertical ? width : height;
@@ -108,7 +108,7 @@ bool Across(const Geometry& geometry, POINT p) {
 }
 
 Part PartAt(const Geometry& geometry, const ScrollBarState& bar, POINT p) {
-    const Layout layout = LayOut(geometry, bar, bar.position);
+    const ScrollBarLayout layout = LayOut(geometry, bar, bar.position);
     const int at = Along(geometry, p);
     if (at < 0 || at >= layout.length) return Part::kNone;
     if (at < layout.arrow) return Part::kLineUp;
@@ -179,7 +179,7 @@ struct Held {
 };
 
 void DrawBar(HDC dc, const Geometry& geometry, const ScrollBarState& bar, HBRUSH track, const Held& held) {
-    const Layout layout = LayOut(geometry, bar, held.dragging ? bar.trackPosition : bar.position);
+    const ScrollBarLayout layout = LayOut(geometry, bar, held.dragging ? bar.trackPosition : bar.position);
     const RECT trackRect = PartRect(geometry, layout.trackStart, layout.trackEnd);
     FillRect(dc, &trackRect, track);
     if (held.over && (held.pressed == Part::kPageUp || held.pressed == Part::kPageDown)) {
@@ -211,11 +211,11 @@ void PaintBar(Window& window) {
     EndPaint(&window, &paint);
 }
 
-void Redraw(Window& window) { InvalidateRect(&window, nullptr, FALSE); }
+void RedrawScrollBar(Window& window) { InvalidateRect(&window, nullptr, FALSE); }
 
 // The position the pointer drags the thumb to.
 int TrackPositionAt(const Geometry& geometry, const ScrollBarState& bar, int grabOffset, POINT p) {
-    const Layout layout = LayOut(geometry, bar, bar.position);
+    const ScrollBarLayout layout = LayOut(geometry, bar, bar.position);
     const int travel = layout.trackEnd - layout.trackStart - layout.thumbLength;
     if (travel <= 0) return bar.position;
     const int start = std::clamp(Along(geometry, p) - grabOffset - layout.trackStart, 0, travel);
@@ -232,15 +232,15 @@ void Press(Window& window, ScrollControl& state, POINT p) {
     state.over = true;
     state.pointer = p;
     if (part == Part::kThumb) {
-        const Layout layout = LayOut(geometry, state.bar, state.bar.position);
+        const ScrollBarLayout layout = LayOut(geometry, state.bar, state.bar.position);
         state.grabOffset = Along(geometry, p) - layout.thumbStart;
         state.dragging = true;
         state.bar.trackPosition = state.bar.position;
         state.lastSentTrack = state.bar.position;
-        Redraw(window);
+        RedrawScrollBar(window);
         return;
     }
-    Redraw(window);
+    RedrawScrollBar(window);
     Report(window, CodeOf(part), 0);
     if (FindWindowRecord(&window)) SetTimer(&window, kRepeatTimer, kFirstRepeatDelay, nullptr);
 }
@@ -252,7 +252,7 @@ void Repeat(Window& window, ScrollControl& state) {
     const bool over = PartAt(ControlGeometry(window), state.bar, state.pointer) == state.pressed;
     if (over != state.over) {
         state.over = over;
-        Redraw(window);
+        RedrawScrollBar(window);
     }
     if (over) Report(window, CodeOf(state.pressed), 0);
 }
@@ -269,7 +269,7 @@ void Release(Window& window, ScrollControl& state) {
         Report(window, SB_THUMBPOSITION, state.bar.trackPosition);
     }
     if (!FindWindowRecord(&window)) return;
-    Redraw(window);
+    RedrawScrollBar(window);
     Report(window, SB_ENDSCROLL, 0);
 }
 
@@ -420,7 +420,7 @@ LRESULT CALLBACK ScrollBarProc(HWND handle, UINT message, WPARAM wParam, LPARAM 
     switch (message) {
         case WM_PAINT: PaintBar(*window); return 0;
         case WM_ERASEBKGND: return 1;
-        case WM_ENABLE: Redraw(*window); return 0;
+        case WM_ENABLE: RedrawScrollBar(*window); return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: Press(*window, state, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
@@ -432,14 +432,14 @@ LRESULT CALLBACK ScrollBarProc(HWND handle, UINT message, WPARAM wParam, LPARAM 
                 bar.trackPosition = position;
                 if (position != state.lastSentTrack) {
                     state.lastSentTrack = position;
-                    Redraw(*window);
+                    RedrawScrollBar(*window);
                     Report(*window, SB_THUMBTRACK, position);
                 }
             } else {
                 const bool over = PartAt(ControlGeometry(*window), bar, state.pointer) == state.pressed;
                 if (over != state.over) {
                     state.over = over;
-                    Redraw(*window);
+                    RedrawScrollBar(*window);
                 }
             }
             return 0;
@@ -475,7 +475,7 @@ LRESULT CALLBACK ScrollBarProc(HWND handle, UINT message, WPARAM wParam, LPARAM 
             const int previous = bar.position;
             bar.position = static_cast<int>(wParam);
             ClampBar(bar);
-            if (lParam) Redraw(*window);
+            if (lParam) RedrawScrollBar(*window);
             return previous;
         }
         case SBM_GETPOS: return bar.position;
@@ -485,7 +485,7 @@ LRESULT CALLBACK ScrollBarProc(HWND handle, UINT message, WPARAM wParam, LPARAM 
             bar.minimum = static_cast<int>(wParam);
             bar.maximum = static_cast<int>(lParam);
             ClampBar(bar);
-            if (message == SBM_SETRANGEREDRAW) Redraw(*window);
+            if (message == SBM_SETRANGEREDRAW) RedrawScrollBar(*window);
             return previous;
         }
         case SBM_GETRANGE:
@@ -494,13 +494,13 @@ LRESULT CALLBACK ScrollBarProc(HWND handle, UINT message, WPARAM wParam, LPARAM 
             return 0;
         case SBM_ENABLE_ARROWS:
             bar.disabledArrows = static_cast<UINT>(wParam) & ESB_DISABLE_BOTH;
-            Redraw(*window);
+            RedrawScrollBar(*window);
             return TRUE;
         case SBM_SETSCROLLINFO: {
             const auto* info = reinterpret_cast<const SCROLLINFO*>(lParam);
             if (!ValidInfo(info)) return 0;
             const int position = ApplyInfo(bar, *info);
-            if (wParam) Redraw(*window);
+            if (wParam) RedrawScrollBar(*window);
             return position;
         }
         case SBM_GETSCROLLINFO: {

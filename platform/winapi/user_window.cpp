@@ -41,7 +41,7 @@ void MoveBy(Window& window, LONG dx, LONG dy) {
     for (Window* child : window.children) MoveBy(*child, dx, dy);
 }
 
-RECT ToScreen(const Window& parent, RECT rect) {
+RECT WindowToScreen(const Window& parent, RECT rect) {
     Offset(rect, parent.client.left, parent.client.top);
     return rect;
 }
@@ -418,11 +418,11 @@ BOOL PlaceWindow(Window& window, HWND insertAfter, int x, int y, int width, int 
         if (!FindWindowRecord(&window)) return FALSE;
         client = params.rgrc[0];
     }
-    const RECT screenClient = window.parent ? ToScreen(*window.parent, client) : client;
+    const RECT screenClient = window.parent ? WindowToScreen(*window.parent, client) : client;
     const LONG dx = screenClient.left - window.client.left;
     const LONG dy = screenClient.top - window.client.top;
     for (Window* child : window.children) MoveBy(*child, dx, dy);
-    window.rect = window.parent ? ToScreen(*window.parent, next) : next;
+    window.rect = window.parent ? WindowToScreen(*window.parent, next) : next;
     window.client = screenClient;
     if (!(flags & SWP_NOZORDER) && window.parent) Reorder(window, pos.hwndInsertAfter);
     if (flags & SWP_SHOWWINDOW) window.style |= WS_VISIBLE;
@@ -556,7 +556,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         height = std::clamp(height, 0, std::max<int>(0, limits.ptMaxTrackSize.y));
     }
     RECT rect{x, y, x + std::max(0, width), y + std::max(0, height)};
-    window->rect = ToScreen(*parent, rect);
+    window->rect = WindowToScreen(*parent, rect);
     window->client = window->rect;
 
     CREATESTRUCTA create;
@@ -581,7 +581,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     RECT client = ParentRelative(*window, window->rect);
     CallProcedure(*window, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
     if (!FindWindowRecord(window)) return nullptr;
-    window->client = ToScreen(*parent, client);
+    window->client = WindowToScreen(*parent, client);
     if (CallProcedure(*window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         if (FindWindowRecord(window)) DestroyWindowRecord(window);
         return nullptr;
@@ -737,7 +737,7 @@ HWND WINAPI SetParent(HWND handle, HWND parentHandle) {
     if (parent == &Desktop()) parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(FirstNonTopmost(parent->children)), window);
     else parent->children.insert(parent->children.begin(), window);
     // The window keeps its position relative to its parent's client area.
-    RECT screen = ToScreen(*parent, relative);
+    RECT screen = WindowToScreen(*parent, relative);
     MoveBy(*window, screen.left - window->rect.left, screen.top - window->rect.top);
     if (wasVisible) ShowWindow(window, SW_SHOWNA);
     return previous;
@@ -1062,7 +1062,7 @@ BOOL WINAPI SetWindowPlacement(HWND handle, const WINDOWPLACEMENT* placement) {
     if (placement->flags & WPF_SETMINPOSITION) window->minPosition = placement->ptMinPosition;
     window->maxPosition = placement->ptMaxPosition;
     if (window->minimized || window->maximized) {
-        window->restored = window->parent ? ToScreen(*window->parent, normal) : normal;
+        window->restored = window->parent ? WindowToScreen(*window->parent, normal) : normal;
     } else {
         PlaceWindow(*window, nullptr, normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top,
                     SWP_NOZORDER | SWP_NOACTIVATE);
