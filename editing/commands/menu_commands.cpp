@@ -12,6 +12,7 @@
 #include "drawing/seams.h"
 #include "editing/document/doc_info.h"
 #include "editing/seams.h"
+#include "editing/tools/anchor_tool.h"
 #include "editing/tools/ellipse_tool.h"
 #include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
@@ -218,8 +219,13 @@ bool SelectToolForCommand(std::int32_t command) {
     return true;
 }
 // The Anchor tool's commands (-1, -2, -4, 0) and the Repeat tool's (0, 1):
-// the tools' own operations come with those tools.
-void AnchorCommand(TEditingView&, std::int32_t) { SelectToolForCommand(kAnchorToolCommand); }
+// the Repeat tool's own operations come with that tool.
+void AnchorCommand(TEditingView&, std::int32_t id) {
+    if (!SelectToolForCommand(kAnchorToolCommand)) return;
+    constexpr std::int16_t kModes[] = {-1, -2, -4, 0};
+    if (auto* tool = dynamic_cast<AnchorTool*>(gToolBox->FindToolByCommand(kAnchorToolCommand, nullptr)))
+        tool->ApplyAnchorCommand(kModes[id - 1630]);
+}
 void RepeatCommand(TEditingView&, std::int32_t) { SelectToolForCommand(kRepeatToolCommand); }
 void ArcMode(TEditingView&, std::int32_t id) {
     if (!gToolBox) return;

@@ -5,6 +5,7 @@
 #include "core/failure_frames.h"
 #include "drawing/seams.h"
 #include "editing/seams.h"
+#include "editing/tools/anchor_tool.h"
 #include "editing/tools/bezier_pen_tool.h"
 #include "editing/tools/box_tool.h"
 #include "editing/tools/convert_node_tool.h"
@@ -18,6 +19,7 @@
 #include "editing/tools/polyline_tool.h"
 #include "editing/tools/text_tool.h"
 #include "editing/tools/selection_tool.h"
+#include "editing/tools/stroke_def_box_tool.h"
 #include "editing/tools/zoom_tool.h"
 #include "editing/view/editing_view.h"
 
@@ -121,9 +123,9 @@ const ToolRowInfo kToolRows[kToolRowCount] = {
     {"Shear", 1128, 2, nullptr},
     {"Mirror", 1127, 2, nullptr},
     {"Perspective", 1137, 2, nullptr},
-    {"Anchor Tool", 1132, 11, nullptr},
+    {"Anchor Tool", 1132, 11, Make<AnchorTool>},
     {"Repeat Tool", 1147, 11, nullptr},
-    {"Stroke Def Box", 1140, 10, nullptr},
+    {"Stroke Def Box", 1140, 10, Make<StrokeDefBoxTool>},
     {"Pattern Def Box", 1136, 10, Make<PatternDefBoxTool>},
     {"Gradation", 1116, 15, Make<GradationTool>},
     {"Add Node", 1134, 3, MakeNodeTool<0>},

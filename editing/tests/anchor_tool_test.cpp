@@ -1,0 +1,248 @@
+// The Anchor tool over a stroke-definition page 200 x 60 points whose x axis
+// lies at device y 90 from device x 20 (page x 0) to 220 (page x W): the
+// markers of the anchors in use, a click on a marker, marker drags along the
+// axis and off the page, and the object menu's anchor commands.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "drawing/geom/anchor_list.h"
+#include "drawing/model/path_comp.h"
+#include "editing/document/doc_info.h"
+#include "editing/document/folder.h"
+#include "editing/tests/support/gestures.h"
+#include "editing/tools/anchor_tool.h"
+
+namespace {
+
+constexpr std::int32_t kAnchorToolRow = 1132;
+
+// The page of the rows: W x H known, its axis on the screen.
+void AnchorPage(gesture::World& w) {
+    auto* page = new Folder;
+    w.view.pages.push_back(page);
+    auto* document = new DocInfo("Page", false);
+    page->AttachDocInfo(document);
+    document->paperWidth = 200.0;
+    document->paperHeight = 60.0;
+    w.view.currentPage = 0;
+    w.view.SetOrigin(FloatPoint{-20.0f, 90.0f});
+}
+
+AnchorList Form(std::int16_t count, float t = 0.0f) {
+    AnchorList list;
+    list.count = count;
+    if (count == AnchorList::kSinglePointB) {
+        list.points = GeomArray<PathPoint>::Make(1);
+        list.points[0].x = t;
+        list.points[0].flags = 0;
+    }
+    return list;
+}
+
+// An open polyline whose real nodes carry the forms given (the closing node
+// copies the first's).
+PathComp* AnchoredLine(std::vector<FloatPoint> points, std::vector<AnchorList> forms) {
+    auto* path = new PathComp();
+    path->InitFromPoints(PathComp::kPolyline, static_cast<std::int32_t>(points.size()), points.data(), nullptr,
+                         nullptr, false);
+    if (forms.empty()) return path;
+    path->ResizeAnchorLists(0);
+    for (std::int32_t i = 0; i < path->NodeCount(); ++i) {
+        const std::size_t k = static_cast<std::size_t>(i) < forms.size() ? static_cast<std::size_t>(i) : 0;
+        *path->AnchorListOf(i) = forms[k].Copy();
+    }
+    return path;
+}
+
+// The page's paths: A anchored at the start, at a quarter and at the end;
+// B at the start and a quarter; C without anchors.
+std::vector<GraphComp*> AnchorPagePaths() {
+    std::vector<AnchorList> a;
+    a.push_back(Form(-1));
+    a.push_back(Form(AnchorList::kSinglePointB, 0.25f));
+    a.push_back(Form(-2));
+    std::vector<AnchorList> b;
+    b.push_back(Form(-1));
+    b.push_back(Form(AnchorList::kSinglePointB, 0.25f));
+    return {AnchoredLine({{0, 30}, {50, 40}, {200, 30}}, std::move(a)),
+            AnchoredLine({{0, -30}, {50, -40}}, std::move(b)), AnchoredLine({{100, -50}, {150, -50}}, {})};
+}
+
+class AnchorToolTest : public GestureTest {
+protected:
+    void SetUp() override {
+        GestureTest::SetUp();
+        prepare = AnchorPage;
+        pressRedraws = true;
+        // The test resources hold no marker icons, and object and node
+        // drags move nothing: no drag draws anything here.
+        showsFeedback = false;
+    }
+    AnchorTool* Tool() { return dynamic_cast<AnchorTool*>(TEditingView::TheTool()); }
+    PathComp* Path(int i) {
+        GraphComp* c = W().head;
+        for (; i > 0 && c; --i) c = c->next;
+        return dynamic_cast<PathComp*>(c);
+    }
+    // The page loaded and the tool chosen, outside the row harness.
+    void Open(bool withPage = true) {
+        if (withPage && W().view.pages.empty()) AnchorPage(W());
+        // The records of an earlier fixture go with it.
+        W().undo.Clear();
+        LoadFixture("anchor_page.txt");
+        ASSERT_TRUE(W().SelectTool(kAnchorToolRow));
+        ASSERT_NE(Tool(), nullptr);
+        Tool()->CollectMarkers();
+    }
+};
+
+TEST_F(AnchorToolTest, TheFixtureIsTheBuiltPage) {
+    W().Adopt(AnchorPagePaths());
+    if (std::getenv("KESTRIN_WRITE_GOLDENS")) {
+        std::ofstream(GestureDataPath("anchor_page.txt"), std::ios::binary) << W().Text();
+        return;
+    }
+    EXPECT_EQ(W().Text(), GestureFile("anchor_page.txt"));
+}
+
+TEST_F(AnchorToolTest, OneMarkerForEachPositionInUse) {
+    Open();
+    const std::vector<AnchorTool::Marker>& markers = Tool()->markers;
+    ASSERT_EQ(markers.size(), 3u);
+    EXPECT_DOUBLE_EQ(markers[0].t, 0.0);
+    EXPECT_DOUBLE_EQ(markers[1].t, 0.25);
+    EXPECT_DOUBLE_EQ(markers[2].t, 1.0);
+    for (const AnchorTool::Marker& m : markers) EXPECT_EQ(m.flag, 1);
+    // A whole selected path clears the flags of its positions.
+    Path(1)->Select(true);
+    Tool()->CollectMarkers();
+    EXPECT_EQ(markers[0].flag, 0);
+    EXPECT_EQ(markers[1].flag, 0);
+    EXPECT_EQ(markers[2].flag, 1);
+}
+
+TEST_F(AnchorToolTest, AClickOnAMarkerSelectsExactlyTheNodesAnchoredThere) {
+    Open();
+    // The marker at W / 4: device (70, 90).
+    ASSERT_TRUE(W().Run("down 70,90; up 70,90"));
+    EXPECT_TRUE(Path(0)->IsSelected());
+    EXPECT_TRUE(Path(1)->IsSelected());
+    EXPECT_FALSE(Path(2)->IsSelected());
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_EQ(Path(p)->tagCount, 1) << p;
+        EXPECT_TRUE(Path(p)->IsNodeTagged(1)) << p;
+    }
+    // Now selected, the marker's flag is 0.
+    EXPECT_EQ(Tool()->markers[1].flag, 0);
+    EXPECT_TRUE(W().undo.Empty());
+}
+
+TEST_F(AnchorToolTest, MarkerGestures) {
+    // The quarter marker is selected first (its nodes tagged), then dragged.
+    afterLoad = [](gesture::World& w) {
+        for (GraphComp* c = w.head; c; c = c->next)
+            if (auto* path = dynamic_cast<PathComp*>(c); path && path->HasAnchorLists()) {
+                path->Select(true);
+                path->TagNode(1, 0);
+            }
+    };
+    const GestureRow rows[] = {
+        // Within 5 pixels of W: the end of the stroke.
+        {"to the end", kAnchorToolRow, "anchor_page.txt", "down 70,90; move 120,90; move 217,92; up 217,92",
+         "anchor_to_end.txt", "Anchor"},
+        // Anywhere between: the fraction.
+        {"to the middle", kAnchorToolRow, "anchor_page.txt", "down 70,90; move 100,90; move 130,90; up 130,90",
+         "anchor_to_middle.txt", "Anchor"},
+        // Off the page (|y| > H): removed; B keeps its start anchor.
+        {"off the page", kAnchorToolRow, "anchor_page.txt", "down 70,90; move 70,120; move 70,170; up 70,170",
+         "anchor_off_page.txt", "Anchor"},
+        // Within 4 pixels: a click, nothing changes.
+        {"a small drag", kAnchorToolRow, "anchor_page.txt", "down 70,90; move 73,92; up 73,92", "anchor_click.txt", nullptr},
+    };
+    for (const GestureRow& row : rows) RunGestureRow(row);
+}
+
+TEST_F(AnchorToolTest, DraggingObjectsOrNodesMovesNothing) {
+    afterLoad = [](gesture::World& w) { w.head->Select(true); };
+    // Path C's middle at device (145, 140); path A's node 1 at (70, 50).
+    const GestureRow rows[] = {
+        {"object", kAnchorToolRow, "anchor_page.txt", "down 145,140; move 160,150; move 180,160; up 180,160",
+         "anchor_object_drag.txt", nullptr},
+        {"node", kAnchorToolRow, "anchor_page.txt", "down 70,50; move 80,60; move 100,70; up 100,70",
+         "anchor_node_drag.txt", nullptr},
+    };
+    for (const GestureRow& row : rows) RunGestureRow(row);
+}
+
+TEST_F(AnchorToolTest, TheAnchorCommands) {
+    struct Case {
+        const char* name;
+        std::int16_t mode;
+        bool tagged;  // only path C's first node tagged, else C whole
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"middle, whole path", -4, false, "anchor_cmd_middle.txt"},
+        {"end, one node", -2, true, "anchor_cmd_end_node.txt"},
+        {"remove", 0, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Without a page: the steps go to the world's own undo list.
+        Open(false);
+        const std::string before = W().Text();
+        PathComp* target = Path(c.mode == 0 ? 0 : 2);
+        target->Select(true);
+        if (c.tagged) target->TagNode(0, 0);
+        // Through the object menu, as the user gives the command.
+        const std::int32_t id = c.mode == -1 ? 1630 : c.mode == -2 ? 1631 : c.mode == -4 ? 1632 : 1633;
+        EXPECT_EQ(W().view.DoMenuCommand(id), 1);
+        const std::string after = W().Text();
+        if (c.expected && std::getenv("KESTRIN_WRITE_GOLDENS")) {
+            std::ofstream(GestureDataPath(c.expected), std::ios::binary) << after;
+        } else if (c.expected) {
+            EXPECT_EQ(after, GestureFile(c.expected));
+        }
+        if (c.mode == 0) {
+            // The last anchor gone: the path carries no lists at all.
+            EXPECT_FALSE(Path(0)->HasAnchorLists());
+        }
+        EXPECT_NE(after, before);
+    }
+}
+
+TEST_F(AnchorToolTest, ATaggedOnCurveNodeCarriesItsControlPoints) {
+    // A curve: node 0, its control points 1 and 2, node 3.
+    const FloatPoint points[4] = {{0, 20}, {30, 50}, {70, 50}, {100, 20}};
+    auto* curve = new PathComp();
+    curve->InitFromPoints(PathComp::kBezierList, 4, points, nullptr, nullptr, false);
+    ASSERT_GE(curve->NodeCount(), 4);
+    ASSERT_EQ(curve->Nodes()[1].Type(), pointtype::kControl1);
+    ASSERT_EQ(curve->Nodes()[2].Type(), pointtype::kControl2);
+    curve->Select(true);
+    curve->TagNode(3, 0);
+    EXPECT_FALSE(IsNodeOrOwnerTagged(*curve, 0));
+    EXPECT_FALSE(IsNodeOrOwnerTagged(*curve, 1));
+    EXPECT_TRUE(IsNodeOrOwnerTagged(*curve, 2));
+    EXPECT_TRUE(IsNodeOrOwnerTagged(*curve, 3));
+    EXPECT_FALSE(IsNodeOrOwnerTagged(*curve, curve->NodeCount()));
+    curve->UntagAllNodes(0);
+    curve->TagNode(0, 0);
+    EXPECT_TRUE(IsNodeOrOwnerTagged(*curve, 1));
+    EXPECT_FALSE(IsNodeOrOwnerTagged(*curve, 2));
+    delete curve;
+}
+
+TEST_F(AnchorToolTest, AnchorEquality) {
+    EXPECT_TRUE(AnchorEquals(Form(-1), Form(-1)));
+    EXPECT_FALSE(AnchorEquals(Form(-1), Form(-2)));
+    EXPECT_TRUE(AnchorEquals(Form(-4, 0.25f), Form(-4, 0.25f)));
+    EXPECT_FALSE(AnchorEquals(Form(-4, 0.25f), Form(-4, 0.5f)));
+    EXPECT_TRUE(AnchorEquals(Form(0), Form(0)));
+}
+
+}  // namespace
