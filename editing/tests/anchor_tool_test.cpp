@@ -89,10 +89,9 @@ protected:
         return dynamic_cast<PathComp*>(c);
     }
     // The page loaded and the tool chosen, outside the row harness.
+    void RunCommand(std::int16_t mode, int pathIndex, bool oneNode, const char* expected);
     void Open(bool withPage = true) {
         if (withPage && W().view.pages.empty()) AnchorPage(W());
-        // The records of an earlier fixture go with it.
-        W().undo.Clear();
         LoadFixture("anchor_page.txt");
         ASSERT_TRUE(W().SelectTool(kAnchorToolRow));
         ASSERT_NE(Tool(), nullptr);
@@ -178,41 +177,42 @@ TEST_F(AnchorToolTest, DraggingObjectsOrNodesMovesNothing) {
     for (const GestureRow& row : rows) RunGestureRow(row);
 }
 
-TEST_F(AnchorToolTest, TheAnchorCommands) {
-    struct Case {
-        const char* name;
-        std::int16_t mode;
-        bool tagged;  // only path C's first node tagged, else C whole
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"middle, whole path", -4, false, "anchor_cmd_middle.txt"},
-        {"end, one node", -2, true, "anchor_cmd_end_node.txt"},
-        {"remove", 0, false, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Without a page: the steps go to the world's own undo list.
-        Open(false);
-        const std::string before = W().Text();
-        PathComp* target = Path(c.mode == 0 ? 0 : 2);
-        target->Select(true);
-        if (c.tagged) target->TagNode(0, 0);
-        // Through the object menu, as the user gives the command.
-        const std::int32_t id = c.mode == -1 ? 1630 : c.mode == -2 ? 1631 : c.mode == -4 ? 1632 : 1633;
-        EXPECT_EQ(W().view.DoMenuCommand(id), 1);
-        const std::string after = W().Text();
-        if (c.expected && std::getenv("KESTRIN_WRITE_GOLDENS")) {
-            std::ofstream(GestureDataPath(c.expected), std::ios::binary) << after;
-        } else if (c.expected) {
-            EXPECT_EQ(after, GestureFile(c.expected));
-        }
-        if (c.mode == 0) {
-            // The last anchor gone: the path carries no lists at all.
-            EXPECT_FALSE(Path(0)->HasAnchorLists());
-        }
-        EXPECT_NE(after, before);
+// The object menu's anchor command on one selected path, as the user gives
+// it; its text golden (nil: only the dropped lists are checked), then Undo
+// and Redo.
+void AnchorToolTest::RunCommand(std::int16_t mode, int pathIndex, bool oneNode, const char* expected) {
+    Open(false);
+    const std::string before = W().Text();
+    PathComp* target = Path(pathIndex);
+    ASSERT_NE(target, nullptr);
+    target->Select(true);
+    if (oneNode) target->TagNode(0, 0);
+    const std::int32_t id = mode == -1 ? 1630 : mode == -2 ? 1631 : mode == -4 ? 1632 : 1633;
+    EXPECT_EQ(W().view.DoMenuCommand(id), 1);
+    ASSERT_FALSE(W().undo.Empty());
+    EXPECT_STREQ(W().undo.UndoActionName(), "Anchor");
+    const std::string after = W().Text();
+    EXPECT_NE(after, before);
+    if (expected && std::getenv("KESTRIN_WRITE_GOLDENS")) {
+        std::ofstream(GestureDataPath(expected), std::ios::binary) << after;
+    } else if (expected) {
+        EXPECT_EQ(after, GestureFile(expected));
     }
+    W().view.UndoRedo(false, false);
+    EXPECT_EQ(UntaggedText(), before) << "undo";
+    W().view.UndoRedo(true, false);
+    EXPECT_NE(W().Text(), before) << "redo";
+}
+
+TEST_F(AnchorToolTest, TheMiddleCommandAnchorsEveryNodeOfAWholePath) {
+    RunCommand(-4, 2, false, "anchor_cmd_middle.txt");
+}
+
+TEST_F(AnchorToolTest, TheEndCommandAnchorsOnlyATaggedNode) { RunCommand(-2, 2, true, "anchor_cmd_end_node.txt"); }
+
+TEST_F(AnchorToolTest, RemovingTheLastAnchorsDropsThePathsLists) {
+    RunCommand(0, 0, false, nullptr);
+    EXPECT_FALSE(Path(0)->HasAnchorLists());  // redone: the lists are gone again
 }
 
 TEST_F(AnchorToolTest, ATaggedOnCurveNodeCarriesItsControlPoints) {
