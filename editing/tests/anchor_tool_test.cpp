@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/geom/anchor_list.h"
+#include "drawing/model/group_comp.h"
 #include "drawing/model/path_comp.h"
 #include "editing/document/doc_info.h"
 #include "editing/document/folder.h"
@@ -163,6 +164,27 @@ TEST_F(AnchorToolTest, MarkerGestures) {
         {"a small drag", kAnchorToolRow, "anchor_page.txt", "down 70,90; move 73,92; up 73,92", "anchor_click.txt", nullptr},
     };
     for (const GestureRow& row : rows) RunGestureRow(row);
+}
+
+TEST_F(AnchorToolTest, AClickOnAMarkerLeavesALockedLayersCarrierAlone) {
+    AnchorPage(W());
+    std::vector<GraphComp*> paths = AnchorPagePaths();
+    // A, anchored at the quarter too, lies in a locked layer.
+    GraphComp* locked = paths[0];
+    auto* layer = new Layer(locked, nullptr, nullptr, true);
+    layer->editable = 0;
+    W().Adopt({layer, paths[1], paths[2]});
+    // Made paths start selected; nothing is here.
+    W().view.objects.SelectAll(nullptr, false);
+    W().Repaint();
+    ASSERT_TRUE(W().SelectTool(kAnchorToolRow));
+    ASSERT_NE(Tool(), nullptr);
+    Tool()->CollectMarkers();
+    ASSERT_TRUE(W().Run("down 70,90; up 70,90"));
+    EXPECT_FALSE(locked->IsSelected());
+    EXPECT_EQ(locked->tagCount, 0);
+    EXPECT_TRUE(paths[1]->IsSelected());
+    EXPECT_TRUE(paths[1]->IsNodeTagged(1));
 }
 
 TEST_F(AnchorToolTest, DraggingObjectsOrNodesMovesNothing) {

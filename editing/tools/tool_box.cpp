@@ -17,6 +17,7 @@
 #include "editing/tools/node_tool.h"
 #include "editing/tools/null_tool.h"
 #include "editing/tools/polyline_tool.h"
+#include "editing/tools/repeat_tool.h"
 #include "editing/tools/text_tool.h"
 #include "editing/tools/selection_tool.h"
 #include "editing/tools/stroke_def_box_tool.h"
@@ -124,7 +125,7 @@ const ToolRowInfo kToolRows[kToolRowCount] = {
     {"Mirror", 1127, 2, nullptr},
     {"Perspective", 1137, 2, nullptr},
     {"Anchor Tool", 1132, 11, Make<AnchorTool>},
-    {"Repeat Tool", 1147, 11, nullptr},
+    {"Repeat Tool", 1147, 11, Make<RepeatTool>},
     {"Stroke Def Box", 1140, 10, Make<StrokeDefBoxTool>},
     {"Pattern Def Box", 1136, 10, Make<PatternDefBoxTool>},
     {"Gradation", 1116, 15, Make<GradationTool>},
