@@ -16,6 +16,10 @@
 #include "editing/document/folder.h"
 #include "editing/tests/support/gestures.h"
 #include "editing/tools/anchor_tool.h"
+#include "render/resource_icon_reader.h"
+#include "render/seams.h"
+#include "core/resource_file.h"
+#include "core/seams.h"
 
 namespace {
 
@@ -185,6 +189,90 @@ TEST_F(AnchorToolTest, AClickOnAMarkerLeavesALockedLayersCarrierAlone) {
     EXPECT_EQ(locked->tagCount, 0);
     EXPECT_TRUE(paths[1]->IsSelected());
     EXPECT_TRUE(paths[1]->IsNodeTagged(1));
+}
+
+TEST_F(AnchorToolTest, ASecondPressOnATaggedNodeTagsEveryNodeOfItsAnchor) {
+    Open();
+    // A's node 1 (the quarter) at device (70, 50): first only it is tagged.
+    ASSERT_TRUE(W().Run("down 70,50; up 70,50"));
+    EXPECT_TRUE(Path(0)->IsNodeTagged(1));
+    EXPECT_EQ(Path(0)->tagCount, 1);
+    EXPECT_FALSE(Path(1)->IsSelected());
+    // Pressed again, tagged: B's node at the quarter joins it.
+    ASSERT_TRUE(W().Run("down 70,50; up 70,50"));
+    EXPECT_EQ(Path(0)->tagCount, 1);
+    EXPECT_TRUE(Path(1)->IsSelected());
+    EXPECT_TRUE(Path(1)->IsNodeTagged(1));
+    EXPECT_EQ(Path(1)->tagCount, 1);
+    EXPECT_FALSE(Path(2)->IsSelected());
+    EXPECT_TRUE(W().undo.Empty());
+}
+
+// ---- With the program's marker icons ----
+
+class AnchorPixelsTest : public AnchorToolTest {
+protected:
+    void SetUp() override {
+        AnchorToolTest::SetUp();
+        program_ = OpenResourceFile(KESTRIN_RESOURCE_FILE);
+        ASSERT_NE(program_, nullptr) << KESTRIN_RESOURCE_FILE;
+        saved_ = gCurrentResourceFile;
+        gCurrentResourceFile = program_;
+        // The markers show while dragged; a moved one is drawn again by the
+        // release's redraw.
+        showsFeedback = true;
+        tracelessRelease = false;
+    }
+    void TearDown() override {
+        AnchorToolTest::TearDown();
+        if (program_) {
+            gCurrentResourceFile = saved_;
+            CloseResourceFile(program_);
+        }
+    }
+    COLORREF Pixel(int x, int y) { return GetPixel(W().surface.dc(), x, y); }
+    static constexpr COLORREF kPaper = RGB(255, 255, 255);
+
+    RSeamOverride<seam::ReadIconImageFn> reader_{seam::ReadIconImage, ReadResourceIconImage};
+    RResourceFile* program_ = nullptr;
+    RResourceFile* saved_ = nullptr;
+};
+
+TEST_F(AnchorPixelsTest, MarkersShowTheirBitmapAndMoveWithTheirAnchors) {
+    afterLoad = [](gesture::World& w) {
+        for (GraphComp* c = w.head; c; c = c->next)
+            if (auto* path = dynamic_cast<PathComp*>(c); path && path->HasAnchorLists()) {
+                path->Select(true);
+                path->TagNode(1, 0);
+            }
+    };
+    RunGestureRow({"to the end", kAnchorToolRow, "anchor_page.txt", "down 70,90; move 120,90; move 217,92; up 217,92",
+                   "anchor_to_end.txt", "Anchor"});
+    W().Flush();
+    // After the row's undo and redo the two paths are selected whole: the
+    // two markers left, at the start and the end, are filled; none is at
+    // the quarter.
+    EXPECT_NE(Pixel(20, 90), kPaper);
+    EXPECT_NE(Pixel(220, 90), kPaper);
+    EXPECT_EQ(Pixel(70, 82), kPaper);
+    EXPECT_EQ(Pixel(70, 90), kPaper);
+}
+
+TEST_F(AnchorPixelsTest, ThreeMarkersOnTheAxisWithTheSecondBitmapWhileNothingIsSelected) {
+    RunGestureRow({"a click elsewhere", kAnchorToolRow, "anchor_page.txt", "down 120,170; up 120,170",
+                   "anchor_page.txt", nullptr});
+    W().Flush();
+    for (int x : {20, 70, 220}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(Pixel(x, 90), kPaper);   // an outline: its middle is the page's
+        EXPECT_NE(Pixel(x, 82), kPaper);   // its top point
+    }
+    // A click on the quarter's marker selects its nodes: its bitmap is the
+    // first one, filled.
+    ASSERT_TRUE(W().Run("down 70,90; up 70,90"));
+    W().Flush();
+    EXPECT_NE(Pixel(70, 90), kPaper);
+    EXPECT_EQ(Pixel(20, 90), kPaper);
 }
 
 TEST_F(AnchorToolTest, DraggingObjectsOrNodesMovesNothing) {

@@ -17,6 +17,10 @@
 #include "editing/tests/support/editing_test.h"
 #include "editing/tests/support/gestures.h"
 #include "editing/tools/repeat_tool.h"
+#include "core/resource_file.h"
+#include "core/seams.h"
+#include "render/resource_icon_reader.h"
+#include "render/seams.h"
 #include "strokes/engine_state.h"
 
 namespace {
@@ -194,6 +198,52 @@ TEST_F(RepeatToolTest, AClickOnAnUnselectedGroupLeavesALockedLayersCarrierAlone)
     EXPECT_FALSE(locked->IsSelected());
     EXPECT_TRUE(paths[1]->IsSelected());
     EXPECT_FALSE(paths[3]->IsSelected());
+}
+
+// ---- With the program's marks ----
+
+class RepeatPixelsTest : public RepeatToolTest {
+protected:
+    void SetUp() override {
+        RepeatToolTest::SetUp();
+        program_ = OpenResourceFile(KESTRIN_RESOURCE_FILE);
+        ASSERT_NE(program_, nullptr) << KESTRIN_RESOURCE_FILE;
+        saved_ = gCurrentResourceFile;
+        gCurrentResourceFile = program_;
+    }
+    void TearDown() override {
+        RepeatToolTest::TearDown();
+        if (program_) {
+            gCurrentResourceFile = saved_;
+            CloseResourceFile(program_);
+        }
+    }
+    COLORREF Pixel(int x, int y) { return GetPixel(W().surface.dc(), x, y); }
+
+    RSeamOverride<seam::ReadIconImageFn> reader_{seam::ReadIconImage, ReadResourceIconImage};
+    RResourceFile* program_ = nullptr;
+    RResourceFile* saved_ = nullptr;
+};
+
+TEST_F(RepeatPixelsTest, TheEndOptionsMarkIsDrawnAndRemoved) {
+    // A row first, so the tool is made with the marks of the resources.
+    afterLoad = SelectCarriers;
+    RunGestureRow({"within 4 pixels", kRepeatToolRow, "repeat_page.txt", "down 70,100; move 73,100; up 73,100",
+                   "repeat_selected.txt", nullptr});
+    SelectCarriers(W());
+    Tool()->CollectGroups();
+    W().Repaint();
+    // The end spine point of the section: (170, 90).
+    const COLORREF plain = Pixel(170, 90);
+    ASSERT_TRUE(W().Run("down 170,100 shift; up 170,100; none"));
+    W().Flush();
+    const COLORREF marked = Pixel(170, 90);
+    EXPECT_NE(marked, plain);
+    EXPECT_TRUE(W().surface.Pixels() == W().FreshPicture());
+    ASSERT_TRUE(W().Run("down 170,100 shift; up 170,100; none"));
+    W().Flush();
+    EXPECT_EQ(Pixel(170, 90), plain);
+    EXPECT_TRUE(W().undo.Empty());
 }
 
 TEST_F(RepeatToolTest, TheRepeatCommands) {
