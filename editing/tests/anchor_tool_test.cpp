@@ -275,6 +275,23 @@ TEST_F(AnchorPixelsTest, ThreeMarkersOnTheAxisWithTheSecondBitmapWhileNothingIsS
     EXPECT_EQ(Pixel(20, 90), kPaper);
 }
 
+TEST_F(AnchorToolTest, APressOnASelectedAnchoredPathTagsEveryOneOfItsAnchorsElsewhere) {
+    Open();
+    Path(0)->Select(true);
+    // A press on the path itself (hit kind 9): its anchored nodes are
+    // tagged, and in the other paths the nodes anchored where any of its
+    // nodes is (B's start and quarter both, not only the anchor of its last
+    // node).
+    Tool()->hitObject = Path(0);
+    Tool()->PressObject();
+    EXPECT_TRUE(Path(0)->IsSelected());
+    for (int n = 0; n < 3; ++n) EXPECT_TRUE(Path(0)->IsNodeTagged(n)) << n;
+    EXPECT_TRUE(Path(1)->IsSelected());
+    EXPECT_TRUE(Path(1)->IsNodeTagged(0));
+    EXPECT_TRUE(Path(1)->IsNodeTagged(1));
+    EXPECT_FALSE(Path(2)->IsSelected());
+}
+
 TEST_F(AnchorToolTest, DraggingObjectsOrNodesMovesNothing) {
     afterLoad = [](gesture::World& w) { w.head->Select(true); };
     // Path C's middle at device (145, 140); path A's node 1 at (70, 50).

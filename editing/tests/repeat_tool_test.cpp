@@ -17,6 +17,7 @@
 #include "editing/tests/support/editing_test.h"
 #include "editing/tests/support/gestures.h"
 #include "editing/tools/repeat_tool.h"
+#include "editing/seams.h"
 #include "core/resource_file.h"
 #include "core/seams.h"
 #include "render/resource_icon_reader.h"
@@ -244,6 +245,32 @@ TEST_F(RepeatPixelsTest, TheEndOptionsMarkIsDrawnAndRemoved) {
     W().Flush();
     EXPECT_EQ(Pixel(170, 90), plain);
     EXPECT_TRUE(W().undo.Empty());
+}
+
+TEST_F(RepeatToolTest, TheCursorNamesThePartUnderThePointer) {
+    Open();
+    SelectCarriers(W());
+    Tool()->CollectGroups();
+    struct Case {
+        int x, y;
+        std::int16_t cursor;
+    };
+    // The end bar's top corner, its bottom corner, the start bar, the end
+    // bar, the top edge.
+    const Case cases[] = {{170, 60, 1071}, {170, 120, 1071}, {70, 100, 1076}, {170, 100, 1076}, {120, 60, 1076}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x * 1000 + c.y);
+        Tool()->part = RepeatTool::kEdge;
+        seam::ClearRecordedCursorIds();
+        std::int32_t x = c.x, y = c.y;
+        Tool()->cursor = 0;
+        Tool()->Locate(&x, &y, false);
+        const std::vector<std::int16_t> ids = seam::RecordedCursorIds();
+        ASSERT_FALSE(ids.empty());
+        EXPECT_EQ(ids.back(), c.cursor);
+        // The cursor only: a drag's part stays.
+        EXPECT_EQ(Tool()->part, RepeatTool::kEdge);
+    }
 }
 
 TEST_F(RepeatToolTest, TheRepeatCommands) {
