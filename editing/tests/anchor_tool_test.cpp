@@ -37,7 +37,7 @@ void AnchorPage(gesture::World& w) {
     w.view.SetOrigin(FloatPoint{-20.0f, 90.0f});
 }
 
-AnchorList Form(std::int16_t count, float t = 0.0f) {
+AnchorList AnchorForm(std::int16_t count, float t = 0.0f) {
     AnchorList list;
     list.count = count;
     if (count == AnchorList::kSinglePointB) {
@@ -67,12 +67,12 @@ PathComp* AnchoredLine(std::vector<FloatPoint> points, std::vector<AnchorList> f
 // B at the start and a quarter; C without anchors.
 std::vector<GraphComp*> AnchorPagePaths() {
     std::vector<AnchorList> a;
-    a.push_back(Form(-1));
-    a.push_back(Form(AnchorList::kSinglePointB, 0.25f));
-    a.push_back(Form(-2));
+    a.push_back(AnchorForm(-1));
+    a.push_back(AnchorForm(AnchorList::kSinglePointB, 0.25f));
+    a.push_back(AnchorForm(-2));
     std::vector<AnchorList> b;
-    b.push_back(Form(-1));
-    b.push_back(Form(AnchorList::kSinglePointB, 0.25f));
+    b.push_back(AnchorForm(-1));
+    b.push_back(AnchorForm(AnchorList::kSinglePointB, 0.25f));
     return {AnchoredLine({{0, 30}, {50, 40}, {200, 30}}, std::move(a)),
             AnchoredLine({{0, -30}, {50, -40}}, std::move(b)), AnchoredLine({{100, -50}, {150, -50}}, {})};
 }
@@ -365,11 +365,11 @@ TEST_F(AnchorToolTest, ATaggedOnCurveNodeCarriesItsControlPoints) {
 }
 
 TEST_F(AnchorToolTest, AnchorEquality) {
-    EXPECT_TRUE(AnchorEquals(Form(-1), Form(-1)));
-    EXPECT_FALSE(AnchorEquals(Form(-1), Form(-2)));
-    EXPECT_TRUE(AnchorEquals(Form(-4, 0.25f), Form(-4, 0.25f)));
-    EXPECT_FALSE(AnchorEquals(Form(-4, 0.25f), Form(-4, 0.5f)));
-    EXPECT_TRUE(AnchorEquals(Form(0), Form(0)));
+    EXPECT_TRUE(AnchorEquals(AnchorForm(-1), AnchorForm(-1)));
+    EXPECT_FALSE(AnchorEquals(AnchorForm(-1), AnchorForm(-2)));
+    EXPECT_TRUE(AnchorEquals(AnchorForm(-4, 0.25f), AnchorForm(-4, 0.25f)));
+    EXPECT_FALSE(AnchorEquals(AnchorForm(-4, 0.25f), AnchorForm(-4, 0.5f)));
+    EXPECT_TRUE(AnchorEquals(AnchorForm(0), AnchorForm(0)));
 }
 
 }  // namespace

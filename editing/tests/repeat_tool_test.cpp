@@ -40,7 +40,7 @@ void RepeatPage(gesture::World& w) {
     w.view.SetOrigin(FloatPoint{-20.0f, 90.0f});
 }
 
-PathComp* RepeatLine(FloatPoint a, FloatPoint b, const PathRepeat* record) {
+PathComp* RepeatCarrier(FloatPoint a, FloatPoint b, const PathRepeat* record) {
     const FloatPoint points[2] = {a, b};
     auto* path = new PathComp();
     path->InitFromPoints(PathComp::kPolyline, 2, points, nullptr, nullptr, false);
@@ -54,8 +54,8 @@ std::vector<GraphComp*> RepeatPagePaths() {
     const PathRepeat section{0.25f, 0.75f, 1.0f, 0};
     const PathRepeat same{0.25f, 0.75f, 1.0f, 0};
     const PathRepeat whole{0.0f, 1.0f, 1.0f, 0};
-    return {RepeatLine({0, 20}, {100, -20}, &section), RepeatLine({50, 30}, {150, 10}, &same),
-            RepeatLine({100, -50}, {150, -50}, nullptr), RepeatLine({20, 0}, {180, 0}, &whole)};
+    return {RepeatCarrier({0, 20}, {100, -20}, &section), RepeatCarrier({50, 30}, {150, 10}, &same),
+            RepeatCarrier({100, -50}, {150, -50}, nullptr), RepeatCarrier({20, 0}, {180, 0}, &whole)};
 }
 
 void SelectCarriers(gesture::World& w) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::int32_t kStrokeDefBox = 1140;
+constexpr std::int32_t kStrokeDefBoxCommand = 1140;
 
 // The definition the application's kind-900 document would have taken.
 std::unique_ptr<StrkDefComp>& TakenDefinition() {
@@ -63,7 +63,7 @@ TEST_F(StrokeDefBoxTest, TheBoxMustExceedSevenByThreePixels) {
         SCOPED_TRACE(c.name);
         TakenDefinition().reset();
         showsFeedback = c.defines;
-        RunGestureRow({c.name, kStrokeDefBox, "square.txt", c.script, nullptr, nullptr});
+        RunGestureRow({c.name, kStrokeDefBoxCommand, "square.txt", c.script, nullptr, nullptr});
         ASSERT_EQ(TakenDefinition() != nullptr, c.defines);
         if (!c.defines) continue;
         StrkDefComp& definition = *TakenDefinition();
@@ -74,7 +74,7 @@ TEST_F(StrokeDefBoxTest, TheBoxMustExceedSevenByThreePixels) {
     }
     // Without a band the drag draws nothing at all.
     LoadFixture("square.txt");
-    ASSERT_TRUE(W().SelectTool(kStrokeDefBox));
+    ASSERT_TRUE(W().SelectTool(kStrokeDefBoxCommand));
     const std::vector<COLORREF> before = W().surface.Pixels();
     ASSERT_TRUE(W().Run("down 40,40; move 47,70"));
     EXPECT_TRUE(W().surface.Pixels() == before);
@@ -97,7 +97,7 @@ TEST_F(StrokeDefBoxTest, TheArrowPointsAlongTheDragToTheCurrentEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoadFixture("empty.txt");
-        ASSERT_TRUE(W().SelectTool(kStrokeDefBox));
+        ASSERT_TRUE(W().SelectTool(kStrokeDefBoxCommand));
         const COLORREF paper = Pixel(c.headX, 62);
         ASSERT_TRUE(W().Step("down " + std::to_string(c.pressX) + ",40"));
         ASSERT_TRUE(W().Step("move " + std::to_string(c.currentX) + ",80"));
