@@ -3,6 +3,7 @@
 // markers of the anchors in use, a click on a marker, marker drags along the
 // axis and off the page, and the object menu's anchor commands.
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -10,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "drawing/geom/anchor_list.h"
+#include "drawing/model/comp_type.h"
 #include "drawing/model/group_comp.h"
+#include "drawing/model/map_defn.h"
+#include "drawing/model/strk_def_comp.h"
 #include "drawing/model/path_comp.h"
 #include "editing/document/doc_info.h"
 #include "editing/document/folder.h"
@@ -290,6 +294,52 @@ TEST_F(AnchorToolTest, APressOnASelectedAnchoredPathTagsEveryOneOfItsAnchorsElse
     EXPECT_TRUE(Path(1)->IsNodeTagged(0));
     EXPECT_TRUE(Path(1)->IsNodeTagged(1));
     EXPECT_FALSE(Path(2)->IsSelected());
+}
+
+// A Flexbone-stroked path's own anchor follows its reference node (node 0
+// of a one-segment path).
+class AnchorStrokeTest : public AnchorToolTest {
+protected:
+    PathComp* StrokedLine() {
+        const FloatPoint art[2] = {{0.0f, 0.0f}, {1.0f, 0.0f}};
+        auto* artPath = new PathComp();
+        artPath->InitFromPoints(PathComp::kPolyline, 2, art, nullptr, nullptr, false);
+        definition_ = std::make_unique<StrkDefComp>(0, 0, 1, 1, artPath, nullptr, nullptr);
+        definition_->SetName("Rope");
+        definition_->aspect = 1.0f;
+        PathComp* path = AnchoredLine({{0, 30}, {100, 40}, {200, 30}}, {});
+        auto* mapping = new MapDefn();
+        mapping->strokeDef = definition_.get();
+        path->attr.AdoptMapping(mapping);
+        path->SetTypeCode(comptype::kStrokedPath);
+        return path;
+    }
+    // Freed after the world and its paths.
+    std::unique_ptr<StrkDefComp> definition_;
+};
+
+TEST_F(AnchorStrokeTest, TheStrokesAnchorFollowsTheReferenceNode) {
+    PathComp* path = StrokedLine();
+    W().Adopt({path});
+    W().view.objects.SelectAll(nullptr, false);
+    ASSERT_TRUE(W().SelectTool(kAnchorToolRow));
+    ASSERT_NE(Tool(), nullptr);
+    // Only node 1 tagged: the reference node is not, the stroke's anchor
+    // stays as it was.
+    path->Select(true);
+    path->TagNode(1, 0);
+    Tool()->ApplyAnchorCommand(-2);
+    ASSERT_NE(path->attr.StrokeMapping(), nullptr);
+    EXPECT_EQ(path->attr.StrokeMapping()->anchors, nullptr);
+    EXPECT_EQ(path->AnchorListOf(1)->count, -2);
+    EXPECT_EQ(path->AnchorListOf(0)->count, 0);
+    // The whole path: every node and the stroke's own anchor.
+    path->UntagAllNodes(0);
+    path->Select(true);
+    Tool()->ApplyAnchorCommand(-1);
+    ASSERT_NE(path->attr.StrokeMapping()->anchors, nullptr);
+    EXPECT_EQ(path->attr.StrokeMapping()->anchors->count, -1);
+    for (std::int32_t n = 0; n < path->NodeCount(); ++n) EXPECT_EQ(path->AnchorListOf(n)->count, -1) << n;
 }
 
 TEST_F(AnchorToolTest, DraggingObjectsOrNodesMovesNothing) {
