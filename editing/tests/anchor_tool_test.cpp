@@ -252,6 +252,12 @@ TEST_F(AnchorPixelsTest, MarkersShowTheirBitmapAndMoveWithTheirAnchors) {
     };
     RunGestureRow({"to the end", kAnchorToolRow, "anchor_page.txt", "down 70,90; move 120,90; move 217,92; up 217,92",
                    "anchor_to_end.txt", "Anchor"});
+    // A scroll under the drag: the marker moves with the view's pixels and
+    // leaves nothing behind.
+    RunGestureRow({"scrolled", kAnchorToolRow, "anchor_page.txt",
+                   "down 70,90; move 100,90; scroll 10,0; move 130,90; up 130,90", "anchor_scrolled.txt", "Anchor"});
+    RunGestureRow({"to the end", kAnchorToolRow, "anchor_page.txt", "down 70,90; move 120,90; move 217,92; up 217,92",
+                   "anchor_to_end.txt", "Anchor"});
     W().Flush();
     // After the row's undo and redo the two paths are selected whole: the
     // two markers left, at the start and the end, are filled; none is at

@@ -131,6 +131,16 @@ TEST_F(RepeatToolTest, Gestures) {
     }
 }
 
+TEST_F(RepeatToolTest, AScrollUnderTheDragLeavesNoOutlineBehind) {
+    afterLoad = SelectCarriers;
+    // The view moved: the picture is the fresh drawing after the release's
+    // update, not the one before the press.
+    tracelessRelease = false;
+    RunGestureRow({"scrolled", kRepeatToolRow, "repeat_page.txt",
+                   "down 70,100; move 90,100; scroll 10,0; move 120,100; up 120,100", "repeat_scrolled.txt",
+                   "Repeatable"});
+}
+
 TEST_F(RepeatToolTest, AFlatCarriersEndBarDragGivesAFiniteHeight) {
     afterLoad = [](gesture::World& w) { w.head->next->next->next->Select(true); };
     // F's section: the end bar at device x 220, one pixel tall either way.

@@ -203,7 +203,11 @@ void AnchorTool::DrawFeedback(std::int32_t left, std::int32_t top, std::int32_t 
     SelectionToolBase::DrawFeedback(left, top, right, bottom);
     if (!activated) return;
     const DeviceRect clip{left, top, right, bottom};
-    for (const Marker& m : markers) DrawMarker(m.flag == 0 ? selectedBitmap_ : plainBitmap_, MarkerPoint(m.t), &clip);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        if (markerDetached_ && static_cast<std::int32_t>(i) == draggedMarker) continue;
+        const Marker& m = markers[i];
+        DrawMarker(m.flag == 0 ? selectedBitmap_ : plainBitmap_, MarkerPoint(m.t), &clip);
+    }
 }
 
 void AnchorTool::ComputeHandleRects() {
@@ -245,7 +249,7 @@ std::int32_t AnchorTool::HitTest(std::int32_t x, std::int32_t y, GraphComp** obj
                 SelectNodesAtMarker(index);
             } else {
                 draggedMarker = index;
-                moved = offPage = false;
+                moved = offPage = markerDetached_ = false;
                 markerScreen = p;
                 markerGrab = DevicePoint{p.x - x, p.y - y};
                 currentAnchor = AnchorAt(markers[i].t);
@@ -349,6 +353,11 @@ void AnchorTool::TrackMarker(std::int32_t x, std::int32_t y) {
     markers[static_cast<std::size_t>(draggedMarker)].t = w != 0.0 ? px / w : 0.0;
 }
 
+void AnchorTool::ViewScrolled(std::int32_t dx, std::int32_t dy) {
+    SelectionToolBase::ViewScrolled(dx, dy);
+    if (draggedMarker >= 0) markerScreen = DevicePoint{markerScreen.x + dx, markerScreen.y + dy};
+}
+
 void AnchorTool::Drag(std::int32_t x, std::int32_t y, std::int32_t pressure, int phase) {
     if (draggedMarker < 0) {
         SelectionToolBase::Drag(x, y, pressure, phase);
@@ -356,6 +365,7 @@ void AnchorTool::Drag(std::int32_t x, std::int32_t y, std::int32_t pressure, int
     }
     if (phase & 1) {
         DrawMarker(offPage ? plainBitmap_ : selectedBitmap_, markerScreen, nullptr);
+        markerDetached_ = true;
         TrackMarker(x, y);
     }
     if (phase & 2) DrawMarker(offPage ? plainBitmap_ : selectedBitmap_, markerScreen, nullptr);
@@ -393,6 +403,7 @@ void AnchorTool::Release(std::int32_t x, std::int32_t y, std::int32_t pressure) 
     RememberUndoState();
     gestureOpen_ = false;
     draggedMarker = -1;
+    markerDetached_ = false;
     CollectMarkers();
     UpdateSelection(true);
 }

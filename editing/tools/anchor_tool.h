@@ -43,6 +43,8 @@ public:
     AnchorTool(const AnchorTool&) = delete;
     AnchorTool& operator=(const AnchorTool&) = delete;
 
+    // A dragged marker on the screen moves with the view's pixels.
+    void ViewScrolled(std::int32_t dx, std::int32_t dy) override;
     void Drag(std::int32_t x, std::int32_t y, std::int32_t pressure, int phase) override;
     void Release(std::int32_t x, std::int32_t y, std::int32_t pressure) override;
     void Activate(TEditingView* view) override;
@@ -101,4 +103,7 @@ private:
 
     HBITMAP selectedBitmap_ = nullptr;
     HBITMAP plainBitmap_ = nullptr;
+    // The dragged marker is the drag's own from its first step: a redraw
+    // meanwhile leaves it to the drag.
+    bool markerDetached_ = false;
 };

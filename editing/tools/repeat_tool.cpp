@@ -281,6 +281,11 @@ void RepeatTool::DrawGroupDrag(std::int32_t x, std::int32_t y) {
     xSetRasterMode(old);
 }
 
+void RepeatTool::ViewScrolled(std::int32_t dx, std::int32_t dy) {
+    SelectionToolBase::ViewScrolled(dx, dy);
+    if (draggedGroup >= 0) dragPoint = DevicePoint{dragPoint.x + dx, dragPoint.y + dy};
+}
+
 void RepeatTool::Drag(std::int32_t x, std::int32_t y, std::int32_t pressure, int phase) {
     if (draggedGroup < 0) {
         SelectionToolBase::Drag(x, y, pressure, phase);

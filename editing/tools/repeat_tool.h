@@ -48,6 +48,9 @@ public:
     RepeatTool& operator=(const RepeatTool&) = delete;
 
     int Locate(std::int32_t* x, std::int32_t* y, bool allowAlternate) override;
+    // The drag's outline on the screen moves with the view's pixels: its
+    // point follows, so it is erased where it now lies.
+    void ViewScrolled(std::int32_t dx, std::int32_t dy) override;
     void Drag(std::int32_t x, std::int32_t y, std::int32_t pressure, int phase) override;
     void Release(std::int32_t x, std::int32_t y, std::int32_t pressure) override;
     void Activate(TEditingView* view) override;
