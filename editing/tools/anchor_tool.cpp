@@ -230,11 +230,29 @@ void AnchorTool::Activate(TEditingView* newView) {
     draggedMarker = -1;
 }
 
+void AnchorTool::Deactivate() {
+    if (draggedMarker >= 0) {
+        // No port is pushed here: the marker is taken off by a redraw.
+        if (markerDetached_ && view) {
+            constexpr std::int32_t half = kMarkerSize / 2;
+            view->InvalidateArea(
+                DeviceRect{markerScreen.x - half, markerScreen.y - half, markerScreen.x + half, markerScreen.y + half},
+                0, false);
+        }
+        draggedMarker = -1;
+        markerDetached_ = false;
+        currentAnchor.Clear();
+        CollectMarkers();
+        UpdateSelection(true);
+    }
+    SelectionToolBase::Deactivate();
+}
+
 // ---- The press ----
 
 std::int32_t AnchorTool::HitTest(std::int32_t x, std::int32_t y, GraphComp** object, PathHit* ref,
                                  bool onlySelected) {
-    draggedMarker = -1;
+    if (draggedMarker >= 0) AbandonMarkerDrag();
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t i = 0; i < markers.size(); ++i) {
             if (markers[i].flag != pass) continue;
@@ -258,6 +276,17 @@ std::int32_t AnchorTool::HitTest(std::int32_t x, std::int32_t y, GraphComp** obj
         }
     }
     return SelectionToolBase::HitTest(x, y, object, ref, onlySelected);
+}
+
+void AnchorTool::AbandonMarkerDrag() {
+    if (markerDetached_) DrawMarker(offPage ? plainBitmap_ : selectedBitmap_, markerScreen, nullptr);
+    draggedMarker = -1;
+    markerDetached_ = false;
+    currentAnchor.Clear();
+    // The dragged marker's position was the drag's: it comes back from the
+    // anchors, and its place is drawn again.
+    CollectMarkers();
+    UpdateSelection(true);
 }
 
 void AnchorTool::PressObject() {

@@ -48,6 +48,10 @@ public:
     void Drag(std::int32_t x, std::int32_t y, std::int32_t pressure, int phase) override;
     void Release(std::int32_t x, std::int32_t y, std::int32_t pressure) override;
     void Activate(TEditingView* view) override;
+    // A marker drag still open (a key's command suspends the tool) ends:
+    // the dragged marker's place is drawn again, the markers come back from
+    // the anchors.
+    void Deactivate() override;
     void DrawFeedback(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
     std::int32_t HitTest(std::int32_t x, std::int32_t y, GraphComp** object, PathHit* ref,
                          bool onlySelected) override;
@@ -97,6 +101,9 @@ private:
     // The dragged marker's document position from the pointer (x snapped to
     // the page's ends), and the drag state it leads to.
     void TrackMarker(std::int32_t x, std::int32_t y);
+    // A press while a marker drag is still open (its release never came):
+    // the dragged marker off the screen, the markers as the anchors are.
+    void AbandonMarkerDrag();
     // Every path of the editable layers, groups entered.
     template <class Visit>
     void ForEachEditablePath(Visit&& visit);

@@ -221,6 +221,10 @@ int RepeatTool::Locate(std::int32_t* x, std::int32_t* y, bool allowAlternate) {
 
 std::int32_t RepeatTool::HitTest(std::int32_t x, std::int32_t y, GraphComp** object, PathHit* ref,
                                  bool onlySelected) {
+    // A press while a group drag is still open (its release never came):
+    // its outline comes off the screen first.
+    if (draggedGroup >= 0 && dragShown_) DrawGroupDrag(dragPoint.x, dragPoint.y);
+    dragShown_ = false;
     draggedGroup = -1;
     const std::int32_t g = HitGroup(x, y);
     if (g < 0) return SelectionToolBase::HitTest(x, y, object, ref, onlySelected);
@@ -428,6 +432,22 @@ void RepeatTool::Activate(TEditingView* newView) {
     CollectGroups();
     UpdateSelection(true);
     draggedGroup = -1;
+}
+
+void RepeatTool::Deactivate() {
+    if (draggedGroup >= 0 && static_cast<std::size_t>(draggedGroup) < groups.size() && dragShown_ && view) {
+        const PathRepeat r = DraggedRecord(dragPoint.x, dragPoint.y);
+        const Corners c = CornersOf(r, UsableExtent(groups[static_cast<std::size_t>(draggedGroup)]));
+        DeviceRect area = SelectionToolBase::kEmptyRect;
+        for (FloatPoint p : {c.p0, c.p1, c.p2, c.p3}) {
+            const DevicePoint s = ToDevice(p);
+            RepeatUnite(area, DeviceRect{s.x - 2, s.y - 2, s.x + 2, s.y + 2});
+        }
+        view->InvalidateArea(area, 0, false);
+    }
+    dragShown_ = false;
+    draggedGroup = -1;
+    SelectionToolBase::Deactivate();
 }
 
 // ---- Setting records ----

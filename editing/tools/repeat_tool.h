@@ -54,6 +54,9 @@ public:
     void Drag(std::int32_t x, std::int32_t y, std::int32_t pressure, int phase) override;
     void Release(std::int32_t x, std::int32_t y, std::int32_t pressure) override;
     void Activate(TEditingView* view) override;
+    // A group drag still open (a key's command suspends the tool) ends: its
+    // outline is taken off by a redraw of its area.
+    void Deactivate() override;
     void DrawFeedback(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
     std::int32_t HitTest(std::int32_t x, std::int32_t y, GraphComp** object, PathHit* ref,
                          bool onlySelected) override;
