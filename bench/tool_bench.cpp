@@ -28,6 +28,11 @@
 // its nodes inside and its crossings), no slower than a redraw;
 // node_drag_step one step of a drag of 1,000 tagged nodes spread over 50
 // paths, at most a tenth of one.
+//
+// anchor_collect and repeat_collect are the Anchor tool's marker walk and the
+// Repeat tool's group walk (run at activation and after every release) over
+// a stroke-definition page of 10,000 anchored paths carrying repeat records:
+// each at most a tenth of the redraw.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -40,11 +45,13 @@
 #include <vector>
 
 #include "bench/bench_document.h"
+#include "drawing/geom/anchor_list.h"
 #include "drawing/geom/view_mapping.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/path_comp.h"
 #include "drawing/model/path_hit.h"
 #include "editing/core/editing_seams.h"
+#include "editing/tools/anchor_tool.h"
 #include "editing/tools/bezier_pen_tool.h"
 #include "editing/tools/box_tool.h"
 #include "editing/tools/dropper_tools.h"
@@ -55,6 +62,8 @@
 #include "editing/tools/selection_tool.h"
 #include "editing/tools/polyline_tool.h"
 #include "editing/tools/transform_tool.h"
+
+#include "editing/tools/repeat_tool.h"
 #include "editing/view/editing_view.h"
 #include "render/drawing_resources.h"
 #include "render/port.h"
@@ -828,6 +837,93 @@ BENCHMARK(PerspectiveStep)->Name("transform_step/perspective")->Arg(100)->Arg(kT
 BENCHMARK(ToolRedraw)->Name("transform_step/redraw/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(PerspectiveCommit)->Name("transform_commit/perspective/100")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ToolRedraw)->Name("transform_commit/redraw/10000")->Unit(benchmark::kMicrosecond);
+
+// ---- The stroke-definition page tools against a redraw ----
+
+// A page of 10,000 anchored paths in the scene's view: each of two nodes
+// anchored at the start and at one of 50 fractions, every path carrying one
+// of 8 repeat records. The view's own list comes back afterwards.
+class AnchoredPage {
+public:
+    explicit AnchoredPage(ToolScene& scene) : scene_(scene), kept_(scene.view.objects) {
+        GraphComp* previous = nullptr;
+        for (int i = 0; i < kToolScenePaths; ++i) {
+            const float x = static_cast<float>(i % 100) * 6.0f, y = static_cast<float>(i / 100) * 6.0f;
+            const FloatPoint points[2] = {{x, y}, {x + 4.0f, y + 3.0f}};
+            auto* path = new PathComp();
+            path->InitFromPoints(PathComp::kPolyline, 2, points, nullptr, nullptr, false);
+            path->Select(false);
+            path->ResizeAnchorLists(0);
+            for (std::int32_t n = 0; n < path->NodeCount(); ++n) {
+                AnchorList* list = path->AnchorListOf(n);
+                if (!list) continue;
+                if (n == 1) {
+                    list->count = AnchorList::kSinglePointB;
+                    list->points = GeomArray<PathPoint>::Make(1);
+                    if (!list->points.Empty()) list->points[0] = PathPoint{0.01f * static_cast<float>(1 + i % 50), 0, 0};
+                } else {
+                    list->count = -1;
+                }
+            }
+            const PathRepeat record{0.1f * static_cast<float>(i % 8), 0.9f, 1.0f, 0};
+            path->SetRepeatRecord(&record);
+            path->ComputeBounds();
+            path->prev = previous;
+            if (previous)
+                previous->next = path;
+            else
+                head_ = path;
+            previous = path;
+        }
+        scene.view.objects = CompList(&head_);
+    }
+    ~AnchoredPage() {
+        scene_.view.objects = kept_;
+        DeleteCompChain(&head_);
+    }
+    AnchoredPage(const AnchoredPage&) = delete;
+    AnchoredPage& operator=(const AnchoredPage&) = delete;
+
+private:
+    ToolScene& scene_;
+    CompList kept_;
+    GraphComp* head_ = nullptr;
+};
+
+// The Anchor tool's marker walk, as at its activation and after every
+// release.
+void AnchorCollect(benchmark::State& state) {
+    ToolScene scene;
+    AnchoredPage page(scene);
+    AnchorTool tool("Anchor Tool");
+    tool.Activate(&scene.view);
+    for (auto _ : state) {
+        tool.CollectMarkers();
+        benchmark::DoNotOptimize(tool.markers.data());
+    }
+    state.counters["markers"] = static_cast<double>(tool.markers.size());
+    tool.Deactivate();
+}
+
+// The Repeat tool's group walk, as at its activation and after every
+// release.
+void RepeatCollect(benchmark::State& state) {
+    ToolScene scene;
+    AnchoredPage page(scene);
+    RepeatTool tool("Repeat Tool");
+    tool.Activate(&scene.view);
+    for (auto _ : state) {
+        tool.CollectGroups();
+        benchmark::DoNotOptimize(tool.groups.data());
+    }
+    state.counters["groups"] = static_cast<double>(tool.groups.size());
+    tool.Deactivate();
+}
+
+BENCHMARK(AnchorCollect)->Name("anchor_collect/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("anchor_collect/redraw/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RepeatCollect)->Name("repeat_collect/kestrin/10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ToolRedraw)->Name("repeat_collect/redraw/10000")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bench

@@ -6,12 +6,15 @@
 // exclusive-or trace is left), undoing every step gives back the document's
 // text, and no block is left behind.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "drawing/geom/anchor_list.h"
 #include "drawing/model/arc_comp.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/path_comp.h"
@@ -20,6 +23,8 @@
 #include "drawing/text/selection_summary.h"
 #include "editing/core/ed_state.h"
 #include "editing/core/editing_seams.h"
+#include "editing/document/doc_info.h"
+#include "editing/document/folder.h"
 #include "editing/seams.h"
 #include "editing/tests/support/gesture_world.h"
 #include "fuzz/fuzz_support.h"
@@ -35,10 +40,14 @@ namespace {
 // tools (Add Node, Split Path, Delete Node, Change Start Pt, Reverse Path)
 // and the Attribute Dropper, then the Freehand Pen, the Pencil, Polyline,
 // B-Spline and Smoothed Polyline, then the transform tools (Rotate, Scale,
-// Shear, Mirror, Perspective), then the Color Dropper. New tools go at the
-// end, so a seed's first byte keeps choosing its tool.
-constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1100, 1130, 1101, 1129, 1107, 1134, 1125, 1135,
-                                   1146, 1148, 1149, 1108, 1120, 1109, 1110, 1133, 1115, 1126, 1128, 1127, 1137, 1139};
+// Shear, Mirror, Perspective), then the Color Dropper, then the
+// stroke-definition page tools (the Anchor and Repeat tools and the Stroke Def
+// Box), which work over the page seed. New tools go at the end, so a seed's
+// first byte keeps choosing its tool.
+constexpr std::int32_t kTools[] = {1111, 1112, 1113, 1103, 1136, 1116, 1100, 1130, 1101, 1129, 1107,
+                                   1134, 1125, 1135, 1146, 1148, 1149, 1108, 1120, 1109, 1110, 1133,
+                                   1115, 1126, 1128, 1127, 1137, 1139, 1132, 1147, 1140};
+constexpr std::size_t kFirstPageTool = 28;
 constexpr std::size_t kFirstSelectionTool = 6;
 constexpr std::size_t kEndSelectionTools = 10;
 constexpr std::size_t kFirstTransformTool = 22;
@@ -123,6 +132,114 @@ void Seed(gesture::World& world) {
     SelectChainDeep(locked->firstChild, true);
 }
 
+AnchorList FuzzAnchor(std::int16_t count, float t) {
+    AnchorList list;
+    list.count = count;
+    if (count == AnchorList::kSinglePointB) {
+        list.points = GeomArray<PathPoint>::Make(1);
+        if (!list.points.Empty()) {
+            list.points[0].x = t;
+            list.points[0].flags = 0;
+        }
+    }
+    return list;
+}
+
+// An open path whose nodes carry the anchors given in turn (the closing
+// node the first's), with a repeat record or none.
+PathComp* PagePath(std::vector<FloatPoint> points, const std::vector<std::pair<std::int16_t, float>>& anchors,
+                   const PathRepeat* repeat) {
+    PathComp* p = FuzzPath(std::move(points), false);
+    if (!anchors.empty()) {
+        p->ResizeAnchorLists(0);
+        for (std::int32_t i = 0; i < p->NodeCount(); ++i) {
+            const auto& a = anchors[static_cast<std::size_t>(i) < anchors.size() ? static_cast<std::size_t>(i) : 0];
+            if (AnchorList* list = p->AnchorListOf(i)) *list = FuzzAnchor(a.first, a.second);
+        }
+    }
+    if (repeat) p->SetRepeatRecord(repeat);
+    return p;
+}
+
+// A stroke-definition page of 200 x 60 points whose axis runs across the
+// view's middle, or the same paths with no current page: nodes anchored at
+// the start, the end and a fraction, a path of two shapes (multi-anchor
+// lists), repeat records equal and nearly equal, a flat carrier on the axis,
+// a locked layer holding an anchored carrier.
+void SeedPage(gesture::World& world, bool withPage) {
+    if (withPage) {
+        auto* page = new Folder;
+        world.view.pages.push_back(page);
+        auto* document = new DocInfo("Page", false);
+        page->AttachDocInfo(document);
+        document->paperWidth = 200.0;
+        document->paperHeight = 60.0;
+        world.view.currentPage = 0;
+    }
+    world.view.SetOrigin(FloatPoint{-20.0f, 90.0f});
+    const PathRepeat section{0.25f, 0.75f, 1.0f, 0};
+    const PathRepeat nearly{0.2500001f, 0.75f, 1.0f, 9};
+    const PathRepeat whole{0.0f, 1.0f, 1.0f, 0};
+    PathComp* shapes = PagePath({{120, -20}, {160, -30}}, {}, nullptr);
+    shapes->AddAnchor(2.0);
+    auto* locked = new Layer(PagePath({{60, -45}, {90, -45}}, {{AnchorList::kSinglePointB, 0.4f}}, &section),
+                             nullptr, nullptr, true);
+    locked->editable = 0;
+    world.Adopt({PagePath({{0, 30}, {50, 40}, {200, 30}}, {{-1, 0}, {AnchorList::kSinglePointB, 0.25f}, {-2, 0}},
+                          &section),
+                 PagePath({{50, -30}, {150, -10}}, {{-1, 0}, {AnchorList::kSinglePointB, 0.25f}}, &section),
+                 PagePath({{30, 50}, {110, 45}}, {{-2, 0}}, &nearly), shapes, PagePath({{20, 0}, {180, 0}}, {}, &whole),
+                 locked});
+    for (GraphComp* c = world.head; c; c = c->next) c->Select(false);
+    world.head->Select(true);
+}
+
+// No anchor fraction and no repeat value of the text form is NaN or
+// infinite.
+bool PageNumbersFinite(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const char* numbers = nullptr;
+        if (line.rfind("rep: ", 0) == 0)
+            numbers = line.c_str() + 5;
+        else if (line.rfind("-4@", 0) == 0)
+            numbers = line.c_str() + 3;
+        if (!numbers) continue;
+        for (int k = 0; k < (numbers == line.c_str() + 5 ? 3 : 2); ++k) {
+            char* after = nullptr;
+            const double v = std::strtod(numbers, &after);
+            if (after == numbers || !std::isfinite(v)) return false;
+            numbers = after;
+        }
+    }
+    return true;
+}
+
+// The text with the repeat records' option words left out: the Repeat
+// tool's Shift-click switches them with no undo step, so undoing every step
+// need not bring them back.
+std::string WithoutRepeatOptions(const std::string& text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("rep: ", 0) == 0) {
+            const std::size_t options = line.find(" A ");
+            if (options != std::string::npos) line.erase(options);
+        }
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
 // Tags are the editor's marks, not the drawing's: given after the fixture's
 // text is taken.
 void TagSeed(gesture::World& world) {
@@ -163,7 +280,14 @@ std::string Point(Bytes& in) {
 void RunOnce(const std::uint8_t* data, std::size_t size) {
     gesture::World world(kUndoLevels);
     UndoList& levels = world.undo;
-    Seed(world);
+    // The page tools work over the page seed, with its page unless the
+    // first byte's next bit says none.
+    const std::uint8_t first = size > 0 ? data[0] : 0;
+    const bool pageSeed = first % std::size(kTools) >= kFirstPageTool;
+    if (pageSeed)
+        SeedPage(world, ((first / std::size(kTools)) & 1) == 0);
+    else
+        Seed(world);
     world.Repaint();
     const std::string fixture = Untagged(world);
     TagSeed(world);
@@ -230,6 +354,7 @@ void RunOnce(const std::uint8_t* data, std::size_t size) {
             }
         }
         fuzz::Check(world.Step(step), "a step of the script did not read");
+        if (pageSeed) fuzz::Check(PageNumbersFinite(world.Text()), "an anchor or repeat value is not finite");
     }
     // An open drag ends where it is, with no key held.
     world.Step("none");
@@ -255,7 +380,11 @@ void RunOnce(const std::uint8_t* data, std::size_t size) {
     if (!pencil) fuzz::Check(shown == fresh, "the pixels differ from a fresh drawing");
     for (int guard = 0; !levels.Empty() && guard < 2 * kUndoLevels; ++guard) world.view.UndoRedo(false, false);
     fuzz::Check(levels.Empty(), "the undo list did not empty");
-    fuzz::Check(Untagged(world) == fixture, "undoing every step did not give the document back");
+    if (pageSeed)
+        fuzz::Check(WithoutRepeatOptions(Untagged(world)) == WithoutRepeatOptions(fixture),
+                    "undoing every step did not give the document back");
+    else
+        fuzz::Check(Untagged(world) == fixture, "undoing every step did not give the document back");
 }
 
 xPen gNullPen;

@@ -12,7 +12,9 @@
 #include "drawing/seams.h"
 #include "editing/document/doc_info.h"
 #include "editing/seams.h"
+#include "editing/tools/anchor_tool.h"
 #include "editing/tools/ellipse_tool.h"
+#include "editing/tools/repeat_tool.h"
 #include "editing/tools/tool_box.h"
 #include "editing/view/editing_view.h"
 #include "strokes/boolean_ops.h"
@@ -217,10 +219,19 @@ bool SelectToolForCommand(std::int32_t command) {
     }
     return true;
 }
-// The Anchor tool's commands (-1, -2, -4, 0) and the Repeat tool's (0, 1):
-// the tools' own operations come with those tools.
-void AnchorCommand(TEditingView&, std::int32_t) { SelectToolForCommand(kAnchorToolCommand); }
-void RepeatCommand(TEditingView&, std::int32_t) { SelectToolForCommand(kRepeatToolCommand); }
+// The Anchor tool's commands (-1, -2, -4, 0) and the Repeat tool's (add,
+// remove), each on the tool box's tool once it is current.
+void AnchorCommand(TEditingView&, std::int32_t id) {
+    if (!SelectToolForCommand(kAnchorToolCommand)) return;
+    constexpr std::int16_t kModes[] = {-1, -2, -4, 0};
+    if (auto* tool = dynamic_cast<AnchorTool*>(gToolBox->FindToolByCommand(kAnchorToolCommand, nullptr)))
+        tool->ApplyAnchorCommand(kModes[id - 1630]);
+}
+void RepeatCommand(TEditingView&, std::int32_t id) {
+    if (!SelectToolForCommand(kRepeatToolCommand)) return;
+    if (auto* tool = dynamic_cast<RepeatTool*>(gToolBox->FindToolByCommand(kRepeatToolCommand, nullptr)))
+        tool->ApplyRepeatCommand(id == 1636);
+}
 void ArcMode(TEditingView&, std::int32_t id) {
     if (!gToolBox) return;
     if (auto* ellipse = dynamic_cast<EllipseTool*>(gToolBox->RowTool(kEllipse))) ellipse->SetArcMode(id - 1640);

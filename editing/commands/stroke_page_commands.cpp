@@ -11,6 +11,7 @@
 #include "editing/document/doc_info.h"
 #include "editing/document/stroke_document.h"
 #include "editing/document/undo_list.h"
+#include "editing/seams.h"
 #include "editing/view/editing_view.h"
 #include "strokes/stroke_capture.h"
 
@@ -126,15 +127,29 @@ void TEditingView::DefineStrokeFromBox(std::int32_t x0, std::int32_t x1, std::in
     const FloatPoint b = Document(*this, (3.0 * x1 - x0) / 2.0, (3.0 * y1 - y0) / 2.0);
     GraphAttr outline;
     outline.SetStrokeColor(PaintColor::FromRGB(255, 0, 0));
-    auto* definition = new StrkDefComp(a.x, a.y, b.x, b.y, nullptr, &outline, &frame);
+    // The box is in document points already: it takes no transform of its
+    // own (the frame would move it a second time); the frame is the
+    // definition's, which the capture sets.
+    auto* definition = new StrkDefComp(a.x, a.y, b.x, b.y, nullptr, &outline, nullptr);
     definition->SetName("NoName");
     definition->parameter = StrkDefComp::kDefaultParameter;
     definition->aspect = aspect;
+    // The "Stopper" option decides whether the definition is written with
+    // its "#" marker (0) or without (any other value).
+    definition->hashFlag = seam::OptionValue("Stopper") == 0.0 ? 0u : 1u;
     StrokeCaptureDocument source{objects.First(), this, false};
     definition->CaptureArt(source, &frame, aspect);
     if (!definition->Art() || !definition->Art()->firstChild) {
         delete definition;
         return;
     }
+    // The capture leaves its unit square as the box; a definition made from
+    // a drag keeps the area the user framed, grown by half on every side, so
+    // the box encloses the art around the spine rather than one half of it.
+    definition->x0 = a.x;
+    definition->y0 = a.y;
+    definition->x1 = b.x;
+    definition->y1 = b.y;
+    definition->InvalidateBounds();
     if (DocInfo* document = EditStrokeDefinition(definition)) document->modified = 1;
 }

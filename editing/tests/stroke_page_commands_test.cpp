@@ -2,6 +2,7 @@
 // undo and redo (the anchors, the page list and the page shown come back),
 // and the stroke definition made from a dragged box.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,6 +266,47 @@ TEST_F(StrokeBoxTest, ABoxOfEightPixelsMakesADefinitionAndSevenNone) {
     // The art: the line, on the spine.
     ASSERT_NE(definition->Art(), nullptr);
     EXPECT_NE(definition->Art()->firstChild, nullptr);
+}
+
+TEST_F(StrokeBoxTest, TheDefinitionsBoxIsTheDraggedOneGrownByHalfOnEverySide) {
+    const DevicePoint mid = DocumentToDevice(view_, FloatPoint{150.0f, 100.0f});
+    const std::int32_t x0 = mid.x - 20, x1 = mid.x + 20, y0 = mid.y - 10, y1 = mid.y + 10;
+    view_.DefineStrokeFromBox(x0, x1, y0, y1);
+    ASSERT_NE(gMadeDocument, nullptr);
+    StrkDefComp* definition = gMadeDocument->strokeDefinition;
+    ASSERT_NE(definition, nullptr);
+    // Twice the dragged box (80 x 40 points at scale 1), centred on it, in
+    // document points and without a transform of its own.
+    const FloatPoint a = DeviceToDocument(
+        view_, DevicePoint16{static_cast<std::int16_t>(x0 - 20), static_cast<std::int16_t>(y0 - 10)});
+    const FloatPoint b = DeviceToDocument(
+        view_, DevicePoint16{static_cast<std::int16_t>(x1 + 20), static_cast<std::int16_t>(y1 + 10)});
+    EXPECT_FLOAT_EQ(definition->x0, a.x);
+    EXPECT_FLOAT_EQ(definition->y0, a.y);
+    EXPECT_FLOAT_EQ(definition->x1, b.x);
+    EXPECT_FLOAT_EQ(definition->y1, b.y);
+    EXPECT_NEAR((definition->x0 + definition->x1) / 2.0f, 150.0f, 0.51f);
+    EXPECT_NEAR((definition->y0 + definition->y1) / 2.0f, 100.0f, 0.51f);
+    EXPECT_NEAR(std::fabs(definition->x1 - definition->x0), 80.0f, 0.01f);
+    EXPECT_NEAR(std::fabs(definition->y1 - definition->y0), 40.0f, 0.01f);
+    EXPECT_FALSE(definition->transform.IsMatrix());
+}
+
+TEST_F(StrokeBoxTest, TheStopperOptionDecidesTheDefinitionsMarker) {
+    const DevicePoint mid = DocumentToDevice(view_, FloatPoint{150.0f, 100.0f});
+    // The option's default, 1: no "#" marker.
+    view_.DefineStrokeFromBox(mid.x - 10, mid.x + 10, mid.y - 10, mid.y + 10);
+    ASSERT_NE(gMadeDocument, nullptr);
+    ASSERT_NE(gMadeDocument->strokeDefinition, nullptr);
+    EXPECT_EQ(gMadeDocument->strokeDefinition->hashFlag, 1u);
+    MadeView().reset();
+    gMadeDocument = nullptr;
+    line_->Select(true);
+    seam::SetOptionValue("Stopper", 0.0);
+    view_.DefineStrokeFromBox(mid.x - 10, mid.x + 10, mid.y - 10, mid.y + 10);
+    ASSERT_NE(gMadeDocument, nullptr);
+    ASSERT_NE(gMadeDocument->strokeDefinition, nullptr);
+    EXPECT_EQ(gMadeDocument->strokeDefinition->hashFlag, 0u);
 }
 
 TEST_F(StrokeBoxTest, ASelectionThatGivesNoArtMakesNothing) {

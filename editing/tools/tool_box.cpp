@@ -5,6 +5,7 @@
 #include "core/failure_frames.h"
 #include "drawing/seams.h"
 #include "editing/seams.h"
+#include "editing/tools/anchor_tool.h"
 #include "editing/tools/bezier_pen_tool.h"
 #include "editing/tools/box_tool.h"
 #include "editing/tools/convert_node_tool.h"
@@ -16,9 +17,11 @@
 #include "editing/tools/node_tool.h"
 #include "editing/tools/null_tool.h"
 #include "editing/tools/polyline_tool.h"
+#include "editing/tools/repeat_tool.h"
 #include "editing/tools/text_tool.h"
 #include "editing/tools/transform_tool.h"
 #include "editing/tools/selection_tool.h"
+#include "editing/tools/stroke_def_box_tool.h"
 #include "editing/tools/zoom_tool.h"
 #include "editing/view/editing_view.h"
 
@@ -122,9 +125,9 @@ const ToolRowInfo kToolRows[kToolRowCount] = {
     {"Shear", 1128, 2, MakeShearTool},
     {"Mirror", 1127, 2, MakeMirrorTool},
     {"Perspective", 1137, 2, MakePerspectiveTool},
-    {"Anchor Tool", 1132, 11, nullptr},
-    {"Repeat Tool", 1147, 11, nullptr},
-    {"Stroke Def Box", 1140, 10, nullptr},
+    {"Anchor Tool", 1132, 11, Make<AnchorTool>},
+    {"Repeat Tool", 1147, 11, Make<RepeatTool>},
+    {"Stroke Def Box", 1140, 10, Make<StrokeDefBoxTool>},
     {"Pattern Def Box", 1136, 10, Make<PatternDefBoxTool>},
     {"Gradation", 1116, 15, Make<GradationTool>},
     {"Add Node", 1134, 3, MakeNodeTool<0>},
