@@ -18,11 +18,11 @@
 #include "editing/seams.h"
 #include "editing/tools/text_tool.h"
 #include "editing/tools/tool_box.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 
 namespace {
 
-constexpr int kAttributeAction = 4;
 
 // The paints: the kind bit (0x1 fill, 0x2 stroke) says whether the paint is
 // applied at all; the value bits leave the colour, gradient or pattern of a

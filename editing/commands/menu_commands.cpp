@@ -16,6 +16,7 @@
 #include "editing/tools/ellipse_tool.h"
 #include "editing/tools/repeat_tool.h"
 #include "editing/tools/tool_box.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 #include "strokes/boolean_ops.h"
 #include "strokes/hatch.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int kDuplicateAction = 21;
 constexpr int kRepeatTransformAction = 34;
-constexpr int kReversePathAction = 55;
 constexpr int kLayerMoveActions[4] = {41, 42, 43, 44};
 // The failure a dialog that cannot be built raises.
 constexpr int kNoDialog = -5;
@@ -240,7 +240,6 @@ void Pressure(TEditingView&, std::int32_t id) { seam::SetOptionValue("UsePressur
 
 // ---- Stroke definitions and quick strokes ----
 
-constexpr std::int16_t kStrokePageMode = 1;
 
 void SaveAndClose(TEditingView& v, std::int32_t) {
     if (v.pageMode != kStrokePageMode) return;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kResetTransformAction = 26;
 
-DeviceRect Union(DeviceRect a, const DeviceRect& b) {
+DeviceRect UnionWith(DeviceRect a, const DeviceRect& b) {
     if (b.IsZero()) return a;
     if (a.IsZero()) return b;
     a.left = std::min(a.left, b.left);
@@ -118,7 +118,7 @@ void TEditingView::ResetTransform(int flag) {
                     resetText(static_cast<TextComp&>(*d));
             path->UpdateDependents(this, 2);
         }
-        InvalidateArea(Union(before, c->GetDeviceBounds(this)), 0, true);
+        InvalidateArea(UnionWith(before, c->GetDeviceBounds(this)), 0, true);
     }
     ResumeTool();
 }

@@ -18,7 +18,7 @@ int gMissingStrokeNotices = 0;
 
 namespace {
 
-GraphAttr* CurrentAttributes() { return gEdState ? &gEdState->currentAttributes : nullptr; }
+GraphAttr* EditorCurrentAttributes() { return gEdState ? &gEdState->currentAttributes : nullptr; }
 
 // A heap copy, nil for nil or when it cannot be had.
 std::unique_ptr<char[]> CopyText(const char* text) {
@@ -37,7 +37,7 @@ std::unique_ptr<char[]> CopyText(const char* text) {
 }  // namespace
 
 void SetCurrentStroke(const char* name, const char* fileName) {
-    GraphAttr* current = CurrentAttributes();
+    GraphAttr* current = EditorCurrentAttributes();
     if (!current) return;
     StrkDefComp* definition = name && *name ? seam::LoadStroke(name, fileName) : nullptr;
     StrkDefComp* before = current->StrokeDefinition();
@@ -51,7 +51,7 @@ void SetCurrentStroke(const char* name, const char* fileName) {
 }
 
 void SetCurrentStrokeOrDefault(const char* name, bool setDefinitionPaint, double width) {
-    GraphAttr* current = CurrentAttributes();
+    GraphAttr* current = EditorCurrentAttributes();
     if (!current) return;
     StrkDefComp* definition = nullptr;
     if (name && *name) {
@@ -78,7 +78,7 @@ void SetCurrentStrokeOrDefault(const char* name, bool setDefinitionPaint, double
 }
 
 void TEditingView::AssignQuickStroke(int n) {
-    GraphAttr* current = CurrentAttributes();
+    GraphAttr* current = EditorCurrentAttributes();
     StrkDefComp* definition = current ? current->StrokeDefinition() : nullptr;
     if (!definition || !definition->GetName() || n < 0 || n >= seam::QuickStrokeTable::kCount) return;
     seam::QuickStrokeTable& table = seam::QuickStrokes();
@@ -89,7 +89,7 @@ void TEditingView::AssignQuickStroke(int n) {
 }
 
 void TEditingView::ApplyQuickStroke(int n) {
-    GraphAttr* current = CurrentAttributes();
+    GraphAttr* current = EditorCurrentAttributes();
     if (!current || n < 0 || n >= seam::QuickStrokeTable::kCount) return;
     seam::QuickStrokeTable& table = seam::QuickStrokes();
     const bool assigned = table.definitions[n] && table.names[n];

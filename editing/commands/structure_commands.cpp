@@ -11,6 +11,7 @@
 #include "drawing/model/path_comp.h"
 #include "editing/document/undo_list.h"
 #include "editing/tools/tool_box.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 
 namespace {
@@ -19,10 +20,9 @@ constexpr int kMakeMaskAction = 31;
 constexpr int kReleaseMaskAction = 32;
 constexpr int kMakeCompoundAction = 27;
 constexpr int kReleaseCompoundAction = 28;
-constexpr int kReversePathAction = 55;
 constexpr int kUnstructureAction = 39;
 
-DeviceRect Union(const DeviceRect& a, const DeviceRect& b) {
+DeviceRect UnionOfAreas(const DeviceRect& a, const DeviceRect& b) {
     if (a.IsZero()) return b;
     if (b.IsZero()) return a;
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
@@ -261,7 +261,7 @@ void TEditingView::ReversePaths() {
         p->ReversePath(-1);
         p->InvalidateBounds();
         p->ComputeBounds();
-        InvalidateArea(Union(before, p->GetDeviceBounds(this)), 0, true);
+        InvalidateArea(UnionOfAreas(before, p->GetDeviceBounds(this)), 0, true);
     }
 }
 

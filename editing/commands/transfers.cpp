@@ -26,12 +26,12 @@
 #include "editing/seams.h"
 #include "editing/tools/text_tool.h"
 #include "editing/tools/tool_box.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 
 namespace {
 
 constexpr int kPasteAction = 3;
-constexpr int kAttributeAction = 4;
 constexpr int kDeleteArrange = 6;
 
 // The clipboard file: in the program's folder, written with this buffer.

@@ -13,10 +13,10 @@ namespace {
 
 const DocInfo* gDocumentBeingRead = nullptr;
 
-TFolderView* AsView(ViewTransform* view) { return dynamic_cast<TFolderView*>(view); }
+TFolderView* AsFolderView(ViewTransform* view) { return dynamic_cast<TFolderView*>(view); }
 
 DocInfo* ViewDocument(ViewTransform* view) {
-    TFolderView* editing = AsView(view);
+    TFolderView* editing = AsFolderView(view);
     return editing ? editing->CurrentDocInfo() : nullptr;
 }
 
@@ -52,7 +52,7 @@ bool EditingViewPaperSize(ViewTransform* view, double* width, double* height) {
 // once, the view itself left out), each with its handle on the document's
 // list refreshed first.
 void ForEachOtherPageView(ViewTransform* view, seam::OtherPageViewFn callback, void* data) {
-    TFolderView* editing = AsView(view);
+    TFolderView* editing = AsFolderView(view);
     Folder* page = editing ? editing->CurrentPage() : nullptr;
     if (!page) return;
     std::vector<TEditingView*> seen;

@@ -39,14 +39,14 @@ constexpr double kFirstNewPage = 10.0;
 // Fuzzy equality at the tools' tolerance.
 bool SameParameter(double a, double b) { return (a - b) + 5e12 == 5e12; }
 
-PathComp* AsPath(GraphComp* c) {
+PathComp* AsPathComp(GraphComp* c) {
     return c && comptype::IsPathFamily(c->TypeCode()) ? dynamic_cast<PathComp*>(c) : nullptr;
 }
 
 template <class F>
 void ForEachPath(GraphComp* objects, F&& f) {
     for (GraphComp* c = objects; c; c = c->next)
-        if (PathComp* path = AsPath(c)) f(*path);
+        if (PathComp* path = AsPathComp(c)) f(*path);
 }
 
 std::int32_t AnchorCount(const PathComp& path) {
@@ -78,7 +78,7 @@ bool SameTextIgnoringCase(const char* a, const char* b) {
 PathComp* FirstArtPath(const StrkDefComp& definition) {
     GroupComp* art = definition.Art();
     for (GraphComp* c = art ? art->firstChild : nullptr; c; c = c->next)
-        if (PathComp* path = AsPath(c)) return path;
+        if (PathComp* path = AsPathComp(c)) return path;
     return nullptr;
 }
 
@@ -205,7 +205,7 @@ DocInfo::DocInfo(StrkDefComp* definition) {
         while (c) {
             GraphComp* next = c->next;
             c->transform.Concat(page);
-            PathComp* path = AsPath(c);
+            PathComp* path = AsPathComp(c);
             if (!path) {
                 // Only paths make a stroke's art.
                 if (c->prev)
@@ -380,7 +380,7 @@ void DocInfo::SelectStrokePage(std::int32_t index) {
 
 void DocInfo::SyncStrokePages() {
     if (!IsStrokeDocument()) return;
-    PathComp* first = AsPath(objects);
+    PathComp* first = AsPathComp(objects);
     if (first && AnchorCount(*first) >= 1) {
         strokePageParameters = KeysOf(*first);
         strokePageCount = static_cast<std::int32_t>(strokePageParameters.size());

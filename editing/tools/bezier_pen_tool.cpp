@@ -12,6 +12,7 @@
 #include "drawing/model/path_comp.h"
 #include "editing/core/ed_state.h"
 #include "editing/document/undo_list.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 #include "render/drawing_resources.h"
 #include "render/input_tests.h"
@@ -31,12 +32,7 @@ constexpr std::int64_t kNearAnchor = 3;
 constexpr std::uint32_t kOpenEndWalk = walk::kEnterGroups | walk::kFromEnd;
 constexpr std::uint32_t kOpenEndHit = 8;
 // Tool modifier flags.
-constexpr std::int32_t kShiftFlag = 4;
-constexpr std::int32_t kAltFlag = 0x40;
 // Special keys.
-constexpr std::int32_t kEnterKey = TEditingView::kSpecialKey + 13;
-constexpr std::int32_t kBackspaceKey = TEditingView::kSpecialKey + 8;
-constexpr std::int32_t kDeleteKey = TEditingView::kSpecialKey + 46;
 // The display marks.
 constexpr std::uint8_t kMarkShown = 2;
 constexpr std::uint8_t kMarkHidden = 0;

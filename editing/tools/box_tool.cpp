@@ -17,6 +17,7 @@
 #include "drawing/text/text_comp.h"
 #include "editing/core/ed_state.h"
 #include "editing/document/undo_list.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 #include "render/pen_brush.h"
 #include "render/port.h"
@@ -33,7 +34,6 @@ constexpr int kPatternBoxAction = 33;
 constexpr int kGradientVectorAction = 56;
 
 // The dependents of a changed path or text follow it this way.
-constexpr int kFollowChange = 2;
 
 std::int32_t Clamp32(std::int64_t v) {
     return static_cast<std::int32_t>(

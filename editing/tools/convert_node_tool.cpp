@@ -5,14 +5,12 @@
 #include "drawing/model/path_comp.h"
 #include "editing/document/undo_list.h"
 #include "editing/tools/tool_box.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 #include "render/input_tests.h"
 
 namespace {
 
-constexpr int kActionEditNode = 6;
-constexpr std::int16_t kUndoWholeObject = 9;
-constexpr int kNodesChanged = 2;
 // The hit test's mask: the object, control points, nodes.
 constexpr std::uint32_t kConvertMask = 13;
 constexpr std::uint32_t kObjectBit = 1;
@@ -24,7 +22,6 @@ constexpr std::uint32_t kConvertsNodes = 2;
 // An anchor's continuity marks.
 constexpr std::uint8_t kMarks = 0x30;
 constexpr std::uint8_t kSymmetricMark = 0x20;
-constexpr std::int32_t kAltFlag = 0x40;
 
 std::uint8_t TypeAt(const PathComp* path, std::int32_t i) { return path->Nodes()[i].Type(); }
 

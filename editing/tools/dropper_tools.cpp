@@ -10,11 +10,11 @@
 #include "editing/core/ed_state.h"
 #include "editing/document/undo_list.h"
 #include "editing/seams.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 
 namespace {
 
-constexpr int kAttributeAction = 4;
 constexpr std::uint32_t kPickWalk = walk::kEnterGroups | walk::kFromEnd;
 // Hit-test bits: inside the fill, on the outline. A path answers a hit on
 // its outline's spans with the spans-and-fill bit alone, as it answers its

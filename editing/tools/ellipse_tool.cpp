@@ -13,6 +13,7 @@
 #include "drawing/model/comp_type.h"
 #include "editing/core/ed_state.h"
 #include "editing/document/undo_list.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 #include "render/pen_brush.h"
 #include "render/port.h"
@@ -24,7 +25,6 @@ constexpr int kArcModeAction = 59;
 constexpr int kMixedModes = 127;
 constexpr std::int32_t kEllipseReserved = 1202;
 // The page mode of a stroke-definition page.
-constexpr std::int16_t kStrokePageMode = 1;
 constexpr double kAxisLevel = 5.0e12;
 
 ArcComp* AsArc(GraphComp* c) {

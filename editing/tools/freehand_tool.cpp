@@ -17,6 +17,7 @@
 #include "editing/core/ed_state.h"
 #include "editing/document/doc_info.h"
 #include "editing/seams.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 #include "render/drawing_resources.h"
 #include "render/input_tests.h"
@@ -30,8 +31,6 @@ namespace {
 // Hit-test the parts that take a command (32) and open path ends (128).
 constexpr std::uint32_t kFreehandHitMask = 160;
 constexpr int kFreehandAction = 62;
-constexpr int kJoinBothEnds = 3;
-constexpr std::int32_t kShiftFlag = 4;
 // A sample is kept this many pixels or more from the last one.
 constexpr std::int32_t kThinning = 4;
 // The stroke closes within 5 pixels of its first sample.

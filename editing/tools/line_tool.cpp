@@ -4,6 +4,7 @@
 
 #include "drawing/model/path_comp.h"
 #include "editing/core/ed_state.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 #include "render/port.h"
 
@@ -13,7 +14,6 @@ constexpr int kLineAction = 57;
 // Hit-test the parts that take a command (32) and open path ends (128).
 constexpr std::uint32_t kLineHitMask = 160;
 // Both the press's and the release's open ends take part in the join.
-constexpr int kJoinBothEnds = 3;
 
 }  // namespace
 

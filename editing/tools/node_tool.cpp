@@ -7,6 +7,7 @@
 #include "drawing/model/path_comp.h"
 #include "drawing/seams.h"
 #include "editing/document/undo_list.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 
 namespace {
@@ -30,7 +31,6 @@ constexpr NodeToolRow kNodeToolRows[5] = {
 // The hit record's node that names no node or segment.
 constexpr std::int32_t kNoNodeHit = -123;
 // Dependents follow a changed path this way.
-constexpr int kFollowChange = 2;
 
 // The span test reports a node that ends a span as that span at t 1: it is
 // the node itself, as a hit at a span's start node is.

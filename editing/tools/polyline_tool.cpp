@@ -14,6 +14,7 @@
 #include "drawing/model/path_comp.h"
 #include "drawing/model/strk_def_comp.h"
 #include "editing/core/ed_state.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 #include "render/drawing_resources.h"
 #include "render/feedback.h"
@@ -24,23 +25,17 @@
 namespace {
 
 constexpr std::uint32_t kPolylineHitMask = 160;
-constexpr std::int32_t kShiftFlag = 4;
-constexpr std::int32_t kAltFlag = 0x40;
-constexpr int kJoinBothEnds = 3;
 // Node 0 closes the shape within 3 pixels.
-constexpr std::int64_t kCloseReach = 4;
+constexpr std::int64_t kPolylineCloseReach = 4;
 // A press-drag-release longer than this makes an arc.
 constexpr double kArcThreshold = 2.0;
 constexpr double kArcLimit = 3000.0;
 constexpr double kFlatness = 0.5;
-constexpr std::int32_t kEnterKey = 0x7FFF000D;
-constexpr std::int32_t kBackspaceKey = 0x7FFF0008;
-constexpr std::int32_t kDeleteKey = 0x7FFF002E;
 
 
 FloatPoint Mirror(FloatPoint p, FloatPoint q) { return FloatPoint{2 * p.x - q.x, 2 * p.y - q.y}; }
 
-xBrush* HollowBrush() { return gPortResources.hollowBrush ? gPortResources.hollowBrush : gDefaultBrushRecord; }
+xBrush* PolylineHollowBrush() { return gPortResources.hollowBrush ? gPortResources.hollowBrush : gDefaultBrushRecord; }
 
 // The feedback's drawing set-up: exclusive-or with a pen and the hollow
 // brush, whatever the caller's mode; everything back at the end.
@@ -48,7 +43,7 @@ class XorScope {
 public:
     explicit XorScope(xPen* pen) {
         PushPen(pen);
-        PushBrush(HollowBrush());
+        PushBrush(PolylineHollowBrush());
         old_ = xSetRasterMode(R2_XORPEN);
     }
     ~XorScope() {
@@ -157,7 +152,7 @@ DevicePoint PolylineTool::ToDevice(FloatPoint p) const {
 bool PolylineTool::NearFirst(FloatPoint p) const {
     if (nodes.empty()) return false;
     const DevicePoint a = ToDevice(p), b = ToDevice(NodePoint(nodes.front()));
-    return std::abs(std::int64_t{a.x} - b.x) < kCloseReach && std::abs(std::int64_t{a.y} - b.y) < kCloseReach;
+    return std::abs(std::int64_t{a.x} - b.x) < kPolylineCloseReach && std::abs(std::int64_t{a.y} - b.y) < kPolylineCloseReach;
 }
 
 bool PolylineTool::BeyondPress(FloatPoint p) const {
@@ -176,8 +171,8 @@ bool PolylineTool::ClosesAt(std::int32_t x, std::int32_t y, FloatPoint* end) con
         return true;
     }
     const DevicePoint first = ToDevice(NodePoint(nodes.front()));
-    return nodes.size() >= 2 && std::abs(std::int64_t{x} - first.x) < kCloseReach &&
-           std::abs(std::int64_t{y} - first.y) < kCloseReach;
+    return nodes.size() >= 2 && std::abs(std::int64_t{x} - first.x) < kPolylineCloseReach &&
+           std::abs(std::int64_t{y} - first.y) < kPolylineCloseReach;
 }
 
 bool PolylineTool::Append(FloatPoint p, std::uint8_t flag) {

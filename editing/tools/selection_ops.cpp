@@ -11,6 +11,7 @@
 #include "drawing/model/group_comp.h"
 #include "drawing/model/path_comp.h"
 #include "editing/tools/selection_tool_base.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 #include "render/drawing_resources.h"
 #include "render/pen_brush.h"
@@ -18,15 +19,12 @@
 
 namespace {
 
-constexpr int kActionEditNode = 6;
-constexpr std::int16_t kUndoWholeObject = 9;
-constexpr int kNodesChanged = 2;
 
-bool IsEmptyRect(const DeviceRect& r) { return r.left > r.right; }
+bool IsNoExtent(const DeviceRect& r) { return r.left > r.right; }
 
-DeviceRect Union(const DeviceRect& a, const DeviceRect& b) {
-    if (IsEmptyRect(a)) return b;
-    if (IsEmptyRect(b)) return a;
+DeviceRect UnionOfExtents(const DeviceRect& a, const DeviceRect& b) {
+    if (IsNoExtent(a)) return b;
+    if (IsNoExtent(b)) return a;
     return DeviceRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                       std::max(a.bottom, b.bottom)};
 }
@@ -159,8 +157,8 @@ bool SelectionToolBase::ClickSelect() {
 
 void SelectionToolBase::RedrawSelectionAround(const DeviceRect& before) {
     if (!view) return;
-    const DeviceRect area = Union(before, feedbackArea);
-    if (!IsEmptyRect(area)) view->drawing.RedrawSelection(*view, ToRect(area), true);
+    const DeviceRect area = UnionOfExtents(before, feedbackArea);
+    if (!IsNoExtent(area)) view->drawing.RedrawSelection(*view, ToRect(area), true);
 }
 
 // ---- Objects (kind 9) ----
@@ -325,7 +323,7 @@ void SelectionToolBase::ReleaseControlPoint() {
     hitObject->InvalidateBounds();
     hitObject->ComputeBounds();
     UpdateSelection(true);
-    if (!IsEmptyRect(startArea)) view->InvalidateArea(startArea, 0, true);
+    if (!IsNoExtent(startArea)) view->InvalidateArea(startArea, 0, true);
     if (selCount > 0) view->InvalidateArea(hitObject->GetDeviceBounds(view), 0, true);
     hitObject->UpdateDependents(view, kNodesChanged);
 }
@@ -430,8 +428,8 @@ void SelectionToolBase::ReleaseSegment() {
         hitObject->ComputeBounds();
         hitObject->UpdateDependents(view, kNodesChanged);
         UpdateSelection(true);
-        if (!IsEmptyRect(startArea)) view->InvalidateArea(startArea, 0, true);
-        if (!IsEmptyRect(feedbackArea)) view->InvalidateArea(feedbackArea, 0, true);
+        if (!IsNoExtent(startArea)) view->InvalidateArea(startArea, 0, true);
+        if (!IsNoExtent(feedbackArea)) view->InvalidateArea(feedbackArea, 0, true);
         return;
     }
     if (gSegmentMoveMode) FinishTransformDrag();

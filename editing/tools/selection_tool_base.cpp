@@ -48,7 +48,7 @@ constexpr std::uint16_t kWireFrameNoStrokesMode = 0x4000;
 // The hit-test result bits.
 constexpr std::uint32_t kGrabBits = 0x11C;
 constexpr std::uint32_t kNodePartBits = 0xE;
-constexpr std::uint32_t kControlBit = 4;
+constexpr std::uint32_t kBaseControlBit = 4;
 constexpr std::uint32_t kAnchorBit = 8;
 constexpr std::uint32_t kNodeObjectBits = 0x211;
 constexpr std::uint32_t kObjectBits = 0x21B;
@@ -65,30 +65,30 @@ constexpr std::uint8_t kOutlineGrey = 192;
 // The hot spot's mark is 13 pixels square.
 constexpr std::int32_t kHotSpotHalf = 6;
 
-bool IsEmptyRect(const DeviceRect& r) { return r.left > r.right; }
+bool IsEmptyBox(const DeviceRect& r) { return r.left > r.right; }
 
-std::int32_t Clamp32(std::int64_t v) {
+std::int32_t ClampTo32(std::int64_t v) {
     return static_cast<std::int32_t>(
         std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 DeviceRect Grown(const DeviceRect& r, std::int32_t n) {
-    return DeviceRect{Clamp32(std::int64_t{r.left} - n), Clamp32(std::int64_t{r.top} - n),
-                      Clamp32(std::int64_t{r.right} + n), Clamp32(std::int64_t{r.bottom} + n)};
+    return DeviceRect{ClampTo32(std::int64_t{r.left} - n), ClampTo32(std::int64_t{r.top} - n),
+                      ClampTo32(std::int64_t{r.right} + n), ClampTo32(std::int64_t{r.bottom} + n)};
 }
 
 DeviceRect Shifted(const DeviceRect& r, std::int32_t dx, std::int32_t dy) {
-    return DeviceRect{Clamp32(std::int64_t{r.left} + dx), Clamp32(std::int64_t{r.top} + dy),
-                      Clamp32(std::int64_t{r.right} + dx), Clamp32(std::int64_t{r.bottom} + dy)};
+    return DeviceRect{ClampTo32(std::int64_t{r.left} + dx), ClampTo32(std::int64_t{r.top} + dy),
+                      ClampTo32(std::int64_t{r.right} + dx), ClampTo32(std::int64_t{r.bottom} + dy)};
 }
 
 DevicePoint Shifted(DevicePoint p, std::int32_t dx, std::int32_t dy) {
-    return DevicePoint{Clamp32(std::int64_t{p.x} + dx), Clamp32(std::int64_t{p.y} + dy)};
+    return DevicePoint{ClampTo32(std::int64_t{p.x} + dx), ClampTo32(std::int64_t{p.y} + dy)};
 }
 
 // The first rectangle, and one of four zeros, is replaced; later ones widen.
 void Unite(DeviceRect& into, const DeviceRect& r) {
-    if (IsEmptyRect(into) || into.IsZero()) {
+    if (IsEmptyBox(into) || into.IsZero()) {
         into = r;
         return;
     }
@@ -102,11 +102,11 @@ bool Meets(const DeviceRect& a, const DeviceRect& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
-bool Within(DevicePoint a, DevicePoint b, std::int32_t pixels) {
+bool WithinDistance(DevicePoint a, DevicePoint b, std::int32_t pixels) {
     return std::llabs(std::int64_t{a.x} - b.x) <= pixels && std::llabs(std::int64_t{a.y} - b.y) <= pixels;
 }
 
-bool IsZero(double v) { return IsFuzzyZero(v, gFuzzy5e12); }
+bool IsZeroValue(double v) { return IsFuzzyZero(v, gFuzzy5e12); }
 
 }  // namespace
 
@@ -173,14 +173,14 @@ std::int32_t SelectionToolBase::HandleAt(std::int32_t x, std::int32_t y) const {
     const DevicePoint centres[8] = {{h.left, h.top},  {h.right, h.top}, {h.left, h.bottom}, {h.right, h.bottom},
                                     {mx, h.top},      {mx, h.bottom},   {h.left, my},       {h.right, my}};
     for (int i = 0; i < 8; ++i)
-        if (Within(DevicePoint{x, y}, centres[i], kHandleReach)) return i + 1;
+        if (WithinDistance(DevicePoint{x, y}, centres[i], kHandleReach)) return i + 1;
     return kHitNothing;
 }
 
 std::int32_t SelectionToolBase::HitHandles(std::int32_t x, std::int32_t y) const {
     if (noHandles) return kHitNothing;
-    if (IsZero(static_cast<double>(selDocBounds.maxX) - selDocBounds.minX) &&
-        IsZero(static_cast<double>(selDocBounds.maxY) - selDocBounds.minY))
+    if (IsZeroValue(static_cast<double>(selDocBounds.maxX) - selDocBounds.minX) &&
+        IsZeroValue(static_cast<double>(selDocBounds.maxY) - selDocBounds.minY))
         return kHitNothing;
     return HandleAt(x, y);
 }
@@ -206,7 +206,7 @@ void SelectionToolBase::Deactivate() {
     if (MainViewShown()) {
         if (ViewChanged())
             UpdateSelection(true);
-        else if (!IsEmptyRect(selDeviceRect))
+        else if (!IsEmptyBox(selDeviceRect))
             view->InvalidateArea(feedbackArea, 0, false);
     }
     ClearHotSpot();
@@ -238,7 +238,7 @@ void SelectionToolBase::ComputeHandleRects() {
 }
 
 void SelectionToolBase::UpdateSelection(bool redraw) {
-    if (redraw && view && !IsEmptyRect(selDeviceRect)) view->InvalidateArea(feedbackArea, 0, true);
+    if (redraw && view && !IsEmptyBox(selDeviceRect)) view->InvalidateArea(feedbackArea, 0, true);
     ResetSelectionSummary();
     CollectSelectionAttributes(nullptr);
     if (!view) return;
@@ -282,7 +282,7 @@ void SelectionToolBase::UpdateSelection(bool redraw) {
     walk.Release();
     ComputeHandleRects();
     if (MainViewShown()) RecordViewState();
-    if (redraw && !IsEmptyRect(selDeviceRect) && MainViewShown()) view->InvalidateArea(feedbackArea, 0, false);
+    if (redraw && !IsEmptyBox(selDeviceRect) && MainViewShown()) view->InvalidateArea(feedbackArea, 0, false);
     seam::SyncPaintPalette(false);
     seam::MarkTextPaletteForRefresh(false);
 }
@@ -292,8 +292,8 @@ void SelectionToolBase::ViewScrolled(std::int32_t dx, std::int32_t dy) {
     // first) is where it belongs.
     const bool summaryCurrent = recordedState_.view && CurrentViewState() == recordedState_;
     for (DeviceRect* r : {&selDeviceRect, &handleCentres, &handleArea, &feedbackArea})
-        if (!summaryCurrent && !IsEmptyRect(*r)) *r = Shifted(*r, dx, dy);
-    if (!IsEmptyRect(startArea)) startArea = Shifted(startArea, dx, dy);
+        if (!summaryCurrent && !IsEmptyBox(*r)) *r = Shifted(*r, dx, dy);
+    if (!IsEmptyBox(startArea)) startArea = Shifted(startArea, dx, dy);
     pressDevice = Shifted(pressDevice, dx, dy);
     lastDevice = Shifted(lastDevice, dx, dy);
     currentDevice = Shifted(currentDevice, dx, dy);
@@ -345,9 +345,9 @@ void SelectionToolBase::DrawFeedback(std::int32_t left, std::int32_t top, std::i
 
 void SelectionToolBase::DrawHandles(const DeviceRect& clip) {
     const auto shown = [&] {
-        return OffersHandles() && selCount != 0 && !IsEmptyRect(selDeviceRect) &&
-               !(IsZero(static_cast<double>(selDocBounds.maxX) - selDocBounds.minX) &&
-                 IsZero(static_cast<double>(selDocBounds.maxY) - selDocBounds.minY));
+        return OffersHandles() && selCount != 0 && !IsEmptyBox(selDeviceRect) &&
+               !(IsZeroValue(static_cast<double>(selDocBounds.maxX) - selDocBounds.minX) &&
+                 IsZeroValue(static_cast<double>(selDocBounds.maxY) - selDocBounds.minY));
     };
     // The summary follows the view whether or not handles show, so that
     // the next change of the selection invalidates where it lies now.
@@ -415,7 +415,7 @@ std::int32_t SelectionToolBase::HitTest(std::int32_t x, std::int32_t y, GraphCom
             std::int32_t answer = 0;
             if (kind == kSelectNodes) {
                 if (result & kNodePartBits) {
-                    if ((c->NodeEditCaps() & 1) && (result & kControlBit))
+                    if ((c->NodeEditCaps() & 1) && (result & kBaseControlBit))
                         answer = kHitControlPoint;
                     else if (result & kAnchorBit)
                         answer = kHitNode;
@@ -552,7 +552,7 @@ void SelectionToolBase::Drag(std::int32_t x, std::int32_t y, std::int32_t, int p
         shiftDown = modifiers & kShift;
     }
     if (withinThreshold) {
-        if (Within(currentDevice, pressDevice, dragThreshold)) return;
+        if (WithinDistance(currentDevice, pressDevice, dragThreshold)) return;
         withinThreshold = 0;
     }
     if (phase & 1) dragState = 1;

@@ -18,6 +18,7 @@
 #include "editing/seams.h"
 #include "editing/tools/selection_tool_base.h"
 #include "editing/tools/tool_box.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 #include "render/drawing_resources.h"
 #include "render/pen_brush.h"
@@ -27,16 +28,13 @@ namespace {
 
 constexpr std::int32_t kAlt = 0x40;
 
-constexpr int kActionEditNode = 6;
 constexpr int kActionTranslate = 12;
 constexpr int kActionRotate = 13;
 constexpr int kActionShear = 14;
 constexpr int kActionMirror = 15;
 constexpr int kActionScale = 16;
 // The undo record of a whole object's state.
-constexpr std::int16_t kUndoWholeObject = 9;
 // GraphComp::UpdateDependents: the master's nodes changed.
-constexpr int kNodesChanged = 2;
 
 // Rotations this close to the centre (pixels) do nothing.
 constexpr std::int32_t kRotateDeadZone = 3;
@@ -44,11 +42,10 @@ constexpr std::int32_t kRotateDeadZone = 3;
 constexpr double kMinScaleFactor = 0.001;
 // The slope of a drag level with the anchor.
 constexpr double kLevelSlope = 99999.0;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
-bool IsZero(double v) { return IsFuzzyZero(v, gFuzzy5e12); }
+bool IsFuzzyZeroValue(double v) { return IsFuzzyZero(v, gFuzzy5e12); }
 
-bool IsEmptyRect(const DeviceRect& r) { return r.left > r.right; }
+bool IsEmptyExtent(const DeviceRect& r) { return r.left > r.right; }
 
 std::int32_t RoundPixel(double v) {
     const double r = std::floor(v + 0.5);
@@ -62,7 +59,7 @@ std::int32_t Offset(std::int32_t base, std::int32_t to, std::int32_t from) {
         std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-bool Within(DevicePoint a, DevicePoint b, std::int32_t pixels) {
+bool WithinPixels(DevicePoint a, DevicePoint b, std::int32_t pixels) {
     return std::llabs(std::int64_t{a.x} - b.x) <= pixels && std::llabs(std::int64_t{a.y} - b.y) <= pixels;
 }
 
@@ -104,7 +101,7 @@ void CopyTags(const GraphComp& from, GraphComp& to) {
         if (from.IsNodeTagged(i)) to.TagNode(i, 0);
 }
 
-xBrush* HollowBrush() {
+xBrush* FeedbackHollowBrush() {
     if (gDrawingResources && gDrawingResources->hollowBrush) return gDrawingResources->hollowBrush;
     return gPortResources.hollowBrush ? gPortResources.hollowBrush : gDefaultBrushRecord;
 }
@@ -157,10 +154,10 @@ void SelectionToolBase::MakeFeedbackTransform(std::int32_t mode, TransformHandle
             moving = dragged;
             if (mode == kModeScaleProportional) ConstrainProportional();
             const double ax = anchor.x, ay = anchor.y;
-            double sx = IsZero(ax - handleStart.x) ? 1.0 : (ax - moving.x) / (ax - handleStart.x);
-            double sy = IsZero(ay - handleStart.y) ? 1.0 : (ay - moving.y) / (ay - handleStart.y);
-            if (IsZero(sx)) sx = kMinScaleFactor;
-            if (IsZero(sy)) sy = kMinScaleFactor;
+            double sx = IsFuzzyZeroValue(ax - handleStart.x) ? 1.0 : (ax - moving.x) / (ax - handleStart.x);
+            double sy = IsFuzzyZeroValue(ay - handleStart.y) ? 1.0 : (ay - moving.y) / (ay - handleStart.y);
+            if (IsFuzzyZeroValue(sx)) sx = kMinScaleFactor;
+            if (IsFuzzyZeroValue(sy)) sy = kMinScaleFactor;
             const FloatPoint centre = ToDocument(anchorDevice);
             SetStatusText(view->ScaleText(centre, sx, sy));
             params.scale[0] = centre.x;
@@ -194,12 +191,12 @@ void SelectionToolBase::ConstrainProportional() {
                          Offset(handleStartDevice.y, currentDevice.y, pressDevice.y)};
     // A selection without width keeps its corner on the anchor's vertical
     // (the x factor is 1.0 anyway); the ratio would divide by zero.
-    if (IsZero(aspect)) {
+    if (IsFuzzyZeroValue(aspect)) {
         moving.x = anchorDevice.x;
         return;
     }
     const double denominator = static_cast<double>(anchor.y) - moving.y;
-    const bool level = IsZero(denominator);
+    const bool level = IsFuzzyZeroValue(denominator);
     const double slope = level ? kLevelSlope : (static_cast<double>(anchor.x) - moving.x) / denominator;
     const double sign = (slope >= 0) == (aspect >= 0) ? 1.0 : -1.0;
     if (level || std::fabs(slope) >= std::fabs(aspect))
@@ -238,14 +235,14 @@ void SelectionToolBase::MakeShearTransform(TransformHandle& transform) {
     params.shear[0] = centre.x;
     params.shear[1] = centre.y;
     Affine shear;
-    if (moving.x != handleStartDevice.x && !IsZero(static_cast<double>(handleStart.y) - anchor.y)) {
+    if (moving.x != handleStartDevice.x && !IsFuzzyZeroValue(static_cast<double>(handleStart.y) - anchor.y)) {
         // x' = x + k (y - anchor.y) on the screen.
         const double k = (static_cast<double>(handleStart.x) - moving.x) / (static_cast<double>(anchor.y) - handleStart.y);
         params.shear[2] = 0.0;
         params.shear[3] = -k;
         SetStatusText(view->ShearText(centre, 0.0, -k));
         shear.c = k;
-    } else if (moving.y != handleStartDevice.y && !IsZero(static_cast<double>(handleStart.x) - anchor.x)) {
+    } else if (moving.y != handleStartDevice.y && !IsFuzzyZeroValue(static_cast<double>(handleStart.x) - anchor.x)) {
         // y' = y + k (x - anchor.x) on the screen.
         const double k = (static_cast<double>(handleStart.y) - moving.y) / (static_cast<double>(anchor.x) - handleStart.x);
         params.shear[2] = 90.0;
@@ -275,7 +272,7 @@ void SelectionToolBase::MakeRotateTransform(TransformHandle& transform) {
                                static_cast<float>((static_cast<double>(a.y) + b.y) / 2)};
     params.rotation[0] = docCentre.x;
     params.rotation[1] = docCentre.y;
-    if (Within(moving, centre, kRotateDeadZone) || Within(handleStartDevice, centre, kRotateDeadZone)) {
+    if (WithinPixels(moving, centre, kRotateDeadZone) || WithinPixels(handleStartDevice, centre, kRotateDeadZone)) {
         params.rotation[2] = 0.0;
         SetStatusText(view->RotateText(docCentre, 0.0));
         transform.Release();
@@ -311,7 +308,7 @@ void SelectionToolBase::PressHandle() {
     anchorDevice = DevicePoint{RoundPixel(anchor.x), RoundPixel(anchor.y)};
     moving = handleStartDevice;
     const double height = static_cast<double>(anchor.y) - handleStart.y;
-    aspect = IsZero(height) ? 1.0 : (static_cast<double>(anchor.x) - handleStart.x) / height;
+    aspect = IsFuzzyZeroValue(height) ? 1.0 : (static_cast<double>(anchor.x) - handleStart.x) / height;
     if (hitKind <= kHitBottomRight && shiftDown) ConstrainProportional();
 }
 
@@ -461,13 +458,13 @@ void SelectionToolBase::DrawOutlineFeedback(const TransformHandle& transform) {
 void SelectionToolBase::DrawRectFeedback(DevicePoint point) {
     // Only the kinds that show an outline copy have a rectangle in its place.
     const bool outlined = (hitKind >= kHitTopLeft && hitKind <= kHitObject) || hitKind == kHitNode;
-    if (outlineCopy || !outlined || IsEmptyRect(selDeviceRect)) return;
+    if (outlineCopy || !outlined || IsEmptyExtent(selDeviceRect)) return;
     const std::int32_t dx = Offset(0, point.x, pressDevice.x), dy = Offset(0, point.y, pressDevice.y);
     const std::int32_t l = Offset(selDeviceRect.left, dx, 0), t = Offset(selDeviceRect.top, dy, 0);
     const std::int32_t r = Offset(selDeviceRect.right, dx, 0), b = Offset(selDeviceRect.bottom, dy, 0);
     xPen* pen = gDrawingResources && gDrawingResources->marqueePen ? gDrawingResources->marqueePen : feedbackPen.get();
     PushPen(pen);
-    PushBrush(HollowBrush());
+    PushBrush(FeedbackHollowBrush());
     const int oldMode = xSetRasterMode(R2_XORPEN);
     HDC dc = gCurrentPort.deviceContext;
     if (l == r || t == b) {
@@ -511,7 +508,7 @@ void SelectionToolBase::CommitTransform(bool nodeEditsNamed, std::int32_t option
         }
         if (action) view->SetUndoAction(action);
     }
-    if (!IsEmptyRect(selDeviceRect)) view->InvalidateArea(feedbackArea, 0, true);
+    if (!IsEmptyExtent(selDeviceRect)) view->InvalidateArea(feedbackArea, 0, true);
     // Whole objects go through TransformSelected, which leaves the objects
     // with tagged nodes to the records, so a selection of both moves as its
     // feedback showed.
@@ -538,7 +535,7 @@ void SelectionToolBase::CommitTransform(bool nodeEditsNamed, std::int32_t option
         for (const NodeEditRecord& record : nodeEditRecords) NodeEditCommit(record, feedbackTransform, record.object);
     }
     if (keep) palette.SetAll(kept.currentKind, kept);
-    if (!IsEmptyRect(startArea)) view->InvalidateArea(startArea, 0, true);
+    if (!IsEmptyExtent(startArea)) view->InvalidateArea(startArea, 0, true);
     UpdateSelection(true);
-    if (!IsEmptyRect(feedbackArea)) view->InvalidateArea(feedbackArea, 0, true);
+    if (!IsEmptyExtent(feedbackArea)) view->InvalidateArea(feedbackArea, 0, true);
 }

@@ -17,9 +17,9 @@ namespace {
 constexpr std::int32_t kKey = TEditingView::kSpecialKey;
 constexpr std::int32_t kBackspace = kKey + 0x08;
 constexpr std::int32_t kReturn = kKey + 0x0d;
-constexpr std::int32_t kShift = kKey + 0x10;
+constexpr std::int32_t kTextShiftKey = kKey + 0x10;
 constexpr std::int32_t kCtrl = kKey + 0x11;
-constexpr std::int32_t kAlt = kKey + 0x12;
+constexpr std::int32_t kTextAltKey = kKey + 0x12;
 constexpr std::int32_t kEsc = kKey + 0x1b;
 constexpr std::int32_t kPageUp = kKey + 0x21;
 constexpr std::int32_t kPageDown = kKey + 0x22;
@@ -61,9 +61,9 @@ int TextTool::KeyDown(std::int32_t key, std::int32_t, std::int32_t, std::int32_t
     case kReturn:
         TypeKey(kCarriageReturn);
         return 1;
-    case kShift:
+    case kTextShiftKey:
     case kCtrl:
-    case kAlt:
+    case kTextAltKey:
     case kEsc:
         return 0;
     case kPageUp:
@@ -209,7 +209,7 @@ void TextTool::EditKey(std::int32_t key) {
         return;
     }
 
-    const bool shift = TestKeyChord(kShift, 0, 0);
+    const bool shift = TestKeyChord(kTextShiftKey, 0, 0);
     const std::uint32_t from = firstIndex;
     auto lineStart = [&](std::uint32_t i) {
         while (i > 0 && !TextComp::IsLineEnd(code(i - 1))) --i;

@@ -27,7 +27,7 @@ constexpr int kDeleteAction = 25;
 
 // Hit flags: a path's outline, and the start handle of a text on a path.
 constexpr std::uint32_t kTextHitMask = 0x102;
-constexpr std::uint32_t kHitOutline = 2;
+constexpr std::uint32_t kTextHitOutline = 2;
 constexpr std::uint32_t kHitTextHandle = 0x100;
 // The search of the press: groups and layers entered, from the topmost.
 constexpr std::uint32_t kSearchWalk = walk::kFromEnd | walk::kEnterGroups;
@@ -339,7 +339,7 @@ void TextTool::Press(std::int32_t, std::int32_t x, std::int32_t y, std::int32_t)
             }
             PathHit here;
             const std::uint32_t result = c->HitTest(view, x, y, 3, &here);
-            if (comptype::IsPathFamily(type) && (result & kHitOutline) && dynamic_cast<PathComp*>(c)) {
+            if (comptype::IsPathFamily(type) && (result & kTextHitOutline) && dynamic_cast<PathComp*>(c)) {
                 taken = c;
                 hit = here;
                 action = kTextOnPath;

@@ -19,6 +19,7 @@
 #include "editing/tools/polyline_tool.h"
 #include "editing/tools/repeat_tool.h"
 #include "editing/tools/text_tool.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/tools/transform_tool.h"
 #include "editing/tools/selection_tool.h"
 #include "editing/tools/stroke_def_box_tool.h"
@@ -52,7 +53,6 @@ std::unique_ptr<Tool> MakePolyline(const ToolRowInfo& row) {
 // The modifier columns of GetToolModifiers' flags.
 constexpr std::uint32_t kSpaceFlag = 0x80;
 constexpr std::uint32_t kCtrlFlags = 0x28;
-constexpr std::uint32_t kAltFlag = 0x40;
 
 constexpr int kCtrlColumn = 1;
 constexpr int kAltColumn = 3;

@@ -9,13 +9,13 @@
 #include "drawing/model/path_comp.h"
 #include "editing/document/undo_list.h"
 #include "editing/tools/tool.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 
 namespace {
 
 constexpr int kJoinStart = 1;
 constexpr int kJoinEnd = 2;
-constexpr int kFollowChange = 2;
 
 PathComp* AsPath(GraphComp* c) {
     return c && comptype::IsPathFamily(c->TypeCode()) ? dynamic_cast<PathComp*>(c) : nullptr;

@@ -5,6 +5,7 @@
 
 #include "editing/seams.h"
 #include "editing/tools/tool_box.h"
+#include "editing/tools/tool_codes.h"
 #include "editing/view/editing_view.h"
 #include "render/checksum.h"
 
@@ -16,7 +17,6 @@ constexpr std::size_t kStatusTextLimit = 63;
 // Angles to degrees, with the rounding the texts have always shown.
 constexpr double kCentiDegreesPerRadian = 5729.5779513082325;
 constexpr double kRotationBias = 0.3;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kShearBias = 0.003;
 
 const char* SnapState(bool nodes, bool grid) {

@@ -22,14 +22,15 @@
 
 namespace gdi {
 
-namespace {
-
+// A printer the stand-in knows: named in a printer context, so not file-local.
 struct PrinterEntry {
     std::string device;
     std::string driver;
     int dotsPerInch = 300;
     unsigned flags = 0;
 };
+
+namespace {
 
 std::vector<PrinterEntry> BuiltInPrinters() {
     return {{"Kestrin PNG Printer", "KPRINT", 300, 0},

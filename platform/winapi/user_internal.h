@@ -170,6 +170,10 @@ RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu);
 // The frame's width on each side by the styles, and the caption's height.
 SIZE FrameSize(DWORD style, DWORD exStyle);
 int CaptionHeight(DWORD exStyle);
+
+// A rectangle's width and height.
+inline LONG Width(const RECT& r) { return r.right - r.left; }
+inline LONG Height(const RECT& r) { return r.bottom - r.top; }
 // A modal loop that holds the capture and hands every mouse and key message
 // to `input` until it answers false, the button comes up with nothing
 // queued, or WM_QUIT comes (posted again); other messages are dispatched.

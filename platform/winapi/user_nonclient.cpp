@@ -13,8 +13,6 @@ namespace {
 
 bool NcHasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
-LONG Width(const RECT& r) { return r.right - r.left; }
-LONG Height(const RECT& r) { return r.bottom - r.top; }
 
 bool NcInside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 

@@ -161,8 +161,6 @@ size_t ZIndex(const Window& window) {
     return static_cast<size_t>(std::find(list.begin(), list.end(), &window) - list.begin());
 }
 
-LONG Width(const RECT& r) { return r.right - r.left; }
-LONG Height(const RECT& r) { return r.bottom - r.top; }
 
 }  // namespace
 
