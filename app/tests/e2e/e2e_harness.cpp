@@ -146,6 +146,21 @@ void KestrinRun::ClickAt(int x, int y, int button) {
     Sleep(2 * kPollMs);
 }
 
+void KestrinRun::DragFromTo(int x0, int y0, int x1, int y1, int button) {
+    constexpr int kSteps = 8;
+    server_.MoveTo(x0, y0);
+    Sleep(kPollMs);
+    server_.Button(button, true);
+    Sleep(kPollMs);
+    for (int i = 1; i <= kSteps; ++i) {
+        server_.MoveTo(x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps);
+        Sleep(kPollMs / 2);
+    }
+    Sleep(kPollMs);
+    server_.Button(button, false);
+    Sleep(2 * kPollMs);
+}
+
 void KestrinRun::Keys(std::initializer_list<unsigned long> modifiers, unsigned long keysym) {
     // Held for a moment, as a person holds a key: the program reads the
     // keys held while it handles the press.

@@ -52,6 +52,9 @@ public:
     void PointAt(int x, int y);
     // A click of the button at a screen point.
     void ClickAt(int x, int y, int button = 1);
+    // A drag with the button held from one screen point to another, in
+    // steps, as a hand moves.
+    void DragFromTo(int x0, int y0, int x1, int y1, int button = 1);
     // The modifiers held, the key pressed, held a moment and released, the
     // modifiers let go.
     void Keys(std::initializer_list<unsigned long> modifiers, unsigned long keysym);

@@ -2,8 +2,14 @@
 // opens in its window and is drawn; Ctrl+A selects everything, Right nudges
 // it, Ctrl+S saves it in place and Ctrl+Q quits; the saved file holds both
 // rectangles a point to the right, and a second start reads its preferences.
+// Then the canvas: R chooses the Rectangle tool, a drag on the canvas draws
+// a rectangle whose corners are the dragged points through the view's
+// mapping, and Ctrl+S saves it; a second-button drag selects everything and
+// leaves the Rectangle tool current.
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +77,61 @@ void WriteDrawing(const std::string& path) {
     document.Clear();
 }
 
+// The document's top-level objects' bounds, in the order they were read.
+std::vector<std::pair<FloatPoint, FloatPoint>> ReadBounds(const std::string& path) {
+    DocInfo document("drawing.kst", false);
+    std::vector<std::pair<FloatPoint, FloatPoint>> bounds;
+    EXPECT_EQ(RTryCatch([&] {
+                  RFileStream stream(path.c_str(), RStream::kModeRead, 4096);
+                  document.Read(stream);
+              }),
+              0);
+    // Layers and loose objects (a new object may go to the top level).
+    const auto add = [&](GraphComp* c) {
+        FloatPoint min, max;
+        c->GetBounds(min, max, 0);
+        bounds.emplace_back(min, max);
+    };
+    for (GraphComp* top = document.objects; top; top = top->next) {
+        GraphComp** children = ChildSlot(top);
+        if (!children) {
+            add(top);
+            continue;
+        }
+        for (GraphComp* c = *children; c; c = c->next) add(c);
+    }
+    document.Clear();
+    return bounds;
+}
+
+// The top-left screen pixel of the red rectangle (a box of the drawing whose
+// document corners are known), found on a full-resolution shot; {-1, -1}
+// when none shows.
+std::pair<int, int> FirstRedPixel(const XvfbDisplay::Shot& shot) {
+    int left = -1;
+    int top = -1;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const COLORREF c = shot.At(x, y);
+            if (GetRValue(c) > 160 && GetGValue(c) < 60 && GetBValue(c) < 60) {
+                if (top == -1) top = y;
+                if (left == -1 || x < left) left = x;
+            }
+        }
+    return {left, top};
+}
+
+// The top-left screen pixel of the blue box's inside; {-1, -1} when none
+// shows.
+std::pair<int, int> FirstBluePixel(const XvfbDisplay::Shot& shot) {
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const COLORREF c = shot.At(x, y);
+            if (GetBValue(c) > 160 && GetRValue(c) < 60 && GetGValue(c) < 60) return {x, y};
+        }
+    return {-1, -1};
+}
+
 std::vector<float> ReadEdges(const std::string& path) {
     DocInfo document("drawing.kst", false);
     std::vector<float> edges;
@@ -115,14 +176,102 @@ TEST(FirstProgramEndToEnd, OpensDrawsNudgesSavesAndQuits) {
     EXPECT_FLOAT_EQ(after[1], before[1] + 1.0f);
 
     // The second start reads the preferences the first one wrote: nothing
-    // is put aside as damaged.
+    // is put aside as damaged. R chooses the Rectangle tool and a drag on
+    // the canvas draws one.
+    constexpr int kDragFrom[2] = {500, 150};
+    constexpr int kDragTo[2] = {580, 230};
+    int originX = 0;
+    int originY = 0;
     {
         KestrinRun run(server, folder, {drawing});
         ASSERT_TRUE(run.WaitForWindow()) << run.ErrorOutput();
-        run.PointAt(512, 400);
+        ASSERT_TRUE(run.WaitForStableScreen());
+        // The view's mapping at zoom 1, read off the red box (document
+        // corner (101, 450) after the nudge, y growing upwards).
+        const auto [left, top] = FirstRedPixel(server.ScreenshotRoot());
+        ASSERT_GE(left, 0);
+        originX = left - 101;
+        originY = top + 450;
+        run.PointAt(kDragFrom[0], kDragFrom[1]);
+        run.Keys({}, XK_r);
+        run.DragFromTo(kDragFrom[0], kDragFrom[1], kDragTo[0], kDragTo[1]);
+        ASSERT_TRUE(run.WaitForStableScreen());
+        const std::string golden = kestrin_e2e::ReadGolden("canvas_rectangle.txt");
+        ASSERT_FALSE(golden.empty());
+        // The boxes stay where they were; the new rectangle's outline and its
+        // selection handles, looked at closely around the drag.
+        EXPECT_EQ(run.WaitForMask(golden, kMaskStep), golden);
+        const std::string closeUp = kestrin_e2e::ReadGolden("canvas_rectangle_close.txt");
+        ASSERT_FALSE(closeUp.empty());
+        EXPECT_EQ(kestrin_e2e::ColourMask(server.ScreenshotRoot(kDragFrom[0] - 10, kDragFrom[1] - 10, 100, 100), 2),
+                  closeUp);
+        run.Keys({XK_Control_L}, XK_s);
         run.Keys({XK_Control_L}, XK_q);
         EXPECT_EQ(run.WaitForExit(), 0) << run.ErrorOutput();
     }
+    const auto bounds = ReadBounds(drawing);
+    ASSERT_EQ(bounds.size(), 3u);
+    const auto [min, max] = bounds[2];
+    EXPECT_NEAR(min.x, kDragFrom[0] - originX, 1.0);
+    EXPECT_NEAR(max.x, kDragTo[0] - originX, 1.0);
+    EXPECT_NEAR(max.y, originY - kDragFrom[1], 1.0);
+    EXPECT_NEAR(min.y, originY - kDragTo[1], 1.0);
+
+    // A second-button drag around everything selects it all (Right then
+    // nudges all three objects), and the Rectangle tool stays current: the
+    // next drag draws a fourth rectangle.
+    int screenLeft = 1 << 20, screenTop = 1 << 20, screenRight = -(1 << 20), screenBottom = -(1 << 20);
+    for (const auto& [low, high] : bounds) {
+        screenLeft = std::min(screenLeft, originX + static_cast<int>(low.x));
+        screenRight = std::max(screenRight, originX + static_cast<int>(high.x));
+        screenTop = std::min(screenTop, originY - static_cast<int>(high.y));
+        screenBottom = std::max(screenBottom, originY - static_cast<int>(low.y));
+    }
+    // Left of the first drag, above the blue box: empty canvas.
+    const int secondFrom[2] = {kDragFrom[0] - 150, kDragFrom[1]};
+    const int secondTo[2] = {kDragFrom[0] - 100, kDragFrom[1] + 50};
+    {
+        KestrinRun run(server, folder, {drawing});
+        ASSERT_TRUE(run.WaitForWindow()) << run.ErrorOutput();
+        ASSERT_TRUE(run.WaitForStableScreen());
+        const auto [left, top] = FirstRedPixel(server.ScreenshotRoot());
+        ASSERT_EQ(left - 101, originX);
+        ASSERT_EQ(top + 450, originY);
+        const auto blueBefore = FirstBluePixel(server.ScreenshotRoot());
+        ASSERT_GE(blueBefore.first, 0);
+        run.PointAt(screenLeft - 15, screenTop - 15);
+        run.Keys({}, XK_r);
+        run.DragFromTo(screenLeft - 15, screenTop - 15, screenRight + 15, screenBottom + 15, 3);
+        // The second button's release opens the canvas's context menu:
+        // Escape closes it.
+        ASSERT_TRUE(run.WaitForStableScreen());
+        run.Keys({}, XK_Escape);
+        run.Keys({}, XK_Right);
+        ASSERT_TRUE(run.WaitForStableScreen());
+        // The drawing may have scrolled under the marquee, by whole scroll
+        // units of 16 pixels: the blue box shows by how many (its selection
+        // outline and the nudge move its inside by a few pixels only).
+        const auto [blueLeft, blueTop] = FirstBluePixel(server.ScreenshotRoot());
+        ASSERT_GE(blueLeft, 0);
+        const auto units = [](int pixels) { return static_cast<int>(std::lround(pixels / 16.0)) * 16; };
+        originX += units(blueLeft - blueBefore.first);
+        originY += units(blueTop - blueBefore.second);
+        run.DragFromTo(secondFrom[0], secondFrom[1], secondTo[0], secondTo[1]);
+        ASSERT_TRUE(run.WaitForStableScreen());
+        run.Keys({XK_Control_L}, XK_s);
+        run.Keys({XK_Control_L}, XK_q);
+        EXPECT_EQ(run.WaitForExit(), 0) << run.ErrorOutput();
+    }
+    const auto moved = ReadBounds(drawing);
+    ASSERT_EQ(moved.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(moved[i].first.x, bounds[i].first.x + 1.0f, 0.01) << i;
+        EXPECT_NEAR(moved[i].first.y, bounds[i].first.y, 0.01) << i;
+    }
+    EXPECT_NEAR(moved[3].first.x, secondFrom[0] - originX, 1.0);
+    EXPECT_NEAR(moved[3].second.x, secondTo[0] - originX, 1.0);
+    EXPECT_NEAR(moved[3].second.y, originY - secondFrom[1], 1.0);
+    EXPECT_NEAR(moved[3].first.y, originY - secondTo[1], 1.0);
     bool keptAside = false;
     bool prefsWritten = false;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
