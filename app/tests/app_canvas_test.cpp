@@ -243,8 +243,9 @@ TEST_F(CanvasTest, CursorAndContextMenuFollowTheToolAndTheSelection) {
         view.EditingView()->forcedCursorId = -1;
         EXPECT_EQ(view.ContextMenuId(), 6002);
         view.EditingView()->DoMenuCommand(0);
+        const std::uint32_t shown = view.EditingView()->rulersShown;
         ASSERT_TRUE(view.ProcessMenuCommand(1151));
-        EXPECT_EQ(view.EditingView()->rulersShown, 1u);
+        EXPECT_EQ(view.EditingView()->rulersShown, shown ? 0u : 1u);
     });
 }
 

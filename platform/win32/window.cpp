@@ -316,6 +316,11 @@ void RWinWindow::MarkClean(const RRect16& rect) {
 
 void RWinWindow::SetDrawingOrigin(std::int16_t h, std::int16_t v) {
     RaiseIfNull(dc_);
+    // Every focus sets the origin and then clips to its view's visible
+    // area, which already lies inside its superviews'. The clip starts again
+    // from the repaint's (or none) here, so that a view focused after a
+    // sibling is not clipped to the sibling's area as well.
+    SelectClipRgn(dc_, repaintOpen_ ? updateRegion_ : nullptr);
     SetViewportOrgEx(dc_, -h, -v, nullptr);
     originH_ = h;
     originV_ = v;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -211,6 +212,21 @@ std::string ReadGolden(const char* name) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void KeepScreen(kestrin_test::XvfbDisplay& server, const std::string& folder, const char* name) {
+    if (!std::getenv("KESTRIN_E2E_KEEP")) return;
+    const kestrin_test::XvfbDisplay::Shot shot = server.ScreenshotRoot();
+    std::FILE* file = std::fopen((folder + "/" + name + ".ppm").c_str(), "wb");
+    if (!file) return;
+    std::fprintf(file, "P6 %d %d 255\n", shot.width, shot.height);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const COLORREF c = shot.At(x, y);
+            const unsigned char rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+            std::fwrite(rgb, 1, 3, file);
+        }
+    std::fclose(file);
 }
 
 }  // namespace kestrin_e2e

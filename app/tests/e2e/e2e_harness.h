@@ -73,6 +73,9 @@ private:
 // One character every `step` pixels of the screen: 'R' a red pixel, 'B' a
 // blue one, '.' anything else; rows end with LF.
 std::string ColourMask(const kestrin_test::XvfbDisplay::Shot& shot, int step);
+// With KESTRIN_E2E_KEEP set, the screen as it is, kept in the folder as
+// "<name>.ppm" to look at; nothing otherwise.
+void KeepScreen(kestrin_test::XvfbDisplay& server, const std::string& folder, const char* name);
 // The golden mask of that name in the test data; empty when missing.
 std::string ReadGolden(const char* name);
 

@@ -159,6 +159,7 @@ TEST(FirstProgramEndToEnd, OpensDrawsNudgesSavesAndQuits) {
         KestrinRun run(server, folder, {drawing});
         ASSERT_TRUE(run.Started());
         ASSERT_TRUE(run.WaitForWindow()) << run.ErrorOutput();
+        kestrin_e2e::KeepScreen(server, folder, "first_window");
         const std::string golden = kestrin_e2e::ReadGolden("first_window.txt");
         ASSERT_FALSE(golden.empty());
         EXPECT_EQ(run.WaitForMask(golden, kMaskStep), golden);
@@ -178,8 +179,8 @@ TEST(FirstProgramEndToEnd, OpensDrawsNudgesSavesAndQuits) {
     // The second start reads the preferences the first one wrote: nothing
     // is put aside as damaged. R chooses the Rectangle tool and a drag on
     // the canvas draws one.
-    constexpr int kDragFrom[2] = {500, 150};
-    constexpr int kDragTo[2] = {580, 230};
+    int dragFrom[2] = {0, 0};
+    int dragTo[2] = {0, 0};
     int originX = 0;
     int originY = 0;
     {
@@ -192,10 +193,16 @@ TEST(FirstProgramEndToEnd, OpensDrawsNudgesSavesAndQuits) {
         ASSERT_GE(left, 0);
         originX = left - 101;
         originY = top + 450;
-        run.PointAt(kDragFrom[0], kDragFrom[1]);
+        // Right of the red box and above the blue one: empty canvas.
+        dragFrom[0] = left + 250;
+        dragFrom[1] = top - 150;
+        dragTo[0] = dragFrom[0] + 80;
+        dragTo[1] = dragFrom[1] + 80;
+        run.PointAt(dragFrom[0], dragFrom[1]);
         run.Keys({}, XK_r);
-        run.DragFromTo(kDragFrom[0], kDragFrom[1], kDragTo[0], kDragTo[1]);
+        run.DragFromTo(dragFrom[0], dragFrom[1], dragTo[0], dragTo[1]);
         ASSERT_TRUE(run.WaitForStableScreen());
+        kestrin_e2e::KeepScreen(server, folder, "canvas_rectangle");
         const std::string golden = kestrin_e2e::ReadGolden("canvas_rectangle.txt");
         ASSERT_FALSE(golden.empty());
         // The boxes stay where they were; the new rectangle's outline and its
@@ -203,7 +210,7 @@ TEST(FirstProgramEndToEnd, OpensDrawsNudgesSavesAndQuits) {
         EXPECT_EQ(run.WaitForMask(golden, kMaskStep), golden);
         const std::string closeUp = kestrin_e2e::ReadGolden("canvas_rectangle_close.txt");
         ASSERT_FALSE(closeUp.empty());
-        EXPECT_EQ(kestrin_e2e::ColourMask(server.ScreenshotRoot(kDragFrom[0] - 10, kDragFrom[1] - 10, 100, 100), 2),
+        EXPECT_EQ(kestrin_e2e::ColourMask(server.ScreenshotRoot(dragFrom[0] - 10, dragFrom[1] - 10, 100, 100), 2),
                   closeUp);
         run.Keys({XK_Control_L}, XK_s);
         run.Keys({XK_Control_L}, XK_q);
@@ -212,10 +219,10 @@ TEST(FirstProgramEndToEnd, OpensDrawsNudgesSavesAndQuits) {
     const auto bounds = ReadBounds(drawing);
     ASSERT_EQ(bounds.size(), 3u);
     const auto [min, max] = bounds[2];
-    EXPECT_NEAR(min.x, kDragFrom[0] - originX, 1.0);
-    EXPECT_NEAR(max.x, kDragTo[0] - originX, 1.0);
-    EXPECT_NEAR(max.y, originY - kDragFrom[1], 1.0);
-    EXPECT_NEAR(min.y, originY - kDragTo[1], 1.0);
+    EXPECT_NEAR(min.x, dragFrom[0] - originX, 1.0);
+    EXPECT_NEAR(max.x, dragTo[0] - originX, 1.0);
+    EXPECT_NEAR(max.y, originY - dragFrom[1], 1.0);
+    EXPECT_NEAR(min.y, originY - dragTo[1], 1.0);
 
     // A second-button drag around everything selects it all (Right then
     // nudges all three objects), and the Rectangle tool stays current: the
@@ -227,9 +234,9 @@ TEST(FirstProgramEndToEnd, OpensDrawsNudgesSavesAndQuits) {
         screenTop = std::min(screenTop, originY - static_cast<int>(high.y));
         screenBottom = std::max(screenBottom, originY - static_cast<int>(low.y));
     }
-    // Left of the first drag, above the blue box: empty canvas.
-    const int secondFrom[2] = {kDragFrom[0] - 150, kDragFrom[1]};
-    const int secondTo[2] = {kDragFrom[0] - 100, kDragFrom[1] + 50};
+    // Right of the first drag: empty canvas.
+    const int secondFrom[2] = {dragTo[0] + 20, dragFrom[1]};
+    const int secondTo[2] = {dragTo[0] + 70, dragFrom[1] + 50};
     {
         KestrinRun run(server, folder, {drawing});
         ASSERT_TRUE(run.WaitForWindow()) << run.ErrorOutput();

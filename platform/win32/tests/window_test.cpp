@@ -215,6 +215,15 @@ TEST_F(WinWindows, RepaintsOpenOnceAndPointsAndDirtyMarksFollowTheDrawingOrigin)
     EXPECT_EQ(RTryCatch([&] { native.BeginRepaint(); }), kErrGeneral);
     native.UpdateRect(update);
     EXPECT_EQ(update, (RRect16{0, 0, 100, 150}));
+    // A new drawing origin (the next view's focus) starts again from the
+    // repaint's clip: a sibling's clip does not narrow it.
+    native.SetDrawingOrigin(0, 0);
+    native.ClipToRect(RRect16{0, 0, 10, 10});
+    native.SetDrawingOrigin(0, 0);
+    native.ClipToRect(RRect16{20, 20, 30, 40});
+    RRect16 clip;
+    native.ClipBounds(clip);
+    EXPECT_EQ(clip, (RRect16{20, 20, 30, 40}));
     native.EndRepaint();
     native.UpdateRect(update);
     EXPECT_EQ(update, (RRect16{}));
