@@ -5,7 +5,8 @@
 // Then the canvas: R chooses the Rectangle tool, a drag on the canvas draws
 // a rectangle whose corners are the dragged points through the view's
 // mapping, and Ctrl+S saves it; a second-button drag selects everything and
-// leaves the Rectangle tool current.
+// leaves the Rectangle tool current. The window's rulers hide and show, its
+// units box cycles the unit, and a second view opens and closes.
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -131,6 +132,33 @@ std::pair<int, int> FirstBluePixel(const XvfbDisplay::Shot& shot) {
         }
     return {-1, -1};
 }
+
+// The canvas's top-left screen pixel: from a white point inside it, the
+// first pixels that are not white to the left and above (the rulers' edges).
+std::pair<int, int> CanvasCorner(const XvfbDisplay::Shot& shot, int x, int y) {
+    const auto white = [&](int px, int py) { return shot.At(px, py) == RGB(255, 255, 255); };
+    int left = x;
+    while (left > 0 && white(left - 1, y)) --left;
+    int top = y;
+    while (top > 0 && white(x, top - 1)) --top;
+    return {left, top};
+}
+
+// The dark pixels of a screen area, one character each ('K' dark, '.' the
+// rest): what the rulers' ticks and numbers look like.
+std::string DarkMask(const XvfbDisplay::Shot& shot) {
+    std::string mask;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const COLORREF c = shot.At(x, y);
+            mask += GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80 ? 'K' : '.';
+        }
+        mask += '\n';
+    }
+    return mask;
+}
+
+std::size_t CountOf(const std::string& mask, char c) { return static_cast<std::size_t>(std::count(mask.begin(), mask.end(), c)); }
 
 std::vector<float> ReadEdges(const std::string& path) {
     DocInfo document("drawing.kst", false);
@@ -279,6 +307,61 @@ TEST(FirstProgramEndToEnd, OpensDrawsNudgesSavesAndQuits) {
     EXPECT_NEAR(moved[3].second.x, secondTo[0] - originX, 1.0);
     EXPECT_NEAR(moved[3].second.y, originY - secondFrom[1], 1.0);
     EXPECT_NEAR(moved[3].first.y, originY - secondTo[1], 1.0);
+
+    // The window: Ctrl+R hides the rulers and shows them again with the
+    // drawing in place; the units box cycles the rulers' unit (one click
+    // changes the ticks, three more bring the inches back); New View opens
+    // a second window on the drawing and Ctrl+F4 closes it again.
+    {
+        KestrinRun run(server, folder, {drawing});
+        ASSERT_TRUE(run.WaitForWindow()) << run.ErrorOutput();
+        ASSERT_TRUE(run.WaitForStableScreen());
+        const auto [redLeft, redTop] = FirstRedPixel(server.ScreenshotRoot());
+        ASSERT_GE(redLeft, 0);
+        // Above the red box and right of its left edge: empty canvas.
+        const auto [canvasLeft, canvasTop] = CanvasCorner(server.ScreenshotRoot(), redLeft + 10, redTop - 20);
+        run.PointAt(redLeft + 10, redTop - 20);
+        const std::string drawn = kestrin_e2e::ColourMask(server.ScreenshotRoot(), kMaskStep);
+        run.Keys({XK_Control_L}, XK_r);
+        ASSERT_TRUE(run.WaitForStableScreen());
+        kestrin_e2e::KeepScreen(server, folder, "rulers_hidden");
+        EXPECT_EQ(kestrin_e2e::ColourMask(server.ScreenshotRoot(), kMaskStep), drawn);
+        // Where the horizontal ruler was, the canvas shows.
+        EXPECT_EQ(CanvasCorner(server.ScreenshotRoot(), redLeft + 10, redTop - 20).second, canvasTop - 16);
+        run.Keys({XK_Control_L}, XK_r);
+        ASSERT_TRUE(run.WaitForStableScreen());
+        EXPECT_EQ(kestrin_e2e::ColourMask(server.ScreenshotRoot(), kMaskStep), drawn);
+        // The units box sits where the rulers meet (16 pixels each, as the
+        // window's template lays them out).
+        const auto ruler = [&] { return DarkMask(server.ScreenshotRoot(canvasLeft, canvasTop - 16, 300, 16)); };
+        const std::string inches = ruler();
+        ASSERT_GT(CountOf(inches, 'K'), 0u);
+        run.ClickAt(canvasLeft - 8, canvasTop - 8);
+        ASSERT_TRUE(run.WaitForStableScreen());
+        kestrin_e2e::KeepScreen(server, folder, "rulers_centimetres");
+        EXPECT_NE(ruler(), inches);
+        for (int i = 0; i < 3; ++i) run.ClickAt(canvasLeft - 8, canvasTop - 8);
+        ASSERT_TRUE(run.WaitForStableScreen());
+        EXPECT_EQ(ruler(), inches);
+        // New View: a second window over the first, 32 pixels to the right.
+        run.PointAt(redLeft + 10, redTop - 20);
+        run.Keys({XK_Control_L}, XK_e);
+        ASSERT_TRUE(run.WaitForStableScreen());
+        kestrin_e2e::KeepScreen(server, folder, "new_view");
+        const auto [secondLeft, secondTop] = FirstRedPixel(server.ScreenshotRoot(redLeft + 1, 0, 600, 760));
+        // The second view keeps the first one's zoom and centre, within a
+        // pixel of rounding.
+        EXPECT_NEAR(redLeft + 1 + secondLeft - redLeft, 32, 2);
+        EXPECT_NEAR(secondTop, redTop, 1);
+        run.Keys({XK_Control_L}, XK_F4);
+        ASSERT_TRUE(run.WaitForStableScreen());
+        EXPECT_EQ(kestrin_e2e::ColourMask(server.ScreenshotRoot(), kMaskStep), drawn);
+        run.Keys({XK_Control_L}, XK_s);
+        run.Keys({XK_Control_L}, XK_q);
+        EXPECT_EQ(run.WaitForExit(), 0) << run.ErrorOutput();
+    }
+    EXPECT_EQ(ReadBounds(drawing).size(), 4u);
+
     bool keptAside = false;
     bool prefsWritten = false;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
