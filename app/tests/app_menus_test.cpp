@@ -14,6 +14,10 @@
 #include "app/views/main_view.h"
 #include "core/failure_frames.h"
 #include "core/resource_file.h"
+#include "drawing/geom/path_point.h"
+#include "drawing/model/path_comp.h"
+#include "drawing/text/text_comp.h"
+#include "drawing/text/text_style.h"
 #include "editing/document/undo_list.h"
 #include "editing/view/editing_view.h"
 #include "framework/documents/menu_bar.h"
@@ -144,6 +148,60 @@ TEST_F(MenuSetupTest, QuickStrokesShowTheirSlotsNames) {
         EXPECT_EQ(unnamed.text, "Use Stroke &4   (4)");
         EXPECT_FALSE(unnamed.enabled);
         options.quickStrokeNames[3].reset();
+    });
+}
+
+// A selected open path of three nodes at (x, y) in the view's document.
+PathComp* AddPath(TEditingView& ev, float x, float y) {
+    const FloatPoint points[3] = {{x, y}, {x + 10, y + 10}, {x + 20, y}};
+    auto* path = new PathComp();
+    path->InitFromPoints(PathComp::kPolyline, 3, points, nullptr, nullptr, false);
+    path->ComputeBounds();
+    EXPECT_TRUE(ev.AddObject(path));
+    path->Select(true);
+    return path;
+}
+
+TextComp* AddText(TEditingView& ev) {
+    GraphAttr attributes;
+    TextStyleRun run;
+    run.style = std::make_unique<TextStyle>();
+    auto* text = new TextComp("ab", run, 1, &attributes, nullptr);
+    EXPECT_TRUE(ev.AddObject(text));
+    text->Select(true);
+    return text;
+}
+
+TEST_F(MenuSetupTest, TheCensusRowsFollowTheSelection) {
+    RunWithView([&](TMainKestrinView& view) {
+        TEditingView& ev = *view.EditingView();
+        gEditingView = &ev;
+        // One path and one free text: the text can go onto the path.
+        PathComp* first = AddPath(ev, 100, 100);
+        AddText(ev);
+        EXPECT_TRUE(Item(view, 1750).enabled);
+        EXPECT_TRUE(Item(view, 103).enabled);
+        EXPECT_TRUE(Item(view, 1105).enabled);
+        // Two paths and a text: not.
+        AddPath(ev, 200, 100);
+        EXPECT_FALSE(Item(view, 1750).enabled);
+        EXPECT_TRUE(Item(view, 1117).enabled);
+        // Tagged nodes of two kinds: every node-kind item on, none checked.
+        first->TagNode(0, 0);
+        first->TagNode(1, 0);
+        first->TagNode(2, 0);
+        first->Nodes()[1].flags = static_cast<std::uint8_t>((first->Nodes()[1].flags & ~PathPoint::kJointMask) |
+                                                          PathPoint::kSmoothJoint);
+        for (std::int32_t command = 1015; command <= 1018; ++command) {
+            const RTestMenuBar::RItem item = Item(view, command);
+            EXPECT_TRUE(item.enabled) << command;
+            EXPECT_FALSE(item.checked) << command;
+        }
+        // Nothing selected: the selection's rows are off again.
+        ev.SelectAll(false);
+        for (std::int32_t command : {103, 106, 1105, 1117, 1750, 1015})
+            EXPECT_FALSE(Item(view, command).enabled) << command;
+        EXPECT_TRUE(Item(view, 1011).enabled);
     });
 }
 
