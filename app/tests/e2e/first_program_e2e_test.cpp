@@ -277,9 +277,13 @@ TEST(FirstProgramEndToEnd, OpensDrawsNudgesSavesAndQuits) {
         run.PointAt(screenLeft - 15, screenTop - 15);
         run.Keys({}, XK_r);
         run.DragFromTo(screenLeft - 15, screenTop - 15, screenRight + 15, screenBottom + 15, 3);
-        // The second button's release opens the canvas's context menu:
-        // Escape closes it.
+        // The second button's release opens the canvas's context menu where
+        // the button came up: Escape closes it.
         ASSERT_TRUE(run.WaitForStableScreen());
+        kestrin_e2e::KeepScreen(server, folder, "context_menu");
+        // The menu's face just below and right of the release, on what was
+        // white canvas.
+        EXPECT_NE(server.ScreenshotRoot().At(screenRight + 15 + 20, screenBottom + 15 + 8), RGB(255, 255, 255));
         run.Keys({}, XK_Escape);
         run.Keys({}, XK_Right);
         ASSERT_TRUE(run.WaitForStableScreen());
