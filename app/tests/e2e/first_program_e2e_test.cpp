@@ -323,7 +323,9 @@ TEST(FirstProgramEndToEnd, OpensDrawsNudgesSavesAndQuits) {
         const auto [redLeft, redTop] = FirstRedPixel(server.ScreenshotRoot());
         ASSERT_GE(redLeft, 0);
         // Above the red box and right of its left edge: empty canvas.
-        const auto [canvasLeft, canvasTop] = CanvasCorner(server.ScreenshotRoot(), redLeft + 10, redTop - 20);
+        const std::pair<int, int> corner = CanvasCorner(server.ScreenshotRoot(), redLeft + 10, redTop - 20);
+        const int canvasLeft = corner.first;
+        const int canvasTop = corner.second;
         run.PointAt(redLeft + 10, redTop - 20);
         const std::string drawn = kestrin_e2e::ColourMask(server.ScreenshotRoot(), kMaskStep);
         run.Keys({XK_Control_L}, XK_r);
