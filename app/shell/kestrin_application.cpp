@@ -340,6 +340,7 @@ void TKestrinApplication::InstallShellSeams() {
     seam::SetEditorCursor = AppSetEditorCursor;
     seam::SelectToolInToolbars = AppSelectToolInToolbars;
     seam::EditorLeftButtonDown = AppEditorLeftButtonDown;
+    InstallMainWindowSeams();
     // The later drafts install their slots here, one line each (and put
     // them back in RemoveShellSeams): the services of formats/seams.h.
 }
@@ -362,6 +363,7 @@ void TKestrinApplication::RemoveShellSeams() {
     seam::SetEditorCursor = s.setEditorCursor;
     seam::SelectToolInToolbars = s.selectToolInToolbars;
     seam::EditorLeftButtonDown = s.editorLeftButtonDown;
+    RemoveMainWindowSeams();
     savedSeams_.reset();
 }
 
@@ -470,7 +472,7 @@ RDocument* TKestrinApplication::MakeDocument(std::int32_t kind, RFile* file, RFo
             RaiseIfNull(loader.get());
             auto* window = dynamic_cast<RWindow*>(loader->OpenWindow(windowId, nullptr));
             RaiseIfNull(window);
-            window->Stagger();
+            PlaceNewDocumentWindow(window);
             TMainKestrinView* view = MainViewOfWindow(window);
             RaiseIfNull(view);
             TEditingView* editing = view->EditingView();

@@ -323,6 +323,7 @@ bool TKestrinDocument::ProcessMenuCommand(std::int32_t number) {
         RaiseIfNull(loader.get());
         auto* window = dynamic_cast<RWindow*>(loader->OpenWindow(kDrawingWindowView, nullptr));
         RaiseIfNull(window);
+        PlaceNewDocumentWindow(window);
         TMainKestrinView* view = MainViewOfWindow(window);
         RaiseIfNull(view);
         TEditingView* editing = view->EditingView();

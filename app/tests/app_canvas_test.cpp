@@ -15,9 +15,11 @@
 #include "app/tests/app_support.h"
 #include "app/views/canvas_tracker.h"
 #include "app/views/main_view.h"
+#include "app/views/rulers.h"
 #include "core/failure_frames.h"
 #include "core/resource_file.h"
 #include "drawing/geom/view_mapping.h"
+#include "drawing/text/selection_summary.h"
 #include "editing/core/ed_state.h"
 #include "editing/document/doc_info.h"
 #include "editing/tools/tool.h"
@@ -73,6 +75,14 @@ public:
     }
     bool WantsSnap() override { return false; }
     std::int16_t CursorId() override { return 1120; }
+    // With logLocate: logged, and a snap target 3 pixels to the right.
+    int Locate(std::int32_t* x, std::int32_t* y, bool allowAlternate) override {
+        if (!logLocate) return Tool::Locate(x, y, allowAlternate);
+        log.push_back("locate " + std::to_string(*x) + " " + std::to_string(*y) + (allowAlternate ? " snap" : ""));
+        *x += 3;
+        return 1;
+    }
+    bool logLocate = false;
     std::string Take() {
         std::string joined;
         for (const std::string& s : log) joined += (joined.empty() ? "" : "|") + s;
@@ -243,8 +253,9 @@ TEST_F(CanvasTest, CursorAndContextMenuFollowTheToolAndTheSelection) {
         view.EditingView()->forcedCursorId = -1;
         EXPECT_EQ(view.ContextMenuId(), 6002);
         view.EditingView()->DoMenuCommand(0);
+        const std::uint32_t shown = view.EditingView()->rulersShown;
         ASSERT_TRUE(view.ProcessMenuCommand(1151));
-        EXPECT_EQ(view.EditingView()->rulersShown, 1u);
+        EXPECT_EQ(view.EditingView()->rulersShown, shown ? 0u : 1u);
     });
 }
 
@@ -401,6 +412,53 @@ TEST_F(CanvasTest, EveryCursorTheProgramNamesIsInTheDataFile) {
         EXPECT_NE(d[32 + hotV * 2 + hotH / 8] & (0x80 >> (hotH % 8)), 0) << id;
     }
     CloseDataFile();
+}
+
+}  // namespace canvas_test
+
+namespace canvas_test {
+
+TEST_F(CanvasTest, AdjustCursorLocatesACopyAndMovesTheRulerMarksExceptWhileTracking) {
+    RunWithView([&](TKestrinDocument&, TMainKestrinView& view) {
+        LoggingTool& tool = UseLoggingTool();
+        tool.logLocate = true;
+        RWindow* window = view.OwningWindow();
+        ASSERT_NE(window, nullptr);
+        auto* h = dynamic_cast<TRulerView*>(window->FindViewById(RFourCharCode(kHorizontalRulerId)));
+        auto* v = dynamic_cast<TRulerView*>(window->FindViewById(RFourCharCode(kVerticalRulerId)));
+        ASSERT_TRUE(h && v);
+        gEditingView = view.EditingView();
+        const RPoint point = At(view, 30, 40);
+        REvent event;
+        view.AdjustCursor(point, &event);
+        EXPECT_EQ(tool.Take().rfind("locate 40 30 snap", 0), 0u);
+        // The marks follow the point as read, in the rulers' pixels (the
+        // view's own coordinates), not the located copy.
+        EXPECT_EQ(h->Marker(), point.h);
+        EXPECT_EQ(v->Marker(), point.v);
+        view.SetTracking(true);
+        view.AdjustCursor(At(view, 50, 60), &event);
+        EXPECT_EQ(h->Marker(), point.h);
+        view.SetTracking(false);
+        tool.logLocate = false;
+    });
+}
+
+TEST_F(CanvasTest, ClearEmptiesTheMaskAndTheClipboardCommandsGoToTheBase) {
+    RunWithView([&](TKestrinDocument&, TMainKestrinView& view) {
+        gAttrDiffMask = 0x55;
+        EXPECT_TRUE(view.ProcessMenuCommand(106));
+        EXPECT_EQ(gAttrDiffMask, 0u);
+        // Cut, Copy and Paste are not the editing view's: the view hands
+        // them on, and nothing of the mask changes.
+        for (std::int32_t command : {103, 104, 105}) {
+            gAttrDiffMask = 0x55;
+            EXPECT_EQ(view.EditingView()->DoMenuCommand(command), 0) << command;
+            view.ProcessMenuCommand(command);
+            EXPECT_EQ(gAttrDiffMask, 0x55u) << command;
+        }
+        gAttrDiffMask = 0;
+    });
 }
 
 }  // namespace canvas_test

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/views/canvas_tracker.h"
+#include "app/views/rulers.h"
 #include "core/failure_frames.h"
 #include "core/object.h"
 #include "editing/core/ed_state.h"
@@ -69,8 +70,6 @@ bool UsableScale(double scale) { return std::isfinite(scale) && scale != 0.0; }
 // generic ones; both make the same objects.
 KESTRIN_REGISTER_CLASS(TMainKestrinView, "TMainKestrinView");
 KESTRIN_REGISTER_CLASS(TMainKestrinView, "View");
-KESTRIN_REGISTER_CLASS(TMainKestrinWindow, "TMainKestrinWindow");
-KESTRIN_REGISTER_CLASS(TMainKestrinWindow, "Window");
 
 void RegisterMainViewClasses() {
     // The registrars above run as the program starts; this call keeps the
@@ -192,8 +191,6 @@ void TMainKestrinView::DrawRectNow(const RECT& rect) {
 
 void TMainKestrinView::Focus() { RScrollView::Focus(false); }
 
-TMainKestrinView* TMainKestrinWindow::MainView() { return MainViewOfWindow(this); }
-
 TMainKestrinView* MainViewOfWindow(RWindow* window) {
     if (!window) return nullptr;
     return dynamic_cast<TMainKestrinView*>(window->FindViewById(RFourCharCode(kMainViewId)));
@@ -251,14 +248,16 @@ void TMainKestrinView::UpdateScrollExtent() {
     }
     SetLocalOrigin(position, false);
     if (forced) UpdateVisibleArea();
+    SyncRulers();
     if (vRuler_) vRuler_->Invalidate();
     if (hRuler_) hRuler_->Invalidate();
 }
 
 void TMainKestrinView::SetScrollBounds(RPoint bounds, bool redraw) {
-    RScrollView::SetScrollBounds(bounds, redraw);
     const bool changed = !(bounds == scrollExtent_);
     scrollExtent_ = bounds;
+    // The rulers first: their scroll views share this view's bars, and the
+    // bars' range is this view's, set last.
     if (hRuler_) {
         hRuler_->SetSize(RPoint{hRuler_->Size().v, bounds.h}, true);
         if (changed) hRuler_->Invalidate();
@@ -267,10 +266,20 @@ void TMainKestrinView::SetScrollBounds(RPoint bounds, bool redraw) {
         vRuler_->SetSize(RPoint{bounds.v, vRuler_->Size().h}, true);
         if (changed) vRuler_->Invalidate();
     }
+    RScrollView::SetScrollBounds(bounds, redraw);
+}
+
+void TMainKestrinView::SyncRulers() {
+    const RPoint position = LocalOrigin();
+    if (auto* scroller = dynamic_cast<TRulerScroller*>(hRuler_ ? hRuler_->Superview() : nullptr))
+        scroller->Follow(RPoint{scroller->ScrollPosition().v, position.h});
+    if (auto* scroller = dynamic_cast<TRulerScroller*>(vRuler_ ? vRuler_->Superview() : nullptr))
+        scroller->Follow(RPoint{position.v, scroller->ScrollPosition().h});
 }
 
 void TMainKestrinView::UpdateVisibleArea() {
     RScrollView::UpdateVisibleArea();
+    SyncRulers();
     if (!editingView_) return;
     TEditingView& ev = *editingView_;
     if (!UsableScale(ev.xScale) || !UsableScale(ev.yScale)) return;
@@ -336,12 +345,58 @@ void TMainKestrinView::SetRulers(RView* horizontal, RView* vertical, RView* unit
     hRuler_ = horizontal;
     vRuler_ = vertical;
     rulerUnits_ = units;
+    if (editingView_ && hRuler_) editingView_->rulersShown = hRuler_->Shown() ? 1 : 0;
+}
+
+namespace {
+
+// The view a ruler moves with: its scroll view inside the window, else the
+// ruler itself.
+RView* RulerContainer(RView* ruler) {
+    if (!ruler) return nullptr;
+    RView* super = ruler->Superview();
+    return super && dynamic_cast<RScrollView*>(super) && !dynamic_cast<RWindow*>(super) ? super : ruler;
+}
+
+}  // namespace
+
+void TMainKestrinView::ShowRulers(bool show) {
+    if (editingView_) editingView_->rulersShown = show ? 1 : 0;
+    RView* horizontal = RulerContainer(hRuler_);
+    RView* vertical = RulerContainer(vRuler_);
+    if (!horizontal || !vertical || horizontal->Shown() == show) return;
+    // The canvas grows over the rulers' strips (or gives them back) and
+    // scrolls by as much, so the drawing stays where it was on the screen.
+    const std::int32_t top = show ? horizontal->Size().v : -horizontal->Size().v;
+    const std::int32_t left = show ? vertical->Size().h : -vertical->Size().h;
+    horizontal->SetShown(show, true);
+    vertical->SetShown(show, true);
+    if (rulerUnits_) rulerUnits_->SetShown(show, true);
+    RRect frame;
+    GetFrameRect(frame);
+    frame.top += top;
+    frame.left += left;
+    const RPoint position = LocalOrigin();
+    MoveResize(frame, true);
+    AdjustScrollBars(true);
+    SetLocalOrigin(RPoint{position.v + top, position.h + left}, true);
+    UpdateVisibleArea();
+    InvalidateWithRulers();
+    if (RView* window = OwningWindow()) window->Invalidate();
 }
 
 void TMainKestrinView::TrackRulerMarks(RPoint point) {
     if (point == lastRulerMark_ || !IsShownInTree() || gFocusedView != this || VisibleRect().IsEmpty()) return;
-    // The rulers' marks move with the point once the window holds rulers.
     lastRulerMark_ = point;
+    // The rulers count in the extent's pixels, as this view's own
+    // coordinates do: the device point plus the scroll position.
+    const RPoint local = point + LocalOrigin();
+    if (auto* ruler = dynamic_cast<TRulerView*>(hRuler_); ruler && ruler->IsShownInTree())
+        ruler->MoveMarker(local.h, true);
+    if (auto* ruler = dynamic_cast<TRulerView*>(vRuler_); ruler && ruler->IsShownInTree())
+        ruler->MoveMarker(local.v, true);
+    // The marker drawing focused the rulers: the canvas takes the focus back.
+    RScrollView::Focus(true);
 }
 
 void TMainKestrinView::SetStatusText(const char* text) {
@@ -398,9 +453,7 @@ bool TMainKestrinView::ProcessToolChange(std::int16_t, std::int16_t newTool) {
 bool TMainKestrinView::ProcessMenuCommand(std::int32_t command) {
     if (editingView_ && editingView_->DoMenuCommand(command) != 0) return true;
     if (command == kCommandToggleRulers) {
-        // The rulers come with the window's ruler views; the flag alone
-        // follows until then.
-        if (editingView_) editingView_->rulersShown = editingView_->rulersShown ? 0 : 1;
+        ShowRulers(!(editingView_ && editingView_->rulersShown));
         return true;
     }
     if (command == kCanvasClear && editingView_) {

@@ -17,13 +17,12 @@
 
 #include "editing/seams.h"
 #include "framework/views/scroll_view.h"
+#include "app/views/main_window.h"
 #include "framework/windows/window.h"
 
 class TEditingView;
 
 inline constexpr std::uint32_t kMainViewId = FourCharCode("VIEW");
-inline constexpr std::uint32_t kDrawingWindowId = FourCharCode("MWKT");
-inline constexpr std::uint32_t kStrokePageWindowId = FourCharCode("SDKT");
 
 class TMainKestrinView : public RScrollView, public EditingViewOwner {
 public:
@@ -53,6 +52,9 @@ public:
     bool ProcessControlKey(REvent& event) override;
     bool ProcessToolChange(std::int16_t previousTool, std::int16_t newTool) override;
     bool ProcessMenuCommand(std::int32_t command) override;
+    // Every drawing command enabled, checked and labelled from the
+    // document's state (main_view_menus.cpp).
+    void ProcessSetupMenus() override;
     bool CanBeTarget() override { return true; }
 
     // ---- RScrollView: the extent remembered, the rulers sized to it.
@@ -64,11 +66,22 @@ public:
     void RefreshExtent(bool unused = false);
     // The view, then each ruler present.
     void InvalidateWithRulers();
+    // The rulers' scroll views at this view's scroll position, each along
+    // its ruler's axis.
+    void SyncRulers();
     void InvalidateRulers();
-    // The window's rulers and ruler-units box (not owned; nil: none).
+    // The window's rulers and ruler-units box (not owned; nil: none); the
+    // rulers count as shown while the horizontal one shows.
     void SetRulers(RView* horizontal, RView* vertical, RView* units);
+    // Hides or shows the rulers and the units box; the canvas takes their
+    // place or gives it back with the drawing kept where it was on the
+    // screen.
+    void ShowRulers(bool show);
+    // The window's pattern button ('DefP', else 'Defn') shown while pattern
+    // boxes are selected; nothing on a stroke page.
+    void ArrangeDefinitionButton(RWindow& window);
     // The ruler marks follow the device point (only when it moved and the
-    // view shows and has the focus).
+    // view shows and has the focus), in the rulers' pixels (the extent's).
     void TrackRulerMarks(RPoint point);
     // The editing view's device point of a point of this view.
     RPoint LocalToDevice(RPoint local) const;
@@ -124,13 +137,6 @@ private:
     RPoint lastRulerMark_;
     double lastShownZoom_ = -1.0;
     RPoint contentOrigin_;
-};
-
-class TMainKestrinWindow : public RWindow {
-public:
-    TMainKestrinWindow() = default;
-    // The window's main view (nil when the template has none).
-    TMainKestrinView* MainView();
 };
 
 // The window's 'VIEW' as a main view, nil when it is none.

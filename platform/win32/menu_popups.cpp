@@ -7,6 +7,7 @@
 
 #include "framework/documents/menu_item_list.h"
 #include "framework/documents/menu_view.h"
+#include "framework/platform/native_ui.h"
 #include "platform/win32/events.h"
 #include "platform/win32/later_drafts.h"
 #include "platform/win32/menus.h"
@@ -21,16 +22,10 @@ HWND WindowOrFrame(RNativeWindow* window) {
 
 }  // namespace
 
-std::int32_t TrackPopupAtPoint(HWND window, HMENU menu, std::int16_t h, std::int16_t v, bool cells, bool keepMenu) {
-    POINT at{h, v};
-    if (HDC dc = GetDC(window)) {
-        POINT origin{0, 0}, viewport{0, 0};
-        GetDCOrgEx(dc, &origin);
-        GetViewportOrgEx(dc, &viewport);
-        at.x += origin.x + viewport.x;
-        at.y += origin.y + viewport.y;
-        ReleaseDC(window, dc);
-    }
+namespace {
+
+// The pop-up at a screen point (see TrackPopupAtPoint).
+std::int32_t TrackPopupAtScreenPoint(HWND window, HMENU menu, POINT at, bool cells, bool keepMenu) {
     UINT flags = GetKeyState(VK_RBUTTON) < 0 ? TPM_RIGHTBUTTON : 0;
     if (cells && Win32ShellState().windowsVersion >= 400) flags |= TPM_RETURNCMD;
     RMenuHoverTracking& popUp = MenuHoverTracking();
@@ -62,6 +57,21 @@ std::int32_t TrackPopupAtPoint(HWND window, HMENU menu, std::int16_t h, std::int
     ScreenToClient(window, &cursor);
     SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(cursor.x), static_cast<WORD>(cursor.y)));
     return chosen;
+}
+
+}  // namespace
+
+std::int32_t TrackPopupAtPoint(HWND window, HMENU menu, std::int16_t h, std::int16_t v, bool cells, bool keepMenu) {
+    POINT at{h, v};
+    if (HDC dc = GetDC(window)) {
+        POINT origin{0, 0}, viewport{0, 0};
+        GetDCOrgEx(dc, &origin);
+        GetViewportOrgEx(dc, &viewport);
+        at.x += origin.x + viewport.x;
+        at.y += origin.y + viewport.y;
+        ReleaseDC(window, dc);
+    }
+    return TrackPopupAtScreenPoint(window, menu, at, cells, keepMenu);
 }
 
 std::int16_t PopUpMenuAtPoint(RMenuItemList& items, RNativeWindow* window, std::int16_t h, std::int16_t v, bool,
@@ -115,6 +125,17 @@ std::int32_t PopUpBarMenuAtPoint(RMenuBar& bar, std::int16_t menuId, RNativeWind
     RWinMenuRecord* record = winBar ? winBar->FindRecord(menuId) : nullptr;
     HWND handle = WindowOrFrame(window);
     if (!record || !handle) return 0;
+    // A context menu's point is in the window's own coordinates, whatever
+    // view the menu set-up left focused (the frame's client area without a
+    // window).
+    POINT at{h, v};
+    if (window) {
+        RPoint16 point{h, v};
+        window->LocalToScreen(point);
+        at = POINT{point.h, point.v};
+    } else {
+        ClientToScreen(handle, &at);
+    }
     // The menu stays the bar's: the bar destroys it.
-    return TrackPopupAtPoint(handle, record->menu, h, v, false, true);
+    return TrackPopupAtScreenPoint(handle, record->menu, at, false, true);
 }

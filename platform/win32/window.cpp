@@ -322,6 +322,11 @@ void RWinWindow::MarkClean(const RRect16& rect) {
 
 void RWinWindow::SetDrawingOrigin(std::int16_t h, std::int16_t v) {
     RaiseIfNull(dc_);
+    // Every focus sets the origin and then clips to its view's visible
+    // area, which already lies inside its superviews'. The clip starts again
+    // from the repaint's (or none) here, so that a view focused after a
+    // sibling is not clipped to the sibling's area as well.
+    SelectClipRgn(dc_, repaintOpen_ ? updateRegion_ : nullptr);
     SetViewportOrgEx(dc_, -h, -v, nullptr);
     originH_ = h;
     originV_ = v;
@@ -544,24 +549,23 @@ void RWinWindow::DrawGrowBox(const RRect16& rect) {
     FrameRect(dc_, &outline, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
+// Points are the window's own (its client area's top-left is 0, 0), whatever
+// view is focused: the framework turns them into a view's coordinates
+// itself, so counting the focus's drawing origin here would count it twice.
 void RWinWindow::ScreenToLocal(RPoint16& point) {
     RaiseIfNull(dc_);
-    POINT viewport{0, 0};
     POINT origin{0, 0};
-    GetViewportOrgEx(dc_, &viewport);
     GetDCOrgEx(dc_, &origin);
-    point.h = static_cast<std::int16_t>(point.h - viewport.x - origin.x);
-    point.v = static_cast<std::int16_t>(point.v - viewport.y - origin.y);
+    point.h = static_cast<std::int16_t>(point.h - origin.x);
+    point.v = static_cast<std::int16_t>(point.v - origin.y);
 }
 
 void RWinWindow::LocalToScreen(RPoint16& point) {
     RaiseIfNull(dc_);
-    POINT viewport{0, 0};
     POINT origin{0, 0};
-    GetViewportOrgEx(dc_, &viewport);
     GetDCOrgEx(dc_, &origin);
-    point.h = static_cast<std::int16_t>(point.h + viewport.x + origin.x);
-    point.v = static_cast<std::int16_t>(point.v + viewport.y + origin.y);
+    point.h = static_cast<std::int16_t>(point.h + origin.x);
+    point.v = static_cast<std::int16_t>(point.v + origin.y);
 }
 
 RColorRGB16 RWinWindow::BackgroundColor() {

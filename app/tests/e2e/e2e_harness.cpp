@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -150,6 +151,21 @@ void KestrinRun::ClickAt(int x, int y, int button) {
     Sleep(2 * kPollMs);
 }
 
+void KestrinRun::DragFromTo(int x0, int y0, int x1, int y1, int button) {
+    constexpr int kSteps = 8;
+    server_.MoveTo(x0, y0);
+    Sleep(kPollMs);
+    server_.Button(button, true);
+    Sleep(kPollMs);
+    for (int i = 1; i <= kSteps; ++i) {
+        server_.MoveTo(x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps);
+        Sleep(kPollMs / 2);
+    }
+    Sleep(kPollMs);
+    server_.Button(button, false);
+    Sleep(2 * kPollMs);
+}
+
 void KestrinRun::Keys(std::initializer_list<unsigned long> modifiers, unsigned long keysym) {
     // Held for a moment, as a person holds a key: the program reads the
     // keys held while it handles the press.
@@ -200,6 +216,21 @@ std::string ReadGolden(const char* name) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void KeepScreen(kestrin_test::XvfbDisplay& server, const std::string& folder, const char* name) {
+    if (!std::getenv("KESTRIN_E2E_KEEP")) return;
+    const kestrin_test::XvfbDisplay::Shot shot = server.ScreenshotRoot();
+    std::FILE* file = std::fopen((folder + "/" + name + ".ppm").c_str(), "wb");
+    if (!file) return;
+    std::fprintf(file, "P6 %d %d 255\n", shot.width, shot.height);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const COLORREF c = shot.At(x, y);
+            const unsigned char rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+            std::fwrite(rgb, 1, 3, file);
+        }
+    std::fclose(file);
 }
 
 }  // namespace kestrin_e2e

@@ -53,6 +53,9 @@ public:
     void PointAt(int x, int y);
     // A click of the button at a screen point.
     void ClickAt(int x, int y, int button = 1);
+    // A drag with the button held from one screen point to another, in
+    // steps, as a hand moves.
+    void DragFromTo(int x0, int y0, int x1, int y1, int button = 1);
     // The modifiers held, the key pressed, held a moment and released, the
     // modifiers let go.
     void Keys(std::initializer_list<unsigned long> modifiers, unsigned long keysym);
@@ -71,6 +74,9 @@ private:
 // One character every `step` pixels of the screen: 'R' a red pixel, 'B' a
 // blue one, '.' anything else; rows end with LF.
 std::string ColourMask(const kestrin_test::XvfbDisplay::Shot& shot, int step);
+// With KESTRIN_E2E_KEEP set, the screen as it is, kept in the folder as
+// "<name>.ppm" to look at; nothing otherwise.
+void KeepScreen(kestrin_test::XvfbDisplay& server, const std::string& folder, const char* name);
 // The golden mask of that name in the test data; empty when missing.
 std::string ReadGolden(const char* name);
 

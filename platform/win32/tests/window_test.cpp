@@ -216,10 +216,20 @@ TEST_F(WinWindows, RepaintsOpenOnceAndPointsAndDirtyMarksFollowTheDrawingOrigin)
     EXPECT_EQ(RTryCatch([&] { native.BeginRepaint(); }), kErrGeneral);
     native.UpdateRect(update);
     EXPECT_EQ(update, (RRect16{0, 0, 100, 150}));
+    // A new drawing origin (the next view's focus) starts again from the
+    // repaint's clip: a sibling's clip does not narrow it.
+    native.SetDrawingOrigin(0, 0);
+    native.ClipToRect(RRect16{0, 0, 10, 10});
+    native.SetDrawingOrigin(0, 0);
+    native.ClipToRect(RRect16{20, 20, 30, 40});
+    RRect16 clip;
+    native.ClipBounds(clip);
+    EXPECT_EQ(clip, (RRect16{20, 20, 30, 40}));
     native.EndRepaint();
     native.UpdateRect(update);
     EXPECT_EQ(update, (RRect16{}));
-    // Points go through the drawing origin and the context's screen origin.
+    // Points are the window's own: the context's screen origin counts, the
+    // focus's drawing origin does not.
     native.SetDrawingOrigin(5, 7);
     RPoint16 point{0, 0};
     native.LocalToScreen(point);
@@ -228,7 +238,7 @@ TEST_F(WinWindows, RepaintsOpenOnceAndPointsAndDirtyMarksFollowTheDrawingOrigin)
     EXPECT_EQ(back, (RPoint16{0, 0}));
     POINT origin{0, 0};
     ClientToScreen(Handle(window), &origin);
-    EXPECT_EQ(point, (RPoint16{static_cast<std::int16_t>(origin.x - 5), static_cast<std::int16_t>(origin.y - 7)}));
+    EXPECT_EQ(point, (RPoint16{static_cast<std::int16_t>(origin.x), static_cast<std::int16_t>(origin.y)}));
     // Dirty marks follow the drawing origin.
     ValidateRect(Handle(window), nullptr);
     native.MarkDirty(RRect16{10, 10, 20, 20});
