@@ -21,16 +21,10 @@ public:
     bool IsAvailable() override { return true; }
     bool HasData(RFourCharCode kind) override;
     void PictureType(RFourCharCode& kind) override;
-    // Nil data announces the format without a block. The picture's data is a
-    // 16-byte record (mapping mode, x and y extents, a 32-bit field) followed
-    // by the metafile's bits; on the clipboard it becomes a METAFILEPICT
-    // naming a metafile made from the bits. Raises -1 when the clipboard
-    // cannot be opened or the bits are not a metafile, -5 when the picture
-    // block and -108 when a data block cannot be had.
+    // Nil data announces the format without a block. The picture block is a
+    // 16-byte header (mapping mode, x and y extents, a field the metafile's
+    // handle replaces) followed by the metafile's bits.
     void Put(RFourCharCode kind, const void* data, std::int32_t size) override;
-    // The data's address and its block's real size; nil and 0 when the format
-    // is not there. The picture comes back in its data form (the handle
-    // field 0), in a block made for the read.
     void BeginGet(RFourCharCode kind, const void*& data, std::int32_t& size) override;
     void EndGet() override;
     void RegisterFormat(const RString& name, RFourCharCode kind) override;
@@ -45,8 +39,6 @@ private:
     };
     std::vector<RFormat> formats_;
     HANDLE reading_ = nullptr;
-    // The picture read is a block made for the read, freed by EndGet.
-    bool ownsReading_ = false;
     bool open_ = false;
 };
 

@@ -71,21 +71,6 @@ RWinWindow* NewWin32FloatWindow(const RWindowAttributes& attributes, RWindow& wi
     return new RWinFloatWindow(attributes, window);
 }
 
-HMENU RWinFloatWindow::GetFloatMenu() {
-    HMENU loaded = LoadMenuA(Win32ShellState().instance, "ToggleFloatMenu");
-    if (!loaded) return nullptr;
-    const int position = Attributes().togglesFloating ? 0 : 1;
-    HMENU menu = GetSubMenu(loaded, position);
-    // Detached first, so destroying the loaded menu leaves it alive.
-    if (menu) RemoveMenu(loaded, static_cast<UINT>(position), MF_BYPOSITION);
-    DestroyMenu(loaded);
-    return menu;
-}
-
-void RWinFloatWindow::ReleaseFloatMenu(HMENU menu) {
-    if (menu) DestroyMenu(menu);
-}
-
 bool RWinFloatWindow::NewShell() const { return Win32ShellState().windowsVersion >= 400; }
 
 DWORD RWinFloatWindow::FloatStyle() const { return FloatWindowStyle(Attributes(), hasCaption_ != 0, NewShell()); }

@@ -28,13 +28,6 @@ public:
     void SetTitle(const RString& title) override;
     void GetTitle(RString& title) override;
     void SwitchParent(bool toFrame) override;
-    // The window menu: "ToggleFloatMenu"'s first pop-up for windows that
-    // toggle floating, else its second, detached from the loaded menu; nil
-    // when the resource is missing. ReleaseFloatMenu destroys it.
-    HMENU GetFloatMenu();
-    void ReleaseFloatMenu(HMENU menu);
-    HMENU SystemMenu() override { return GetFloatMenu(); }
-    void ReleaseSystemMenu(HMENU menu) override { ReleaseFloatMenu(menu); }
 
     // The non-client messages: true when handled, with the result.
     bool NonClientMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -88,8 +81,6 @@ private:
     RECT WindowBounds() const;
     void DrawCaption(HDC dc, const RECT& window);
     void DrawBoxFace(HDC dc, const RECT& box, bool pressed);
-    // The left box's press: the window menu below the box (float_window_track.cpp).
-    void ShowLeftBoxMenu();
 
     std::int16_t borderWidth_ = 0;
     std::int16_t borderHeight_ = 0;

@@ -4,13 +4,11 @@
 
 #include <algorithm>
 
-#include "core/failure_frames.h"
 #include "core/ptr_list.h"
 #include "framework/handlers/application.h"
 #include "framework/windows/window.h"
 #include "platform/win32/float_window.h"
 #include "platform/win32/keys.h"
-#include "platform/win32/later_drafts.h"
 #include "platform/win32/shell_state.h"
 #include "platform/win32/utilities.h"
 #include "platform/win32/window_table.h"
@@ -132,29 +130,16 @@ RECT RWinFloatWindow::NewOutline() const {
 void RWinFloatWindow::Press(LRESULT part, POINT screen) {
     if (IsInModalState()) return;
     const std::uint32_t now = Win32CurrentTicks();
+    if (part == HTSYSMENU && now - menuClosedTick_ < 10 && menuClosedTick_) return;
     if (part == pressedPart_ && now - pressTick_ < kDoubleClickTicks && part == HTSYSMENU && Attributes().closable) {
         pressedPart_ = 0;
         PostMessageA(Handle(), WM_CLOSE, 0, 0);
-        return;
-    }
-    // The press that closed the box's menu is not a new one.
-    if (part == HTSYSMENU && menuClosedTick_ && now - menuClosedTick_ < 10) return;
-    if (part == HTCAPTION && FrameworkWindow().FloatingFrameFlag()) {
-        // A dockable window's caption: the framework's docking drag takes the
-        // press as its own, from the queue like any client press.
-        POINT client = screen;
-        ScreenToClient(Handle(), &client);
-        PostMessageA(Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
         return;
     }
     pressedPart_ = part;
     pressTick_ = now;
     partDown_ = 1;
     RWin32ShellState& shell = Win32ShellState();
-    if (part == HTSYSMENU) {
-        if (Attributes().closable) ShowLeftBoxMenu();
-        return;
-    }
     if (part == HTCAPTION || IsEdge(part)) {
         if (!shell.applicationActive) {
             if (shell.frame) SetActiveWindow(shell.frame);
@@ -173,52 +158,6 @@ void RWinFloatWindow::Press(LRESULT part, POINT screen) {
         RedrawNonClient(Handle());
         SetCapture(Handle());
     }
-}
-
-void RWinFloatWindow::ShowLeftBoxMenu() {
-    HDC dc = GetWindowDC(Handle());
-    RECT window{};
-    GetWindowRect(Handle(), &window);
-    auto drawBox = [&](bool pressed) {
-        if (!dc || NewShell()) return;  // the left box is drawn before 4.00 only
-        RECT box = LeftBoxRect();
-        box = RECT{box.left - window.left, box.top - window.top, box.right - window.left, box.bottom - window.top};
-        DrawBoxFace(dc, box, pressed);
-    };
-    drawBox(true);
-    menuOpen_ = 1;
-    for (int showing = 0; showing < 2; ++showing) {
-        HMENU menu = GetFloatMenu();
-        if (!menu) break;
-        // The context items of the window's target go below the frame's own.
-        std::int16_t menuId = -1;
-        RWindow& object = FrameworkWindow();
-        for (RView* view = object.GetTarget() ? object.GetTarget() : &object; view && menuId == -1;
-             view = view->Superview())
-            if (view->ContextMenuId() != -1) menuId = static_cast<std::int16_t>(view->ContextMenuId());
-        const RECT box = LeftBoxRect();
-        RGuarded([&] { AppendContextMenu(Handle(), menuId, menu); },
-                 [&](RFailureFrame& frame) {
-                     ReleaseFloatMenu(menu);
-                     if (dc) ReleaseDC(Handle(), dc);
-                     RaiseError(frame.error, frame.message);
-                 });
-        TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_LEFTBUTTON, box.left, box.bottom, 0, Handle(), nullptr);
-        ReleaseFloatMenu(menu);
-        menuClosedTick_ = Win32CurrentTicks();
-        // Before 4.00 a menu closed over the box by its own press opens once more.
-        POINT pointer{};
-        GetCursorPos(&pointer);
-        LRESULT over = HTNOWHERE;
-        if (NewShell() || !HitTest(pointer, over) || over != HTSYSMENU) break;
-        BYTE keys[256] = {};
-        GetKeyboardState(keys);
-        keys[VK_LBUTTON] = 0;
-        SetKeyboardState(keys);
-    }
-    drawBox(false);
-    menuOpen_ = 0;
-    if (dc) ReleaseDC(Handle(), dc);
 }
 
 void RWinFloatWindow::Move(POINT screen) {

@@ -4,7 +4,6 @@
 
 #include "core/failure_frames.h"
 #include "core/timers.h"
-#include "framework/documents/clipboard.h"
 #include "framework/handlers/application.h"
 #include "framework/handlers/commands.h"
 #include "framework/platform/look_and_feel.h"
@@ -190,10 +189,6 @@ LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         break;
     case WM_DRAWITEM: DrawOwnerDrawnItem(lParam); return 1;
     case WM_MEASUREITEM: MeasureOwnerDrawnItem(lParam); return 1;
-    // Somebody reads what the program announced, or the frame goes with it
-    // announced: the framework writes its contents now.
-    case WM_RENDERFORMAT:
-    case WM_RENDERALLFORMATS: RenderClipboardOnRequest(); return 0;
     case WM_NCACTIVATE:
         if (input.paintSuppressed) return 0;
         if (input.trackingControl) return 1;

@@ -139,8 +139,6 @@ void ShowWindowContextMenu(HWND window, POINT point) {
                  if (native) native->ReleaseSystemMenu(menu);
                  RaiseError(frame.error, frame.message);
              });
-    // A floating window's menu was made for this showing alone.
-    if (native) native->ReleaseSystemMenu(menu);
 }
 
 void PrepareFrameSystemMenu(HWND frame) {

@@ -194,15 +194,8 @@ XKind KindOf(const WinRecord& window) {
     const UINT classStyle = window.windowClass ? window.windowClass->style : 0;
     if ((classStyle & CS_SAVEBITS) || window.className == "#32768" || window.className == "ComboLBox")
         return XKind::kOverride;
-    if ((window.style & WS_CAPTION) != WS_CAPTION) return XKind::kManaged;
-    // A window that sizes its own non-client area (WM_NCCALCSIZE) smaller
-    // than the standard caption and frame draws them itself, as palettes do:
-    // the manager must not add its own, and the whole window shows.
-    const bool menu = !window.IsChildWindow() && window.id != 0;
-    const RECT standard = user_internal::NonClientInsets(window.style, window.exStyle, menu);
-    const bool sized = window.client.bottom > window.client.top && window.client.right > window.client.left;
-    if (sized && window.client.top - window.rect.top < standard.top) return XKind::kManaged;
-    return XKind::kDecorated;
+    if ((window.style & WS_CAPTION) == WS_CAPTION) return XKind::kDecorated;
+    return XKind::kManaged;
 }
 
 RECT BandOf(const WinRecord& window, XKind kind) {
@@ -380,9 +373,6 @@ void PresentShown(Shown& shown) {
     } else {
         XPutImage(state.display, shown.xid, state.gc, shown.image, x, y, x, y, w, h);
     }
-    const int rootX = shown.geometry.x + x, rootY = shown.geometry.y + y;
-    display_overlay::NotePresented(
-        RECT{rootX, rootY, rootX + static_cast<LONG>(w), rootY + static_cast<LONG>(h)});
 }
 
 void Present() {
@@ -390,8 +380,6 @@ void Present() {
     if (!Open() || state.presenting) return;
     state.presenting = true;
     for (auto& entry : state.byWindow) PresentShown(*entry.second);
-    // What the screen DC drew shows above the windows.
-    display_overlay::ShowOverlay();
     state.presenting = false;
     XFlush(state.display);
 }
@@ -977,7 +965,6 @@ void CheckFocus() {
 
 void HandleEvent(XEvent& event) {
     DisplayState& state = State();
-    if (display_selection::HandleEvent(&event)) return;
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
         return;
@@ -1097,7 +1084,6 @@ void InstallHooks(bool on) {
     hooks.keyCharacter = on ? &OnKeyCharacter : nullptr;
     hooks.deviceKeyDown = on ? &OnDeviceKeyDown : nullptr;
     user_internal::Waiting().waitForEvents = on ? &WaitForEvents : nullptr;
-    gdi::BeforeScreenDraw() = on ? &display_overlay::ComposeScreen : nullptr;
 }
 
 bool TakePixelFormat(const Visual& visual, int depth, int bitsPerPixel) {
@@ -1125,64 +1111,6 @@ int BitsPerPixelOf(::Display* display, int depth) {
 }
 
 }  // namespace
-
-// ---- What the overlay reads of the display ---------------------------------------
-
-namespace display_x11 {
-
-void HandleDisplayEvent(void* event) {
-    if (Open()) HandleEvent(*static_cast<XEvent*>(event));
-}
-
-void PresentWindows() { Present(); }
-
-}  // namespace display_x11
-
-namespace display_overlay {
-
-std::vector<ShownArea> ShownAreasBottomUp() {
-    std::vector<ShownArea> areas;
-    DisplayState& state = State();
-    if (!Open()) return areas;
-    const std::vector<WinRecord*>& zOrder = user_internal::Desktop().children;
-    auto& surfaces = gdi::TheState().windowSurfaces;
-    for (auto it = zOrder.rbegin(); it != zOrder.rend(); ++it) {
-        const Shown* shown = ShownOf(*it);
-        if (!shown || !ShowsPixels(*shown)) continue;
-        const auto found = surfaces.find(*it);
-        if (found == surfaces.end() || !found->second) continue;
-        const gdi::Surface& surface = *found->second;
-        ShownArea area;
-        area.surface = &surface;
-        area.source = RECT{std::max<LONG>(shown->band.left, 0), std::max<LONG>(shown->band.top, 0),
-                           std::min<LONG>(shown->band.left + shown->geometry.width, surface.width),
-                           std::min<LONG>(shown->band.top + shown->geometry.height, surface.height)};
-        area.x = shown->geometry.x + (area.source.left - shown->band.left);
-        area.y = shown->geometry.y + (area.source.top - shown->band.top);
-        if (area.source.left < area.source.right && area.source.top < area.source.bottom) areas.push_back(area);
-    }
-    (void)state;
-    return areas;
-}
-
-void* Connection() { return State().display; }
-unsigned long RootXid() { return State().root; }
-void* ScreenVisual() { return State().visual; }
-int ScreenDepth() { return State().depth; }
-
-void PutArea(unsigned long xid, const gdi::Surface& surface, const RECT& area, int x, int y) {
-    DisplayState& state = State();
-    if (!Open() || area.right <= area.left || area.bottom <= area.top) return;
-    XImage* image = PlainImage(area.right - area.left, area.bottom - area.top);
-    if (!image) return;
-    state.format.swap = (image->byte_order == LSBFirst) != (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-    ConvertRect(surface, area, -area.left, -area.top, *image);
-    XPutImage(state.display, xid, state.gc, image, 0, 0, x, y, static_cast<unsigned>(image->width),
-              static_cast<unsigned>(image->height));
-    XDestroyImage(image);
-}
-
-}  // namespace display_overlay
 
 BOOL WINAPI WinOpenDisplay(LPCSTR name) {
     DisplayState& state = State();
@@ -1245,7 +1173,6 @@ BOOL WINAPI WinOpenDisplay(LPCSTR name) {
     state.savedScreenWidth = before.width;
     state.savedScreenHeight = before.height;
     WinTestSetScreenSize(DisplayWidth(display, screen), DisplayHeight(display, screen));
-    display_overlay::Reset();
     InstallHooks(true);
     // Windows already showing get their X windows now.
     std::vector<WinRecord*> showing;
@@ -1253,7 +1180,6 @@ BOOL WINAPI WinOpenDisplay(LPCSTR name) {
         if (window->Visible()) showing.push_back(window);
     for (WinRecord* window : showing) OnWindowPlaced(*window);
     if (WinRecord* active = user_internal::ActiveWindow()) OnActivated(*active);
-    display_selection::Open(display);
     XFlush(display);
     return TRUE;
 }
@@ -1261,10 +1187,7 @@ BOOL WINAPI WinOpenDisplay(LPCSTR name) {
 void WINAPI WinCloseDisplay() {
     DisplayState& state = State();
     if (!Open()) return;
-    // A clipboard manager may ask for the data while the windows still answer.
-    display_selection::Close();
     InstallHooks(false);
-    display_overlay::Reset();
     std::vector<Shown*> all;
     for (auto& entry : state.byWindow) all.push_back(entry.second.get());
     for (Shown* shown : all) DestroyShown(*shown);

@@ -24,11 +24,6 @@ Surface& ScreenSurface() {
     return *state.screen;
 }
 
-ScreenDrawHook& BeforeScreenDraw() {
-    static ScreenDrawHook hook = nullptr;
-    return hook;
-}
-
 Surface& DC::Target() {
     if (kind == DcKind::Window) return *surface;
     if (kind == DcKind::Printer) return PrinterSurface(*this);
@@ -86,9 +81,6 @@ DC* FindDC(HDC handle) {
     if (!state.dcs.count(handle)) return nullptr;
     DC* dc = static_cast<DC*>(handle);
     ImportDibSectionOf(*dc);
-    // Once per call, before it reads or draws: the screen follows the windows.
-    if (dc->kind == DcKind::Screen)
-        if (ScreenDrawHook hook = BeforeScreenDraw()) hook();
     return dc;
 }
 

@@ -257,11 +257,6 @@ DC* FindDC(HDC handle);
 // Enters a new object into the table and counts it; answers its handle.
 HGDIOBJ Register(std::unique_ptr<Object> object);
 Surface& ScreenSurface();
-// Called when a call finds a screen DC, before it reads or draws the screen
-// surface, while a display shows the windows (the display's overlay composes
-// the screen from them); nil headless.
-using ScreenDrawHook = void (*)();
-ScreenDrawHook& BeforeScreenDraw();
 DC* NewDC(DcKind kind);
 // A printer DC's drawing surface: its page while one is open, else a blank
 // 1 x 1 surface that takes what is drawn outside pages.

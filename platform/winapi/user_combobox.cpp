@@ -270,17 +270,6 @@ LRESULT ComboMessage(Window& combo, ComboState& state, UINT message, WPARAM wPar
             MakeParts(combo, state, reinterpret_cast<const CREATESTRUCTA*>(lParam));
             FitToField(combo, state);
             return 0;
-        case WM_WINDOWPOSCHANGING: {
-            // As at creation, a height asked for later is the field and the
-            // open list together: the list gets it, the window keeps the field's.
-            auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
-            const int field = state.fieldItemHeight + kFieldPadding;
-            if (pos && !(pos->flags & SWP_NOSIZE) && pos->cy != field) {
-                if (pos->cy > field) state.dropHeight = pos->cy;
-                pos->cy = field;
-            }
-            return DefWindowProcA(handle, message, wParam, lParam);
-        }
         case WM_DESTROY:
             if (state.list && IsWindow(state.list)) DestroyWindow(state.list);
             state.list = nullptr;

@@ -277,56 +277,6 @@ LRESULT ListMessage(Window& list, UINT message, WPARAM wParam, LPARAM lParam);
 // could not be opened or holds no text.
 bool ReadClipboardText(HWND opener, std::string& text);
 bool WriteClipboardText(HWND opener, const std::string& text);
-// The clipboard's owner is being destroyed: what it announced is rendered now
-// (WM_RENDERALLFORMATS) or is gone.
-void ClipboardOwnerGoing(HWND window);
-// Another program's metafile (a placeable or a standard WMF file's bytes) as
-// a CF_METAFILEPICT block: mode MM_ANISOTROPIC, a placeable header's bounds
-// in 0.01 mm; nil when the bytes are not a metafile.
-HGLOBAL MetafilePictureFromWmf(const BYTE* bytes, size_t size);
-
-// ---- The clipboard shared with other X programs ----
-// What another program answered for a format: its property's type name and
-// format (8, 16 or 32) and its bytes, in the pieces an incremental transfer
-// brought; `complete` is false when it stopped before its end.
-struct SelectionReply {
-    std::string type;
-    int format = 8;
-    std::vector<std::vector<BYTE>> chunks;
-    bool complete = true;
-};
-// The reply as a clipboard block of that format (clipboard_convert.cpp): text
-// of type UTF8_STRING (or "text/plain;charset=utf-8") or STRING into CF_TEXT,
-// a metafile file into CF_METAFILEPICT, any other format's bytes as they are;
-// nil when the reply is not 8-bit data, is incomplete, is above 64 MB or does
-// not convert.
-HGLOBAL ConvertSelectionData(UINT format, const SelectionReply& reply);
-// CF_TEXT for another program: up to its first NUL, CR LF as LF, in UTF-8 or
-// Latin-1 (the characters Latin-1 lacks as '?').
-std::string SelectionTextOf(const char* text, size_t size, bool utf8);
-// What the display's selection part does for the clipboard; nil headless.
-struct ClipboardSelectionHooks {
-    // The process's data became the clipboard's (the CloseClipboard after the
-    // process's EmptyClipboard).
-    void (*took)() = nullptr;
-    // Another program owns the clipboard: the formats it offers (false: none
-    // could be learnt).
-    bool (*foreignFormats)(std::vector<UINT>& formats) = nullptr;
-    // Another program's data in that format as a clipboard block; nil when absent.
-    HANDLE (*foreignData)(UINT format) = nullptr;
-};
-ClipboardSelectionHooks& SelectionHooks();
-// Another program took the clipboard: the owner in the process is told, the
-// data goes, and from now on the formats are asked of that program.
-void ClipboardTakenElsewhere();
-// Whether the process's own data is on the clipboard (a window of the process owns it).
-bool ClipboardHeldByProcess();
-// The formats on the clipboard in their order, for another program.
-std::vector<UINT> ClipboardFormatsForOtherProgram();
-// The block of a format for another program (rendered first when it was
-// announced), copied out: CF_METAFILEPICT as its metafile's bits, the others
-// as their blocks' bytes; false when it is not there.
-bool ClipboardBytesForOtherProgram(UINT format, std::vector<BYTE>& bytes);
 // Whether the window is a push button whose style says it is the default.
 bool IsDefaultPushButton(const Window& window);
 

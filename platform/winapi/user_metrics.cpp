@@ -1,8 +1,6 @@
 // System metrics (Windows NT 4.00 at 96 dpi), window rectangles from client
 // rectangles, dialog base units, MulDiv and registered messages.
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -135,14 +133,4 @@ UINT WINAPI RegisterWindowMessageA(LPCSTR name) {
     if (messages.size() >= 0x3FFF) return 0;
     messages.emplace_back(name);
     return static_cast<UINT>(0xC000 + messages.size() - 1);
-}
-
-int WINAPI GetClipboardFormatNameA(UINT format, LPSTR name, int size) {
-    auto& messages = TheMetrics().messages;
-    if (format < 0xC000 || format - 0xC000 >= messages.size() || !name || size <= 0) return 0;
-    const std::string& text = messages[format - 0xC000];
-    const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
-    std::memcpy(name, text.data(), length);
-    name[length] = '\0';
-    return static_cast<int>(length);
 }

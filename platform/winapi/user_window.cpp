@@ -239,7 +239,6 @@ void Free(Window* window) {
 }
 
 void SendDestroy(Window& window) {
-    ClipboardOwnerGoing(&window);
     CallProcedure(window, WM_DESTROY, 0, 0);
     std::vector<Window*> children(window.children);
     for (Window* child : children)

@@ -2163,33 +2163,7 @@ HANDLE WINAPI GetClipboardData(UINT format);
 BOOL WINAPI IsClipboardFormatAvailable(UINT format);
 // One number from 0xC000 for each name (without regard to case).
 UINT WINAPI RegisterClipboardFormatA(LPCSTR name);
-// The name a registered format was made from (at most size - 1 bytes and a
-// NUL); 0 for a format that no name made.
-int WINAPI GetClipboardFormatNameA(UINT format, LPSTR name, int size);
 HWND WINAPI GetClipboardOwner();
-// Delayed rendering: SetClipboardData(format, nullptr) announces the format;
-// a GetClipboardData of it sends WM_RENDERFORMAT (wParam the format) to the
-// owner, which puts the data while the message runs (it may open, empty and
-// put again then). An owner that is replaced gets WM_DESTROYCLIPBOARD; one
-// destroyed with announced formats gets WM_RENDERALLFORMATS first.
-constexpr UINT WM_RENDERFORMAT = 0x0305;
-constexpr UINT WM_RENDERALLFORMATS = 0x0306;
-constexpr UINT WM_DESTROYCLIPBOARD = 0x0307;
-// With a display open the clipboard is shared with other X programs through
-// the CLIPBOARD selection (display_selection.cpp): the process's data from the
-// CloseClipboard after its EmptyClipboard, and another program's formats,
-// offered and converted when they are read (each wait at most a second).
-// The formats in the order they were put (0 starts, 0 ends); their count.
-UINT WINAPI EnumClipboardFormats(UINT format);
-int WINAPI CountClipboardFormats();
-// The block of CF_METAFILEPICT (the stand-in's own record: its handle is a
-// pointer). EmptyClipboard deletes the metafile and frees the block.
-struct METAFILEPICT {
-    LONG mm = 0;
-    LONG xExt = 0;
-    LONG yExt = 0;
-    struct HMETAFILE__* hMF = nullptr;
-};
 
 // The dialog keyboard: Tab and Shift+Tab through WS_TABSTOP controls, the
 // arrows inside a group, Return (the default button, else IDOK), Escape

@@ -467,27 +467,3 @@ struct WinTestPrintDialogRecord {
 };
 const std::vector<WinTestPrintDialogRecord>& WinTestPrintDialogs();
 void WinTestClearPrintDialogs();
-// ---- Clipboard ---------------------------------------------------------------
-
-// Puts a copy of the bytes on the clipboard in that format as another program
-// would: the clipboard is emptied first unless another program's data is
-// there already (the owner in the process gets WM_DESTROYCLIPBOARD), and no
-// window of the process owns it afterwards. The clipboard must be closed.
-// CF_METAFILEPICT takes a metafile file's bytes (placeable or standard) and
-// is refused (FALSE) when they are not one.
-BOOL WinTestPutForeignClipboardData(UINT format, const void* bytes, size_t size);
-// Empties the clipboard and forgets its owner, for a clean start.
-void WinTestClearClipboard();
-// Another X program's answer for a clipboard format, converted as a read
-// converts it: the property's type name and format (8, 16, 32), its bytes in
-// the chunks they came in, and whether the transfer ended. Nil when it does
-// not convert; else a block the caller frees (for CF_METAFILEPICT, with
-// DeleteMetaFile of its metafile first).
-HGLOBAL WinTestConvertSelectionData(UINT format, const char* type, int propertyFormat,
-                                    const std::vector<std::vector<BYTE>>& chunks, bool complete);
-
-// ---- The screen DC on the display ---------------------------------------------
-
-// The overlay window showing what screen DCs drew over the windows (0 while
-// nothing shows), and the root area it covers.
-unsigned long WinTestOverlayWindow(RECT* area);

@@ -8,8 +8,8 @@
 //
 // Strings 1 and 2 make the missing-data-file message, string 3 is shown on
 // too old a Win32s, "AppIcon" is the frame window's icon, "VXPRINT95" the Print
-// dialog's rasterise extension, "ToggleFloatMenu" the floating windows' window
-// menus; the file dialogs' templates are file_dialog_templates.h's.
+// dialog's rasterise extension; the file dialogs' templates are
+// file_dialog_templates.h's.
 #pragma once
 
 #include <array>
@@ -57,54 +57,12 @@ inline constexpr WinDialogItem kPrint95Items[] = {
 inline constexpr WinDialogTemplate kPrint95 = {WIN_DIALOG_TEMPLATE_VERSION, WS_CHILD | WS_VISIBLE, 0, 0, 200, 20,
                                                nullptr, 3, kPrint95Items};
 
-// A menu in Windows' template form, written item by item: a version and
-// offset word, then per item a flags word, a command word unless it opens a
-// pop-up, and its text as NUL-ended UTF-16 (ASCII texts only here).
-struct RMenuTemplateBytes {
-    BYTE bytes[256] = {};
-    DWORD size = 0;
-    constexpr void Word(unsigned value) {
-        bytes[size++] = static_cast<BYTE>(value & 0xFF);
-        bytes[size++] = static_cast<BYTE>((value >> 8) & 0xFF);
-    }
-    constexpr void Text(std::string_view text) {
-        for (char c : text) Word(static_cast<unsigned char>(c));
-        Word(0);
-    }
-    constexpr void Popup(std::string_view text, bool last) {
-        Word(MF_POPUP | (last ? MF_END : 0));
-        Text(text);
-    }
-    constexpr void Item(unsigned command, std::string_view text, bool last) {
-        Word(last ? MF_END : 0);
-        Word(command);
-        Text(text);
-    }
-};
-
-// The floating windows' window menus: the first pop-up for windows that can
-// stop floating, the second for the others.
-constexpr RMenuTemplateBytes MakeToggleFloatMenu() {
-    RMenuTemplateBytes menu;
-    menu.Word(0);
-    menu.Word(0);
-    menu.Popup("ToggleFloatMenu", false);
-    menu.Item(0xE000, "Do Not &Float", false);
-    menu.Item(0, "", false);
-    menu.Item(SC_CLOSE, "&Close", true);
-    menu.Popup("FloatMenu", true);
-    menu.Item(SC_CLOSE, "&Close", true);
-    return menu;
-}
-inline constexpr RMenuTemplateBytes kToggleFloatMenu = MakeToggleFloatMenu();
-
-inline constexpr std::array<WinResourceEntry, 6> kBaseEntries = {
+inline constexpr std::array<WinResourceEntry, 5> kBaseEntries = {
     StringEntry(1, kString1),
     StringEntry(2, kString2),
     StringEntry(3, kString3),
     WinResourceEntry{nullptr, RT_ICON_ID, 1, &kAppIcon, sizeof(kAppIcon), "AppIcon"},
     WinResourceEntry{nullptr, RT_DIALOG_ID, 1, &kPrint95, sizeof(kPrint95), "VXPRINT95"},
-    WinResourceEntry{nullptr, RT_MENU_ID, 1, kToggleFloatMenu.bytes, kToggleFloatMenu.size, "ToggleFloatMenu"},
 };
 
 // Every entry of the layer: the base ones, then the file dialogs' templates.

@@ -368,82 +368,10 @@ TEST_F(FloatFrames, AReleaseMovesWithoutActivatingAndTheBoxesZoomAndClose) {
     // A double click on the left box closes.
     const RECT left = Float(palette).LeftBoxRect();
     const POINT leftAt{(left.left + left.right) / 2, (left.top + left.bottom) / 2};
-    WinTestScriptMenu({WinTestMenuEscape()});  // the first press opens the window menu
     SendMessageA(handle, WM_NCLBUTTONDOWN, HTSYSMENU, MAKELPARAM(leftAt.x, leftAt.y));
     SendMessageA(handle, WM_NCLBUTTONDOWN, HTSYSMENU, MAKELPARAM(leftAt.x, leftAt.y));
     EXPECT_EQ(closesQueued(), 1);
     (void)document;
-}
-
-TEST_F(FloatFrames, TheWindowMenuIsTheToggleOrTheCloseMenuAndShowsBelowTheLeftBox) {
-    auto items = [](HMENU menu) {
-        std::vector<UINT> ids;
-        for (int i = 0; i < GetMenuItemCount(menu); ++i)
-            ids.push_back((GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) ? 1
-                                                                                                    : GetMenuItemID(menu, i));
-        return ids;
-    };
-    RWindow* toggling = Palette(true);
-    Float(toggling).Attributes().togglesFloating = 1;
-    RWindow* plain = Palette(true);
-    const long live = WinTestLiveMenus();
-    HMENU toggleMenu = Float(toggling).GetFloatMenu();
-    ASSERT_NE(toggleMenu, nullptr);
-    EXPECT_EQ(items(toggleMenu), (std::vector<UINT>{0xE000, 1, SC_CLOSE}));
-    char text[32] = {};
-    GetMenuStringA(toggleMenu, 0, text, sizeof text, MF_BYPOSITION);
-    EXPECT_STREQ(text, "Do Not &Float");
-    HMENU closeMenu = Float(plain).GetFloatMenu();
-    ASSERT_NE(closeMenu, nullptr);
-    EXPECT_EQ(items(closeMenu), (std::vector<UINT>{SC_CLOSE}));
-    // Each is detached from the loaded menu, which is gone.
-    EXPECT_EQ(WinTestLiveMenus(), live + 2);
-    Float(toggling).ReleaseFloatMenu(toggleMenu);
-    Float(plain).ReleaseFloatMenu(closeMenu);
-    EXPECT_EQ(WinTestLiveMenus(), live);
-
-    // A press on the left box tracks the menu for the palette; its choice
-    // comes back as the window menu's command, and the menu goes.
-    Shown(plain);
-    Win32ShellState().applicationActive = true;
-    WinTestClearMenus();
-    WinTestScriptMenu({WinTestMenuPick(SC_CLOSE)});
-    const RECT left = Float(plain).LeftBoxRect();
-    SendMessageA(Handle(plain), WM_NCLBUTTONDOWN, HTSYSMENU,
-                 MAKELPARAM((left.left + left.right) / 2, (left.top + left.bottom) / 2));
-    ASSERT_EQ(WinTestMenuLoops().size(), 1u);
-    EXPECT_EQ(WinTestMenuLoops()[0].owner, Handle(plain));
-    EXPECT_EQ(WinTestMenuLoops()[0].command, SC_CLOSE);
-    MSG message{};
-    ASSERT_TRUE(PeekMessageA(&message, Handle(plain), WM_COMMAND, WM_COMMAND, PM_REMOVE));
-    EXPECT_EQ(LOWORD(message.wParam), SC_CLOSE);
-    EXPECT_EQ(WinTestLiveMenus(), live);
-    EXPECT_FALSE(Float(plain).IsDragging());
-    WinTestClearMenus();
-}
-
-TEST_F(FloatFrames, ADockableWindowsCaptionPressReachesTheFrameworkAsAMouseDown) {
-    RWindow* palette = Shown(Palette(true, true, true, RRect16{300, 300, 400, 460}));
-    palette->SetFloatingFrameFlag(true);
-    Win32ShellState().applicationActive = true;
-    const HWND handle = Handle(palette);
-    const RECT caption = Float(palette).CaptionRect();
-    const POINT grip{(caption.left + caption.right) / 2, caption.top + 3};
-    WinTestClearMessages();
-    SendMessageA(handle, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(grip.x, grip.y));
-    EXPECT_FALSE(Float(palette).IsDragging());
-    POINT client = grip;
-    ScreenToClient(handle, &client);
-    REvent* event = nullptr;
-    for (int i = 0; i < 5 && !event; ++i) event = Shell().FetchEvent(0);
-    ASSERT_NE(event, nullptr);
-    EXPECT_EQ(event->kind, REventKind::kMouseDown);
-    EXPECT_EQ(event->window, palette);
-    EXPECT_EQ(event->where.h, client.x);
-    EXPECT_EQ(event->where.v, client.y);
-    EXPECT_LT(event->where.v, 0);  // above the content: on the caption
-    delete event;
-    ReleaseCapture();
 }
 
 TEST_F(FloatFrames, TheOutlineDrawnTwiceLeavesTheScreenAsItWas) {

@@ -157,28 +157,6 @@ TEST_F(ComboBoxes, TheListOpensAboveWhereItWouldPassTheScreensBottom) {
     WinTestSetScreenSize(1024, 768);
 }
 
-TEST_F(ComboBoxes, AHeightGivenLaterIsTheOpenListsAndTheWindowKeepsTheField) {
-    HWND combo = MakeCombo(CBS_DROPDOWNLIST);
-    RECT field;
-    GetWindowRect(combo, &field);
-    const LONG fieldHeight = field.bottom - field.top;
-    // Moved and sized as a placement does: taller than the field, then shorter.
-    for (int height : {300, 40}) {
-        SCOPED_TRACE(height);
-        MoveWindow(combo, 10, 20, 150, height, FALSE);
-        RECT now;
-        GetWindowRect(combo, &now);
-        EXPECT_EQ(now.bottom - now.top, fieldHeight);
-        RECT dropped;
-        SendMessageA(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
-        const LONG row = static_cast<LONG>(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
-        EXPECT_EQ(dropped.top, now.top);
-        // Every one of the five entries fits in the first height's list.
-        if (height == 300) EXPECT_EQ(dropped.bottom - now.bottom, 5 * row + 2);
-        else EXPECT_LT(dropped.bottom - now.bottom, 5 * row + 2);
-    }
-}
-
 TEST_F(ComboBoxes, ADropDownsEditFieldTypesAndLeavesTheListsKeysToTheComboBox) {
     HWND combo = MakeCombo(CBS_DROPDOWN);
     SetFocus(combo);

@@ -227,53 +227,6 @@ TEST_F(DisplayTest, PaintedPixelsReachTheScreenExactly) {
     EXPECT_TRUE(WinTestDisplayErrors().empty());
 }
 
-// The screen DC draws over the windows: an XOR bar shows above a window in
-// an overlay that takes no input, and drawing it again takes the overlay away.
-TEST_F(DisplayTest, TheScreenDcDrawsOverTheWindowsUntilAnXorIsUndone) {
-    HWND window = Make(WS_POPUP, 100, 100, 200, 150);
-    PaintColor()[window] = RGB(0, 0, 255);
-    ShowAndWait(window);
-    UpdateWindow(window);
-    GdiFlush();
-    EXPECT_EQ(WinTestOverlayWindow(nullptr), 0u);
-    HDC screen = GetDC(nullptr);
-    const HGDIOBJ old = SelectObject(screen, GetStockObject(WHITE_BRUSH));
-    // Half over the window, half over the empty root.
-    PatBlt(screen, 250, 150, 100, 20, PATINVERT);
-    GdiFlush();
-    RECT area{};
-    ASSERT_NE(WinTestOverlayWindow(&area), 0u);
-    EXPECT_EQ(area.left, 250);
-    EXPECT_EQ(area.top, 150);
-    EXPECT_EQ(area.right, 350);
-    EXPECT_EQ(area.bottom, 170);
-    XvfbDisplay::Shot shot;
-    ASSERT_TRUE(server_.WaitUntil([&] {
-        shot = server_.ScreenshotRoot(240, 140, 120, 40);
-        return (shot.At(20, 20) & 0xFFFFFF) == RGB(255, 255, 0);
-    }));
-    // Blue inverted over the window; white (the composition's empty screen)
-    // inverted to black beyond it; untouched around the bar.
-    EXPECT_EQ(shot.At(20, 20) & 0xFFFFFF, RGB(255, 255, 0));
-    EXPECT_EQ(shot.At(80, 20) & 0xFFFFFF, RGB(0, 0, 0));
-    EXPECT_EQ(shot.At(20, 5) & 0xFFFFFF, RGB(0, 0, 255));
-    // A click on the bar reaches the window below.
-    Got_().clear();
-    server_.ClickAt(270, 160);
-    EXPECT_TRUE(server_.WaitUntil([&] { return Count(window, WM_LBUTTONDOWN) == 1; }));
-
-    PatBlt(screen, 250, 150, 100, 20, PATINVERT);
-    GdiFlush();
-    EXPECT_EQ(WinTestOverlayWindow(nullptr), 0u);
-    EXPECT_TRUE(server_.WaitUntil([&] {
-        shot = server_.ScreenshotRoot(240, 140, 120, 40);
-        return (shot.At(20, 20) & 0xFFFFFF) == RGB(0, 0, 255);
-    }));
-    SelectObject(screen, old);
-    ReleaseDC(nullptr, screen);
-    EXPECT_TRUE(WinTestDisplayErrors().empty());
-}
-
 // Other screens: 16 bits a pixel converts to 5-6-5, a palette screen is refused.
 TEST(DisplayScreens, SixteenBitsConvertAndPaletteScreensAreRefused) {
     {
