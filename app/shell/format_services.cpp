@@ -127,10 +127,10 @@ void ShellFilterFolder(RString& path) {
 class RShellFolderLister final : public TFolderLister {
 public:
     RShellFolderLister(const RString& folder, std::uint32_t type) {
-        std::unique_ptr<RFile> spec(seam::NewPlatformFileSpec());
-        RaiseIfNull(spec.get());
-        spec->SetPath(folder, true);
-        iterator_.reset(seam::NewPlatformDirIterator(*spec, RFourCharCode(type)));
+        std::unique_ptr<RFile> folderFile(seam::NewPlatformFileSpec());
+        RaiseIfNull(folderFile.get());
+        folderFile->SetPath(folder, true);
+        iterator_.reset(seam::NewPlatformDirIterator(*folderFile, RFourCharCode(type)));
         item_.reset(seam::NewPlatformFileSpec());
         RaiseIfNull(iterator_.get());
         RaiseIfNull(item_.get());

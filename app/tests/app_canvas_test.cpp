@@ -32,26 +32,7 @@
 
 namespace canvas_test {
 
-// Runs the body at the first idle turn, with one new drawing open.
-class CanvasApplication final : public TKestrinApplication {
-public:
-    explicit CanvasApplication(std::function<void(CanvasApplication&)> body) : body_(std::move(body)) {
-        SetIdleFrequency(0);
-        SetNewDocumentAtStart(false);
-    }
-    void ReportFailure(std::int16_t, std::int32_t) override {}
-    bool Idle(std::int16_t phase) override {
-        if (body_) {
-            auto body = std::move(body_);
-            body_ = nullptr;
-            body(*this);
-        }
-        return TKestrinApplication::Idle(phase);
-    }
-
-private:
-    std::function<void(CanvasApplication&)> body_;
-};
+using CanvasApplication = app_test::IdleApplication;
 
 // Logs the protocol calls it receives: "down x y", "drag x y mode",
 // "up x y", "key <hex>".

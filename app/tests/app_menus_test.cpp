@@ -26,25 +26,7 @@
 
 namespace menus_test {
 
-class MenuApplication final : public TKestrinApplication {
-public:
-    explicit MenuApplication(std::function<void(MenuApplication&)> body) : body_(std::move(body)) {
-        SetIdleFrequency(0);
-        SetNewDocumentAtStart(false);
-    }
-    void ReportFailure(std::int16_t, std::int32_t) override {}
-    bool Idle(std::int16_t phase) override {
-        if (body_) {
-            auto body = std::move(body_);
-            body_ = nullptr;
-            body(*this);
-        }
-        return TKestrinApplication::Idle(phase);
-    }
-
-private:
-    std::function<void(MenuApplication&)> body_;
-};
+using MenuApplication = app_test::IdleApplication;
 
 class MenuSetupTest : public app_test::AppTest {
 protected:

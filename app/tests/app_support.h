@@ -3,7 +3,9 @@
 // own, so the drawing core's start writes its defaults files there.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,9 +13,32 @@
 #include "core/resource_file.h"
 #include "core/seams.h"
 #include "editing/seams.h"
+#include "app/shell/kestrin_application.h"
 #include "framework/tests/support/test_platform.h"
 
 namespace app_test {
+
+// The application with a body run at its first idle turn, while the program
+// runs; its failures are not reported (a test asserts on what it expects).
+class IdleApplication final : public TKestrinApplication {
+public:
+    explicit IdleApplication(std::function<void(IdleApplication&)> body) : body_(std::move(body)) {
+        SetIdleFrequency(0);
+        SetNewDocumentAtStart(false);
+    }
+    void ReportFailure(std::int16_t, std::int32_t) override {}
+    bool Idle(std::int16_t phase) override {
+        if (body_) {
+            auto body = std::move(body_);
+            body_ = nullptr;
+            body(*this);
+        }
+        return TKestrinApplication::Idle(phase);
+    }
+
+private:
+    std::function<void(IdleApplication&)> body_;
+};
 
 class AppTest : public ::testing::Test {
 protected:

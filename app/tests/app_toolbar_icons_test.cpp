@@ -17,20 +17,6 @@
 
 namespace {
 
-class ToolbarIconsApplication final : public TKestrinApplication {
-public:
-    explicit ToolbarIconsApplication(std::function<void()> body) : body_(std::move(body)) {
-        SetIdleFrequency(0);
-        SetNewDocumentAtStart(false);
-    }
-    bool Idle(std::int16_t phase) override {
-        if (body_) std::exchange(body_, nullptr)();
-        return TKestrinApplication::Idle(phase);
-    }
-
-private:
-    std::function<void()> body_;
-};
 
 class ToolbarIconsTest : public app_test::AppTest {
 protected:
@@ -53,7 +39,7 @@ std::vector<std::uint16_t> CellPixels(const RIconSuite& suite, int lookIndex) {
 
 TEST_F(ToolbarIconsTest, EveryToolOfTheProgramsToolbarsHasBothLooks) {
     std::set<std::int32_t> tools;
-    auto* application = new ToolbarIconsApplication([&] {
+    auto* application = new app_test::IdleApplication([&](app_test::IdleApplication&) {
         for (std::int16_t toolbar : {1101, 1198, 1199, 1200, 1202, 1203, 1207, 1208, 3000, 1103}) {
             std::unique_ptr<TToolIdList> read(OpenToolbarWindow(toolbar));
             ASSERT_NE(read, nullptr) << toolbar;

@@ -26,25 +26,7 @@
 namespace window_test {
 
 // Runs the body at the first idle turn.
-class WindowApplication final : public TKestrinApplication {
-public:
-    explicit WindowApplication(std::function<void(WindowApplication&)> body) : body_(std::move(body)) {
-        SetIdleFrequency(0);
-        SetNewDocumentAtStart(false);
-    }
-    void ReportFailure(std::int16_t, std::int32_t) override {}
-    bool Idle(std::int16_t phase) override {
-        if (body_) {
-            auto body = std::move(body_);
-            body_ = nullptr;
-            body(*this);
-        }
-        return TKestrinApplication::Idle(phase);
-    }
-
-private:
-    std::function<void(WindowApplication&)> body_;
-};
+using WindowApplication = app_test::IdleApplication;
 
 class WindowTest : public app_test::AppTest {
 protected:
