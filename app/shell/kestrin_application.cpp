@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/options/app_options.h"
+#include "app/shell/format_services.h"
 #include "app/shell/kestrin_document.h"
 #include "app/views/main_view.h"
 #include "core/error_codes.h"
@@ -342,7 +343,8 @@ void TKestrinApplication::InstallShellSeams() {
     seam::EditorLeftButtonDown = AppEditorLeftButtonDown;
     InstallMainWindowSeams();
     // The later drafts install their slots here, one line each (and put
-    // them back in RemoveShellSeams): the services of formats/seams.h.
+    // them back in RemoveShellSeams).
+    InstallFormatServices();
 }
 
 void TKestrinApplication::RemoveShellSeams() {
@@ -364,6 +366,7 @@ void TKestrinApplication::RemoveShellSeams() {
     seam::SelectToolInToolbars = s.selectToolInToolbars;
     seam::EditorLeftButtonDown = s.editorLeftButtonDown;
     RemoveMainWindowSeams();
+    RemoveFormatServices();
     savedSeams_.reset();
 }
 

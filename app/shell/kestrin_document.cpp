@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/shell/format_services.h"
 #include "app/shell/kestrin_application.h"
 #include "app/views/main_view.h"
 #include "core/failure_frames.h"
@@ -17,6 +18,7 @@
 #include "editing/document/folder.h"
 #include "editing/seams.h"
 #include "editing/view/editing_view.h"
+#include "formats/format_dispatcher.h"
 #include "framework/documents/document_services.h"
 #include "framework/documents/file_handler.h"
 #include "framework/documents/menus.h"
@@ -30,6 +32,10 @@
 #include "framework/windows/dialogs.h"
 #include "framework/windows/window.h"
 #include "render/document_walker.h"
+
+// The file progress texts ('STR#' 1200): item 3 titles an export.
+constexpr std::int16_t kProgressTextsId = 1200;
+constexpr std::int32_t kExportingItem = 3;
 
 TProgressTask* gExportProgress = nullptr;
 
@@ -149,35 +155,77 @@ void TKestrinDocument::WritePageSetup(RStream& stream, RFourCharCode type, bool)
             docInfo_->Write(stream);
             return;
         }
-        // The format dispatcher's export port comes with the formats' wiring.
-        RaiseError(kErrNoFormatDispatcher, 0);
+        std::unique_ptr<TDrawingSink> port = TFormatDispatcher::NewExportPort(stream, type.code, true);
+        RaiseIfNull(port.get());
+        RString255 title;
+        FetchListString(title, kProgressTextsId, kExportingItem);
+        ExportWithProgress(title, [&] { WalkDocument(docInfo_->objects, *port, ForwardProgress, nullptr); });
     });
 }
 
-void TKestrinDocument::WriteFile(RFile&, RFourCharCode) {
-    Busy(true, [&] { RaiseError(kErrNoFormatDispatcher, 0); });
+void TKestrinDocument::WriteFile(RFile& file, RFourCharCode type) {
+    RaiseIfNull(docInfo_);
+    Busy(true, [&] {
+        RString255 path;
+        file.GetFullPath(path);
+        RString255 title;
+        FetchListString(title, kProgressTextsId, kExportingItem);
+        // A new file beside the old one, which it replaces only when the
+        // whole document was written.
+        ExportWithProgress(title,
+                           [&] { ExportDocument(path.CStr(), type.code, docInfo_->objects, ForwardProgress, nullptr); });
+    });
 }
 
 void TKestrinDocument::ReadPageSetup(RStream& stream, RFourCharCode type, std::int32_t) {
     RaiseIfNull(docInfo_);
     Busy(false, [&] {
-        if (NeedsConversion(type)) RaiseError(kErrNoFormatDispatcher, 0);
-        docInfo_->Read(stream);
+        if (!NeedsConversion(type)) {
+            docInfo_->Read(stream);
+            return;
+        }
+        TImportBuilder builder(ImportTargetOfDocument());
+        ImportMetafileStream(stream, builder, type.code, true);
     });
 }
 
-void TKestrinDocument::ReadFile(RFile&, RFourCharCode) {
-    Busy(false, [&] { RaiseError(kErrNoFormatDispatcher, 0); });
+void TKestrinDocument::ReadFile(RFile& file, RFourCharCode type) {
+    RaiseIfNull(docInfo_);
+    Busy(false, [&] {
+        TFormatDispatcher* formats = TFormatDispatcher::Instance();
+        RaiseIfNull(formats);
+        TImportBuilder builder(ImportTargetOfDocument());
+        RShellFormatFile foreign(file);
+        formats->Import(foreign, builder, type.code);
+    });
+}
+
+TImportTarget TKestrinDocument::ImportTargetOfDocument() {
+    // Through the editing view that shows the document when there is one
+    // (its paper and identity), else straight into the document's list.
+    if (firstFolder_ && firstFolder_->view) return ImportTargetOf(*firstFolder_->view);
+    TImportTarget target;
+    target.topLevel = &importList_;
+    importList_ = CompList(&docInfo_->objects);
+    target.document = static_cast<DocumentId>(reinterpret_cast<std::uintptr_t>(docInfo_));
+    target.paperWidth = docInfo_->paperWidth;
+    target.paperHeight = docInfo_->paperHeight;
+    return target;
 }
 
 void TKestrinDocument::ExportWithProgress(const RString& title, TDrawingSink& sink) {
+    RaiseIfNull(docInfo_);
+    ExportWithProgress(title, [&] { WalkDocument(docInfo_->objects, sink, ForwardProgress, nullptr); });
+}
+
+void TKestrinDocument::ExportWithProgress(const RString& title, const std::function<void()>& walk) {
     RaiseIfNull(docInfo_);
     auto task = std::make_unique<TProgressTask>(0, title, true);
     gExportProgress = task.get();
     RGuarded(
         [&] {
             task->Begin();
-            WalkDocument(docInfo_->objects, sink, ForwardProgress, nullptr);
+            walk();
             task->End();
             gExportProgress = nullptr;
         },
@@ -441,7 +489,10 @@ void TKestrinDocument::GetFileTypes(std::int32_t purpose, RFileTypeList* list) {
             RApplication::ReadFileTypes(kStrokePageTypesId, list);
         } else {
             RApplication::ReadFileTypes(kDrawingTypesId, list);
-            // The format dispatcher's types come with the formats' wiring.
+            if (list) {
+                RShellTypeList types(*list);
+                TFormatDispatcher::AppendFileTypes(purpose, types);
+            }
         }
     }
 }

@@ -11,8 +11,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "drawing/model/comp_list.h"
+#include "formats/import/import_builder.h"
 #include "framework/documents/printable_document.h"
 
 class DocInfo;
@@ -89,6 +92,11 @@ public:
     // Walks the objects into the sink under a progress task titled so; the
     // task ends (and goes) on every way out.
     void ExportWithProgress(const RString& title, TDrawingSink& sink);
+    // The same around any walk into a sink (the export of a file runs
+    // through ExportDocument).
+    void ExportWithProgress(const RString& title, const std::function<void()>& walk);
+    // Where an import puts what it reads: the document's view, or the document.
+    TImportTarget ImportTargetOfDocument();
     // The document's windows in folder order (the window list's order).
     std::int32_t DrawingWindowCount();
     RWindow* DrawingWindowAt(std::int32_t index);
@@ -112,6 +120,8 @@ private:
 
     DocInfo* docInfo_ = nullptr;
     Folder* firstFolder_ = nullptr;
+    // The document's top-level list for an import without a view.
+    CompList importList_;
 };
 
 // The progress task of the running export (nil when none).

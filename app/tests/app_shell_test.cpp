@@ -18,6 +18,11 @@
 #include "app/views/main_view.h"
 #include "core/failure_frames.h"
 #include "core/file_stream.h"
+#include "core/memory_stream.h"
+#include "formats/seams.h"
+#include "formats/illustrator/ai_writer.h"
+#include "core/safe_save.h"
+#include "formats/format_dispatcher.h"
 #include "drawing/geom/view_mapping.h"
 #include "drawing/model/group_comp.h"
 #include "drawing/model/strk_def_comp.h"
@@ -343,8 +348,12 @@ TEST_F(AppShellTest, DocumentsGetWindowsTitlesAndEditingViews) {
         EXPECT_TRUE(doc.NeedsConversion(RFourCharCode(FourCharCode("EPSF"))));
         RFileTypeList types;
         doc.GetFileTypes(30, &types);
-        ASSERT_EQ(types.Count(), 1);
+        // The drawing's own type, then the formats the program writes.
+        ASSERT_EQ(types.Count(), 4);
         EXPECT_EQ(types.At(1)->GetType().code, kKestrinDocumentType);
+        EXPECT_EQ(types.At(2)->GetType().code, kIllustratorFileType);
+        EXPECT_EQ(types.At(3)->GetType().code, kEPSFileType);
+        EXPECT_EQ(types.At(4)->GetType().code, kMetafileFileType);
         RFileTypeList none;
         doc.GetFileTypes(kCommandExportImage, &none);
         EXPECT_EQ(none.Count(), 0);
@@ -422,10 +431,18 @@ TEST_F(AppShellTest, AnExportFailingMidWalkEndsItsProgressTask) {
         EXPECT_GE(sink.objects, 2);
         EXPECT_EQ(gExportProgress, nullptr);
         EXPECT_FALSE(TProgressTask::IsProgressRunning());
-        // A foreign type has no dispatcher yet: the export says so.
+        // A foreign type goes through the format dispatcher: an EPS file
+        // written beside the target and put in its place.
+        const std::string eps = folder_ + "/export.eps";
+        { std::ofstream(eps, std::ios::binary) << "old"; }
         std::unique_ptr<RFile> file(seam::NewPlatformFileSpec());
-        file->SetPath(RString255(path.c_str()), false);
-        EXPECT_EQ(RTryCatch([&] { doc.WriteFile(*file, RFourCharCode(FourCharCode("EPSF"))); }), -30001);
+        file->SetPath(RString255(eps.c_str()), false);
+        EXPECT_EQ(RTryCatch([&] { doc.WriteFile(*file, RFourCharCode(FourCharCode("EPSF"))); }), 0);
+        std::ifstream in(eps, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(bytes.substr(0, 4), "\xC5\xD0\xD3\xC6");
+        EXPECT_FALSE(std::filesystem::exists(eps + kNewFileSuffix));
+        EXPECT_EQ(gExportProgress, nullptr);
     });
 }
 
@@ -590,6 +607,52 @@ TEST_F(AppShellTest, EditStrokeOpensACopyOfTheCurrentStrokesDefinition) {
         EXPECT_EQ(gEdState->currentAttributes.StrokeDefinition(), stroke.get());
         page->SetChangeCount(0);
         gEdState->currentAttributes = saved;
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A foreign file read into a drawing: an Illustrator file's paths join the
+// document's objects, after its own.
+TEST_F(AppShellTest, AnIllustratorFileImportsIntoTheDrawing) {
+    const std::string path = WriteDrawing("import.kst");
+    const std::string art = folder_ + "/art.ai";
+    {
+        RMemoryStream stream;
+        {
+            TIllustratorWriter writer(stream);
+            TBoundsAttr bounds;
+            bounds.maxH = DoubleToFixed(100);
+            bounds.maxV = DoubleToFixed(100);
+            writer.BeginDocument(bounds);
+            TPaintStyle style;
+            style.hasFill = 1;
+            style.fillColor.SetRGB(DoubleToFixed(1), DoubleToFixed(0), DoubleToFixed(0));
+            writer.MoveTo(RFixedPoint(DoubleToFixed(10), DoubleToFixed(10)), style);
+            writer.LineTo(RFixedPoint(DoubleToFixed(60), DoubleToFixed(10)));
+            writer.LineTo(RFixedPoint(DoubleToFixed(60), DoubleToFixed(40)));
+            writer.LineTo(RFixedPoint(DoubleToFixed(10), DoubleToFixed(10)));
+            writer.EndPath();
+            writer.EndDocument();
+        }
+        std::ofstream(art, std::ios::binary) << stream.Text();
+    }
+    RunWith([&](ScriptedApplication& app) {
+        TKestrinDocument* opened = OpenDrawing(app, path);
+        ASSERT_NE(opened, nullptr);
+        const std::int32_t before = ObjectCount(*opened);
+        std::unique_ptr<RFile> file(seam::NewPlatformFileSpec());
+        file->SetPath(RString255(art.c_str()), false);
+        ASSERT_EQ(RTryCatch([&] { opened->ReadFile(*file, RFourCharCode(kIllustratorFileType)); }), 0);
+        EXPECT_GT(ObjectCount(*opened), before);
+        EXPECT_EQ(gFileProgressTask, nullptr);
+        // A type no reader takes is refused and adds nothing.
+        const std::int32_t now = ObjectCount(*opened);
+        EXPECT_EQ(RTryCatch([&] { opened->ReadFile(*file, RFourCharCode(FourCharCode("QQQQ"))); }),
+                  kErrUnsupportedFormat);
+        EXPECT_EQ(ObjectCount(*opened), now);
     });
 }
 
