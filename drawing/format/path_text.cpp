@@ -122,6 +122,7 @@ constexpr char kAnchorLetterA = 'A';
 constexpr char kAnchorLetterZ = 'Z';
 // The repeat flags that make the writer add " A" and the flags word.
 constexpr std::uint16_t kRepeatFlagsWritten = 9;
+constexpr std::uint16_t kRepeatFlagsRead = 0xF;
 // The width profile is written ten pairs to a line.
 constexpr std::int32_t kWidthPairsPerLine = 10;
 
@@ -290,7 +291,11 @@ void ReadRepeat(RStream& stream, PathLines& lines) {
     else if (ch != 0)
         stream.Unread(ch);
     if (stream.HasError() || stream.AtEnd()) FailureOccurred();
-    lines.path.SetRepeat(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c), repFlags);
+    // The record as it was written: the three options and the end option
+    // (bit 3), which the repeat tool sets and the writer keeps.
+    const PathRepeat record{static_cast<float>(a), static_cast<float>(b), static_cast<float>(c),
+                            static_cast<std::uint16_t>(repFlags & kRepeatFlagsRead)};
+    lines.path.SetRepeatRecord(&record);
 }
 
 void ReadWidthProfile(RStream& stream, PathLines& lines) {

@@ -87,6 +87,15 @@ TEST(ObjectFormatTest, PathOptionalPartsRoundTrip) {
     EXPECT_EQ(q->AnchorMark(), 2);
     ASSERT_NE(q->Repeat(), nullptr);
     EXPECT_EQ(q->Repeat()->flags, 1);
+    // The end option (bit 3) comes back too.
+    const PathRepeat withEnd{1, 2, 3, 9};
+    p->SetRepeatRecord(&withEnd);
+    const std::string ended = WriteList(list.head);
+    EXPECT_NE(ended.find("rep: 1 2 3 A 9\n"), std::string::npos) << ended;
+    ChainOwner again;
+    ASSERT_EQ(ReadList(ended, &again.head), kNothingRaised);
+    ASSERT_NE(static_cast<PathComp*>(again.head)->Repeat(), nullptr);
+    EXPECT_EQ(static_cast<PathComp*>(again.head)->Repeat()->flags, 9);
     // A path without a Flexbone stroke loses its width profile on reading.
     EXPECT_EQ(q->WidthCount(), 0);
 }
