@@ -1,8 +1,12 @@
 #include "render/icon_bitmap.h"
 
+#include <algorithm>
+
 #include "core/failure_frames.h"
+#include "drawing/geom/float_point.h"
 #include "core/seams.h"
 #include "render/port.h"
+#include "render/port_bits.h"
 #include "render/seams.h"
 
 HBITMAP MakeIconBitmap(std::int16_t resourceId) {
@@ -43,4 +47,26 @@ HBITMAP MakeIconBitmapFromImage(RPixelImage& image) {
     image.UnlockPixels();
     destroyport();
     return bitmap;
+}
+
+void DrawIconBitmap(HBITMAP bitmap, const DevicePoint& at, std::int32_t size, DWORD rop, const DeviceRect* clip) {
+    if (!bitmap) return;
+    std::int32_t left = at.x - size / 2, top = at.y - size / 2;
+    std::int32_t right = left + size, bottom = top + size;
+    const std::int32_t sourceX = left, sourceY = top;
+    if (clip) {
+        left = std::max(left, clip->left);
+        top = std::max(top, clip->top);
+        right = std::min(right, clip->right);
+        bottom = std::min(bottom, clip->bottom);
+    }
+    if (left >= right || top >= bottom) return;
+    // A full port stack pushes nothing, and nothing must be destroyed then.
+    const int depth = gPortStack.depth;
+    PushBitmapDC(bitmap);
+    if (gPortStack.depth == depth) return;
+    const auto narrow = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
+    CopyBits(narrow(left), narrow(top), narrow(right - left), narrow(bottom - top), narrow(left - sourceX),
+             narrow(top - sourceY), rop, 0);
+    destroyport();
 }

@@ -19,3 +19,12 @@ HBITMAP MakeIconBitmap(std::int16_t resourceId);
 // whose rows are shorter than 32 bytes is not read. A failure of the image
 // (-30010: no colour table) is raised again after the bitmap was deleted.
 HBITMAP MakeIconBitmapFromImage(RPixelImage& image);
+
+struct DevicePoint;
+struct DeviceRect;
+
+// Copies the size x size square of the bitmap centred on `at` to the current
+// port with the raster operation, inside the clip when one is given (the
+// square's part outside it is left alone). Nothing when the bitmap is nil or
+// no port can be pushed for it.
+void DrawIconBitmap(HBITMAP bitmap, const DevicePoint& at, std::int32_t size, DWORD rop, const DeviceRect* clip);

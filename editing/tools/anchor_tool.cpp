@@ -178,25 +178,7 @@ void AnchorTool::CollectMarkers() {
 }
 
 void AnchorTool::DrawMarker(HBITMAP bitmap, DevicePoint at, const DeviceRect* clip) {
-    if (!bitmap) return;
-    std::int32_t left = at.x - kMarkerSize / 2, top = at.y - kMarkerSize / 2;
-    std::int32_t right = left + kMarkerSize, bottom = top + kMarkerSize;
-    const std::int32_t sourceX = left, sourceY = top;
-    if (clip) {
-        left = std::max(left, clip->left);
-        top = std::max(top, clip->top);
-        right = std::min(right, clip->right);
-        bottom = std::min(bottom, clip->bottom);
-    }
-    if (left >= right || top >= bottom) return;
-    // A full port stack pushes nothing, and nothing must be destroyed then.
-    const int depth = gPortStack.depth;
-    PushBitmapDC(bitmap);
-    if (gPortStack.depth == depth) return;
-    const auto narrow = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
-    CopyBits(narrow(left), narrow(top), narrow(right - left), narrow(bottom - top), narrow(left - sourceX),
-             narrow(top - sourceY), SRCINVERT, 0);
-    destroyport();
+    DrawIconBitmap(bitmap, at, kMarkerSize, SRCINVERT, clip);
 }
 
 void AnchorTool::DrawFeedback(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {

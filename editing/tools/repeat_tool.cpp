@@ -340,26 +340,6 @@ void RepeatTool::Release(std::int32_t x, std::int32_t y, std::int32_t pressure) 
 
 // ---- Drawing ----
 
-void RepeatTool::Blit(HBITMAP bitmap, DevicePoint at, std::int32_t size, DWORD rop, const DeviceRect* clip) {
-    if (!bitmap) return;
-    std::int32_t left = at.x - size / 2, top = at.y - size / 2;
-    std::int32_t right = left + size, bottom = top + size;
-    const std::int32_t sourceX = left, sourceY = top;
-    if (clip) {
-        left = std::max(left, clip->left);
-        top = std::max(top, clip->top);
-        right = std::min(right, clip->right);
-        bottom = std::min(bottom, clip->bottom);
-    }
-    if (left >= right || top >= bottom) return;
-    const int depth = gPortStack.depth;
-    PushBitmapDC(bitmap);
-    if (gPortStack.depth == depth) return;
-    const auto narrow = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
-    CopyBits(narrow(left), narrow(top), narrow(right - left), narrow(bottom - top), narrow(left - sourceX),
-             narrow(top - sourceY), rop, 0);
-    destroyport();
-}
 
 void RepeatTool::DrawGroup(const Group& g, const DeviceRect& clip) {
     const Corners c = CornersOf(g.record, UsableExtent(g));
@@ -393,12 +373,12 @@ void RepeatTool::DrawGroup(const Group& g, const DeviceRect& clip) {
     PageWidth(w);
     const DevicePoint startSpine = ToDevice(FloatPoint{static_cast<float>(g.record.first * w), 0.0f});
     const DevicePoint endSpine = ToDevice(FloatPoint{static_cast<float>(g.record.second * w), 0.0f});
-    Blit(icons_[0], s1, kRepeatMarkSize, SRCCOPY, &clip);
-    Blit(icons_[1], s3, kRepeatMarkSize, SRCCOPY, &clip);
-    Blit(icons_[2], startSpine, kRepeatMarkSize, SRCCOPY, &clip);
-    Blit(icons_[3], endSpine, kRepeatMarkSize, SRCCOPY, &clip);
-    if (g.record.flags & kStartOption) Blit(icons_[4], startSpine, kRepeatOptionSize, SRCINVERT, &clip);
-    if (g.record.flags & kEndOption) Blit(icons_[4], endSpine, kRepeatOptionSize, SRCINVERT, &clip);
+    DrawIconBitmap(icons_[0], s1, kRepeatMarkSize, SRCCOPY, &clip);
+    DrawIconBitmap(icons_[1], s3, kRepeatMarkSize, SRCCOPY, &clip);
+    DrawIconBitmap(icons_[2], startSpine, kRepeatMarkSize, SRCCOPY, &clip);
+    DrawIconBitmap(icons_[3], endSpine, kRepeatMarkSize, SRCCOPY, &clip);
+    if (g.record.flags & kStartOption) DrawIconBitmap(icons_[4], startSpine, kRepeatOptionSize, SRCINVERT, &clip);
+    if (g.record.flags & kEndOption) DrawIconBitmap(icons_[4], endSpine, kRepeatOptionSize, SRCINVERT, &clip);
 }
 
 void RepeatTool::DrawFeedback(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {

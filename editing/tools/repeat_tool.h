@@ -113,7 +113,6 @@ private:
     // The record with the dragged part moved to the device point.
     PathRepeat DraggedRecord(std::int32_t x, std::int32_t y) const;
     void DrawGroup(const Group& g, const DeviceRect& clip);
-    void Blit(HBITMAP bitmap, DevicePoint at, std::int32_t size, DWORD rop, const DeviceRect* clip);
     void DrawOutline(const Corners& c);
 
     HBITMAP icons_[5] = {};
